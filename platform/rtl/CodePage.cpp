@@ -1,0 +1,323 @@
+#include "platform/rtl/CodePage.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::atomic<int> g_acp{CodePages::GB};
+std::atomic<bool> g_anyExtension{false};
+std::mutex g_extensionMutex;
+std::map<int, std::shared_ptr<const TCodePageExtension>> g_extensions;
+
+int Resolve(int codePage)
+{
+    return codePage == 0 ? g_acp.load() : codePage;
+}
+
+const char* IconvName(int codePage)
+{
+    switch (codePage) {
+    case 936: return "CP936";
+    case 950: return "CP950";
+    case 437: return "CP437";
+    case 1252: return "CP1252";
+    case 54936: return "GB18030";
+    case 65001: return "UTF-8";
+    default: return nullptr;
+    }
+}
+
+// One iconv descriptor per direction and code page, per thread.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+iconv_t Descriptor(int codePage, bool toWide)
+{
+    thread_local std::unordered_map<int, std::unique_ptr<Converter>> cache;
+    int key = toWide ? codePage : -codePage;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const char* name = IconvName(codePage);
+        if (!name)
+            throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
+        auto conv = toWide ? std::make_unique<Converter>("UTF-16LE", name) : std::make_unique<Converter>(name, "UTF-16LE");
+        if (!conv->Valid())
+            throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not available");
+        it = cache.emplace(key, std::move(conv)).first;
+    }
+    iconv(it->second->Handle(), nullptr, nullptr, nullptr, nullptr);
+    return it->second->Handle();
+}
+
+std::u16string Decode(std::string_view bytes, int codePage, bool strict)
+{
+    std::u16string out;
+    if (bytes.empty())
+        return out;
+    iconv_t cd = Descriptor(codePage, true);
+    out.resize(bytes.size());
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t produced = 0;
+    while (inLeft > 0) {
+        if (out.size() - produced < inLeft + 4)
+            out.resize(produced + inLeft + 16);
+        char* outp = reinterpret_cast<char*>(out.data() + produced);
+        std::size_t outLeft = (out.size() - produced) * 2;
+        std::size_t before = outLeft;
+        std::size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+        produced += (before - outLeft) / 2;
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        if (strict)
+            throw EConvertError("Invalid byte sequence for code page " + AnsiString(std::to_string(codePage)));
+        // An undefined or truncated sequence: one '?' for its first byte.
+        if (out.size() <= produced)
+            out.resize(produced + 16);
+        out[produced++] = u'?';
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(produced);
+    return out;
+}
+
+std::string Encode(std::u16string_view chars, int codePage, bool strict)
+{
+    std::string out;
+    if (chars.empty())
+        return out;
+    iconv_t cd = Descriptor(codePage, false);
+    out.resize(chars.size() * 2 + 8);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(chars.data()));
+    std::size_t inLeft = chars.size() * 2;
+    std::size_t produced = 0;
+    while (inLeft > 0) {
+        if (out.size() - produced < 8)
+            out.resize(out.size() * 2);
+        char* outp = out.data() + produced;
+        std::size_t outLeft = out.size() - produced;
+        std::size_t before = outLeft;
+        std::size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
+        produced += before - outLeft;
+        if (r != static_cast<std::size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        if (strict)
+            throw EConvertError("Text has characters that code page " + AnsiString(std::to_string(codePage)) + " cannot hold");
+        // An unmappable character (or a lone surrogate) becomes '?'.
+        std::size_t skip = 2;
+        char16_t c;
+        std::memcpy(&c, in, 2);
+        if (c >= 0xD800 && c <= 0xDBFF && inLeft >= 4)
+            skip = 4;
+        out[produced++] = '?';
+        in += skip;
+        inLeft -= std::min(skip, inLeft);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(produced);
+    return out;
+}
+
+std::u16string DecodeWithExtension(std::string_view bytes, int codePage, const TCodePageExtension& ext, bool strict)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    std::size_t plainStart = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > plainStart)
+            out += Decode(bytes.substr(plainStart, end - plainStart), codePage, strict);
+    };
+    while (i < bytes.size()) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b > 0x80 && i + 1 < bytes.size()) {
+            char16_t ch;
+            if (ext.Decode(b, static_cast<unsigned char>(bytes[i + 1]), ch)) {
+                flush(i);
+                out += ch;
+                i += 2;
+                plainStart = i;
+                continue;
+            }
+            i += 2;
+            continue;
+        }
+        ++i;
+    }
+    flush(bytes.size());
+    return out;
+}
+
+std::string EncodeWithExtension(std::u16string_view chars, int codePage, const TCodePageExtension& ext, bool strict)
+{
+    std::string out;
+    out.reserve(chars.size() * 2);
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        unsigned char lead, trail;
+        if (ext.Encode(chars[i], lead, trail)) {
+            if (i > plainStart)
+                out += Encode(chars.substr(plainStart, i - plainStart), codePage, strict);
+            out += static_cast<char>(lead);
+            out += static_cast<char>(trail);
+            plainStart = i + 1;
+        }
+    }
+    if (chars.size() > plainStart)
+        out += Encode(chars.substr(plainStart), codePage, strict);
+    return out;
+}
+
+std::u16string ToWide(const AnsiString& s, int codePage, bool strict)
+{
+    int cp = Resolve(codePage);
+    if (g_anyExtension.load(std::memory_order_relaxed))
+        if (auto ext = CodePageExtension(cp))
+            return DecodeWithExtension(s.view(), cp, *ext, strict);
+    return Decode(s.view(), cp, strict);
+}
+
+AnsiString ToAnsi(const WideString& w, int codePage, bool strict)
+{
+    int cp = Resolve(codePage);
+    if (g_anyExtension.load(std::memory_order_relaxed))
+        if (auto ext = CodePageExtension(cp))
+            return AnsiString(EncodeWithExtension(w.str(), cp, *ext, strict));
+    return AnsiString(Encode(w.str(), cp, strict));
+}
+
+} // namespace
+
+int GetACP()
+{
+    return g_acp.load();
+}
+
+void SetACP(int codePage)
+{
+    if (!IconvName(codePage))
+        throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
+    g_acp.store(codePage);
+}
+
+bool IsValidCodePage(int codePage)
+{
+    return IconvName(codePage) != nullptr;
+}
+
+bool IsLeadByte(unsigned char b, int codePage)
+{
+    switch (Resolve(codePage)) {
+    case 936:
+    case 950:
+    case 54936:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+int CharLength(const AnsiString& s, int index, int codePage)
+{
+    if (index < 1 || index > s.Length())
+        return 0;
+    if (index < s.Length() && IsLeadByte(s.ByteAt(index), codePage))
+        return 2;
+    return 1;
+}
+
+int ByteLength(const WideString& w, int codePage)
+{
+    return ToAnsi(w, codePage, false).Length();
+}
+
+AnsiString TruncateToBytes(const AnsiString& s, int maxBytes, int codePage)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (s.Length() <= maxBytes)
+        return s;
+    int i = 1;
+    while (i <= s.Length()) {
+        int n = CharLength(s, i, codePage);
+        if (i - 1 + n > maxBytes)
+            break;
+        i += n;
+    }
+    return s.SubString(1, i - 1);
+}
+
+WideString AnsiToWide(const AnsiString& s, int codePage)
+{
+    return WideString(ToWide(s, codePage, false));
+}
+
+AnsiString WideToAnsi(const WideString& w, int codePage)
+{
+    return ToAnsi(w, codePage, false);
+}
+
+WideString AnsiToWideStrict(const AnsiString& s, int codePage)
+{
+    return WideString(ToWide(s, codePage, true));
+}
+
+AnsiString WideToAnsiStrict(const WideString& w, int codePage)
+{
+    return ToAnsi(w, codePage, true);
+}
+
+AnsiString Utf8ToAnsi(std::string_view utf8, int codePage)
+{
+    return WideToAnsi(WideString::FromUtf8(utf8), codePage);
+}
+
+std::string AnsiToUtf8(const AnsiString& s, int codePage)
+{
+    return AnsiToWide(s, codePage).ToUtf8();
+}
+
+void SetCodePageExtension(int codePage, std::shared_ptr<const TCodePageExtension> extension)
+{
+    std::lock_guard lock(g_extensionMutex);
+    if (extension)
+        g_extensions[codePage] = std::move(extension);
+    else
+        g_extensions.erase(codePage);
+    g_anyExtension.store(!g_extensions.empty());
+}
+
+std::shared_ptr<const TCodePageExtension> CodePageExtension(int codePage)
+{
+    std::lock_guard lock(g_extensionMutex);
+    auto it = g_extensions.find(codePage);
+    return it == g_extensions.end() ? nullptr : it->second;
+}
