@@ -84,11 +84,15 @@ TFileStream::~TFileStream()
         ::close(m_handle);
 }
 
-int TFileStream::Read(void* buffer, int count)
+namespace {
+// Moves count bytes with read(2) or write(2), going on after short transfers
+// and interruptions; answers how many bytes were moved.
+template<typename Byte, typename Op>
+int Transfer(int handle, Byte* buffer, int count, Op op)
 {
     int done = 0;
     while (done < count) {
-        ssize_t n = ::read(m_handle, static_cast<char*>(buffer) + done, static_cast<std::size_t>(count - done));
+        ssize_t n = op(handle, buffer + done, static_cast<std::size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -97,19 +101,16 @@ int TFileStream::Read(void* buffer, int count)
     }
     return done;
 }
+} // namespace
+
+int TFileStream::Read(void* buffer, int count)
+{
+    return Transfer(m_handle, static_cast<char*>(buffer), count, ::read);
+}
 
 int TFileStream::Write(const void* buffer, int count)
 {
-    int done = 0;
-    while (done < count) {
-        ssize_t n = ::write(m_handle, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<int>(n);
-    }
-    return done;
+    return Transfer(m_handle, static_cast<const char*>(buffer), count, ::write);
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, int origin)
