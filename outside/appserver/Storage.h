@@ -1,0 +1,184 @@
+#pragma once
+// The application server's database seam: one connection to the database
+// that keeps the inspection documents and their look-up tables.
+//
+// Storage is deliberately narrow. It runs one statement at a time with bound
+// parameters, answers rows with their column names and types, and keeps
+// transactions. Text goes in and comes out as UTF-8; the data-packet boundary
+// converts to and from the client's code page. Values never become part of
+// the SQL text: every statement uses placeholders, "?" for the next value or
+// "?N" for the N-th (1-based), on every back end.
+//
+//   auto db = OpenSqliteStorage("/var/lib/kw/kw.db");
+//   TransactionGuard tx(*db);
+//   db->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA001 = ? AND TA002 = ?", {"Y", "A1", "0001"});
+//   tx.Commit();
+//
+// Failures raise EStorageError (an EDatabaseError) with the database's own
+// message; LastError() keeps that message until the next statement succeeds.
+
+#include "platform/rtl/Exceptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace appserver {
+
+enum class SqlType { Null, Integer, Real, Text, Blob };
+
+using SqlBlob = std::vector<std::uint8_t>;
+
+// One value bound to a placeholder or read from a row.
+class SqlValue {
+public:
+    SqlValue() = default;
+    SqlValue(std::nullptr_t) {}
+    SqlValue(int v) : m_value(static_cast<std::int64_t>(v)) {}
+    SqlValue(std::int64_t v) : m_value(v) {}
+    SqlValue(double v) : m_value(v) {}
+    SqlValue(const char* v) : m_value(std::string(v ? v : "")) {}
+    SqlValue(std::string v) : m_value(std::move(v)) {}
+    SqlValue(std::string_view v) : m_value(std::string(v)) {}
+    SqlValue(SqlBlob v) : m_value(std::move(v)) {}
+
+    SqlType Type() const { return static_cast<SqlType>(m_value.index()); }
+    bool IsNull() const { return Type() == SqlType::Null; }
+
+    // Conversions as a reader of a loosely typed row wants them: null reads
+    // as 0 or "", numbers print in their shortest exact form, and text that
+    // is not a number reads as 0.
+    std::int64_t AsInt() const;
+    double AsDouble() const;
+    std::string AsText() const;
+    const SqlBlob& AsBlob() const;
+
+    friend bool operator==(const SqlValue&, const SqlValue&) = default;
+
+private:
+    std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob> m_value;
+};
+
+using SqlParams = std::vector<SqlValue>;
+using SqlRow = std::vector<SqlValue>;
+
+struct SqlColumn {
+    std::string Name;
+    // The declared kind of the column; for an expression, the kind of its
+    // first non-null value (Text when every value is null).
+    SqlType Type = SqlType::Text;
+};
+
+struct SqlResult {
+    std::vector<SqlColumn> Columns;
+    std::vector<SqlRow> Rows;
+
+    // Index of the column, compared without regard to case; -1 when absent.
+    int ColumnIndex(std::string_view name) const;
+    bool Empty() const { return Rows.empty(); }
+};
+
+enum class SqlDialect { SQLite, PostgreSQL };
+
+// Why a statement failed, as far as a caller needs to tell the cases apart
+// (a delta that collides with a stored key is refused row by row, a busy
+// database may be tried again).
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax };
+
+class EStorageError : public EDatabaseError {
+public:
+    EStorageError(const std::string& utf8Message, SqlErrorKind kind);
+    const char* ClassName() const override { return "EStorageError"; }
+    SqlErrorKind Kind() const { return m_kind; }
+    // The database's message as it gave it (UTF-8); Message() is the same
+    // text in the system code page.
+    const std::string& Utf8Message() const { return m_utf8; }
+
+private:
+    std::string m_utf8;
+    SqlErrorKind m_kind;
+};
+
+class Storage {
+public:
+    virtual ~Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    virtual SqlDialect Dialect() const = 0;
+
+    // Statements
+    // Runs a statement that returns no rows; answers the rows it changed.
+    virtual std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) = 0;
+    // Runs a query and answers all its rows.
+    virtual SqlResult Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    // Runs several statements without parameters (schema scripts only).
+    virtual void ExecuteScript(std::string_view sql) = 0;
+
+    // Transactions. They do not nest: Begin inside a transaction raises.
+    void Begin();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // The last failure's message from the database; empty after a success.
+    const std::string& LastError() const { return m_lastError; }
+
+    // Dialect differences
+    // An identifier quoted for this database (aliases with mixed case).
+    std::string QuoteIdentifier(std::string_view name) const;
+    // The tail that caps a query at n rows.
+    std::string LimitClause(std::int64_t n) const;
+    // An expression joining the parts as text.
+    std::string Concat(const std::vector<std::string>& parts) const;
+    // INSERT ... that replaces the row with the same key: the columns are
+    // bound in order, the key columns name the conflict target.
+    std::string UpsertStatement(std::string_view table, const std::vector<std::string>& columns,
+        const std::vector<std::string>& keyColumns) const;
+    // "operand LIKE pattern" for this database: Latin letters compare
+    // without regard to case and a backslash is a plain character on every
+    // back end, as in the original database.
+    std::string Like(std::string_view operand, std::string_view pattern, bool negated) const;
+
+protected:
+    Storage() = default;
+    // Records a failure and raises it.
+    [[noreturn]] void Fail(const std::string& message, SqlErrorKind kind);
+    void ClearError() { m_lastError.clear(); }
+
+private:
+    std::string m_lastError;
+    bool m_inTransaction = false;
+};
+
+// Rolls back on scope exit unless Commit() ran; so an exception between
+// the begin and the commit leaves the database as it was.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(Storage& storage);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void Commit();
+
+private:
+    Storage& m_storage;
+    bool m_done = false;
+};
+
+namespace detail {
+// Splits "?" and "?N" placeholders out of a statement, skipping quoted
+// strings, quoted identifiers and comments. Each placeholder is replaced by
+// render(index) where index is 1-based; the answer is the rewritten text and
+// the highest index used.
+struct PlaceholderScan {
+    std::string Sql;
+    int Count = 0;
+};
+PlaceholderScan RewritePlaceholders(std::string_view sql, std::string (*render)(int index));
+} // namespace detail
+
+} // namespace appserver
