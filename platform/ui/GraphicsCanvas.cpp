@@ -107,7 +107,7 @@ TCanvasBackend* TCanvas::Backend()
 void TCanvas::SetBackend(std::unique_ptr<TCanvasBackend> backend)
 {
     m_backend = std::move(backend);
-    if (m_backend)
+    if (m_clip)
         ApplyClip();
 }
 
