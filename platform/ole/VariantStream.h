@@ -1,0 +1,54 @@
+#pragma once
+// The binary form of a Variant on the socket between the client and the
+// application server.
+//
+// Every kind a Variant holds except an automation object travels: Empty, Null,
+// the integer kinds, Single, Double, Currency, Date, Boolean, error codes
+// (EmptyParam among them), ANSI texts as their bytes, wide texts, and arrays
+// with their bounds, nested and of several dimensions; a byte array (a data
+// packet) travels as one block. The form is compact (little-endian, lengths
+// as base-128 numbers) and versioned: it starts with "KV" and a version byte.
+//
+//   std::vector<std::uint8_t> wire = VariantToBytes(VarArrayOf({"SQLTYPE", 0}));
+//   Variant back = VariantFromBytes(wire, limits);
+//
+// The decoder takes its input from the other side of a socket, so it trusts
+// none of it: it checks every length against the bytes that remain before it
+// reserves anything, stops at the limits given (total size, nesting depth,
+// number of elements), accepts only the one way each value is written, and
+// raises EVariantStreamError for anything malformed, truncated or too large.
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Variants.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A Variant that cannot be written, or bytes that are no Variant.
+KW_DECLARE_EXCEPTION(EVariantStreamError, EVariantError);
+
+// The version this build writes and the only one it reads.
+inline constexpr std::uint8_t VariantStreamVersion = 1;
+
+// How much one decoded value may take.
+struct TVariantLimits {
+    // The input, in bytes, signature included.
+    std::size_t MaxBytes = 64u << 20;
+    // Arrays inside arrays: a plain array has depth 1.
+    int MaxDepth = 32;
+    // Elements of arrays over the whole value, nested arrays included; the
+    // bytes of a byte array count against MaxBytes only, since each takes
+    // no more memory than its byte of input.
+    std::size_t MaxElements = std::size_t(1) << 20;
+};
+
+// The value in the stream form, appended to out or as a new buffer. A
+// dispatch Variant (or an array holding one) raises EVariantStreamError.
+void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out);
+std::vector<std::uint8_t> VariantToBytes(const Variant& value);
+
+// The one value the bytes hold; raises EVariantStreamError unless they hold
+// exactly one well-formed value within the limits.
+Variant VariantFromBytes(std::span<const std::uint8_t> bytes, const TVariantLimits& limits = {});
