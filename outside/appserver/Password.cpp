@@ -84,7 +84,7 @@ bool VerifyPassword(std::string_view password, std::string_view stored)
         iterations > kMaxIterations)
         return false;
     std::vector<unsigned char> salt, expected;
-    if (!Unbase64(parts[2], salt) || !Unbase64(parts[3], expected) || expected.empty() || expected.size() > 64)
+    if (!Unbase64(parts[2], salt) || !Unbase64(parts[3], expected) || salt.size() < 8 || expected.size() != kHashBytes)
         return false;
     std::vector<unsigned char> actual(expected.size());
     if (!Derive(password, salt.data(), static_cast<int>(salt.size()), iterations, actual.data(), static_cast<int>(actual.size())))

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace appserver {
@@ -322,7 +323,11 @@ std::string CreateTableStatement(const TableDef& table, SqlDialect dialect)
 
 void CreateSchema(Storage& db)
 {
-    TransactionGuard tx(db);
+    // Runs inside the caller's transaction when there is one, so that the
+    // schema and the data that come with it appear together or not at all.
+    std::optional<TransactionGuard> tx;
+    if (!db.InTransaction())
+        tx.emplace(db);
     for (const auto& table : SchemaTables()) {
         db.ExecuteScript(CreateTableStatement(table, db.Dialect()));
         for (const auto& fk : table.ForeignKeys) {
@@ -333,7 +338,8 @@ void CreateSchema(Storage& db)
         }
     }
     db.Execute("INSERT INTO SVRVERSION (VERSION) VALUES (?)", {kSchemaVersion});
-    tx.Commit();
+    if (tx)
+        tx->Commit();
 }
 
 int StoredSchemaVersion(Storage& db)

@@ -64,7 +64,8 @@ const TableDef* FindTable(std::string_view name); // without regard to case
 // CREATE TABLE text of one table for a dialect.
 std::string CreateTableStatement(const TableDef& table, SqlDialect dialect);
 
-// Creates every table and records the version, in one transaction.
+// Creates every table and records the version, in one transaction (the
+// caller's, when one is active).
 void CreateSchema(Storage& db);
 // The recorded version, or 0 when the database has no schema yet.
 int StoredSchemaVersion(Storage& db);
