@@ -32,6 +32,13 @@ private:
     TBitmap* m_bitmap = nullptr;
 };
 
+// The canvas's back end may point into the old pixels: it is made again.
+void DropBackend(TCanvas* canvas)
+{
+    if (canvas)
+        static_cast<TBitmapCanvas*>(canvas)->SizeChanged();
+}
+
 } // namespace
 
 void SetBitmapBackendFactory(TBitmapBackendFactory factory)
@@ -82,6 +89,7 @@ void TBitmap::Assign(TPersistent* source)
             return;
         SetSize(b->m_width, b->m_height);
         m_pixels = b->m_pixels;
+        DropBackend(m_canvas);
         m_pixelFormat = b->m_pixelFormat;
         m_transparent = b->m_transparent;
         m_transparentColor = b->m_transparentColor;
@@ -107,8 +115,7 @@ void TBitmap::SetSize(int width, int height)
     m_width = width;
     m_height = height;
     m_resourceName = AnsiString();
-    if (m_canvas)
-        static_cast<TBitmapCanvas*>(m_canvas)->SizeChanged();
+    DropBackend(m_canvas);
     Changed();
 }
 
@@ -163,6 +170,7 @@ void TBitmap::LoadFromResourceName(std::uintptr_t, const AnsiString& name)
     }
     SetSize(loaded->Width(), loaded->Height());
     m_pixels = loaded->m_pixels;
+    DropBackend(m_canvas);
     loaded->Free();
     m_resourceName = name;
     Changed();

@@ -1,0 +1,157 @@
+#include "platform/display/Display.h"
+#include "platform/display/RasterCanvas_p.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+// fontconfig keeps a cache for the life of the process that the leak
+// checker would report; it is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// A darkest channel below 100: a text pixel on a light background.
+bool IsDark(QRgb px)
+{
+    return qRed(px) < 100 && qGreen(px) < 100 && qBlue(px) < 100;
+}
+
+QRgb Rgb(TColor c)
+{
+    c = ColorToRGB(c);
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+int DarkPixelsIn(const QImage& image, const TRect& r)
+{
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            n += IsDark(image.pixel(x, y));
+    return n;
+}
+
+class RasterCanvas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitDisplay();
+        picture = New<TBitmap>();
+    }
+    void TearDown() override { picture->Free(); }
+
+    TBitmap* picture = nullptr;
+};
+
+TEST_F(RasterCanvas, PaintsAFormWithChineseCaptionsIntoAPng)
+{
+    picture->SetSize(240, 120);
+    TCanvas* c = picture->Canvas();
+    TFont* font = New<TFont>();
+    font->SetName(GB("宋体"));
+    font->SetHeight(-13);
+    font->SetCharset(GB2312_CHARSET);
+
+    PaintWindowFrame(c, {240, 120}, 4, 19, GB("来料检验单"), font, true);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(4, 23, 236, 116));
+    c->Font()->Assign(font);
+    c->Font()->SetColor(clWindowText);
+    c->Brush()->SetStyle(bsClear);
+    TRect label = Rect(12, 32, 120, 50);
+    c->DrawText(GB("检验单号(&N)"), label, DT_SINGLELINE | DT_VCENTER);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(150, 60, 200, 100));
+    c->Pen()->SetColor(clBlack);
+    c->Brush()->SetColor(clWindow);
+    c->Rectangle(12, 60, 120, 80);
+    font->Free();
+
+    std::string file = (std::filesystem::temp_directory_path() / "kw_display_form.png").string();
+    SaveToPng(picture, file.c_str());
+    QImage png(QString::fromStdString(file));
+    ASSERT_FALSE(png.isNull());
+    ASSERT_EQ(png.size(), QSize(240, 120));
+
+    EXPECT_EQ(png.pixel(0, 0), Rgb(cl3DLight));          // outer edge
+    EXPECT_EQ(png.pixel(239, 119), Rgb(cl3DDkShadow));
+    EXPECT_EQ(png.pixel(230, 110), Rgb(clBtnFace));      // client corner
+    EXPECT_EQ(png.pixel(175, 80), Rgb(clRed));           // the filled rectangle
+    EXPECT_EQ(png.pixel(12, 60), Rgb(clBlack));          // the rectangle's outline ...
+    EXPECT_EQ(png.pixel(119, 79), Rgb(clBlack));         // ... ends inside it
+    EXPECT_EQ(png.pixel(120, 80), Rgb(clBtnFace));
+    EXPECT_EQ(png.pixel(60, 70), Rgb(clWindow));         // its inside
+    EXPECT_EQ(png.pixel(230, 6), Rgb(clActiveCaption));  // caption bar, right of the text
+    // The caption's text is white on the bar, the label's dark on the face.
+    int white = 0;
+    for (int y = 4; y < 22; ++y)
+        for (int x = 8; x < 80; ++x)
+            white += png.pixel(x, y) == qRgb(255, 255, 255);
+    EXPECT_GT(white, 20);
+    EXPECT_GT(DarkPixelsIn(png, label), 20);
+    EXPECT_EQ(DarkPixelsIn(png, Rect(130, 32, 230, 50)), 0);
+    // KW_KEEP_PNG=1 keeps the picture for a look.
+    if (!std::getenv("KW_KEEP_PNG"))
+        std::filesystem::remove(file);
+}
+
+TEST_F(RasterCanvas, MeasuresChineseWiderThanLatinAndCentresByRealMetrics)
+{
+    picture->SetSize(100, 30);
+    TCanvas* c = picture->Canvas();
+    c->Font()->SetName(GB("宋体"));
+    c->Font()->SetHeight(-13);
+    int han = c->TextWidth(GB("检验"));
+    int latin = c->TextWidth("ab");
+    EXPECT_GT(han, latin);
+    EXPECT_GE(c->TextHeight(GB("检")), 13);
+    TRect r = Rect(0, 0, 100, 30);
+    TRect calc = r;
+    c->DrawText(GB("检验"), calc, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(calc.Width(), han);
+}
+
+TEST_F(RasterCanvas, TransparentBlitAndClipping)
+{
+    TBitmap* glyph = New<TBitmap>();
+    glyph->SetFromPicture({"#rr", "#r#", "###"}, {{'r', clRed}, {'#', clTeal}});
+    picture->SetSize(20, 10);
+    TCanvas* c = picture->Canvas();
+    c->Brush()->SetColor(clYellow);
+    c->FillRect(Rect(0, 0, 20, 10));
+    c->BrushCopy(Bounds(2, 2, 3, 3), glyph, Rect(0, 0, 3, 3), glyph->TransparentColor());
+    EXPECT_EQ(picture->Pixel(2, 2), clYellow); // teal replaced by the brush
+    EXPECT_EQ(picture->Pixel(3, 2), clRed);
+    EXPECT_EQ(picture->Pixel(4, 3), clYellow);
+
+    {
+        TCanvasSaver saver(c);
+        c->MoveOrigin(10, 0);
+        c->IntersectClipRect(Rect(0, 0, 5, 5));
+        c->Brush()->SetColor(clBlue);
+        c->FillRect(Rect(-10, 0, 20, 10));
+    }
+    EXPECT_EQ(picture->Pixel(10, 0), clBlue);
+    EXPECT_EQ(picture->Pixel(14, 4), clBlue);
+    EXPECT_EQ(picture->Pixel(15, 4), clYellow);
+    EXPECT_EQ(picture->Pixel(9, 0), clYellow);
+    EXPECT_EQ(picture->Pixel(10, 5), clYellow);
+
+    // A focus rectangle drawn twice leaves nothing behind.
+    c->DrawFocusRect(Rect(0, 0, 8, 8));
+    EXPECT_NE(picture->Pixel(0, 0), clYellow);
+    c->DrawFocusRect(Rect(0, 0, 8, 8));
+    EXPECT_EQ(picture->Pixel(0, 0), clYellow);
+    glyph->Free();
+}
+
+} // namespace

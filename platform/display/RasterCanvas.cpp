@@ -1,0 +1,407 @@
+#include "platform/display/RasterCanvas_p.h"
+
+#include "platform/display/Display.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+
+namespace {
+
+QColor ToQColor(TColor c)
+{
+    c = ColorToRGB(c);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+QPainter::CompositionMode ToComposition(TPenMode mode)
+{
+    switch (mode) {
+    case pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    case pmNot: return QPainter::RasterOp_NotDestination;
+    case pmNotCopy: return QPainter::RasterOp_NotSource;
+    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+    case pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+    case pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+    case pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+QPen ToQPen(const TPenState& pen)
+{
+    if (pen.Style == psClear || pen.Mode == pmNop)
+        return QPen(Qt::NoPen);
+    QPen p(ToQColor(pen.Color));
+    p.setWidth(std::max(pen.Width, 1));
+    // A one-pixel line covers both its end points only with square caps;
+    // the last point is left out before it gets here.
+    p.setCapStyle(pen.Width <= 1 ? Qt::SquareCap : Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    switch (pen.Style) {
+    case psDash: p.setStyle(Qt::DashLine); break;
+    case psDot: p.setStyle(Qt::DotLine); break;
+    case psDashDot: p.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+    default: p.setStyle(Qt::SolidLine); break;
+    }
+    if (pen.Mode == pmBlack)
+        p.setColor(Qt::black);
+    else if (pen.Mode == pmWhite)
+        p.setColor(Qt::white);
+    return p;
+}
+
+QBrush ToQBrush(const TBrushState& brush)
+{
+    Qt::BrushStyle style = Qt::SolidPattern;
+    switch (brush.Style) {
+    case bsClear: return QBrush(Qt::NoBrush);
+    case bsHorizontal: style = Qt::HorPattern; break;
+    case bsVertical: style = Qt::VerPattern; break;
+    case bsFDiagonal: style = Qt::FDiagPattern; break;
+    case bsBDiagonal: style = Qt::BDiagPattern; break;
+    case bsCross: style = Qt::CrossPattern; break;
+    case bsDiagCross: style = Qt::DiagCrossPattern; break;
+    default: break;
+    }
+    return QBrush(ToQColor(brush.Color), style);
+}
+
+QRect ToQRect(const TRect& r)
+{
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// The rectangle a one-pixel outline is drawn on: its right and bottom edges
+// are the last pixels inside r.
+QRect OutlineRect(const TRect& r)
+{
+    return QRect(r.Left, r.Top, std::max(r.Width() - 1, 0), std::max(r.Height() - 1, 0));
+}
+
+QPolygon ToQPolygon(const std::vector<TPoint>& points)
+{
+    QPolygon poly;
+    for (TPoint p : points)
+        poly << QPoint(p.X, p.Y);
+    return poly;
+}
+
+// A line leaves out its last point, as the original platform draws it.
+QPoint LastPointLeftOut(TPoint from, TPoint to)
+{
+    int dx = to.X - from.X, dy = to.Y - from.Y;
+    auto sign = [](int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+    if (dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy))
+        return QPoint(to.X - sign(dx), to.Y - sign(dy));
+    return QPoint(to.X, to.Y);
+}
+
+// Symbol-font codes (U+F000 + byte) of WingDings with their look-alikes;
+// any other code shows as the byte's Latin-1 character.
+char16_t SymbolLookAlike(unsigned code)
+{
+    switch (code) {
+    case 0x6F: return u'\u25A1';
+    case 0x6E: return u'\u25A0';
+    case 0xA8: return u'\u25FB';
+    case 0xFB: return u'\u2717';
+    case 0xFC: return u'\u2713';
+    case 0xFD: return u'\u2612';
+    case 0xFE: return u'\u2611';
+    case 0xE7: return u'\u21E6';
+    case 0xE8: return u'\u21E8';
+    case 0xE9: return u'\u21E7';
+    case 0xEA: return u'\u21E9';
+    default: return static_cast<char16_t>(code);
+    }
+}
+
+} // namespace
+
+QString ToQString(const WideString& text)
+{
+    QString s;
+    s.reserve(text.Length());
+    for (char16_t c : text.str()) {
+        if (c >= 0xF000 && c <= 0xF0FF)
+            c = SymbolLookAlike(c - 0xF000);
+        s.append(QChar(c));
+    }
+    return s;
+}
+
+QFont ToQFont(const TFontState& font)
+{
+    QString name = QString::fromStdU16String(font.Name.str());
+    QFont f(name);
+    int pixels = font.Height < 0 ? -font.Height : font.Height > 0 ? font.Height * 7 / 8 : 13;
+    f.setPixelSize(std::max(pixels, 1));
+    f.setBold(font.Style.Contains(fsBold));
+    f.setItalic(font.Style.Contains(fsItalic));
+    f.setUnderline(font.Style.Contains(fsUnderline));
+    f.setStrikeOut(font.Style.Contains(fsStrikeOut));
+    if (font.Pitch == fpFixed)
+        f.setStyleHint(QFont::Monospace);
+    // The desktop the forms were laid out on drew text without smoothing;
+    // crisp pixels also keep the pictures' text colours exact.
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+TRasterCanvasBackend::TRasterCanvasBackend(TBitmap* bitmap) : m_image(&m_own)
+{
+    InitDisplay();
+    if (bitmap->Width() > 0 && bitmap->Height() > 0)
+        m_own = QImage(reinterpret_cast<uchar*>(bitmap->Data()), bitmap->Width(), bitmap->Height(),
+            bitmap->Width() * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+TSize TRasterCanvasBackend::DeviceSize() const
+{
+    return {m_image->width(), m_image->height()};
+}
+
+void TRasterCanvasBackend::SetClip(const TRect* clip)
+{
+    if (clip)
+        m_clip = *clip;
+    else
+        m_clip.reset();
+}
+
+bool TRasterCanvasBackend::InClip(int x, int y) const
+{
+    return x >= 0 && y >= 0 && x < m_image->width() && y < m_image->height() && (!m_clip || m_clip->Contains({x, y}));
+}
+
+namespace {
+
+// A painter over the image with the back end's clip; pixel-exact (no
+// smoothing) like the original platform's drawing.
+class Painter {
+public:
+    Painter(QImage* image, const std::optional<TRect>& clip, const TRect* extraClip = nullptr) : m_painter(image)
+    {
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setRenderHint(QPainter::TextAntialiasing, false);
+        std::optional<TRect> c = clip;
+        if (extraClip) {
+            TRect both = *extraClip;
+            if (c)
+                IntersectRect(both, *c, *extraClip);
+            c = both;
+        }
+        if (c)
+            m_painter.setClipRect(ToQRect(*c));
+    }
+    QPainter* operator->() { return &m_painter; }
+    QPainter& operator*() { return m_painter; }
+
+private:
+    QPainter m_painter;
+};
+
+} // namespace
+
+void TRasterCanvasBackend::FillRect(const TRect& r, const TBrushState& brush)
+{
+    if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
+        return;
+    Painter p(m_image, m_clip);
+    p->fillRect(ToQRect(r), ToQBrush(brush));
+}
+
+void TRasterCanvasBackend::FrameRect(const TRect& r, const TBrushState& brush)
+{
+    if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
+        return;
+    Painter p(m_image, m_clip);
+    QBrush b = ToQBrush(brush);
+    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), b);
+    p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), b);
+    p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), b);
+    p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), b);
+}
+
+void TRasterCanvasBackend::Line(TPoint from, TPoint to, const TPenState& pen)
+{
+    if (m_image->isNull() || from == to)
+        return;
+    Painter p(m_image, m_clip);
+    p->setPen(ToQPen(pen));
+    p->setCompositionMode(ToComposition(pen.Mode));
+    p->drawLine(QPoint(from.X, from.Y), LastPointLeftOut(from, to));
+}
+
+void TRasterCanvasBackend::Polyline(const std::vector<TPoint>& points, const TPenState& pen)
+{
+    for (std::size_t i = 1; i < points.size(); ++i)
+        Line(points[i - 1], points[i], pen);
+}
+
+void TRasterCanvasBackend::Polygon(const std::vector<TPoint>& points, const TPenState& pen, const TBrushState& brush)
+{
+    if (m_image->isNull())
+        return;
+    Painter p(m_image, m_clip);
+    p->setPen(ToQPen(pen));
+    p->setBrush(ToQBrush(brush));
+    p->setCompositionMode(ToComposition(pen.Mode));
+    p->drawPolygon(ToQPolygon(points));
+}
+
+void TRasterCanvasBackend::Rectangle(const TRect& r, const TPenState& pen, const TBrushState& brush)
+{
+    if (m_image->isNull() || r.IsEmpty())
+        return;
+    Painter p(m_image, m_clip);
+    if (brush.Style != bsClear)
+        p->fillRect(OutlineRect(r), ToQBrush(brush));
+    if (pen.Style != psClear && pen.Mode != pmNop) {
+        p->setPen(ToQPen(pen));
+        p->setBrush(Qt::NoBrush);
+        p->setCompositionMode(ToComposition(pen.Mode));
+        p->drawRect(OutlineRect(r));
+    }
+}
+
+void TRasterCanvasBackend::RoundRect(const TRect& r, TSize corner, const TPenState& pen, const TBrushState& brush)
+{
+    if (m_image->isNull() || r.IsEmpty())
+        return;
+    Painter p(m_image, m_clip);
+    p->setPen(ToQPen(pen));
+    p->setBrush(ToQBrush(brush));
+    p->setCompositionMode(ToComposition(pen.Mode));
+    p->drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
+}
+
+void TRasterCanvasBackend::Ellipse(const TRect& r, const TPenState& pen, const TBrushState& brush)
+{
+    if (m_image->isNull() || r.IsEmpty())
+        return;
+    Painter p(m_image, m_clip);
+    p->setPen(ToQPen(pen));
+    p->setBrush(ToQBrush(brush));
+    p->setCompositionMode(ToComposition(pen.Mode));
+    p->drawEllipse(OutlineRect(r));
+}
+
+void TRasterCanvasBackend::FocusRect(const TRect& r)
+{
+    if (m_image->isNull() || r.IsEmpty())
+        return;
+    // Every other pixel of the outline inverted, so drawing it twice takes
+    // it away again.
+    auto invert = [&](int x, int y) {
+        if (!InClip(x, y))
+            return;
+        QRgb* line = reinterpret_cast<QRgb*>(m_image->scanLine(y));
+        line[x] ^= 0x00FFFFFFu;
+    };
+    for (int x = r.Left; x < r.Right; ++x) {
+        if ((x - r.Left) % 2 == 0) {
+            invert(x, r.Top);
+            if (r.Bottom - 1 != r.Top)
+                invert(x, r.Bottom - 1);
+        }
+    }
+    for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+        if ((y - r.Top) % 2 == 0) {
+            invert(r.Left, y);
+            if (r.Right - 1 != r.Left)
+                invert(r.Right - 1, y);
+        }
+    }
+}
+
+void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontState& font, const TRect* clip)
+{
+    if (m_image->isNull() || text.IsEmpty())
+        return;
+    Painter p(m_image, m_clip, clip);
+    QFont f = ToQFont(font);
+    p->setFont(f);
+    p->setPen(ToQColor(font.Color));
+    QFontMetrics fm(f);
+    p->drawText(QPoint(at.X, at.Y + fm.ascent()), ToQString(text));
+}
+
+TSize TRasterCanvasBackend::TextExtent(const WideString& text, const TFontState& font)
+{
+    QFontMetrics fm(ToQFont(font));
+    return {fm.horizontalAdvance(ToQString(text)), fm.height()};
+}
+
+TTextMetrics TRasterCanvasBackend::TextMetrics(const TFontState& font)
+{
+    QFontMetrics fm(ToQFont(font));
+    return {fm.height(), fm.ascent()};
+}
+
+void TRasterCanvasBackend::DrawImage(const TRect& dest, const TImageView& image, const TRect& source,
+    std::optional<TColor> transparent)
+{
+    TRect src;
+    if (m_image->isNull() || dest.IsEmpty() || !IntersectRect(src, source, Rect(0, 0, image.Width, image.Height)))
+        return;
+    std::uint32_t key = transparent ? TBitmap::ToPixel(*transparent) : 0;
+    QImage part(src.Width(), src.Height(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < src.Height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < src.Width(); ++x) {
+            std::uint32_t px = image.At(src.Left + x, src.Top + y) | 0xFF000000u;
+            line[x] = transparent && px == key ? 0u : px;
+        }
+    }
+    Painter p(m_image, m_clip);
+    // The part of dest that shows the part of the source that exists.
+    int w = dest.Width(), h = dest.Height();
+    QRect target(dest.Left + (src.Left - source.Left) * w / source.Width(),
+        dest.Top + (src.Top - source.Top) * h / source.Height(), src.Width() * w / source.Width(),
+        src.Height() * h / source.Height());
+    p->drawImage(target, part);
+}
+
+TColor TRasterCanvasBackend::GetPixel(TPoint p)
+{
+    if (p.X < 0 || p.Y < 0 || p.X >= m_image->width() || p.Y >= m_image->height())
+        return clNone;
+    return TBitmap::FromPixel(reinterpret_cast<const QRgb*>(m_image->constScanLine(p.Y))[p.X]);
+}
+
+void TRasterCanvasBackend::SetPixel(TPoint p, TColor color)
+{
+    if (!InClip(p.X, p.Y))
+        return;
+    reinterpret_cast<QRgb*>(m_image->scanLine(p.Y))[p.X] = TBitmap::ToPixel(ColorToRGB(color));
+}
+
+bool TRasterCanvasBackend::ReadPixels(const TRect& r, std::vector<std::uint32_t>& out)
+{
+    out.assign(static_cast<std::size_t>(std::max(r.Width(), 0)) * std::max(r.Height(), 0), TBitmap::ToPixel(clWhite));
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        if (y < 0 || y >= m_image->height())
+            continue;
+        const QRgb* line = reinterpret_cast<const QRgb*>(m_image->constScanLine(y));
+        for (int x = r.Left; x < r.Right; ++x)
+            if (x >= 0 && x < m_image->width())
+                out[static_cast<std::size_t>(y - r.Top) * r.Width() + (x - r.Left)] = line[x];
+    }
+    return true;
+}
+
+std::unique_ptr<TCanvasBackend> MakeRasterBackend(TBitmap* target)
+{
+    return std::make_unique<TRasterCanvasBackend>(target);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The raster canvas back end over a QImage: real fonts (Chinese through the
+// system's CJK font), pens, brushes, images and clipping with the pixel
+// conventions of the original platform (a rectangle's right and bottom
+// edges lie outside it, a line leaves out its last point).
+
+#include "platform/ui/GraphicsBackend.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <optional>
+
+class TRasterCanvasBackend : public TCanvasBackend {
+public:
+    // Paints into image, which must outlive the back end and stay
+    // Format_ARGB32_Premultiplied.
+    explicit TRasterCanvasBackend(QImage* image) : m_image(image) {}
+    // Paints into the bitmap's own pixels.
+    explicit TRasterCanvasBackend(TBitmap* bitmap);
+
+    TSize DeviceSize() const override;
+    void SetClip(const TRect* clip) override;
+    void FillRect(const TRect& r, const TBrushState& brush) override;
+    void FrameRect(const TRect& r, const TBrushState& brush) override;
+    void Line(TPoint from, TPoint to, const TPenState& pen) override;
+    void Polyline(const std::vector<TPoint>& points, const TPenState& pen) override;
+    void Polygon(const std::vector<TPoint>& points, const TPenState& pen, const TBrushState& brush) override;
+    void Rectangle(const TRect& r, const TPenState& pen, const TBrushState& brush) override;
+    void RoundRect(const TRect& r, TSize corner, const TPenState& pen, const TBrushState& brush) override;
+    void Ellipse(const TRect& r, const TPenState& pen, const TBrushState& brush) override;
+    void FocusRect(const TRect& r) override;
+    void Text(TPoint at, const WideString& text, const TFontState& font, const TRect* clip) override;
+    TSize TextExtent(const WideString& text, const TFontState& font) override;
+    TTextMetrics TextMetrics(const TFontState& font) override;
+    void DrawImage(const TRect& dest, const TImageView& image, const TRect& source,
+        std::optional<TColor> transparent) override;
+    TColor GetPixel(TPoint p) override;
+    void SetPixel(TPoint p, TColor color) override;
+    bool ReadPixels(const TRect& r, std::vector<std::uint32_t>& out) override;
+
+private:
+    bool InClip(int x, int y) const;
+
+    QImage m_own;      // the bitmap's pixels, when bound to a bitmap
+    QImage* m_image;
+    std::optional<TRect> m_clip;
+};
+
+// The Qt font for a font state: the original's font names mapped to the
+// system's fonts, the pixel height kept.
+QFont ToQFont(const TFontState& font);
+// Wide text as Qt text, symbol-font codes mapped to their Unicode look-alikes.
+QString ToQString(const WideString& text);
