@@ -2,11 +2,15 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/Files_p.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -464,6 +468,30 @@ int DateTimeToFileDate(TDateTime dateTime)
     unsigned date = static_cast<unsigned>(((year - 1980) << 9) | (month << 5) | day);
     unsigned time = static_cast<unsigned>(((seconds / 3600) << 11) | ((seconds / 60 % 60) << 5) | (seconds % 60 / 2));
     return static_cast<int>((date << 16) | time);
+}
+
+bool detail::WriteFileAtomically(const fs::path& local, std::string_view bytes)
+{
+    std::string temp = local.string() + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    mode_t mode = ::stat(local.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), local.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 // Searching

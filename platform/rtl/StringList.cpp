@@ -1,90 +1,13 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/RtlInterim_p.h"
 #include "platform/rtl/Streams.h"
 
 #include <string>
 
 namespace {
 
-// FIXME: the comparisons and quoting below stand in for the shared SysUtils
-// functions (AnsiCompareText, AnsiCompareStr, AnsiQuotedStr,
-// AnsiExtractQuotedStr) until those are in; switch over then.
-namespace interim {
-
-char Fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Compares character by character, letter case ignored first; with
-// caseSensitive a remaining difference in case decides, lower case first.
-int Compare(const std::string& a, const std::string& b, bool caseSensitive)
-{
-    int caseOrder = 0;
-    std::size_t i = 0;
-    for (; i < a.size() && i < b.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-        unsigned char y = static_cast<unsigned char>(Fold(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (caseOrder == 0 && a[i] != b[i])
-            caseOrder = a[i] >= 'a' ? -1 : 1;
-        if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size() && i + 1 < b.size()) {
-            ++i;
-            if (a[i] != b[i])
-                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
-        }
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return caseSensitive ? caseOrder : 0;
-}
-
-AnsiString Quoted(const AnsiString& s, char quote)
-{
-    std::string out(1, quote);
-    const std::string& in = s.str();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        out += in[i];
-        if (IsLeadByte(static_cast<unsigned char>(in[i])) && i + 1 < in.size())
-            out += in[++i];
-        else if (in[i] == quote)
-            out += quote;
-    }
-    out += quote;
-    return AnsiString(std::move(out));
-}
-
-// Reads a quoted text starting at s[pos] (the quote), undoubling the quotes
-// inside; pos ends past the closing quote (or at the end when none).
-AnsiString ExtractQuoted(const std::string& s, std::size_t& pos, char quote)
-{
-    std::string out;
-    ++pos;
-    while (pos < s.size()) {
-        char c = s[pos];
-        if (IsLeadByte(static_cast<unsigned char>(c)) && pos + 1 < s.size()) {
-            out += c;
-            out += s[pos + 1];
-            pos += 2;
-            continue;
-        }
-        ++pos;
-        if (c == quote) {
-            if (pos < s.size() && s[pos] == quote) {
-                out += quote;
-                ++pos;
-                continue;
-            }
-            break;
-        }
-        out += c;
-    }
-    return AnsiString(std::move(out));
-}
-
-} // namespace interim
 
 bool IsBlankOrControl(char c)
 {
@@ -122,7 +45,7 @@ void TStrings::PutObject(int, TObject*) {}
 
 int TStrings::CompareStrings(const AnsiString& a, const AnsiString& b) const
 {
-    return interim::Compare(a.str(), b.str(), false);
+    return detail::interim::Compare(a.str(), b.str(), false);
 }
 
 int TStrings::Add(const AnsiString& s)
@@ -311,7 +234,7 @@ AnsiString TStrings::QuotedText(char delimiter, char quote) const
             needsQuotes = IsBlankOrControl(s[p]) || s[p] == quote || s[p] == delimiter;
         if (i)
             out += delimiter;
-        out += needsQuotes ? interim::Quoted(item, quote).str() : s;
+        out += needsQuotes ? detail::interim::Quoted(item, quote).str() : s;
     }
     return AnsiString(std::move(out));
 }
@@ -330,7 +253,7 @@ void TStrings::SetQuotedText(const AnsiString& text, char delimiter, char quote)
         skipBlanks(p);
         while (p < s.size()) {
             if (s[p] == quote) {
-                Add(interim::ExtractQuoted(s, p, quote));
+                Add(detail::interim::ExtractQuoted(s, p, quote));
             } else {
                 std::size_t start = p;
                 while (p < s.size() && !IsBlankOrControl(s[p]) && s[p] != delimiter)
@@ -508,7 +431,7 @@ void TStringList::Clear()
 
 int TStringList::CompareStrings(const AnsiString& a, const AnsiString& b) const
 {
-    return interim::Compare(a.str(), b.str(), m_caseSensitive);
+    return detail::interim::Compare(a.str(), b.str(), m_caseSensitive);
 }
 
 int TStringList::Add(const AnsiString& s)
