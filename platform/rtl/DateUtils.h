@@ -18,6 +18,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 class TDateTime {
 public:
@@ -43,6 +44,9 @@ public:
 
     double Val = 0;
 };
+
+// The value and its date and time, for test messages.
+std::ostream& operator<<(std::ostream& os, TDateTime d);
 
 // 1899-12-30 minus 0001-01-01 in days, and the largest valid value.
 inline constexpr double MinDateTime = -693593.0;

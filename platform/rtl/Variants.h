@@ -123,10 +123,12 @@ public:
     Variant(std::shared_ptr<T> v) : Variant(std::shared_ptr<IDispatch>(std::move(v)))
     {
     }
-    Variant(const Variant& other) = default;
+    // A copy of an array shares its storage until either side writes (a
+    // locked array is copied at once).
+    Variant(const Variant& other);
     // A moved-from Variant is Empty.
     Variant(Variant&& other) noexcept;
-    Variant& operator=(const Variant& other) = default;
+    Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other) noexcept;
     ~Variant() = default;
 
@@ -242,6 +244,7 @@ private:
     friend Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType);
     friend Variant VarArrayCreate(std::span<const int> bounds, TVarType elementType);
     friend Variant VarArrayFromBytes(std::vector<std::uint8_t>&& bytes);
+    friend Variant VarArrayOf(std::span<const Variant> values);
     friend int VarArrayDimCount(const Variant& v);
     friend int VarArrayLowBound(const Variant& v, int dim);
     friend int VarArrayHighBound(const Variant& v, int dim);
@@ -249,6 +252,11 @@ private:
     friend void* VarArrayLock(Variant& v);
     friend void VarArrayUnlock(Variant& v);
 
+    friend Variant Null();
+    friend Variant VarAsType(const Variant& v, TVarType type);
+
+    // The integer value; errors name target as the kind asked for.
+    std::int64_t ToInteger(TVarType target) const;
     const detail::VarArrayData& ArrayData() const;
     detail::VarArrayData& MutableArrayData();
     Variant& ElementSlot(int index);
@@ -299,13 +307,17 @@ Variant EmptyParam();
 TVarType VarType(const Variant& v);
 bool VarIsNull(const Variant& v);
 bool VarIsEmpty(const Variant& v);
-// Empty, Null, or a dispatch of nothing.
+// Empty, or an automation object of nothing (Null is not clear).
 bool VarIsClear(const Variant& v);
 bool VarIsArray(const Variant& v);
 // varString or varOleStr.
 bool VarIsStr(const Variant& v);
-// An integer or floating kind, Currency (not Date, not Boolean).
+// An integer kind, Boolean, Single, Double or Currency (not Date, not text).
 bool VarIsNumeric(const Variant& v);
+// An integer kind or Boolean.
+bool VarIsOrdinal(const Variant& v);
+// Single, Double or Currency.
+bool VarIsFloat(const Variant& v);
 // The kind's name as the error texts show it ("Integer", "String", "Array Variant").
 AnsiString VarTypeAsText(TVarType type);
 
