@@ -294,3 +294,27 @@ TEST_F(ClassesTest, LoadingCallsLoadedOnTheWholeTree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClassesTest, PropertyValuesThroughVariants)
+{
+    auto* w = New<TWidget>(nullptr);
+    SetPropValue(w, "Caption", Variant(12));
+    EXPECT_EQ(w->Caption(), "12");
+    SetPropValue(w, "Mode", Variant("cmLight"));
+    EXPECT_EQ(w->Mode(), cmLight);
+    SetPropValue(w, "Mode", Variant(2));
+    EXPECT_EQ(GetPropValue(w, "Mode").AsString(), "cmDark");
+    EXPECT_EQ(GetPropValue(w, "Mode", false).AsInteger(), 2);
+    SetPropValue(w, "Visible", Variant("False"));
+    EXPECT_EQ(GetPropValue(w, "Visible").VarType(), varBoolean);
+    EXPECT_FALSE(w->Visible());
+    SetPropValue(w, "Ratio", Variant("2.5"));
+    EXPECT_EQ(w->Ratio(), 2.5);
+    EXPECT_THROW(GetPropValue(w, "Pen"), EPropertyConvertError);
+    EXPECT_THROW(SetPropValue(w, "Tag", Variant("x")), EVariantError);
+    w->Free();
+}
+
+} // namespace

@@ -391,3 +391,102 @@ void SetMethodProp(TObject* obj, const AnsiString& name, const TMethod& value)
         KindError(p);
     p.SetMethod(obj, value);
 }
+
+Variant GetVariantProp(TObject* obj, const AnsiString& name)
+{
+    const TPropInfo& p = Require(obj, name);
+    if (p.GetVar)
+        return p.GetVar(obj);
+    return GetPropValue(obj, name, false);
+}
+
+void SetVariantProp(TObject* obj, const AnsiString& name, const Variant& value)
+{
+    const TPropInfo& p = Require(obj, name);
+    if (p.GetVar) {
+        if (!p.SetVar)
+            ReadOnlyError(p);
+        p.SetVar(obj, value);
+        return;
+    }
+    SetPropValue(obj, name, value);
+}
+
+Variant GetPropValue(TObject* obj, const AnsiString& name, bool asText)
+{
+    const TPropInfo& p = Require(obj, name);
+    switch (p.Kind()) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+        return Variant(static_cast<int>(p.GetOrd(obj)));
+    case tkInt64:
+        return Variant(static_cast<long long>(p.GetOrd(obj)));
+    case tkEnumeration:
+        if (p.PropType == TypeInfoBoolean())
+            return Variant(p.GetOrd(obj) != 0);
+        if (asText)
+            return Variant(p.PropType->EnumName(static_cast<int>(p.GetOrd(obj))));
+        return Variant(static_cast<int>(p.GetOrd(obj)));
+    case tkSet:
+        if (asText)
+            return Variant(GetSetProp(obj, name));
+        return Variant(static_cast<long long>(p.GetOrd(obj)));
+    case tkFloat:
+        return Variant(p.GetFloat(obj));
+    case tkString:
+    case tkLString:
+        return Variant(p.GetStr(obj));
+    case tkWString:
+        return Variant(p.GetWStr(obj));
+    case tkVariant:
+        return p.GetVar(obj);
+    default:
+        KindError(p);
+    }
+}
+
+void SetPropValue(TObject* obj, const AnsiString& name, const Variant& value)
+{
+    const TPropInfo& p = Require(obj, name);
+    switch (p.Kind()) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkInt64:
+        SetOrdProp(obj, name, value.AsInt64());
+        return;
+    case tkEnumeration:
+        if (p.PropType == TypeInfoBoolean()) {
+            SetOrdProp(obj, name, value.AsBoolean() ? 1 : 0);
+        } else if (VarIsStr(value)) {
+            SetEnumProp(obj, name, value.AsString());
+        } else {
+            SetOrdProp(obj, name, value.AsInt64());
+        }
+        return;
+    case tkSet:
+        if (VarIsStr(value))
+            SetSetProp(obj, name, value.AsString());
+        else
+            SetOrdProp(obj, name, value.AsInt64());
+        return;
+    case tkFloat:
+        SetFloatProp(obj, name, value.AsDouble());
+        return;
+    case tkString:
+    case tkLString:
+        SetStrProp(obj, name, value.AsString());
+        return;
+    case tkWString:
+        SetWideStrProp(obj, name, value.AsWideString());
+        return;
+    case tkVariant:
+        if (!p.SetVar)
+            ReadOnlyError(p);
+        p.SetVar(obj, value);
+        return;
+    default:
+        KindError(p);
+    }
+}

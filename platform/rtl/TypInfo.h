@@ -22,13 +22,12 @@
 // EPropertyError).
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
-
-class Variant;
 
 enum TTypeKind {
     tkUnknown,
@@ -118,9 +117,8 @@ struct TPropInfo {
     std::function<void(TObject*, TObject*)> SetObj;
     std::function<TMethod(TObject*)> GetMethod;
     std::function<void(TObject*, const TMethod&)> SetMethod;
-    // Variant-typed properties go through the untyped accessors of Variants.h.
-    std::function<void(TObject*, void* variantOut)> GetVar;
-    std::function<void(TObject*, const void* variantIn)> SetVar;
+    std::function<Variant(TObject*)> GetVar;
+    std::function<void(TObject*, const Variant&)> SetVar;
 
     bool IsWritable() const;
     TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
@@ -229,9 +227,16 @@ public:
             p.SetMethod = [member](TObject* o, const TMethod& m) { static_cast<C*>(o)->*member = E(m); };
             return *this;
         }
-        // A property whose value is a Variant: the accessors take and give Variant.
+        // A property whose value is a Variant.
         template<typename G, typename S = std::nullptr_t>
-        For_& VariantProp(const char* name, G get, S set = nullptr);
+        For_& VariantProp(const char* name, G get, S set = nullptr)
+        {
+            TPropInfo& p = m_r.Add(name, TypeInfoVariant());
+            p.GetVar = [get](TObject* o) { return Variant((static_cast<C*>(o)->*get)()); };
+            if constexpr (!std::is_null_pointer_v<S>)
+                p.SetVar = [set](TObject* o, const Variant& v) { (static_cast<C*>(o)->*set)(v); };
+            return *this;
+        }
 
         // The layout's default for the last declared ordinal property.
         For_& Default(std::int64_t value)
@@ -283,3 +288,13 @@ TObject* GetObjectProp(TObject* obj, const AnsiString& name);
 void SetObjectProp(TObject* obj, const AnsiString& name, TObject* value);
 TMethod GetMethodProp(TObject* obj, const AnsiString& name);
 void SetMethodProp(TObject* obj, const AnsiString& name, const TMethod& value);
+Variant GetVariantProp(TObject* obj, const AnsiString& name);
+void SetVariantProp(TObject* obj, const AnsiString& name, const Variant& value);
+
+// Any property as a Variant: ordinals as integers (enumerations as their
+// names when asText is set, Booleans as Booleans), texts as texts, floats as
+// doubles. Class and method properties raise EPropertyConvertError.
+Variant GetPropValue(TObject* obj, const AnsiString& name, bool asText = true);
+// Sets any simple property from a Variant, converting it to the property's
+// kind (an enumeration from its name or its number, a set from its text).
+void SetPropValue(TObject* obj, const AnsiString& name, const Variant& value);
