@@ -155,11 +155,16 @@ std::string Storage::UpsertStatement(std::string_view table, const std::vector<s
 
 std::string Storage::Like(std::string_view operand, std::string_view pattern, bool negated) const
 {
+    return LikeSql(Dialect(), operand, pattern, negated);
+}
+
+std::string LikeSql(SqlDialect dialect, std::string_view operand, std::string_view pattern, bool negated)
+{
     // SQLite's LIKE already ignores the case of Latin letters and has no
     // escape character; PostgreSQL needs ILIKE and an explicitly empty escape.
     std::string out(operand);
     out += negated ? " NOT" : "";
-    if (Dialect() == SqlDialect::PostgreSQL)
+    if (dialect == SqlDialect::PostgreSQL)
         return out + " ILIKE " + std::string(pattern) + " ESCAPE ''";
     return out + " LIKE " + std::string(pattern);
 }

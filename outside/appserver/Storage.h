@@ -169,6 +169,9 @@ private:
     bool m_done = false;
 };
 
+// "operand LIKE pattern" for a dialect (what Storage::Like answers).
+std::string LikeSql(SqlDialect dialect, std::string_view operand, std::string_view pattern, bool negated);
+
 namespace detail {
 // Splits "?" and "?N" placeholders out of a statement, skipping quoted
 // strings, quoted identifiers and comments. Each placeholder is replaced by
