@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <dlfcn.h>
 #include <pwd.h>
@@ -25,13 +26,6 @@ std::string RealVariable(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-AnsiString WithTrailingBackslash(AnsiString s)
-{
-    if (s.IsEmpty() || s[s.Length()] != '\\')
-        s += '\\';
-    return s;
 }
 
 // The arguments after argv[0], as the kernel recorded them.
@@ -100,15 +94,7 @@ void SetExeName(const AnsiString& windowsPath)
 
 AnsiString ExeFolder()
 {
-    AnsiString name = ExeName();
-    int cut = 0;
-    for (int i = 1; i <= name.Length(); ++i) {
-        if (IsLeadByte(name.ByteAt(i)) && i < name.Length())
-            ++i;
-        else if (name[i] == '\\' || name[i] == ':')
-            cut = i;
-    }
-    return name.SubString(1, cut);
+    return ExtractFilePath(ExeName());
 }
 
 int ParamCount()
@@ -185,9 +171,9 @@ void SetComputerName(const AnsiString& name)
 AnsiString GetTempPath()
 {
     if (const auto& set = EnvironmentSettings().TempPath)
-        return WithTrailingBackslash(*set);
+        return IncludeTrailingBackslash(*set);
     std::string tmp = RealVariable("TMPDIR");
-    return WithTrailingBackslash(WindowsPath(tmp.empty() ? "/tmp" : tmp));
+    return IncludeTrailingBackslash(WindowsPath(tmp.empty() ? "/tmp" : tmp));
 }
 
 void SetTempPath(const AnsiString& windowsPath)

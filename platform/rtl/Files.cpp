@@ -11,40 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 using detail::EnvironmentSettings;
-
-namespace {
-// Calendar arithmetic for file dates (days counted from 1899-12-30, the
-// platform's day 0), on the proleptic Gregorian calendar.
-int DaysSince18991230(int year, int month, int day)
-{
-    year -= month <= 2;
-    int era = (year >= 0 ? year : year - 399) / 400;
-    int yoe = year - era * 400;
-    int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468 + 25569; // 25569: 1899-12-30 to 1970-01-01
-}
-
-void DateOfDaysSince18991230(int days, int& year, int& month, int& day)
-{
-    int z = days - 25569 + 719468;
-    int era = (z >= 0 ? z : z - 146096) / 146097;
-    int doe = z - era * 146097;
-    int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = yoe + era * 400 + (month <= 2);
-}
-} // namespace
 
 namespace {
 
@@ -447,26 +419,19 @@ TDateTime FileDateToDateTime(int fileDate)
 {
     unsigned v = static_cast<unsigned>(fileDate);
     unsigned date = v >> 16, time = v & 0xFFFF;
-    int days = DaysSince18991230(static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 15),
-        static_cast<int>(date & 31));
-    double seconds = (time >> 11) * 3600.0 + ((time >> 5) & 63) * 60.0 + (time & 31) * 2.0;
-    return TDateTime(days + seconds / 86400.0);
+    return EncodeDateTime(static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 15),
+                          static_cast<int>(date & 31), static_cast<int>(time >> 11), static_cast<int>((time >> 5) & 63),
+                          static_cast<int>((time & 31) * 2), 0);
 }
 
 int DateTimeToFileDate(TDateTime dateTime)
 {
-    int days = static_cast<int>(std::floor(dateTime.Val));
-    int seconds = static_cast<int>(std::lround((dateTime.Val - days) * 86400.0));
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    int year, month, day;
-    DateOfDaysSince18991230(days, year, month, day);
+    int year, month, day, hour, min, sec, msec;
+    DecodeDateTime(dateTime, year, month, day, hour, min, sec, msec);
     if (year < 1980 || year > 2107)
         return 0;
     unsigned date = static_cast<unsigned>(((year - 1980) << 9) | (month << 5) | day);
-    unsigned time = static_cast<unsigned>(((seconds / 3600) << 11) | ((seconds / 60 % 60) << 5) | (seconds % 60 / 2));
+    unsigned time = static_cast<unsigned>((hour << 11) | (min << 5) | (sec / 2));
     return static_cast<int>((date << 16) | time);
 }
 

@@ -124,12 +124,11 @@ TEST(Files, FileDatesArePackedLocalTimes)
     std::tm tm{};
     localtime_r(&now, &tm);
     EXPECT_EQ(age >> 25, tm.tm_year + 1900 - 1980);
-    // 2026-12-17 13:45:30 is day 46373 of the platform's calendar.
-    TDateTime stamp(46373 + (13 * 3600 + 45 * 60 + 30) / 86400.0);
+    TDateTime stamp = EncodeDateTime(2026, 12, 17, 13, 45, 30, 0);
     int packed = DateTimeToFileDate(stamp);
     EXPECT_EQ(packed, static_cast<int>((((2026u - 1980) << 9 | 12 << 5 | 17) << 16) | (13 << 11 | 45 << 5 | 15)));
-    EXPECT_NEAR(FileDateToDateTime(packed).Val, stamp.Val, 1e-9);
-    EXPECT_EQ(DateTimeToFileDate(TDateTime(25569)), 0); // 1970 is before the first file date
+    EXPECT_EQ(FileDateToDateTime(packed), stamp);
+    EXPECT_EQ(DateTimeToFileDate(EncodeDate(1970, 1, 1)), 0); // before the first file date
 }
 
 std::vector<std::string> FindAll(const AnsiString& path, int attr, int& firstResult)

@@ -2,8 +2,11 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Files_p.h"
-#include "platform/rtl/RtlInterim_p.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/StringList_p.h"
+#include "platform/rtl/SysUtils.h"
+
+#include "platform/rtl/DateUtils.h"
 
 #include <algorithm>
 #include <fstream>
@@ -30,7 +33,7 @@ std::string Trimmed(std::string_view s)
 
 bool SameName(const std::string& a, const AnsiString& b)
 {
-    return detail::interim::Compare(a, Trimmed(b.str()), false) == 0;
+    return AnsiSameText(AnsiString(a), AnsiString(Trimmed(b.str())));
 }
 
 } // namespace
@@ -208,20 +211,6 @@ namespace {
 
 using detail::TIniDocument;
 
-void FillStrings(TStrings* strings, const std::vector<std::string>& lines)
-{
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        for (const std::string& line : lines)
-            strings->Add(AnsiString(line));
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
-}
-
 std::vector<std::string> KeyNames(const TIniDocument& doc, const AnsiString& section)
 {
     std::vector<std::string> names;
@@ -258,15 +247,13 @@ void TCustomIniFile::Create(const AnsiString& fileName)
 
 int TCustomIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int def)
 {
-    std::string s = ReadString(section, ident, "").str();
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        s = "$" + s.substr(2);
-    return detail::interim::ParseInteger(s).value_or(def);
+    // StrToIntDef reads "0x" hexadecimal as well as "$".
+    return StrToIntDef(ReadString(section, ident, ""), def);
 }
 
 void TCustomIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value)
 {
-    WriteString(section, ident, AnsiString(std::to_string(value)));
+    WriteString(section, ident, IntToStr(value));
 }
 
 bool TCustomIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool def)
@@ -281,13 +268,46 @@ void TCustomIniFile::WriteBool(const AnsiString& section, const AnsiString& iden
 
 double TCustomIniFile::ReadFloat(const AnsiString& section, const AnsiString& ident, double def)
 {
-    // FIXME: the decimal separator of FormatSettings once StrToFloat is in.
-    return detail::interim::ParseFloat(ReadString(section, ident, "").str()).value_or(def);
+    double value = def;
+    return TryStrToFloat(ReadString(section, ident, ""), value) ? value : def;
 }
 
 void TCustomIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, double value)
 {
-    WriteString(section, ident, AnsiString(detail::interim::FloatText(value)));
+    WriteString(section, ident, FloatToStr(value));
+}
+
+TDateTime TCustomIniFile::ReadDate(const AnsiString& section, const AnsiString& ident, TDateTime def)
+{
+    TDateTime value;
+    return TryStrToDate(ReadString(section, ident, ""), value) ? value : def;
+}
+
+TDateTime TCustomIniFile::ReadDateTime(const AnsiString& section, const AnsiString& ident, TDateTime def)
+{
+    TDateTime value;
+    return TryStrToDateTime(ReadString(section, ident, ""), value) ? value : def;
+}
+
+TDateTime TCustomIniFile::ReadTime(const AnsiString& section, const AnsiString& ident, TDateTime def)
+{
+    TDateTime value;
+    return TryStrToTime(ReadString(section, ident, ""), value) ? value : def;
+}
+
+void TCustomIniFile::WriteDate(const AnsiString& section, const AnsiString& ident, TDateTime value)
+{
+    WriteString(section, ident, DateToStr(value));
+}
+
+void TCustomIniFile::WriteDateTime(const AnsiString& section, const AnsiString& ident, TDateTime value)
+{
+    WriteString(section, ident, DateTimeToStr(value));
+}
+
+void TCustomIniFile::WriteTime(const AnsiString& section, const AnsiString& ident, TDateTime value)
+{
+    WriteString(section, ident, TimeToStr(value));
 }
 
 bool TCustomIniFile::SectionExists(const AnsiString& section)
@@ -337,21 +357,21 @@ void TIniFile::ReadSection(const AnsiString& section, TStrings* strings)
 {
     TIniDocument doc;
     doc.Load(FileName());
-    FillStrings(strings, KeyNames(doc, section));
+    detail::SetLines(strings, KeyNames(doc, section));
 }
 
 void TIniFile::ReadSections(TStrings* strings)
 {
     TIniDocument doc;
     doc.Load(FileName());
-    FillStrings(strings, doc.Sections());
+    detail::SetLines(strings, doc.Sections());
 }
 
 void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings)
 {
     TIniDocument doc;
     doc.Load(FileName());
-    FillStrings(strings, KeyValueLines(doc, section, true));
+    detail::SetLines(strings, KeyValueLines(doc, section, true));
 }
 
 void TIniFile::EraseSection(const AnsiString& section)
@@ -389,17 +409,17 @@ void TMemIniFile::WriteString(const AnsiString& section, const AnsiString& ident
 
 void TMemIniFile::ReadSection(const AnsiString& section, TStrings* strings)
 {
-    FillStrings(strings, KeyNames(*m_document, section));
+    detail::SetLines(strings, KeyNames(*m_document, section));
 }
 
 void TMemIniFile::ReadSections(TStrings* strings)
 {
-    FillStrings(strings, m_document->Sections());
+    detail::SetLines(strings, m_document->Sections());
 }
 
 void TMemIniFile::ReadSectionValues(const AnsiString& section, TStrings* strings)
 {
-    FillStrings(strings, KeyValueLines(*m_document, section, false));
+    detail::SetLines(strings, KeyValueLines(*m_document, section, false));
 }
 
 void TMemIniFile::EraseSection(const AnsiString& section)

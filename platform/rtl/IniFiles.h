@@ -22,6 +22,7 @@
 
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 
 #include <memory>
 
@@ -60,9 +61,16 @@ public:
     bool ReadBool(const AnsiString& section, const AnsiString& ident, bool def);
     // "1" or "0".
     void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
-    // The default unless the value is a number.
+    // The default unless the value is a number (FormatSettings' decimal
+    // separator), a date, a time, a date and time (FormatSettings' formats).
     double ReadFloat(const AnsiString& section, const AnsiString& ident, double def);
     void WriteFloat(const AnsiString& section, const AnsiString& ident, double value);
+    TDateTime ReadDate(const AnsiString& section, const AnsiString& ident, TDateTime def);
+    TDateTime ReadDateTime(const AnsiString& section, const AnsiString& ident, TDateTime def);
+    TDateTime ReadTime(const AnsiString& section, const AnsiString& ident, TDateTime def);
+    void WriteDate(const AnsiString& section, const AnsiString& ident, TDateTime value);
+    void WriteDateTime(const AnsiString& section, const AnsiString& ident, TDateTime value);
+    void WriteTime(const AnsiString& section, const AnsiString& ident, TDateTime value);
 
     // A section with at least one key.
     bool SectionExists(const AnsiString& section);

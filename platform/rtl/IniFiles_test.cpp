@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TempFolder_test.h"
 
@@ -139,6 +140,16 @@ TYPED_TEST(IniFiles, TypedValuesFollowThePlatformsConversions)
     EXPECT_EQ(ini->ReadString("T", "I", ""), "-12");
     EXPECT_EQ(ini->ReadString("T", "B", ""), "1");
     EXPECT_EQ(ini->ReadString("T", "F", ""), "0.1");
+
+    TDateTime day = EncodeDate(2026, 12, 17), stamp = EncodeDateTime(2026, 12, 17, 8, 5, 9, 0);
+    ini->WriteDate("T", "D", day);
+    ini->WriteDateTime("T", "DT", stamp);
+    ini->WriteTime("T", "TM", stamp.TimePart());
+    EXPECT_EQ(ini->ReadString("T", "D", ""), "2026-12-17");
+    EXPECT_EQ(ini->ReadDate("T", "D", 0), day);
+    EXPECT_EQ(ini->ReadDateTime("T", "DT", 0), stamp);
+    EXPECT_EQ(ini->ReadTime("T", "TM", 0), stamp.TimePart());
+    EXPECT_EQ(ini->ReadDate("S", "F2", day), day);
 }
 
 TYPED_TEST(IniFiles, WritesChangeOnlyTheirOwnLines)

@@ -3,8 +3,9 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files_p.h"
-#include "platform/rtl/RtlInterim_p.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/StringList_p.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +35,11 @@ namespace {
 
 const char* const kMagic = "KWAT27 registry 1";
 
+bool SameName(const std::string& a, const std::string& b)
+{
+    return AnsiSameText(AnsiString(a), AnsiString(b));
+}
+
 struct TRegValue {
     std::string name;
     TRegDataType type = rdString;
@@ -48,14 +54,14 @@ struct TRegKey {
     TRegKey* Find(const std::string& child) const
     {
         for (const auto& k : keys)
-            if (detail::interim::Compare(k->name, child, false) == 0)
+            if (SameName(k->name, child))
                 return k.get();
         return nullptr;
     }
     TRegValue* FindValue(const std::string& value)
     {
         for (auto& v : values)
-            if (detail::interim::Compare(v.name, value, false) == 0)
+            if (SameName(v.name, value))
                 return &v;
         return nullptr;
     }
@@ -220,7 +226,7 @@ public:
             return false;
         auto& keys = parent->keys;
         auto it = std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
-            return detail::interim::Compare(k->name, last, false) == 0;
+            return SameName(k->name, last);
         });
         if (it == keys.end())
             return false;
@@ -304,11 +310,11 @@ private:
                 return false;
             break;
         case 'i': {
-            auto n = detail::interim::ParseInteger(data);
-            if (!n || data.empty() || data.front() == ' ')
+            int n = 0;
+            if (data.empty() || data.front() == ' ' || !TryStrToInt(AnsiString(data), n))
                 return false;
             v.type = rdInteger;
-            v.data = IntegerBytes(*n);
+            v.data = IntegerBytes(n);
             break;
         }
         case 'b':
@@ -381,21 +387,7 @@ private:
 
 [[noreturn]] void Fail(const char* what, const AnsiString& name)
 {
-    throw ERegistryException(AnsiString(what) + " '" + name + "'");
-}
-
-void FillStrings(TStrings* strings, const std::vector<std::string>& names)
-{
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        for (const auto& name : names)
-            strings->Add(AnsiString(name));
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    throw ERegistryException(Format("%s '%s'", {AnsiString(what), name}));
 }
 
 } // namespace
@@ -489,7 +481,7 @@ void TRegistry::GetKeyNames(TStrings* strings)
     if (TRegKey* key = m_open ? tree.Key(m_rootKey, m_currentPath, false) : nullptr)
         for (const auto& child : key->keys)
             names.push_back(child->name);
-    FillStrings(strings, names);
+    detail::SetLines(strings, names);
 }
 
 void TRegistry::GetValueNames(TStrings* strings)
@@ -499,7 +491,7 @@ void TRegistry::GetValueNames(TStrings* strings)
     if (TRegKey* key = m_open ? tree.Key(m_rootKey, m_currentPath, false) : nullptr)
         for (const auto& v : key->values)
             names.push_back(v.name);
-    FillStrings(strings, names);
+    detail::SetLines(strings, names);
 }
 
 bool TRegistry::HasSubKeys()

@@ -1,7 +1,8 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/rtl/RtlInterim_p.h"
+#include "platform/rtl/StringList_p.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Streams.h"
 
 #include <string>
@@ -22,11 +23,25 @@ std::size_t NextChar(const std::string& s, std::size_t pos)
 
 } // namespace
 
+void detail::SetLines(TStrings* strings, const std::vector<std::string>& lines)
+{
+    strings->BeginUpdate();
+    try {
+        strings->Clear();
+        for (const std::string& line : lines)
+            strings->Add(AnsiString(line));
+    } catch (...) {
+        strings->EndUpdate();
+        throw;
+    }
+    strings->EndUpdate();
+}
+
 // TStrings
 
 void TStrings::IndexError(int index)
 {
-    throw EStringListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+    throw EStringListError(Format("List index out of bounds (%d)", {index}));
 }
 
 void TStrings::Put(int index, const AnsiString& s)
@@ -45,7 +60,7 @@ void TStrings::PutObject(int, TObject*) {}
 
 int TStrings::CompareStrings(const AnsiString& a, const AnsiString& b) const
 {
-    return detail::interim::Compare(a.str(), b.str(), false);
+    return AnsiCompareText(a, b);
 }
 
 int TStrings::Add(const AnsiString& s)
@@ -234,7 +249,7 @@ AnsiString TStrings::QuotedText(char delimiter, char quote) const
             needsQuotes = IsBlankOrControl(s[p]) || s[p] == quote || s[p] == delimiter;
         if (i)
             out += delimiter;
-        out += needsQuotes ? detail::interim::Quoted(item, quote).str() : s;
+        out += needsQuotes ? AnsiQuotedStr(item, quote).str() : s;
     }
     return AnsiString(std::move(out));
 }
@@ -253,7 +268,9 @@ void TStrings::SetQuotedText(const AnsiString& text, char delimiter, char quote)
         skipBlanks(p);
         while (p < s.size()) {
             if (s[p] == quote) {
-                Add(detail::interim::ExtractQuoted(s, p, quote));
+                const char* at = s.data() + p;
+                Add(AnsiExtractQuotedStr(at, quote));
+                p = static_cast<std::size_t>(at - s.data());
             } else {
                 std::size_t start = p;
                 while (p < s.size() && !IsBlankOrControl(s[p]) && s[p] != delimiter)
@@ -431,7 +448,7 @@ void TStringList::Clear()
 
 int TStringList::CompareStrings(const AnsiString& a, const AnsiString& b) const
 {
-    return detail::interim::Compare(a.str(), b.str(), m_caseSensitive);
+    return m_caseSensitive ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
 int TStringList::Add(const AnsiString& s)
