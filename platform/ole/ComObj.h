@@ -292,9 +292,10 @@ public:
     // they then arrive as EmptyParam(), so they are best Variant parameters.
     TAutoMembers& Optional(int count)
     {
-        m_pending.MinArgs = m_pending.MaxArgs - count;
-        if (m_pending.IsProperty || count < 0 || m_pending.MinArgs < 0)
+        if (!m_hasPending || m_pending.IsProperty || m_pending.MaxArgs == INT_MAX || count < 0 ||
+            count > m_pending.MaxArgs)
             throw EOleException("Optional arguments need a method with at least that many parameters");
+        m_pending.MinArgs = m_pending.MaxArgs - count;
         return *this;
     }
     // A property read by getter and written by setter. The getter's parameters
@@ -444,7 +445,9 @@ bool RevokeActiveObject(const AnsiString& progID);
 Variant GetActiveOleObject(const AnsiString& progID);
 
 // Registers a factory for its lifetime: at file scope that is load time to
-// exit; in a test, the test's scope.
+// exit; in a test, the test's scope. At file scope in a static library it
+// runs only when the linker keeps that file, so a library whose classes must
+// always be there registers them from its init function instead.
 //
 //   static const TOleClassRegistration reg("BRENNIX.Class1", [] { return MakeServer(); });
 class TOleClassRegistration {
