@@ -235,9 +235,12 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
             button->Cancel = btn == cancelButton;
             button->SetParent(dlg);
             row.push_back(button);
-            if (button->Default)
-                dlg->SetActiveControl(button);
         }
+        // The default button comes first in tab order, so it has the focus
+        // when the dialog shows.
+        for (TDialogButton* button : row)
+            if (button->Default)
+                button->SetTabOrder(0);
         int rowWidth = static_cast<int>(row.size()) * buttonWidth + (static_cast<int>(row.size()) - 1) * spacing;
         int textBottom = std::max(margin + textRect.Height(), type != mtCustom ? margin + 32 : 0);
         int clientWidth = std::max(rowWidth, textLeft + textRect.Width() - margin) + 2 * margin;

@@ -157,8 +157,9 @@ TModalResult TScriptedUser::MessageDialog(const AnsiString& kind, const AnsiStri
     TModalResult result = mrNone;
     try {
         dlg->SetCaption(caption);
+        // The chosen default button takes the focus first.
         if (TComponent* def = dlg->FindComponent(MsgDlgBtnName(defaultButton).SubString(3, 20)))
-            dlg->SetActiveControl(static_cast<TWinControl*>(def));
+            static_cast<TWinControl*>(def)->SetTabOrder(0);
         ++m_realMessageDepth;
         result = dlg->ShowModal();
         --m_realMessageDepth;
