@@ -1,0 +1,1438 @@
+#include "platform/db/DBClient.h"
+
+#include "platform/db/DBUtils_p.h"
+#include "platform/db/FilterExpr_p.h"
+#include "platform/db/Packet_p.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <map>
+
+namespace detail {
+// The rows a data set and its clones look at. A nested data set points it
+// at its master row's nested rows whenever the master moves.
+struct TDataHolder {
+    std::shared_ptr<TRowStore> Store;
+};
+} // namespace detail
+
+using namespace detail;
+
+using detail::IsEditState;
+using detail::TRestore;
+
+namespace {
+
+std::vector<AnsiString> SplitNames(const AnsiString& names) { return detail::SplitFieldNames(names); }
+
+bool NameListed(const std::vector<AnsiString>& list, const AnsiString& name)
+{
+    for (const AnsiString& n : list)
+        if (SameText(n, name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TClientDataSet::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    m_indexDefs = New<TIndexDefs>();
+    m_params = New<TParams>();
+}
+
+void TClientDataSet::Destroy()
+{
+    inherited::Destroy();
+    FreeAndNil(m_indexDefs);
+    FreeAndNil(m_params);
+}
+
+void TClientDataSet::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TClientDataSet>();
+    p.String("CommandText", &TClientDataSet::CommandTextAnsi, &TClientDataSet::SetCommandTextAnsi);
+    p.Boolean("FetchOnDemand", &TClientDataSet::FetchOnDemand, &TClientDataSet::SetFetchOnDemand).Default(1);
+    p.String("IndexFieldNames", &TClientDataSet::IndexFieldNames, &TClientDataSet::SetIndexFieldNames);
+    p.String("IndexName", &TClientDataSet::IndexName, &TClientDataSet::SetIndexName);
+    p.Integer("PacketRecords", &TClientDataSet::PacketRecords, &TClientDataSet::SetPacketRecords).Default(-1);
+    p.String("ProviderName", &TClientDataSet::ProviderName, &TClientDataSet::SetProviderName);
+    p.Boolean("ReadOnly", &TDataSet::ReadOnly, &TDataSet::SetReadOnly);
+    p.Class("RemoteServer", &TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer);
+    p.Class("DataSetField", &TDataSet::DataSetField, &TDataSet::SetDataSetField);
+    p.Event("OnReconcileError", &TClientDataSet::OnReconcileError);
+}
+
+// ---------------------------------------------------------------------------
+// Storage access
+
+TRowStore* TClientDataSet::Store() const { return m_holder ? m_holder->Store.get() : nullptr; }
+
+const TLayout& TClientDataSet::Layout() const { return *Store()->Layout; }
+
+int TClientDataSet::ColumnCount() const { return Store() ? static_cast<int>(Layout().Columns.size()) : 0; }
+
+void TClientDataSet::ViewSettingsChanged()
+{
+    ++m_settingsVersion;
+}
+
+bool TClientDataSet::PassesFilter(int rowId) const
+{
+    if (!m_filtered)
+        return true;
+    const TRow& row = Store()->Rows[static_cast<std::size_t>(rowId)];
+    if (m_filterExpr && !m_filterExpr->Matches(row.Cur, m_filterOptions.Contains(foCaseInsensitive)))
+        return false;
+    if (OnFilterRecord) {
+        auto* self = const_cast<TClientDataSet*>(this);
+        TRestore<TDataSetState> state(self->m_state, dsFilter);
+        TRestore<int> candidate(m_filterRow, rowId);
+        bool accept = true;
+        self->OnFilterRecord(self, accept);
+        return accept;
+    }
+    return true;
+}
+
+// Rebuilds the list of visible rows when the rows, the index or the filter
+// changed since it was made, keeping the cursor on its row (or, when that
+// row went, on the one that took its place).
+void TClientDataSet::EnsureView() const
+{
+    TRowStore* s = Store();
+    if (!s) {
+        m_view.clear();
+        m_pos = -1;
+        m_curRow = -1;
+        return;
+    }
+    if (m_indexDefsVersion != m_indexDefs->Version() && !m_indexName.IsEmpty()) {
+        const_cast<TClientDataSet*>(this)->BuildIndexKeys();
+    }
+    if (s == m_viewStore && s->Version == m_viewVersion && m_viewSettings == m_settingsVersion)
+        return;
+    bool sameStore = s == m_viewStore;
+    m_viewStore = s;
+    m_viewVersion = s->Version;
+    m_viewSettings = m_settingsVersion;
+    m_view.clear();
+    m_view.reserve(s->Order.size());
+    for (int id : s->Order)
+        if (!s->Rows[static_cast<std::size_t>(id)].Gone && PassesFilter(id))
+            m_view.push_back(id);
+    if (!m_indexKeys.empty()) {
+        const TLayout& l = *s->Layout;
+        int cols = static_cast<int>(l.Columns.size());
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+            const TRow& ra = s->Rows[static_cast<std::size_t>(a)];
+            const TRow& rb = s->Rows[static_cast<std::size_t>(b)];
+            for (const TIndexKey& k : m_indexKeys) {
+                int c;
+                if (k.Column < cols) {
+                    c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
+                } else {
+                    std::size_t e = static_cast<std::size_t>(k.Column - cols);
+                    Variant va = ra.Extra ? (*ra.Extra)[e] : Null();
+                    Variant vb = rb.Extra ? (*rb.Extra)[e] : Null();
+                    c = VarCompareValue(va, vb);
+                }
+                if (c != 0)
+                    return k.Descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    int found = -1;
+    if (sameStore && m_curRow >= 0) {
+        auto it = std::find(m_view.begin(), m_view.end(), m_curRow);
+        if (it != m_view.end())
+            found = static_cast<int>(it - m_view.begin());
+    }
+    if (found < 0)
+        found = sameStore ? std::min(m_pos, static_cast<int>(m_view.size()) - 1) : (m_view.empty() ? -1 : 0);
+    if (found < 0 && !m_view.empty())
+        found = 0;
+    m_pos = found;
+    m_curRow = found >= 0 ? m_view[static_cast<std::size_t>(found)] : -1;
+}
+
+int TClientDataSet::CurrentRowId() const
+{
+    EnsureView();
+    return m_pos >= 0 ? m_view[static_cast<std::size_t>(m_pos)] : -1;
+}
+
+const TRow* TClientDataSet::ReadRow() const
+{
+    TRowStore* s = Store();
+    if (!s)
+        return nullptr;
+    if (m_state == dsFilter && m_filterRow >= 0)
+        return &s->Rows[static_cast<std::size_t>(m_filterRow)];
+    EnsureView();
+    if (m_recordOverride > 0 && m_recordOverride <= static_cast<int>(m_view.size()))
+        return &s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_recordOverride - 1)])];
+    if (m_pos < 0)
+        return nullptr;
+    return &s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])];
+}
+
+Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
+{
+    int cols = ColumnCount();
+    if (storage < cols)
+        return ReadValue(Layout(), row.Cur, storage);
+    std::size_t e = static_cast<std::size_t>(storage - cols);
+    return row.Extra && e < row.Extra->size() ? (*row.Extra)[e] : Null();
+}
+
+Variant TClientDataSet::GetFieldValue(const TField* field) const
+{
+    int storage = field->StorageIndex;
+    if (storage < 0 || !Store())
+        return Null();
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup)
+        return static_cast<std::size_t>(storage) < m_calc.size() ? m_calc[static_cast<std::size_t>(storage)] : Null();
+    if (field->DataType() == ftDataSet)
+        return Null();
+    if (m_state == dsSetKey)
+        return m_key[static_cast<std::size_t>(storage)];
+    if (m_state == dsOldValue) {
+        const TRow* row = ReadRow();
+        if (!row)
+            return Null();
+        if (row->Orig.Assigned() && storage < ColumnCount())
+            return ReadValue(Layout(), row->Orig, storage);
+        return ReadStored(*row, storage);
+    }
+    if (m_hasBuffer && m_recordOverride == 0 && m_state != dsFilter)
+        return m_buffer[static_cast<std::size_t>(storage)];
+    const TRow* row = ReadRow();
+    return row ? ReadStored(*row, storage) : Null();
+}
+
+Variant TClientDataSet::GetOldFieldValue(const TField* field) const
+{
+    if (field->FieldKind() != fkData || field->StorageIndex < 0 || field->StorageIndex >= ColumnCount())
+        return GetFieldValue(field);
+    if (m_hasBuffer && m_inserting)
+        return Null();
+    const TRow* row = nullptr;
+    if (Store() && m_pos >= 0) {
+        EnsureView();
+        row = &Store()->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])];
+    }
+    if (!row)
+        return Null();
+    return ReadValue(Layout(), row->Orig.Assigned() ? row->Orig : row->Cur, field->StorageIndex);
+}
+
+void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
+{
+    int storage = field->StorageIndex;
+    if (storage < 0)
+        DatabaseError("Field '" + field->FieldName() + "' is not bound", this);
+    if (field->DataType() == ftDataSet)
+        DatabaseError("Field '" + field->FieldName() + "' cannot be modified", this);
+    std::size_t i = static_cast<std::size_t>(storage);
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+        m_calc[i] = value;
+        return;
+    }
+    if (m_state == dsSetKey) {
+        m_key[i] = value;
+        m_keyAssigned[i] = true;
+        return;
+    }
+    if (m_hasBuffer) {
+        m_buffer[i] = value;
+        return;
+    }
+    // An internal-calculated value of a browsed row goes straight into it.
+    if (field->FieldKind() == fkInternalCalc) {
+        int id = CurrentRowId();
+        if (id < 0)
+            return;
+        TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
+        if (!row.Extra)
+            row.Extra = std::make_shared<std::vector<Variant>>(static_cast<std::size_t>(m_extraCount), Null());
+        (*row.Extra)[i - static_cast<std::size_t>(ColumnCount())] = value;
+        return;
+    }
+    DatabaseError("Dataset not in edit or insert mode", this);
+}
+
+bool TClientDataSet::CanModify() const { return inherited::CanModify(); }
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TClientDataSet::SetStore(std::shared_ptr<TRowStore> store)
+{
+    m_holder = std::make_shared<TDataHolder>();
+    m_holder->Store = std::move(store);
+    m_viewStore = nullptr;
+    m_pos = -1;
+    m_curRow = -1;
+}
+
+void TClientDataSet::BindFields()
+{
+    const TLayout& l = Layout();
+    int cols = static_cast<int>(l.Columns.size());
+    int extra = 0, calc = 0;
+    for (TField* f : m_fields.List()) {
+        switch (f->FieldKind()) {
+        case fkData: {
+            int col = l.IndexOf(f->FieldName());
+            if (col < 0)
+                DatabaseError("Field '" + f->FieldName() + "' not found", this);
+            bool nested = l.Columns[static_cast<std::size_t>(col)].Type == ftDataSet;
+            if (nested != (f->DataType() == ftDataSet))
+                DatabaseError("Type mismatch for field '" + f->FieldName() + "'", this);
+            f->StorageIndex = col;
+            f->SetFieldNo(col + 1);
+            break;
+        }
+        case fkInternalCalc:
+            f->StorageIndex = cols + extra++;
+            f->SetFieldNo(0);
+            break;
+        default:
+            f->StorageIndex = calc++;
+            f->SetFieldNo(0);
+            break;
+        }
+    }
+    m_extraCount = extra;
+    m_calc.assign(static_cast<std::size_t>(calc), Null());
+    m_key.assign(static_cast<std::size_t>(cols + extra), Null());
+    m_keyAssigned.assign(m_key.size(), false);
+    m_buffer.assign(m_key.size(), Null());
+}
+
+void TClientDataSet::InternalOpen()
+{
+    if (m_dataSetField) {
+        TDataSet* parent = m_dataSetField->DataSet();
+        auto* master = dynamic_cast<TClientDataSet*>(parent);
+        if (!master || !master->Active())
+            DatabaseError("Cannot open a nested data set while its master is closed", this);
+        int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
+        SetStore(master->CurrentNestedStore(ni));
+        m_allFetched = true;
+    } else if (m_pendingStore) {
+        SetStore(std::move(m_pendingStore));
+        m_pendingStore.reset();
+    } else if (m_holder && m_holder->Store) {
+        // A clone: the holder is shared already.
+        m_viewStore = nullptr;
+    } else if (!m_providerName.IsEmpty() && AppServer()) {
+        SetStore(nullptr);
+        FetchPacket(grMetaData | grReset);
+    } else {
+        DatabaseError("Missing data provider or data packet", this);
+    }
+    Layout().ToDefs(m_fieldDefs);
+    CreateFields();
+    BindFields();
+    BuildIndexKeys();
+    m_filterExpr.reset();
+    if (m_filtered && !m_filter.Trim().IsEmpty())
+        m_filterExpr = TFilterExpr::Compile(m_filter, Store()->Layout);
+    ViewSettingsChanged();
+    EnsureView();
+    m_pos = m_view.empty() ? -1 : 0;
+    m_curRow = m_pos >= 0 ? m_view[0] : -1;
+}
+
+void TClientDataSet::InternalClose()
+{
+    m_hasBuffer = false;
+    m_inserting = false;
+    m_bufferNested.clear();
+    m_nestedBackup.clear();
+    m_emptyNested.clear();
+    m_holder.reset();
+    m_filterExpr.reset();
+    m_view.clear();
+    m_viewStore = nullptr;
+    m_pos = m_curRow = -1;
+    for (TField* f : m_fields.List())
+        f->StorageIndex = -1;
+    DestroyDefaultFields();
+}
+
+void TClientDataSet::CreateDataSet()
+{
+    CheckInactive();
+    if (m_fieldDefs->Count() == 0) {
+        for (TField* f : m_fields.List()) {
+            if (f->FieldKind() != fkData)
+                continue;
+            m_fieldDefs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+            if (auto* dsf = dynamic_cast<TDataSetField*>(f))
+                m_fieldDefs->Items(m_fieldDefs->Count() - 1)->ChildDefs()->Assign(dsf->ChildDefs());
+        }
+    }
+    m_pendingStore = std::make_shared<TRowStore>(TLayout::FromDefs(m_fieldDefs));
+    m_allFetched = true;
+    Open();
+}
+
+Variant TClientDataSet::Data() const
+{
+    TRowStore* s = Store();
+    if (!s)
+        return Null();
+    return EncodeStore(*s, pkData, nullptr, 0, -1);
+}
+
+void TClientDataSet::SetData(const Variant& packet)
+{
+    if (packet.IsNull() || packet.IsEmpty()) {
+        Close();
+        return;
+    }
+    auto store = DecodeStore(packet, pkData);
+    Close();
+    m_pendingStore = std::move(store);
+    m_allFetched = true;
+    Open();
+}
+
+Variant TClientDataSet::Delta() const
+{
+    TRowStore* s = Store();
+    if (!s || s->ChangeCount() == 0)
+        return Null();
+    return EncodeStore(*s, pkDelta, nullptr, 0, -1);
+}
+
+void TClientDataSet::EmptyDataSet()
+{
+    CheckActive();
+    Cancel();
+    TRowStore* s = Store();
+    for (int id : s->Order) {
+        TRow& row = s->Rows[static_cast<std::size_t>(id)];
+        if (!row.Gone)
+            s->DeleteRow(row, m_logChanges);
+    }
+    First();
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void TClientDataSet::InternalFirst()
+{
+    EnsureView();
+    MoveToRow(m_view.empty() ? -1 : 0);
+}
+
+void TClientDataSet::InternalLast()
+{
+    if (m_fetchOnDemand)
+        FetchAll();
+    EnsureView();
+    MoveToRow(static_cast<int>(m_view.size()) - 1);
+}
+
+void TClientDataSet::ScrollToRow(int pos)
+{
+    DoBeforeScroll();
+    MoveToRow(pos);
+    m_bof = pos == 0;
+    m_eof = false;
+    ScrollDone();
+}
+
+void TClientDataSet::MoveToRow(int pos)
+{
+    m_pos = pos;
+    m_curRow = pos >= 0 ? m_view[static_cast<std::size_t>(pos)] : -1;
+}
+
+int TClientDataSet::InternalMoveBy(int distance)
+{
+    EnsureView();
+    if (m_pos < 0)
+        return 0;
+    int target = m_pos + distance;
+    while (target >= static_cast<int>(m_view.size()) && m_fetchOnDemand && !m_allFetched) {
+        if (GetNextPacket() == 0)
+            break;
+        EnsureView();
+    }
+    target = std::clamp(target, 0, static_cast<int>(m_view.size()) - 1);
+    int moved = target - m_pos;
+    MoveToRow(target);
+    return moved;
+}
+
+int TClientDataSet::InternalRecordCount() const
+{
+    EnsureView();
+    return static_cast<int>(m_view.size());
+}
+
+int TClientDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+
+int TClientDataSet::RecNo() const
+{
+    if (!Active() || (m_hasBuffer && m_inserting))
+        return -1;
+    EnsureView();
+    return m_pos + 1;
+}
+
+void TClientDataSet::SetRecNo(int v)
+{
+    CheckBrowseMode();
+    EnsureView();
+    if (m_view.empty())
+        return;
+    v = std::clamp(v, 1, static_cast<int>(m_view.size()));
+    if (v == m_pos + 1)
+        return;
+    ScrollToRow(v - 1);
+}
+
+void TClientDataSet::Resync()
+{
+    EnsureView();
+    DataEvent(deDataSetChange);
+}
+
+void TClientDataSet::InternalRefresh()
+{
+    if (m_dataSetField || m_providerName.IsEmpty() || !AppServer())
+        return;
+    if (ChangeCount() > 0)
+        DatabaseError("Must apply updates before refreshing data", this);
+    int keep = m_pos;
+    FetchPacket(grReset);
+    if (m_packetRecords < 0 || m_fetchOnDemand) {
+        // Refreshing keeps as many rows as there were.
+    }
+    EnsureView();
+    MoveToRow(m_view.empty() ? -1 : std::min(std::max(keep, 0), static_cast<int>(m_view.size()) - 1));
+}
+
+void TClientDataSet::DoParentScroll()
+{
+    auto* master = dynamic_cast<TClientDataSet*>(m_dataSetField ? m_dataSetField->DataSet() : nullptr);
+    if (!master || !m_holder)
+        return;
+    if (IsEditState(m_state) || m_state == dsSetKey)
+        Cancel();
+    int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
+    auto store = master->CurrentNestedStore(ni);
+    if (store.get() != m_holder->Store.get()) {
+        m_holder->Store = std::move(store);
+        m_viewStore = nullptr;
+    }
+    EnsureView();
+    MoveToRow(m_view.empty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    DoAfterScroll();
+}
+
+std::shared_ptr<TRowStore> TClientDataSet::CurrentNestedStore(int nestedIndex) const
+{
+    std::size_t ni = static_cast<std::size_t>(nestedIndex);
+    if (m_hasBuffer && ni < m_bufferNested.size())
+        return m_bufferNested[ni];
+    int id = CurrentRowId();
+    if (id >= 0)
+        return Store()->Rows[static_cast<std::size_t>(id)].Nested[ni];
+    const TLayout& l = Layout();
+    if (m_emptyNested.size() != l.NestedColumns.size()) {
+        m_emptyNested.clear();
+        for (int col : l.NestedColumns)
+            m_emptyNested.push_back(std::make_shared<TRowStore>(l.Columns[static_cast<std::size_t>(col)].Nested));
+    }
+    return m_emptyNested[ni];
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void TClientDataSet::StartBuffer()
+{
+    m_buffer.assign(m_key.size(), Null());
+    m_hasBuffer = true;
+}
+
+void TClientDataSet::InternalInsert(bool append)
+{
+    // Nested rows need a master row to belong to.
+    if (m_dataSetField && m_dataSetField->DataSet() && m_dataSetField->DataSet()->IsEmpty())
+        CheckParentState();
+    EnsureView();
+    StartBuffer();
+    m_inserting = true;
+    m_insertBefore = append ? -1 : CurrentRowId();
+    TRow fresh = Store()->NewRow();
+    m_bufferNested = fresh.Nested;
+    m_nestedBackup.clear();
+}
+
+void TClientDataSet::InternalEdit()
+{
+    int id = CurrentRowId();
+    if (id < 0)
+        DatabaseError("Cannot perform this operation on an empty dataset", this);
+    const TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
+    StartBuffer();
+    int cols = ColumnCount();
+    for (int i = 0; i < static_cast<int>(m_buffer.size()); ++i)
+        m_buffer[static_cast<std::size_t>(i)] = i < cols ? ReadValue(Layout(), row.Cur, i) : ReadStored(row, i);
+    m_inserting = false;
+    m_bufferNested = row.Nested;
+    // The nested rows are changed in place; these copies undo a Cancel.
+    m_nestedBackup.clear();
+    for (const auto& s : row.Nested)
+        m_nestedBackup.push_back(s->Clone());
+}
+
+void TClientDataSet::InternalPost()
+{
+    TRowStore* s = Store();
+    int cols = ColumnCount();
+    TRecData rec = MakeRecord(Layout(), std::span<const Variant>(m_buffer.data(), static_cast<std::size_t>(cols)));
+    std::shared_ptr<std::vector<Variant>> extra;
+    if (m_extraCount > 0)
+        extra = std::make_shared<std::vector<Variant>>(m_buffer.begin() + cols, m_buffer.end());
+    if (m_inserting) {
+        TRow row;
+        row.Cur = rec;
+        row.Extra = extra;
+        row.Nested = m_bufferNested;
+        if (m_logChanges) {
+            row.Status = usInserted;
+            s->LogChange(row);
+        }
+        int id = static_cast<int>(s->Rows.size());
+        s->Rows.push_back(std::move(row));
+        auto at = std::find(s->Order.begin(), s->Order.end(), m_insertBefore);
+        s->Order.insert(m_insertBefore < 0 ? s->Order.end() : at, id);
+        m_curRow = id;
+    } else {
+        TRow& row = s->Rows[static_cast<std::size_t>(m_curRow)];
+        if (!SameRecord(row.Cur, rec) && m_logChanges && row.Status == usUnmodified) {
+            row.Orig = row.Cur;
+            row.Status = usModified;
+            s->LogChange(row);
+        }
+        row.Cur = rec;
+        if (extra)
+            row.Extra = extra;
+    }
+    s->Touch();
+    m_hasBuffer = false;
+    m_inserting = false;
+    m_bufferNested.clear();
+    m_nestedBackup.clear();
+    EnsureView();
+}
+
+void TClientDataSet::InternalCancel()
+{
+    if (m_hasBuffer && !m_inserting && m_curRow >= 0 && Store()) {
+        TRow& row = Store()->Rows[static_cast<std::size_t>(m_curRow)];
+        if (!m_nestedBackup.empty())
+            row.Nested = m_nestedBackup;
+        Store()->Touch();
+    }
+    m_hasBuffer = false;
+    m_inserting = false;
+    m_bufferNested.clear();
+    m_nestedBackup.clear();
+    if (m_state == dsSetKey)
+        std::fill(m_keyAssigned.begin(), m_keyAssigned.end(), false);
+}
+
+void TClientDataSet::InternalDelete()
+{
+    int id = CurrentRowId();
+    if (id < 0)
+        DatabaseError("Cannot perform this operation on an empty dataset", this);
+    m_hasBuffer = false;
+    m_inserting = false;
+    m_bufferNested.clear();
+    m_nestedBackup.clear();
+    Store()->DeleteRow(Store()->Rows[static_cast<std::size_t>(id)], m_logChanges);
+    m_curRow = -1;
+    EnsureView();
+}
+
+void TClientDataSet::InternalClearFields()
+{
+    int cols = ColumnCount();
+    for (int i = 0; i < cols; ++i)
+        m_buffer[static_cast<std::size_t>(i)] = Null();
+}
+
+// ---------------------------------------------------------------------------
+// Change log
+
+int TClientDataSet::ChangeCount() const { return Store() ? Store()->ChangeCount() : 0; }
+
+void TClientDataSet::CancelUpdates()
+{
+    if (!Active())
+        return;
+    Cancel();
+    Store()->CancelUpdates();
+    EnsureView();
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+}
+
+void TClientDataSet::MergeChangeLog()
+{
+    if (!Active())
+        return;
+    Store()->MergeChangeLog();
+    EnsureView();
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const
+{
+    if (m_hasBuffer && m_inserting)
+        return usInserted;
+    int id = CurrentRowId();
+    return id >= 0 ? Store()->Rows[static_cast<std::size_t>(id)].Status : usUnmodified;
+}
+
+void TClientDataSet::RevertRecord()
+{
+    CheckActive();
+    if (IsEditState(m_state))
+        Cancel();
+    int id = CurrentRowId();
+    if (id < 0)
+        return;
+    TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
+    if (row.Status == usModified)
+        row.Cur = row.Orig;
+    else if (row.Status == usInserted)
+        row.Gone = true;
+    if (row.Status != usUnmodified) {
+        row.Status = usUnmodified;
+        row.Orig = {};
+        row.Seq = 0;
+    }
+    for (auto& n : row.Nested)
+        n->CancelUpdates();
+    Store()->Touch();
+    Resync();
+    NotifyNested();
+}
+
+// ---------------------------------------------------------------------------
+// Clones
+
+void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings)
+{
+    if (!source || !source->Active())
+        DatabaseError("Cannot perform this operation on a closed dataset", source);
+    Close();
+    m_holder = source->m_holder;
+    m_pendingStore.reset();
+    m_providerName = source->m_providerName;
+    m_remoteServer = source->m_remoteServer;
+    m_appServer = source->m_appServer;
+    if (keepSettings) {
+        m_filter = source->m_filter;
+        m_filtered = source->m_filtered;
+        m_filterOptions = source->m_filterOptions;
+        m_indexName = source->m_indexName;
+        m_indexFieldNames = source->m_indexFieldNames;
+        m_indexDefs->Clear();
+        for (int i = 0; i < source->m_indexDefs->Count(); ++i) {
+            TIndexDef* d = source->m_indexDefs->Items(i);
+            AddIndex(d->Name, d->Fields, d->Options, d->DescFields, d->CaseInsFields);
+        }
+        m_readOnly = source->m_readOnly;
+    } else {
+        m_filter = AnsiString();
+        m_filtered = false;
+        m_indexName = AnsiString();
+        m_indexFieldNames = AnsiString();
+    }
+    int sourceRow = source->CurrentRowId();
+    Open();
+    if (!reset && sourceRow >= 0) {
+        EnsureView();
+        auto it = std::find(m_view.begin(), m_view.end(), sourceRow);
+        if (it != m_view.end()) {
+            MoveToRow(static_cast<int>(it - m_view.begin()));
+            CalculateFields();
+            DataEvent(deDataSetChange);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Indexes
+
+void TClientDataSet::BuildIndexKeys()
+{
+    m_indexKeys.clear();
+    m_indexDefsVersion = m_indexDefs->Version();
+    if (!Active() && m_state != dsOpening)
+        return;
+    AnsiString fields;
+    std::vector<AnsiString> desc, ci;
+    bool allDesc = false, allCi = false;
+    if (!m_indexName.IsEmpty() && !SameText(m_indexName, "DEFAULT_ORDER")) {
+        TIndexDef* d = m_indexDefs->Find(m_indexName);
+        fields = d->Fields;
+        desc = SplitNames(d->DescFields);
+        ci = SplitNames(d->CaseInsFields);
+        allDesc = d->Options.Contains(ixDescending) && desc.empty();
+        allCi = d->Options.Contains(ixCaseInsensitive) && ci.empty();
+    } else {
+        fields = m_indexFieldNames;
+    }
+    for (const AnsiString& name : SplitNames(fields)) {
+        TField* f = FieldByName(name);
+        if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)
+            DatabaseError("Field '" + name + "' cannot be used in an index", this);
+        if (f->DataType() == ftDataSet || f->IsBlob())
+            DatabaseError("Field '" + name + "' cannot be used in an index", this);
+        TIndexKey k;
+        k.Column = f->StorageIndex;
+        k.Descending = allDesc || NameListed(desc, name);
+        k.CaseInsensitive = allCi || NameListed(ci, name);
+        m_indexKeys.push_back(k);
+    }
+    ViewSettingsChanged();
+}
+
+void TClientDataSet::SetIndexName(const AnsiString& v)
+{
+    if (Active() && !v.IsEmpty() && !SameText(v, "DEFAULT_ORDER"))
+        m_indexDefs->Find(v);
+    if (Active())
+        CheckBrowseMode();
+    m_indexName = v;
+    m_indexFieldNames = AnsiString();
+    if (Active()) {
+        BuildIndexKeys();
+        Resync();
+    }
+}
+
+void TClientDataSet::SetIndexFieldNames(const AnsiString& v)
+{
+    if (Active())
+        CheckBrowseMode();
+    m_indexFieldNames = v;
+    m_indexName = AnsiString();
+    if (Active()) {
+        BuildIndexKeys();
+        Resync();
+    }
+}
+
+void TClientDataSet::AddIndex(const AnsiString& name, const AnsiString& fields, TIndexOptions options,
+                              const AnsiString& descFields, const AnsiString& caseInsFields)
+{
+    if (m_indexDefs->IndexOf(name) >= 0)
+        DatabaseError("Duplicate name '" + name + "' in IndexDefs", this);
+    TIndexDef* d = m_indexDefs->AddIndexDef();
+    d->Name = name;
+    d->Fields = fields;
+    d->Options = options;
+    d->DescFields = descFields;
+    d->CaseInsFields = caseInsFields;
+    m_indexDefs->Changed();
+}
+
+void TClientDataSet::DeleteIndex(const AnsiString& name)
+{
+    int i = m_indexDefs->IndexOf(name);
+    if (i < 0)
+        DatabaseError("Index '" + name + "' not found", this);
+    m_indexDefs->Delete(i);
+    if (SameText(m_indexName, name))
+        SetIndexName(AnsiString());
+}
+
+TField* TClientDataSet::IndexFields(int index) const
+{
+    if (index < 0 || index >= IndexFieldCount())
+        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+    int storage = m_indexKeys[static_cast<std::size_t>(index)].Column;
+    for (TField* f : m_fields.List())
+        if (f->StorageIndex == storage && (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc))
+            return f;
+    return nullptr;
+}
+
+void TClientDataSet::DoFilterChanged()
+{
+    CheckBrowseMode();
+    m_filterExpr.reset();
+    if (m_filtered && !m_filter.Trim().IsEmpty())
+        m_filterExpr = TFilterExpr::Compile(m_filter, Store()->Layout);
+    ViewSettingsChanged();
+    First();
+}
+
+// ---------------------------------------------------------------------------
+// Keys and searching
+
+void TClientDataSet::SetKey()
+{
+    CheckBrowseMode();
+    std::fill(m_key.begin(), m_key.end(), Null());
+    std::fill(m_keyAssigned.begin(), m_keyAssigned.end(), false);
+    SetState(dsSetKey);
+    DataEvent(deDataSetChange);
+}
+
+void TClientDataSet::EditKey()
+{
+    CheckBrowseMode();
+    SetState(dsSetKey);
+    DataEvent(deDataSetChange);
+}
+
+// Binary search on the current index with the first keyCount fields of the
+// key buffer; moves there when found (exact) or to the nearest row.
+int TClientDataSet::SearchKey(bool exact, int keyCount)
+{
+    if (m_state == dsSetKey)
+        SetState(dsBrowse);
+    if (m_indexKeys.empty())
+        DatabaseError("No index currently active", this);
+    EnsureView();
+    keyCount = std::min(keyCount, static_cast<int>(m_indexKeys.size()));
+    const TLayout& l = Layout();
+    int cols = ColumnCount();
+    std::vector<TKeyValue> keys;
+    for (int i = 0; i < keyCount; ++i) {
+        const TIndexKey& k = m_indexKeys[static_cast<std::size_t>(i)];
+        keys.push_back(k.Column < cols ? MakeKey(l, k.Column, m_key[static_cast<std::size_t>(k.Column)]) : TKeyValue{});
+    }
+    auto compare = [&](int rowId) {
+        const TRow& row = Store()->Rows[static_cast<std::size_t>(rowId)];
+        for (int i = 0; i < keyCount; ++i) {
+            const TIndexKey& k = m_indexKeys[static_cast<std::size_t>(i)];
+            int c = k.Column < cols ? CompareWithKey(l, row.Cur.Data, k.Column, keys[static_cast<std::size_t>(i)],
+                                                     k.CaseInsensitive, false)
+                                    : VarCompareValue(ReadStored(row, k.Column), m_key[static_cast<std::size_t>(k.Column)]);
+            if (c != 0)
+                return k.Descending ? -c : c;
+        }
+        return 0;
+    };
+    auto it = std::partition_point(m_view.begin(), m_view.end(), [&](int id) { return compare(id) < 0; });
+    int pos = static_cast<int>(it - m_view.begin());
+    bool found = it != m_view.end() && compare(*it) == 0;
+    if (exact && !found)
+        return -1;
+    if (m_view.empty())
+        return -1;
+    pos = std::min(pos, static_cast<int>(m_view.size()) - 1);
+    ScrollToRow(pos);
+    return pos;
+}
+
+namespace {
+int AssignedKeyCount(const std::vector<bool>& assigned, const std::vector<int>& columns)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (assigned[static_cast<std::size_t>(columns[i])])
+            n = static_cast<int>(i) + 1;
+    return n;
+}
+} // namespace
+
+bool TClientDataSet::GotoKey()
+{
+    CheckActive();
+    std::vector<int> cols;
+    for (const TIndexKey& k : m_indexKeys)
+        cols.push_back(k.Column);
+    return SearchKey(true, AssignedKeyCount(m_keyAssigned, cols)) >= 0;
+}
+
+void TClientDataSet::GotoNearest()
+{
+    CheckActive();
+    std::vector<int> cols;
+    for (const TIndexKey& k : m_indexKeys)
+        cols.push_back(k.Column);
+    SearchKey(false, AssignedKeyCount(m_keyAssigned, cols));
+}
+
+bool TClientDataSet::FindKey(std::initializer_list<Variant> values)
+{
+    SetKey();
+    int i = 0;
+    for (const Variant& v : values) {
+        if (i >= IndexFieldCount())
+            break;
+        IndexFields(i++)->SetValue(v);
+    }
+    return SearchKey(true, i) >= 0;
+}
+
+void TClientDataSet::FindNearest(std::initializer_list<Variant> values)
+{
+    SetKey();
+    int i = 0;
+    for (const Variant& v : values) {
+        if (i >= IndexFieldCount())
+            break;
+        IndexFields(i++)->SetValue(v);
+    }
+    SearchKey(false, i);
+}
+
+void TClientDataSet::ParseKeyValues(const Variant& keyValues, std::size_t count, std::vector<Variant>& out) const
+{
+    out.clear();
+    if (count == 1 && !VarIsArray(keyValues)) {
+        out.push_back(keyValues);
+        return;
+    }
+    if (!VarIsArray(keyValues)) {
+        DatabaseError("Invalid number of key values", const_cast<TClientDataSet*>(this));
+    }
+    int lo = VarArrayLowBound(keyValues, 1), hi = VarArrayHighBound(keyValues, 1);
+    if (static_cast<std::size_t>(hi - lo + 1) != count) {
+        if (count == 1) {
+            out.push_back(keyValues);
+            return;
+        }
+        DatabaseError("Invalid number of key values", const_cast<TClientDataSet*>(this));
+    }
+    for (int i = lo; i <= hi; ++i)
+        out.push_back(keyValues[i]);
+}
+
+// The view position of the first row whose fields match the values, -1
+// when none. Stored fields are compared straight from the records.
+int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values,
+                            TLocateOptions options) const
+{
+    EnsureView();
+    const TLayout& l = Layout();
+    int cols = ColumnCount();
+    bool ci = options.Contains(loCaseInsensitive);
+    bool partial = options.Contains(loPartialKey);
+    struct TMatch {
+        TField* Field;
+        int Column;
+        TKeyValue Key;
+    };
+    std::vector<TMatch> matches;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        TField* f = fields[i];
+        bool stored = f->FieldKind() == fkData && f->StorageIndex < cols && f->DataType() != ftDataSet;
+        matches.push_back({f, stored ? f->StorageIndex : -1, stored ? MakeKey(l, f->StorageIndex, values[i]) : TKeyValue{}});
+    }
+    for (std::size_t pos = 0; pos < m_view.size(); ++pos) {
+        const TRow& row = Store()->Rows[static_cast<std::size_t>(m_view[pos])];
+        bool ok = true;
+        for (std::size_t i = 0; ok && i < matches.size(); ++i) {
+            const TMatch& m = matches[i];
+            if (m.Column >= 0) {
+                ok = CompareWithKey(l, row.Cur.Data, m.Column, m.Key, ci, partial) == 0;
+            } else if (m.Field->FieldKind() == fkInternalCalc) {
+                ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
+            } else {
+                DatabaseError("Field '" + m.Field->FieldName() + "' cannot be searched", const_cast<TClientDataSet*>(this));
+            }
+        }
+        if (ok)
+            return static_cast<int>(pos);
+    }
+    return -1;
+}
+
+bool TClientDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options)
+{
+    CheckBrowseMode();
+    std::vector<TField*> fields = GetFieldList(keyFields);
+    std::vector<Variant> values;
+    ParseKeyValues(keyValues, fields.size(), values);
+    if (m_fetchOnDemand)
+        FetchAll();
+    int pos = FindRow(fields, values, options);
+    if (pos < 0)
+        return false;
+    ScrollToRow(pos);
+    return true;
+}
+
+Variant TClientDataSet::Lookup(const AnsiString& keyFields, const Variant& keyValues, const AnsiString& resultFields)
+{
+    CheckActive();
+    std::vector<TField*> fields = GetFieldList(keyFields);
+    std::vector<Variant> values;
+    ParseKeyValues(keyValues, fields.size(), values);
+    int pos = FindRow(fields, values, {});
+    if (pos < 0)
+        return Null();
+    std::vector<TField*> results = GetFieldList(resultFields);
+    const TRow& row = Store()->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(pos)])];
+    std::vector<Variant> out;
+    for (TField* f : results)
+        out.push_back(f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc ? ReadStored(row, f->StorageIndex)
+                                                                                   : Null());
+    if (out.size() == 1)
+        return out[0];
+    return VarArrayOf(std::span<const Variant>(out));
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+TBookmark TClientDataSet::GetBookmark() const
+{
+    int id = CurrentRowId();
+    if (id < 0 || (m_hasBuffer && m_inserting))
+        return {};
+    return {id, Store()};
+}
+
+bool TClientDataSet::BookmarkValid(const TBookmark& b) const
+{
+    if (!b.Assigned() || !Store() || b.Store != Store())
+        return false;
+    EnsureView();
+    return std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row)) != m_view.end();
+}
+
+void TClientDataSet::GotoBookmark(const TBookmark& b)
+{
+    CheckBrowseMode();
+    if (!BookmarkValid(b))
+        DatabaseError("Record not found", this);
+    auto it = std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row));
+    ScrollToRow(static_cast<int>(it - m_view.begin()));
+}
+
+int TClientDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    if (!a.Assigned() || !b.Assigned())
+        return a.Assigned() == b.Assigned() ? 0 : a.Assigned() ? 1 : -1;
+    EnsureView();
+    auto pa = std::find(m_view.begin(), m_view.end(), static_cast<int>(a.Row));
+    auto pb = std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row));
+    return pa < pb ? -1 : pa > pb ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Provider
+
+void TClientDataSet::SetRemoteServer(TCustomRemoteServer* v)
+{
+    if (m_remoteServer == v)
+        return;
+    if (m_remoteServer)
+        m_remoteServer->RemoveFreeNotification(this);
+    m_remoteServer = v;
+    if (v)
+        v->FreeNotification(this);
+}
+
+void TClientDataSet::Notification(TComponent* component, TOperation operation)
+{
+    inherited::Notification(component, operation);
+    if (operation == opRemove && component == m_remoteServer)
+        m_remoteServer = nullptr;
+}
+
+std::shared_ptr<IAppServer> TClientDataSet::AppServer() const
+{
+    if (m_appServer)
+        return m_appServer;
+    if (m_remoteServer)
+        return m_remoteServer->GetServer();
+    return nullptr;
+}
+
+AnsiString TClientDataSet::CommandTextAnsi() const { return WideToAnsi(m_commandText); }
+void TClientDataSet::SetCommandTextAnsi(const AnsiString& v) { m_commandText = AnsiToWide(v); }
+
+namespace {
+std::shared_ptr<IAppServer> RequireServer(const TClientDataSet* ds)
+{
+    auto server = ds->AppServer();
+    if (!server || ds->ProviderName().IsEmpty())
+        DatabaseError("Missing data provider or data packet", const_cast<TClientDataSet*>(ds));
+    return server;
+}
+} // namespace
+
+// Asks the provider for the next packet; with grReset the rows start over.
+int TClientDataSet::FetchPacket(int options)
+{
+    auto server = RequireServer(this);
+    int recsOut = 0;
+    Variant params = m_params->ToVariant();
+    Variant ownerData;
+    Variant packet = server->AS_GetRecords(m_providerName, m_packetRecords, recsOut, options, m_commandText, params,
+                                           ownerData);
+    if (VarIsArray(params))
+        m_params->FromVariant(params);
+    auto incoming = DecodeStore(packet, pkData);
+    m_allFetched = m_packetRecords <= 0 || recsOut < m_packetRecords;
+    if (m_packetRecords == 0)
+        m_allFetched = false;
+    int count = static_cast<int>(incoming->Rows.size());
+    TRowStore* s = Store();
+    if ((options & grReset) || !s) {
+        if (m_holder)
+            m_holder->Store = std::move(incoming);
+        else
+            SetStore(std::move(incoming));
+        m_viewStore = nullptr;
+        return count;
+    }
+    if (incoming->Layout->Columns.size() != s->Layout->Columns.size())
+        DatabaseError("The provider's packet does not match the data set's fields", this);
+    int base = static_cast<int>(s->Rows.size());
+    for (TRow& row : incoming->Rows)
+        s->Rows.push_back(std::move(row));
+    for (int id : incoming->Order)
+        s->Order.push_back(base + id);
+    for (auto& a : incoming->Arenas)
+        s->Arenas.push_back(a);
+    s->Touch();
+    return count;
+}
+
+int TClientDataSet::GetNextPacket()
+{
+    if (m_allFetched || m_dataSetField || m_providerName.IsEmpty() || !AppServer())
+        return 0;
+    CheckActive();
+    if (m_packetRecords == 0) {
+        // Columns only so far: the rows come in one go.
+        TRestore<int> all(m_packetRecords, -1);
+        int n = FetchPacket(0);
+        m_allFetched = true;
+        Resync();
+        return n;
+    }
+    int n = FetchPacket(0);
+    EnsureView();
+    DataEvent(deDataSetChange);
+    return n;
+}
+
+void TClientDataSet::FetchAll()
+{
+    while (!m_allFetched && GetNextPacket() > 0) {
+    }
+}
+
+void TClientDataSet::FetchParams()
+{
+    auto server = RequireServer(this);
+    Variant ownerData;
+    m_params->FromVariant(server->AS_GetParams(m_providerName, ownerData));
+}
+
+Variant TClientDataSet::DataRequest(const Variant& data) { return RequireServer(this)->AS_DataRequest(m_providerName, data); }
+
+void TClientDataSet::Execute()
+{
+    auto server = RequireServer(this);
+    Variant params = m_params->ToVariant();
+    Variant ownerData;
+    server->AS_Execute(m_providerName, m_commandText, params, ownerData);
+    if (VarIsArray(params))
+        m_params->FromVariant(params);
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors)
+{
+    CheckActive();
+    if (m_dataSetField) {
+        if (auto* master = dynamic_cast<TClientDataSet*>(m_dataSetField->DataSet()))
+            return master->ApplyUpdates(maxErrors);
+    }
+    // Pending nested rows first: posting them may put this row into edit.
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        if (nested->Active())
+            nested->CheckBrowseMode();
+    CheckBrowseMode();
+    if (ChangeCount() == 0)
+        return 0;
+    auto server = RequireServer(this);
+    std::vector<TDeltaRef> refs;
+    Variant delta = EncodeStore(*Store(), pkDelta, &refs, 0, -1);
+    int errorCount = 0;
+    Variant ownerData;
+    Variant result = server->AS_ApplyUpdates(m_providerName, delta, maxErrors, errorCount, ownerData);
+    return Reconcile(result, refs);
+}
+
+namespace {
+
+void MergeEntry(TRow& row)
+{
+    row.Status = usUnmodified;
+    row.Orig = {};
+    row.Seq = 0;
+}
+
+// Takes every change of the delta as applied except the refused rows.
+void MergeApplied(const std::vector<TDeltaRef>& refs, const std::vector<bool>& refused)
+{
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (refused[i])
+            continue;
+        TRow& row = refs[i].Store->Rows[static_cast<std::size_t>(refs[i].Row)];
+        MergeEntry(row);
+        refs[i].Store->Touch();
+    }
+}
+
+TUpdateKind KindOf(const TRow& row)
+{
+    return row.Status == usInserted ? ukInsert : row.Status == usDeleted ? ukDelete : ukModify;
+}
+
+} // namespace
+
+int TClientDataSet::Reconcile(const Variant& result, std::vector<TDeltaRef>& refs)
+{
+    TApplyResult applied;
+    if (!result.IsNull() && !result.IsEmpty())
+        applied = DecodeApplyResult(result);
+    std::vector<bool> refused(refs.size(), false);
+    for (const TPacketError& e : applied.Errors) {
+        if (static_cast<std::size_t>(e.Row) >= refs.size())
+            DatabaseError("The provider named a row the delta does not have", this);
+        refused[static_cast<std::size_t>(e.Row)] = true;
+    }
+    if (applied.Committed)
+        MergeApplied(refs, refused);
+    bool aborted = false;
+    for (const TPacketError& e : applied.Errors) {
+        if (aborted)
+            break;
+        const TDeltaRef& ref = refs[static_cast<std::size_t>(e.Row)];
+        TRow* row = &ref.Store->Rows[static_cast<std::size_t>(ref.Row)];
+        TUpdateKind kind = KindOf(*row);
+        // Show the handler the refused row when this cursor can reach it.
+        if (ref.Store == Store()) {
+            EnsureView();
+            auto it = std::find(m_view.begin(), m_view.end(), ref.Row);
+            if (it != m_view.end()) {
+                MoveToRow(static_cast<int>(it - m_view.begin()));
+                CalculateFields();
+                NotifyNested();
+            }
+        }
+        EReconcileError error(e.Message, e.ErrorCode, e.PreviousError, e.Context);
+        TReconcileAction action = raSkip;
+        DoReconcileError(error, kind, action);
+        row = &ref.Store->Rows[static_cast<std::size_t>(ref.Row)];
+        switch (action) {
+        case raSkip:
+        case raCorrect: break;
+        case raAbort: aborted = true; break;
+        case raMerge: MergeEntry(*row); break;
+        case raRefresh:
+            if (!e.CurValues.empty() && row->Status != usInserted) {
+                row->Cur = MakeRecord(*ref.Store->Layout, e.CurValues);
+                row->Gone = false;
+                MergeEntry(*row);
+                break;
+            }
+            [[fallthrough]];
+        case raCancel:
+            if (row->Status == usInserted)
+                row->Gone = true;
+            else if (row->Status != usUnmodified) {
+                row->Cur = row->Orig;
+                row->Gone = false;
+            }
+            MergeEntry(*row);
+            break;
+        }
+        ref.Store->Touch();
+    }
+    EnsureView();
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    return static_cast<int>(applied.Errors.size());
+}
+
+// ---------------------------------------------------------------------------
+// The connection seam
+
+void TCustomRemoteServer::Create(TComponent* owner) { inherited::Create(owner); }
+
+void TCustomRemoteServer::Destroy()
+{
+    try {
+        SetConnected(false);
+    } catch (...) {
+    }
+    inherited::Destroy();
+}
+
+void TCustomRemoteServer::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TCustomRemoteServer>();
+    p.Boolean("Connected", &TCustomRemoteServer::Connected, &TCustomRemoteServer::SetConnected);
+    p.Event("AfterConnect", &TCustomRemoteServer::AfterConnect);
+    p.Event("AfterDisconnect", &TCustomRemoteServer::AfterDisconnect);
+    p.Event("BeforeConnect", &TCustomRemoteServer::BeforeConnect);
+    p.Event("BeforeDisconnect", &TCustomRemoteServer::BeforeDisconnect);
+}
+
+void TCustomRemoteServer::SetConnected(bool v)
+{
+    if (v == m_connected)
+        return;
+    if (v) {
+        if (BeforeConnect)
+            BeforeConnect(this);
+        DoConnect();
+        m_connected = true;
+        if (AfterConnect)
+            AfterConnect(this);
+    } else {
+        if (BeforeDisconnect)
+            BeforeDisconnect(this);
+        DoDisconnect();
+        m_server.reset();
+        m_appServer = Variant();
+        m_connected = false;
+        if (AfterDisconnect)
+            AfterDisconnect(this);
+    }
+}
+
+std::shared_ptr<IAppServer> TCustomRemoteServer::GetServer()
+{
+    SetConnected(true);
+    if (!m_server)
+        DatabaseError("Cannot connect to the application server", this);
+    return m_server;
+}

@@ -1,0 +1,770 @@
+#include "platform/db/DB.h"
+
+#include "platform/db/DBUtils_p.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+using detail::IsEditState;
+using detail::TRestore;
+
+namespace {
+AnsiString Quoted(const AnsiString& name) { return "'" + name + "'"; }
+} // namespace
+
+namespace detail {
+std::vector<AnsiString> SplitFieldNames(const AnsiString& names)
+{
+    std::vector<AnsiString> out;
+    const std::string& s = names.str();
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        std::size_t end = s.find(';', start);
+        if (end == std::string::npos)
+            end = s.size();
+        AnsiString name = AnsiString(s.substr(start, end - start)).Trim();
+        if (!name.IsEmpty())
+            out.push_back(name);
+        start = end + 1;
+    }
+    return out;
+}
+} // namespace detail
+
+void TDataSet::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    m_fieldDefs = New<TFieldDefs>();
+}
+
+void TDataSet::Destroy()
+{
+    try {
+        if (Active())
+            Close();
+    } catch (...) {
+        // A data set being freed closes without its handlers having a say.
+    }
+    SetDataSetField(nullptr);
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        nested->SetDataSetField(nullptr);
+    for (TDataSource* source : std::vector<TDataSource*>(m_dataSources))
+        source->SetDataSet(nullptr);
+    for (TField* f : std::vector<TField*>(m_fields.List())) {
+        if (f->Owner() == this)
+            continue; // freed with the components this data set owns
+        RemoveField(f);
+    }
+    inherited::Destroy();
+    FreeAndNil(m_fieldDefs);
+}
+
+void TDataSet::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TDataSet>();
+    p.Boolean("Active", &TDataSet::Active, &TDataSet::SetActive);
+    p.String("Filter", &TDataSet::Filter, &TDataSet::SetFilter);
+    p.Boolean("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered);
+    p.Event("AfterCancel", &TDataSet::AfterCancel);
+    p.Event("AfterClose", &TDataSet::AfterClose);
+    p.Event("AfterDelete", &TDataSet::AfterDelete);
+    p.Event("AfterEdit", &TDataSet::AfterEdit);
+    p.Event("AfterInsert", &TDataSet::AfterInsert);
+    p.Event("AfterOpen", &TDataSet::AfterOpen);
+    p.Event("AfterPost", &TDataSet::AfterPost);
+    p.Event("AfterRefresh", &TDataSet::AfterRefresh);
+    p.Event("AfterScroll", &TDataSet::AfterScroll);
+    p.Event("BeforeCancel", &TDataSet::BeforeCancel);
+    p.Event("BeforeClose", &TDataSet::BeforeClose);
+    p.Event("BeforeDelete", &TDataSet::BeforeDelete);
+    p.Event("BeforeEdit", &TDataSet::BeforeEdit);
+    p.Event("BeforeInsert", &TDataSet::BeforeInsert);
+    p.Event("BeforeOpen", &TDataSet::BeforeOpen);
+    p.Event("BeforePost", &TDataSet::BeforePost);
+    p.Event("BeforeRefresh", &TDataSet::BeforeRefresh);
+    p.Event("BeforeScroll", &TDataSet::BeforeScroll);
+    p.Event("OnCalcFields", &TDataSet::OnCalcFields);
+    p.Event("OnDeleteError", &TDataSet::OnDeleteError);
+    p.Event("OnEditError", &TDataSet::OnEditError);
+    p.Event("OnFilterRecord", &TDataSet::OnFilterRecord);
+    p.Event("OnNewRecord", &TDataSet::OnNewRecord);
+    p.Event("OnPostError", &TDataSet::OnPostError);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void TDataSet::SetState(TDataSetState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    m_modified = false;
+    DataEvent(deUpdateState);
+}
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    DoBeforeOpen();
+    m_state = dsOpening;
+    try {
+        InternalOpen();
+    } catch (...) {
+        m_state = dsInactive;
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+        throw;
+    }
+    m_state = dsInactive;
+    m_hasCalcFields = HasCalcFields();
+    m_bof = true;
+    m_eof = InternalRecordCount() == 0;
+    SetState(dsBrowse);
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    DoAfterOpen();
+    if (!IsEmpty())
+        DoAfterScroll();
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    DoBeforeClose();
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        nested->Close();
+    if (m_state == dsSetKey || IsEditState(m_state))
+        InternalCancel();
+    InternalClose();
+    m_bof = m_eof = true;
+    SetState(dsInactive);
+    DoAfterClose();
+}
+
+void TDataSet::SetActive(bool v)
+{
+    if (v)
+        Open();
+    else
+        Close();
+}
+
+void TDataSet::CheckActive() const
+{
+    if (!Active())
+        DatabaseError("Cannot perform this operation on a closed dataset", const_cast<TDataSet*>(this));
+}
+
+void TDataSet::CheckInactive() const
+{
+    if (Active())
+        DatabaseError("Cannot perform this operation on an open dataset", const_cast<TDataSet*>(this));
+}
+
+void TDataSet::Refresh()
+{
+    CheckBrowseMode();
+    if (BeforeRefresh)
+        BeforeRefresh(this);
+    InternalRefresh();
+    m_bof = false;
+    m_eof = InternalRecordCount() == 0;
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    if (AfterRefresh)
+        AfterRefresh(this);
+}
+
+void TDataSet::CreateFields()
+{
+    if (m_fields.Count() > 0) {
+        m_defaultFields = false;
+        return;
+    }
+    m_defaultFields = true;
+    for (int i = 0; i < m_fieldDefs->Count(); ++i) {
+        TFieldDef* def = m_fieldDefs->Items(i);
+        TClass cls = DefaultFieldClass(def->DataType);
+        if (!cls)
+            DatabaseError("Field " + Quoted(def->Name) + " is of an unknown type", this);
+        TField* f = TClassOf<TField>(cls).Create(static_cast<TComponent*>(this));
+        f->SetFieldName(def->Name);
+        if (def->DataType == ftFixedChar || def->DataType == ftString || def->DataType == ftWideString ||
+            def->DataType == ftBytes || def->DataType == ftVarBytes || def->DataType == ftBCD)
+            f->SetSize(def->Size);
+        if (auto* sf = dynamic_cast<TStringField*>(f))
+            sf->SetFixedChar(def->FixedChar || def->DataType == ftFixedChar);
+        if (def->DataType == ftFixedChar)
+            f->SetDataType(ftFixedChar);
+        if (auto* bf = dynamic_cast<TBCDField*>(f))
+            bf->Precision = def->Precision > 0 ? def->Precision : 18;
+        f->SetRequired(def->Required);
+        f->SetReadOnly(def->ReadOnly);
+        f->SetOrigin(def->Origin);
+        TProviderFlags flags = def->ProviderFlags;
+        if (def->Hidden)
+            flags << pfHidden;
+        f->SetProviderFlags(flags);
+        if (def->InternalCalc)
+            f->SetFieldKind(fkInternalCalc);
+        if (auto* dsf = dynamic_cast<TDataSetField*>(f); dsf && def->HasChildDefs())
+            dsf->SetChildDefs(def->ChildDefs());
+        f->SetDataSet(this);
+    }
+}
+
+void TDataSet::DestroyDefaultFields()
+{
+    if (!m_defaultFields)
+        return;
+    for (TField* f : std::vector<TField*>(m_fields.List()))
+        f->Free();
+    m_defaultFields = false;
+}
+
+void TDataSet::AddField(TField* field)
+{
+    if (m_state != dsOpening)
+        CheckInactive();
+    if (!field->FieldName().IsEmpty() && m_fields.FindField(field->FieldName()))
+        DatabaseError("Duplicate field name " + Quoted(field->FieldName()), this);
+    m_fields.Add(field);
+    field->m_dataSet = this;
+}
+
+void TDataSet::RemoveField(TField* field)
+{
+    if (field->m_dataSet != this)
+        return;
+    m_fields.Remove(field);
+    field->m_dataSet = nullptr;
+}
+
+TField* TDataSet::FieldByName(const AnsiString& name) const { return m_fields.FieldByName(name); }
+
+std::vector<TField*> TDataSet::GetFieldList(const AnsiString& names) const
+{
+    std::vector<TField*> out;
+    for (const AnsiString& name : detail::SplitFieldNames(names))
+        out.push_back(FieldByName(name));
+    return out;
+}
+
+Variant TDataSet::FieldValues(const AnsiString& names) const
+{
+    std::vector<TField*> list = GetFieldList(names);
+    if (list.size() == 1)
+        return list[0]->Value();
+    std::vector<Variant> values;
+    for (TField* f : list)
+        values.push_back(f->Value());
+    return VarArrayOf(std::span<const Variant>(values));
+}
+
+bool TDataSet::HasCalcFields() const
+{
+    for (TField* f : m_fields.List())
+        if (f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup || f->FieldKind() == fkInternalCalc)
+            return true;
+    return false;
+}
+
+// Lookup fields first, then OnCalcFields, with the state saying that only
+// calculated fields are written.
+void TDataSet::CalculateFields()
+{
+    if (m_inCalc || !Active() || !m_hasCalcFields)
+        return;
+    TRestore<bool> guard(m_inCalc, true);
+    TRestore<TDataSetState> state(m_state, dsCalcFields);
+    for (TField* f : m_fields.List()) {
+        if (f->FieldKind() != fkLookup)
+            continue;
+        Variant value = Null();
+        if (f->LookupDataSet && f->LookupDataSet->Active()) {
+            Variant keys = FieldValues(f->KeyFields);
+            value = f->LookupDataSet->Lookup(f->LookupKeyFields, keys, f->LookupResultField);
+        }
+        SetFieldValue(f, value);
+    }
+    DoOnCalcFields();
+}
+
+void TDataSet::SetDataSetField(TDataSetField* field)
+{
+    if (field == m_dataSetField)
+        return;
+    if (field)
+        CheckInactive();
+    if (m_dataSetField) {
+        if (TDataSet* parent = m_dataSetField->DataSet()) {
+            auto& list = parent->m_nestedDataSets;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+        if (m_dataSetField->NestedDataSet() == this)
+            m_dataSetField->SetNestedDataSet(nullptr);
+    }
+    m_dataSetField = field;
+    if (field) {
+        if (TDataSet* parent = field->DataSet())
+            parent->m_nestedDataSets.push_back(this);
+        field->SetNestedDataSet(this);
+    }
+    DataSetFieldChanged();
+}
+
+void TDataSet::NotifyNested()
+{
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        if (nested->Active())
+            nested->DoParentScroll();
+}
+
+void TDataSet::CheckParentState()
+{
+    if (!m_dataSetField || !m_dataSetField->DataSet())
+        return;
+    TDataSet* parent = m_dataSetField->DataSet();
+    if (!IsEditState(parent->State()))
+        parent->Edit();
+    parent->m_modified = true;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+bool TDataSet::IsEmpty() const
+{
+    if (!Active())
+        return true;
+    return m_state != dsInsert && InternalRecordCount() == 0;
+}
+
+int TDataSet::RecNo() const { return -1; }
+void TDataSet::SetRecNo(int) {}
+int TDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+
+void TDataSet::First()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalFirst();
+    m_bof = true;
+    m_eof = InternalRecordCount() == 0;
+    ScrollDone();
+}
+
+void TDataSet::Last()
+{
+    CheckBrowseMode();
+    DoBeforeScroll();
+    InternalLast();
+    m_eof = true;
+    m_bof = InternalRecordCount() == 0;
+    ScrollDone();
+}
+
+void TDataSet::ScrollDone()
+{
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    DoAfterScroll();
+}
+
+void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Prior() { MoveBy(-1); }
+
+int TDataSet::MoveBy(int distance)
+{
+    CheckBrowseMode();
+    int moved = 0;
+    DoBeforeScroll();
+    if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
+        moved = InternalMoveBy(distance);
+        if (distance > 0) {
+            m_bof = false;
+            m_eof = moved < distance;
+        } else {
+            m_eof = false;
+            m_bof = moved > distance;
+        }
+        if (moved != 0) {
+            CalculateFields();
+            DataEvent(deDataSetScroll, moved);
+            NotifyNested();
+        }
+    }
+    DoAfterScroll();
+    return moved;
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+template<typename Op>
+void TDataSet::CheckOperation(Op op, TDataSetErrorEvent& errorEvent)
+{
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (EDatabaseError& e) {
+            if (!errorEvent)
+                throw;
+            TDataAction action = daFail;
+            errorEvent(this, e, action);
+            if (action == daFail)
+                throw;
+            if (action == daAbort)
+                Abort();
+        }
+    }
+}
+
+void TDataSet::Append() { DoInsert(true); }
+void TDataSet::Insert() { DoInsert(false); }
+
+void TDataSet::DoInsert(bool append)
+{
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError("Cannot modify a read-only dataset", this);
+    DoBeforeInsert();
+    DoBeforeScroll();
+    InternalInsert(append);
+    SetState(dsInsert);
+    try {
+        DoOnNewRecord();
+    } catch (...) {
+        InternalCancel();
+        SetState(dsBrowse);
+        Resync();
+        throw;
+    }
+    // Values the new-record defaults wrote do not count as a change.
+    m_modified = false;
+    m_bof = false;
+    m_eof = append;
+    CalculateFields();
+    DataEvent(deDataSetChange);
+    NotifyNested();
+    DoAfterInsert();
+    DoAfterScroll();
+}
+
+void TDataSet::Edit()
+{
+    if (IsEditState(m_state))
+        return;
+    CheckActive();
+    if (InternalRecordCount() == 0) {
+        Insert();
+        return;
+    }
+    CheckBrowseMode();
+    if (!CanModify())
+        DatabaseError("Cannot modify a read-only dataset", this);
+    DoBeforeEdit();
+    CheckOperation([this] { InternalEdit(); }, OnEditError);
+    SetState(dsEdit);
+    CalculateFields();
+    DataEvent(deRecordChange);
+    DoAfterEdit();
+}
+
+void TDataSet::CheckRequiredFields()
+{
+    if (ConstraintsDisabled())
+        return;
+    for (TField* f : m_fields.List()) {
+        if (f->Required() && !f->ReadOnly() && f->FieldKind() == fkData && f->IsNull()) {
+            f->FocusControl();
+            DatabaseError("Field " + Quoted(f->DisplayName()) + " must have a value", this);
+        }
+    }
+}
+
+void TDataSet::Post()
+{
+    if (m_state == dsSetKey) {
+        SetState(dsBrowse);
+        return;
+    }
+    UpdateRecord();
+    if (!IsEditState(m_state))
+        return;
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        if (nested->Active())
+            nested->CheckBrowseMode();
+    DataEvent(deCheckBrowseMode);
+    DoBeforePost();
+    CheckOperation(
+        [this] {
+            CheckRequiredFields();
+            CheckParentState();
+            InternalPost();
+        },
+        OnPostError);
+    SetState(dsBrowse);
+    m_bof = m_eof = false;
+    CalculateFields();
+    Resync();
+    NotifyNested();
+    DoAfterPost();
+}
+
+void TDataSet::Cancel()
+{
+    if (m_state == dsSetKey) {
+        InternalCancel();
+        SetState(dsBrowse);
+        return;
+    }
+    if (!IsEditState(m_state))
+        return;
+    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+        if (nested->Active())
+            nested->Cancel();
+    DataEvent(deCheckBrowseMode);
+    DoBeforeCancel();
+    InternalCancel();
+    SetState(dsBrowse);
+    m_bof = false;
+    m_eof = InternalRecordCount() == 0;
+    CalculateFields();
+    Resync();
+    NotifyNested();
+    DoAfterCancel();
+}
+
+void TDataSet::Delete()
+{
+    CheckActive();
+    if (m_state == dsInsert) {
+        Cancel();
+        return;
+    }
+    if (InternalRecordCount() == 0)
+        DatabaseError("Cannot perform this operation on an empty dataset", this);
+    if (!CanModify())
+        DatabaseError("Cannot modify a read-only dataset", this);
+    DataEvent(deCheckBrowseMode);
+    DoBeforeDelete();
+    DoBeforeScroll();
+    CheckOperation(
+        [this] {
+            CheckParentState();
+            InternalDelete();
+        },
+        OnDeleteError);
+    SetState(dsBrowse);
+    m_bof = false;
+    m_eof = InternalRecordCount() == 0;
+    CalculateFields();
+    Resync();
+    NotifyNested();
+    DoAfterDelete();
+    DoAfterScroll();
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    CheckActive();
+    DataEvent(deCheckBrowseMode);
+    if (m_state == dsSetKey) {
+        Post();
+        return;
+    }
+    if (!IsEditState(m_state))
+        return;
+    UpdateRecord();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (!IsEditState(m_state) && m_state != dsSetKey)
+        DatabaseError("Dataset not in edit or insert mode", this);
+    DataEvent(deUpdateRecord);
+}
+
+void TDataSet::InternalClearFields()
+{
+    for (TField* f : m_fields.List())
+        if (f->FieldKind() == fkData)
+            SetFieldValue(f, Null());
+}
+
+void TDataSet::ClearFields()
+{
+    if (!IsEditState(m_state))
+        DatabaseError("Dataset not in edit or insert mode", this);
+    InternalClearFields();
+    m_modified = true;
+    CalculateFields();
+    DataEvent(deRecordChange);
+}
+
+void TDataSet::SetFields(std::initializer_list<Variant> values)
+{
+    int i = 0;
+    for (const Variant& v : values) {
+        if (i >= m_fields.Count())
+            break;
+        if (!v.IsEmpty())
+            m_fields[i]->SetValue(v);
+        ++i;
+    }
+}
+
+void TDataSet::AppendRecord(std::initializer_list<Variant> values)
+{
+    Append();
+    SetFields(values);
+    Post();
+}
+
+void TDataSet::WriteField(TField* field, const Variant& value)
+{
+    const AnsiString& name = field->DisplayName();
+    switch (m_state) {
+    case dsEdit:
+    case dsInsert:
+        if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup || field->ReadOnly() ||
+            field->FieldKind() == fkAggregate)
+            DatabaseError("Field " + Quoted(name) + " cannot be modified", this);
+        break;
+    case dsCalcFields:
+        if (field->FieldKind() == fkData || field->FieldKind() == fkAggregate)
+            DatabaseError("Field " + Quoted(name) + " cannot be modified", this);
+        break;
+    case dsSetKey:
+    case dsFilter:
+        break;
+    default:
+        DatabaseError("Dataset not in edit or insert mode", this);
+    }
+    Variant converted = field->ConvertValue(value);
+    bool editing = IsEditState(m_state);
+    if (editing)
+        field->Validate(converted);
+    SetFieldValue(field, converted);
+    if (editing) {
+        if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)
+            m_modified = true;
+        FieldChanged(field);
+    }
+}
+
+void TDataSet::FieldChanged(TField* field)
+{
+    if (AutoCalcFields && field->FieldKind() == fkData)
+        CalculateFields();
+    field->Change();
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks, searching, filters
+
+TBookmark TDataSet::GetBookmark() const { return {}; }
+void TDataSet::GotoBookmark(const TBookmark&) {}
+bool TDataSet::BookmarkValid(const TBookmark&) const { return false; }
+int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
+{
+    return a.Row < b.Row ? -1 : a.Row > b.Row ? 1 : 0;
+}
+
+bool TDataSet::Locate(const AnsiString&, const Variant&, TLocateOptions)
+{
+    DatabaseError("Locate is not supported", this);
+}
+
+Variant TDataSet::Lookup(const AnsiString&, const Variant&, const AnsiString&)
+{
+    DatabaseError("Lookup is not supported", this);
+}
+
+void TDataSet::SetFilter(const AnsiString& v)
+{
+    if (m_filter == v)
+        return;
+    m_filter = v;
+    if (Active() && m_filtered)
+        DoFilterChanged();
+}
+
+void TDataSet::SetFiltered(bool v)
+{
+    if (m_filtered == v)
+        return;
+    m_filtered = v;
+    if (Active())
+        DoFilterChanged();
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions v)
+{
+    if (m_filterOptions == v)
+        return;
+    m_filterOptions = v;
+    if (Active() && m_filtered)
+        DoFilterChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Controls and notices
+
+void TDataSet::DisableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_disabledState = m_state;
+        m_enableEvent = false;
+    }
+}
+
+void TDataSet::EnableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_disabledState != m_state)
+        DataEvent(deUpdateState);
+    if (m_disabledState != dsInactive && m_state != dsInactive)
+        DataEvent(m_enableEvent ? deLayoutChange : deDataSetChange);
+}
+
+void TDataSet::DataEvent(TDataEvent event, std::intptr_t info)
+{
+    if (m_disableCount > 0) {
+        if (event == deLayoutChange)
+            m_enableEvent = true;
+        // Links must still write their pending values and check browse mode.
+        if (event != deUpdateRecord && event != deCheckBrowseMode)
+            return;
+    }
+    for (TDataSource* source : std::vector<TDataSource*>(m_dataSources))
+        source->DataEvent(event, info);
+}
+
+void TDataSet::AddDataSource(TDataSource* source)
+{
+    if (std::find(m_dataSources.begin(), m_dataSources.end(), source) == m_dataSources.end())
+        m_dataSources.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source)
+{
+    m_dataSources.erase(std::remove(m_dataSources.begin(), m_dataSources.end(), source), m_dataSources.end());
+}

@@ -1,0 +1,345 @@
+#include "platform/db/DBClient.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A client data set with an integer key and a text, three rows, and every
+// event writing its name into a trace.
+class Traced {
+public:
+    Traced()
+    {
+        cds = New<TClientDataSet>(nullptr);
+        cds->SetName("cds");
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->FieldDefs()->Add("NAME", ftString, 10);
+        cds->CreateDataSet();
+        for (int i = 1; i <= 3; ++i)
+            cds->AppendRecord({i, "N" + IntToStr(i)});
+        cds->MergeChangeLog();
+        cds->First();
+        Hook();
+    }
+    ~Traced() { cds->Free(); }
+
+    void Hook()
+    {
+        auto on = [this](const char* name) {
+            return MakeEvent<void(TDataSet*)>([this, name](TDataSet*) { trace += std::string(name) + ";"; });
+        };
+        cds->BeforeInsert = on("BeforeInsert");
+        cds->AfterInsert = on("AfterInsert");
+        cds->BeforeEdit = on("BeforeEdit");
+        cds->AfterEdit = on("AfterEdit");
+        cds->BeforePost = on("BeforePost");
+        cds->AfterPost = on("AfterPost");
+        cds->BeforeCancel = on("BeforeCancel");
+        cds->AfterCancel = on("AfterCancel");
+        cds->BeforeDelete = on("BeforeDelete");
+        cds->AfterDelete = on("AfterDelete");
+        cds->BeforeScroll = on("BeforeScroll");
+        cds->AfterScroll = on("AfterScroll");
+        cds->OnNewRecord = on("NewRecord");
+    }
+
+    TClientDataSet* cds;
+    std::string trace;
+};
+
+TEST(TDataSet, EventOrderOfTheStateMachine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> act;
+        const char* trace;
+        TDataSetState state;
+    };
+    const Case cases[] = {
+        {"append", [](TClientDataSet* d) { d->Append(); }, "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;",
+         dsInsert},
+        {"append and post",
+         [](TClientDataSet* d) {
+             d->Append();
+             d->FieldByName("ID")->SetAsInteger(9);
+             d->Post();
+         },
+         "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;BeforePost;AfterPost;", dsBrowse},
+        {"edit and post",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->FieldByName("NAME")->SetAsString("X");
+             d->Post();
+         },
+         "BeforeEdit;AfterEdit;BeforePost;AfterPost;", dsBrowse},
+        {"a changed row is posted by moving off it",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->FieldByName("NAME")->SetAsString("X");
+             d->Next();
+         },
+         "BeforeEdit;AfterEdit;BeforePost;AfterPost;BeforeScroll;AfterScroll;", dsBrowse},
+        {"an untouched row is cancelled by moving off it",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->Next();
+         },
+         "BeforeEdit;AfterEdit;BeforeCancel;AfterCancel;BeforeScroll;AfterScroll;", dsBrowse},
+        {"insert and cancel",
+         [](TClientDataSet* d) {
+             d->Insert();
+             d->Cancel();
+         },
+         "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;BeforeCancel;AfterCancel;", dsBrowse},
+        {"delete", [](TClientDataSet* d) { d->Delete(); }, "BeforeDelete;BeforeScroll;AfterDelete;AfterScroll;", dsBrowse},
+        {"delete of an unposted insert cancels it",
+         [](TClientDataSet* d) {
+             d->Insert();
+             d->Delete();
+         },
+         "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;BeforeCancel;AfterCancel;", dsBrowse},
+        {"next at the end still scrolls", [](TClientDataSet* d) { d->Last(); d->Next(); },
+         "BeforeScroll;AfterScroll;BeforeScroll;AfterScroll;", dsBrowse},
+        {"edit twice runs once",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->Edit();
+         },
+         "BeforeEdit;AfterEdit;", dsEdit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Traced t;
+        c.act(t.cds);
+        EXPECT_EQ(t.trace, c.trace);
+        EXPECT_EQ(t.cds->State(), c.state);
+    }
+}
+
+TEST(TDataSet, OpenRunsAfterScrollOnlyWhenThereAreRows)
+{
+    for (int rows : {0, 2}) {
+        SCOPED_TRACE(rows);
+        auto* cds = New<TClientDataSet>(nullptr);
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->CreateDataSet();
+        for (int i = 0; i < rows; ++i)
+            cds->AppendRecord({i});
+        Variant data = cds->Data();
+        cds->Close();
+        std::string trace;
+        cds->BeforeOpen = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "BeforeOpen;"; });
+        cds->AfterOpen = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "AfterOpen;"; });
+        cds->AfterScroll = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "AfterScroll;"; });
+        cds->SetData(data);
+        EXPECT_EQ(trace, rows ? "BeforeOpen;AfterOpen;AfterScroll;" : "BeforeOpen;AfterOpen;");
+        EXPECT_EQ(cds->IsEmpty(), rows == 0);
+        cds->Free();
+    }
+}
+
+TEST(TDataSet, NavigationFlagsAndRecNo)
+{
+    Traced t;
+    TClientDataSet* d = t.cds;
+    EXPECT_TRUE(d->Bof());
+    EXPECT_FALSE(d->Eof());
+    EXPECT_EQ(d->RecNo(), 1);
+    EXPECT_EQ(d->MoveBy(5), 2);
+    EXPECT_TRUE(d->Eof());
+    EXPECT_EQ(d->RecNo(), 3);
+    d->Prior();
+    EXPECT_FALSE(d->Eof());
+    EXPECT_EQ(d->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_EQ(d->MoveBy(-5), -1);
+    EXPECT_TRUE(d->Bof());
+    d->SetRecNo(3);
+    EXPECT_EQ(d->FieldByName("NAME")->AsString(), "N3");
+    d->Insert();
+    EXPECT_EQ(d->RecNo(), -1);
+    EXPECT_FALSE(d->IsEmpty());
+    d->Cancel();
+    EXPECT_EQ(d->RecNo(), 3);
+    EXPECT_EQ(d->RecordCount(), 3);
+}
+
+TEST(TDataSet, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd)
+{
+    Traced t;
+    TClientDataSet* d = t.cds;
+    d->SetRecNo(2);
+    d->Insert();
+    d->FieldByName("ID")->SetAsInteger(10);
+    d->Post();
+    EXPECT_EQ(d->RecNo(), 2);
+    d->Append();
+    d->FieldByName("ID")->SetAsInteger(11);
+    d->Post();
+    std::string ids;
+    for (d->First(); !d->Eof(); d->Next())
+        ids += d->FieldByName("ID")->AsString() + ",";
+    EXPECT_EQ(ids, "1,10,2,3,11,");
+}
+
+TEST(TDataSet, NewRecordDefaultsDoNotCountAsAChange)
+{
+    Traced t;
+    t.cds->OnNewRecord = MakeEvent<void(TDataSet*)>([](TDataSet* ds) { ds->FieldByName("NAME")->SetAsString("def"); });
+    t.cds->Append();
+    EXPECT_FALSE(t.cds->Modified());
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "def");
+    t.cds->Next(); // nothing typed: the row is dropped
+    EXPECT_EQ(t.cds->RecordCount(), 3);
+    t.cds->Append();
+    t.cds->FieldByName("ID")->SetAsInteger(4);
+    EXPECT_TRUE(t.cds->Modified());
+    t.cds->First();
+    EXPECT_EQ(t.cds->RecordCount(), 4);
+}
+
+TEST(TDataSet, AnAbortInBeforePostKeepsTheEdit)
+{
+    Traced t;
+    t.cds->BeforePost = MakeEvent<void(TDataSet*)>([](TDataSet*) { Abort(); });
+    t.cds->Edit();
+    t.cds->FieldByName("NAME")->SetAsString("X");
+    EXPECT_THROW(t.cds->Post(), EAbort);
+    EXPECT_EQ(t.cds->State(), dsEdit);
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "X");
+    t.cds->Cancel();
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "N1");
+}
+
+TEST(TDataSet, RequiredFieldsAreCheckedUnlessConstraintsAreOff)
+{
+    Traced t;
+    t.cds->FieldByName("NAME")->SetRequired(true);
+    t.cds->Append();
+    t.cds->FieldByName("ID")->SetAsInteger(5);
+    try {
+        t.cds->Post();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "cds: Field 'NAME' must have a value");
+    }
+    EXPECT_EQ(t.cds->State(), dsInsert);
+    t.cds->DisableConstraints();
+    t.cds->Post();
+    t.cds->EnableConstraints();
+    EXPECT_EQ(t.cds->RecordCount(), 4);
+}
+
+TEST(TDataSet, PostErrorHandlerCanAbortOrRetry)
+{
+    Traced t;
+    t.cds->FieldByName("NAME")->SetRequired(true);
+    int calls = 0;
+    t.cds->OnPostError = MakeEvent<void(TDataSet*, EDatabaseError&, TDataAction&)>(
+        [&](TDataSet* ds, EDatabaseError&, TDataAction& action) {
+            ++calls;
+            ds->FieldByName("NAME")->SetAsString("fixed");
+            action = daRetry;
+        });
+    t.cds->Append();
+    t.cds->Post();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "fixed");
+    t.cds->OnPostError = MakeEvent<void(TDataSet*, EDatabaseError&, TDataAction&)>(
+        [](TDataSet*, EDatabaseError&, TDataAction& action) { action = daAbort; });
+    t.cds->Append();
+    EXPECT_THROW(t.cds->Post(), EAbort);
+}
+
+TEST(TDataSet, WritingOutsideEditAndReadOnlyFieldsRaise)
+{
+    Traced t;
+    EXPECT_THROW(t.cds->FieldByName("NAME")->SetAsString("X"), EDatabaseError);
+    t.cds->FieldByName("NAME")->SetReadOnly(true);
+    t.cds->Edit();
+    EXPECT_THROW(t.cds->FieldByName("NAME")->SetAsString("X"), EDatabaseError);
+    t.cds->SetReadOnly(true);
+    t.cds->Cancel();
+    EXPECT_THROW(t.cds->Edit(), EDatabaseError);
+}
+
+TEST(TDataSet, FieldByNameRaisesAndFindFieldDoesNot)
+{
+    Traced t;
+    EXPECT_EQ(t.cds->FindField("nope"), nullptr);
+    EXPECT_EQ(t.cds->FindField("name"), t.cds->FieldByName("NAME"));
+    try {
+        t.cds->FieldByName("nope");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "cds: Field 'nope' not found");
+    }
+}
+
+TEST(TDataSet, EventsAreReadAndReplacedByName)
+{
+    Traced t;
+    for (const char* name : {"AfterEdit", "AfterInsert", "AfterOpen", "AfterPost", "BeforeEdit", "BeforeInsert",
+                             "BeforeOpen", "BeforePost", "BeforeScroll", "AfterScroll", "OnNewRecord", "OnCalcFields",
+                             "OnPostError", "OnEditError", "OnDeleteError", "OnFilterRecord", "BeforeDelete"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(IsPublishedProp(t.cds, name));
+    }
+    TMethod saved = GetMethodProp(t.cds, "AfterScroll");
+    EXPECT_TRUE(saved.Assigned());
+    SetMethodProp(t.cds, "AfterScroll", TMethod{});
+    t.cds->Next();
+    EXPECT_EQ(t.trace, "BeforeScroll;");
+    SetMethodProp(t.cds, "AfterScroll", saved);
+    t.cds->Next();
+    EXPECT_EQ(t.trace, "BeforeScroll;BeforeScroll;AfterScroll;");
+}
+
+TEST(TDataSet, BookmarksNameRowsNotPlaces)
+{
+    Traced t;
+    t.cds->SetRecNo(2);
+    TBookmark b = t.cds->GetBookmark();
+    t.cds->SetIndexFieldNames("NAME");
+    t.cds->AddIndex("byIdDesc", "ID", {ixDescending});
+    t.cds->SetIndexName("byIdDesc");
+    t.cds->First();
+    ASSERT_TRUE(t.cds->BookmarkValid(b));
+    t.cds->GotoBookmark(b);
+    EXPECT_EQ(t.cds->FieldByName("ID")->AsInteger(), 2);
+    t.cds->Delete();
+    EXPECT_FALSE(t.cds->BookmarkValid(b));
+    EXPECT_THROW(t.cds->GotoBookmark(b), EDatabaseError);
+}
+
+TEST(TDataSet, CalculatedFieldsFollowTheRow)
+{
+    auto* cds = New<TClientDataSet>(nullptr);
+    auto* id = New<TIntegerField>(cds);
+    id->SetFieldName("ID");
+    id->SetDataSet(cds);
+    auto* twice = New<TIntegerField>(cds);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(cds);
+    cds->OnCalcFields = MakeEvent<void(TDataSet*)>([](TDataSet* ds) {
+        ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2);
+    });
+    cds->CreateDataSet();
+    cds->AppendRecord({4});
+    cds->AppendRecord({7});
+    cds->First();
+    EXPECT_EQ(twice->AsInteger(), 8);
+    cds->Next();
+    EXPECT_EQ(twice->AsInteger(), 14);
+    cds->Edit();
+    id->SetAsInteger(1);
+    EXPECT_EQ(twice->AsInteger(), 2);
+    EXPECT_THROW(twice->SetAsInteger(3), EDatabaseError);
+    cds->Free();
+}
+
+} // namespace

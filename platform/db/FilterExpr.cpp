@@ -1,0 +1,449 @@
+#include "platform/db/FilterExpr_p.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cctype>
+#include <cstring>
+#include <cmath>
+
+namespace detail {
+
+namespace {
+
+enum class TOp { Or, And, Not, Eq, Ne, Lt, Gt, Le, Ge, IsNull, IsNotNull, Truth, Field, Const };
+
+// A value while evaluating: numbers as integers or floats, texts as views.
+struct TValue {
+    enum Kind { Null, Int, Float, Text } K = Null;
+    std::int64_t I = 0;
+    double D = 0;
+    std::string_view S;
+};
+
+[[noreturn]] void SyntaxError(const AnsiString& text)
+{
+    throw EDatabaseError("Filter expression incorrectly terminated or invalid: " + text);
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+int CompareBytes(std::string_view a, std::string_view b, bool ci)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (ci) {
+            x = Fold(x);
+            y = Fold(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool TextToNumber(std::string_view s, double& d)
+{
+    return TryStrToFloat(AnsiString(s).Trim(), d);
+}
+
+} // namespace
+
+struct TFilterExpr::Node {
+    TOp Op = TOp::Const;
+    Node* A = nullptr;
+    Node* B = nullptr;
+    int Column = -1;
+    TValue Value;
+    std::string Own; // the bytes a text constant's view points at
+};
+
+// A recursive-descent parser over the filter text.
+class TFilterParser {
+public:
+    TFilterParser(const AnsiString& text, TFilterExpr& expr) : m_text(text), m_s(text.str()), m_expr(expr) {}
+
+    TFilterExpr::Node* Parse()
+    {
+        TFilterExpr::Node* n = Or();
+        Skip();
+        if (m_pos != m_s.size())
+            SyntaxError(m_text);
+        return n;
+    }
+
+private:
+    using Node = TFilterExpr::Node;
+
+    Node* Make(TOp op, Node* a = nullptr, Node* b = nullptr)
+    {
+        m_expr.m_nodes.push_back(std::make_unique<Node>());
+        Node* n = m_expr.m_nodes.back().get();
+        n->Op = op;
+        n->A = a;
+        n->B = b;
+        return n;
+    }
+
+    void Skip()
+    {
+        while (m_pos < m_s.size() && std::isspace(static_cast<unsigned char>(m_s[m_pos])))
+            ++m_pos;
+    }
+
+    // Reads a keyword when it stands here as a whole word.
+    bool Keyword(const char* word)
+    {
+        Skip();
+        std::size_t n = std::strlen(word);
+        if (m_pos + n > m_s.size())
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (Fold(static_cast<unsigned char>(m_s[m_pos + i])) != Fold(static_cast<unsigned char>(word[i])))
+                return false;
+        if (m_pos + n < m_s.size()) {
+            unsigned char c = static_cast<unsigned char>(m_s[m_pos + n]);
+            if (std::isalnum(c) || c == '_' || c >= 0x80)
+                return false;
+        }
+        m_pos += n;
+        return true;
+    }
+
+    bool Symbol(const char* sym)
+    {
+        Skip();
+        std::size_t n = std::strlen(sym);
+        if (m_s.compare(m_pos, n, sym) != 0)
+            return false;
+        m_pos += n;
+        return true;
+    }
+
+    Node* Or()
+    {
+        Node* n = And();
+        while (Keyword("or"))
+            n = Make(TOp::Or, n, And());
+        return n;
+    }
+
+    Node* And()
+    {
+        Node* n = Not();
+        while (Keyword("and"))
+            n = Make(TOp::And, n, Not());
+        return n;
+    }
+
+    Node* Not()
+    {
+        if (Keyword("not"))
+            return Make(TOp::Not, Not());
+        return Comparison();
+    }
+
+    Node* Comparison()
+    {
+        Node* left = Operand();
+        if (Keyword("is")) {
+            bool negate = Keyword("not");
+            if (!Keyword("null"))
+                SyntaxError(m_text);
+            return Make(negate ? TOp::IsNotNull : TOp::IsNull, left);
+        }
+        static const std::pair<const char*, TOp> ops[] = {{"<>", TOp::Ne}, {"!=", TOp::Ne}, {"<=", TOp::Le},
+                                                          {">=", TOp::Ge}, {"=", TOp::Eq},  {"<", TOp::Lt},
+                                                          {">", TOp::Gt}};
+        for (const auto& [sym, op] : ops) {
+            if (Symbol(sym)) {
+                Node* right = Operand();
+                return Compare(op, left, right);
+            }
+        }
+        if (left->Op == TOp::Field || left->Op == TOp::Const)
+            return Make(TOp::Truth, left);
+        return left;
+    }
+
+    Node* Compare(TOp op, Node* left, Node* right)
+    {
+        bool leftNull = left->Op == TOp::Const && left->Value.K == TValue::Null;
+        bool rightNull = right->Op == TOp::Const && right->Value.K == TValue::Null;
+        if ((leftNull || rightNull) && (op == TOp::Eq || op == TOp::Ne))
+            return Make(op == TOp::Eq ? TOp::IsNull : TOp::IsNotNull, rightNull ? left : right);
+        // A text compared with a date column is read as a date.
+        auto dateText = [&](Node* field, Node* constant) {
+            if (field->Op != TOp::Field || constant->Op != TOp::Const || constant->Value.K != TValue::Text)
+                return;
+            TFieldType t = m_expr.m_layout->Columns[static_cast<std::size_t>(field->Column)].Type;
+            if (t != ftDate && t != ftTime && t != ftDateTime)
+                return;
+            TDateTime d;
+            if (!TryStrToDateTime(AnsiString(constant->Own), d))
+                throw EDatabaseError("'" + AnsiString(constant->Own) + "' is not a valid date and time");
+            constant->Value.K = TValue::Float;
+            constant->Value.D = d.Val;
+        };
+        dateText(left, right);
+        dateText(right, left);
+        return Make(op, left, right);
+    }
+
+    Node* Operand()
+    {
+        Skip();
+        if (m_pos >= m_s.size())
+            SyntaxError(m_text);
+        char c = m_s[m_pos];
+        if (c == '(') {
+            ++m_pos;
+            Node* n = Or();
+            if (!Symbol(")"))
+                SyntaxError(m_text);
+            return n;
+        }
+        if (c == '\'' || c == '"')
+            return Text(c);
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')
+            return Number();
+        if (c == '[')
+            return Field(Bracketed());
+        if (Keyword("null"))
+            return Make(TOp::Const);
+        for (int truth = 1; truth >= 0; --truth) {
+            if (Keyword(truth ? "true" : "false")) {
+                Node* n = Make(TOp::Const);
+                n->Value.K = TValue::Int;
+                n->Value.I = truth;
+                return n;
+            }
+        }
+        return Field(Identifier());
+    }
+
+    Node* Text(char quote)
+    {
+        ++m_pos;
+        std::string out;
+        for (;;) {
+            if (m_pos >= m_s.size())
+                SyntaxError(m_text);
+            unsigned char ch = static_cast<unsigned char>(m_s[m_pos]);
+            // A trail byte of a double-byte character may equal the quote.
+            if (IsLeadByte(ch) && m_pos + 1 < m_s.size()) {
+                out += m_s.substr(m_pos, 2);
+                m_pos += 2;
+                continue;
+            }
+            if (m_s[m_pos] == quote) {
+                if (m_pos + 1 < m_s.size() && m_s[m_pos + 1] == quote) {
+                    out += quote;
+                    m_pos += 2;
+                    continue;
+                }
+                ++m_pos;
+                break;
+            }
+            out += m_s[m_pos++];
+        }
+        Node* n = Make(TOp::Const);
+        n->Own = std::move(out);
+        n->Value.K = TValue::Text;
+        return n;
+    }
+
+    Node* Number()
+    {
+        std::size_t start = m_pos;
+        if (m_s[m_pos] == '-' || m_s[m_pos] == '+')
+            ++m_pos;
+        bool isFloat = false;
+        while (m_pos < m_s.size() && (std::isdigit(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '.' ||
+                                      m_s[m_pos] == 'e' || m_s[m_pos] == 'E')) {
+            if (!std::isdigit(static_cast<unsigned char>(m_s[m_pos])))
+                isFloat = true;
+            ++m_pos;
+        }
+        std::string t = m_s.substr(start, m_pos - start);
+        Node* n = Make(TOp::Const);
+        std::int64_t i = 0;
+        if (!isFloat && TryStrToInt64(AnsiString(t), i)) {
+            n->Value.K = TValue::Int;
+            n->Value.I = i;
+            return n;
+        }
+        char* end = nullptr;
+        double d = std::strtod(t.c_str(), &end);
+        if (t.empty() || end != t.c_str() + t.size())
+            SyntaxError(m_text);
+        n->Value.K = TValue::Float;
+        n->Value.D = d;
+        return n;
+    }
+
+    AnsiString Bracketed()
+    {
+        std::size_t close = m_s.find(']', m_pos);
+        if (close == std::string::npos)
+            SyntaxError(m_text);
+        AnsiString name(m_s.substr(m_pos + 1, close - m_pos - 1));
+        m_pos = close + 1;
+        return name;
+    }
+
+    AnsiString Identifier()
+    {
+        std::size_t start = m_pos;
+        while (m_pos < m_s.size()) {
+            unsigned char c = static_cast<unsigned char>(m_s[m_pos]);
+            if (!(std::isalnum(c) || c == '_' || c == '.' || c >= 0x80))
+                break;
+            ++m_pos;
+        }
+        if (m_pos == start)
+            SyntaxError(m_text);
+        return AnsiString(m_s.substr(start, m_pos - start));
+    }
+
+    Node* Field(const AnsiString& name)
+    {
+        int col = m_expr.m_layout->IndexOf(name);
+        if (col < 0 || m_expr.m_layout->Columns[static_cast<std::size_t>(col)].Kind == TSlotKind::None)
+            throw EDatabaseError("Field '" + name + "' not found");
+        Node* n = Make(TOp::Field);
+        n->Column = col;
+        return n;
+    }
+
+    const AnsiString& m_text;
+    const std::string& m_s;
+    std::size_t m_pos = 0;
+    TFilterExpr& m_expr;
+};
+
+namespace {
+
+struct TEval {
+    const TLayout& L;
+    const TRecData& R;
+    bool CI;
+    std::string WideBuf;
+
+    TValue Value(const TFilterExpr::Node* n)
+    {
+        if (n->Op == TOp::Const)
+            return n->Value;
+        if (n->Op != TOp::Field)
+            return TValue{TValue::Int, Truth(n) ? 1 : 0, 0, {}};
+        TValue v;
+        if (IsNullAt(L, R.Data, n->Column))
+            return v;
+        const TColumn& c = L.Columns[static_cast<std::size_t>(n->Column)];
+        switch (c.Kind) {
+        case TSlotKind::F64:
+        case TSlotKind::Cur:
+            v.K = TValue::Float;
+            v.D = ReadFloat(L, R.Data, n->Column);
+            break;
+        case TSlotKind::Var:
+            v.K = TValue::Text;
+            v.S = ReadBytes(L, R.Data, n->Column);
+            if (c.Type == ftWideString) {
+                std::u16string w(reinterpret_cast<const char16_t*>(v.S.data()), v.S.size() / 2);
+                WideBuf = WideToAnsi(WideString(std::move(w))).str();
+                v.S = WideBuf;
+            }
+            break;
+        default:
+            v.K = TValue::Int;
+            v.I = ReadInt(L, R.Data, n->Column);
+            break;
+        }
+        return v;
+    }
+
+    // -2 when the two cannot be compared (a blank on either side).
+    int Compare(const TValue& a, const TValue& b)
+    {
+        if (a.K == TValue::Null || b.K == TValue::Null)
+            return -2;
+        if (a.K == TValue::Text && b.K == TValue::Text)
+            return CompareBytes(a.S, b.S, CI);
+        if (a.K == TValue::Int && b.K == TValue::Int)
+            return a.I < b.I ? -1 : a.I > b.I ? 1 : 0;
+        double x = 0, y = 0;
+        auto num = [](const TValue& v, double& out) {
+            if (v.K == TValue::Int) {
+                out = static_cast<double>(v.I);
+                return true;
+            }
+            if (v.K == TValue::Float) {
+                out = v.D;
+                return true;
+            }
+            return TextToNumber(v.S, out);
+        };
+        if (!num(a, x) || !num(b, y))
+            return -2;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+
+    bool Truth(const TFilterExpr::Node* n)
+    {
+        switch (n->Op) {
+        case TOp::Or: return Truth(n->A) || Truth(n->B);
+        case TOp::And: return Truth(n->A) && Truth(n->B);
+        case TOp::Not: return !Truth(n->A);
+        case TOp::IsNull: return Value(n->A).K == TValue::Null;
+        case TOp::IsNotNull: return Value(n->A).K != TValue::Null;
+        case TOp::Truth: {
+            TValue v = Value(n->A);
+            return (v.K == TValue::Int && v.I != 0) || (v.K == TValue::Float && v.D != 0);
+        }
+        case TOp::Field:
+        case TOp::Const: return false;
+        default: break;
+        }
+        TValue a = Value(n->A), b = Value(n->B);
+        int c = Compare(a, b);
+        if (c == -2)
+            return false;
+        switch (n->Op) {
+        case TOp::Eq: return c == 0;
+        case TOp::Ne: return c != 0;
+        case TOp::Lt: return c < 0;
+        case TOp::Gt: return c > 0;
+        case TOp::Le: return c <= 0;
+        case TOp::Ge: return c >= 0;
+        default: return false;
+        }
+    }
+};
+
+} // namespace
+
+TFilterExpr::~TFilterExpr() = default;
+
+std::shared_ptr<const TFilterExpr> TFilterExpr::Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout)
+{
+    auto expr = std::make_shared<TFilterExpr>();
+    expr->m_layout = std::move(layout);
+    if (text.Trim().IsEmpty())
+        return nullptr;
+    TFilterParser parser(text, *expr);
+    expr->m_root = parser.Parse();
+    for (auto& n : expr->m_nodes)
+        if (n->Value.K == TValue::Text)
+            n->Value.S = n->Own;
+    return expr;
+}
+
+bool TFilterExpr::Matches(const TRecData& rec, bool caseInsensitive) const
+{
+    TEval e{*m_layout, rec, caseInsensitive, {}};
+    return e.Truth(m_root);
+}
+
+} // namespace detail

@@ -1,0 +1,36 @@
+#pragma once
+// The filter expressions of client data sets, compiled once per Filter text
+// and evaluated against stored records without making Variants. Private to
+// platform/db.
+//
+//   TB015=2 and TB016='3'      comparisons: = <> != < > <= >=
+//   not (A > 1 or B is null)   and, or, not, parentheses, is [not] null
+//   [TA001] = 'X''Y'            bracketed names; quotes doubled inside texts
+//
+// Names and keywords ignore letter case. A comparison with null is an
+// is-null test for = and <>, false otherwise.
+
+#include "platform/db/RowStore_p.h"
+
+#include <functional>
+#include <memory>
+
+namespace detail {
+
+class TFilterExpr {
+public:
+    struct Node;
+    // Names are columns of the layout; an unknown name raises "Field 'X'
+    // not found", a syntax error EDatabaseError too.
+    static std::shared_ptr<const TFilterExpr> Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout);
+    bool Matches(const TRecData& rec, bool caseInsensitive) const;
+    ~TFilterExpr();
+
+private:
+    std::shared_ptr<const TLayout> m_layout;
+    Node* m_root = nullptr;
+    std::vector<std::unique_ptr<Node>> m_nodes;
+    friend class TFilterParser;
+};
+
+} // namespace detail

@@ -1,0 +1,627 @@
+#include "platform/db/Packet.h"
+
+#include "platform/db/Packet_p.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace detail {
+
+namespace {
+
+constexpr char Magic[4] = {'K', 'W', 'D', 'P'};
+constexpr int MaxDepth = 16;
+
+enum : std::uint8_t { tagData = 0, tagCarrier = 1, tagModified = 2, tagInserted = 3, tagDeleted = 4 };
+
+[[noreturn]] void Malformed() { throw EDatabaseError("Invalid data packet"); }
+
+class TReader {
+public:
+    TReader(const std::uint8_t* p, std::size_t n) : m_begin(p), m_p(p), m_end(p + n) {}
+    std::size_t Left() const { return static_cast<std::size_t>(m_end - m_p); }
+    bool AtEnd() const { return m_p == m_end; }
+    const std::uint8_t* Take(std::size_t n)
+    {
+        if (n > Left())
+            Malformed();
+        const std::uint8_t* p = m_p;
+        m_p += n;
+        return p;
+    }
+    template<typename T>
+    T Get()
+    {
+        T v;
+        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
+        return v;
+    }
+    AnsiString Text16()
+    {
+        std::uint16_t n = Get<std::uint16_t>();
+        return AnsiString(reinterpret_cast<const char*>(Take(n)), n);
+    }
+    AnsiString Text32()
+    {
+        std::uint32_t n = Get<std::uint32_t>();
+        return AnsiString(reinterpret_cast<const char*>(Take(n)), n);
+    }
+    std::size_t Offset() const { return static_cast<std::size_t>(m_p - m_begin); }
+
+private:
+    const std::uint8_t* m_begin;
+    const std::uint8_t* m_p;
+    const std::uint8_t* m_end;
+};
+
+class TWriter {
+public:
+    std::vector<std::uint8_t> Out;
+    template<typename T>
+    void Put(T v)
+    {
+        std::size_t at = Out.size();
+        Out.resize(at + sizeof(T));
+        std::memcpy(Out.data() + at, &v, sizeof(T));
+    }
+    void Bytes(const void* p, std::size_t n)
+    {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        Out.insert(Out.end(), b, b + n);
+    }
+    void Text16(const AnsiString& s)
+    {
+        if (s.Length() > 0xFFFF)
+            DatabaseError("Name too long for a data packet");
+        Put<std::uint16_t>(static_cast<std::uint16_t>(s.Length()));
+        Bytes(s.data(), static_cast<std::size_t>(s.Length()));
+    }
+    void Text32(const AnsiString& s)
+    {
+        Put<std::uint32_t>(static_cast<std::uint32_t>(s.Length()));
+        Bytes(s.data(), static_cast<std::size_t>(s.Length()));
+    }
+    void Record(const TRecData& r)
+    {
+        Put<std::uint32_t>(r.Size);
+        Bytes(r.Data, r.Size);
+    }
+    void Header(TPacketKind kind)
+    {
+        Bytes(Magic, 4);
+        Put<std::uint8_t>(PacketVersion);
+        Put<std::uint8_t>(kind);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Reading
+
+std::shared_ptr<TLayout> ReadColumns(TReader& r, int depth)
+{
+    if (depth > MaxDepth)
+        Malformed();
+    auto layout = std::make_shared<TLayout>();
+    std::uint16_t count = r.Get<std::uint16_t>();
+    for (int i = 0; i < count; ++i) {
+        TColumn c;
+        c.Name = r.Text16();
+        std::uint8_t type = r.Get<std::uint8_t>();
+        if (type > ftGuid)
+            Malformed();
+        c.Type = static_cast<TFieldType>(type);
+        c.Size = r.Get<std::int32_t>();
+        c.Precision = r.Get<std::int32_t>();
+        c.Flags = r.Get<std::uint16_t>();
+        if (c.Size < 0 || c.Precision < 0)
+            Malformed();
+        if (c.Type == ftDataSet)
+            c.Nested = ReadColumns(r, depth + 1);
+        else if (TLayout::KindOf(c.Type) == TSlotKind::None)
+            Malformed();
+        layout->Columns.push_back(std::move(c));
+    }
+    layout->Finish();
+    return layout;
+}
+
+TRecData ReadRecord(TReader& r, const TLayout& l, const std::shared_ptr<const void>& arena)
+{
+    std::uint32_t n = r.Get<std::uint32_t>();
+    const std::uint8_t* p = r.Take(n);
+    if (!ValidRecord(l, p, n))
+        Malformed();
+    TRecData rec;
+    rec.Owner = arena;
+    rec.Data = p;
+    rec.Size = n;
+    return rec;
+}
+
+std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
+                                    const std::shared_ptr<const void>& arena)
+{
+    auto store = std::make_shared<TRowStore>(layout);
+    std::uint32_t count = r.Get<std::uint32_t>();
+    // Each row takes at least a tag and a record length.
+    if (count > r.Left() / 5)
+        Malformed();
+    store->Rows.reserve(count);
+    store->Order.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TRow row;
+        std::uint8_t tag = r.Get<std::uint8_t>();
+        if (kind == pkData ? tag != tagData : (tag < tagCarrier || tag > tagDeleted))
+            Malformed();
+        switch (tag) {
+        case tagData: row.Cur = ReadRecord(r, *layout, arena); break;
+        case tagCarrier:
+            row.Orig = ReadRecord(r, *layout, arena);
+            row.Cur = row.Orig;
+            break;
+        case tagModified:
+            row.Orig = ReadRecord(r, *layout, arena);
+            row.Cur = ReadRecord(r, *layout, arena);
+            row.Status = usModified;
+            break;
+        case tagInserted:
+            row.Cur = ReadRecord(r, *layout, arena);
+            row.Status = usInserted;
+            break;
+        case tagDeleted:
+            row.Orig = ReadRecord(r, *layout, arena);
+            row.Cur = row.Orig;
+            row.Status = usDeleted;
+            row.Gone = true;
+            break;
+        default: Malformed();
+        }
+        if (kind == pkDelta)
+            row.Seq = store->NextSeq++;
+        for (int col : layout->NestedColumns)
+            row.Nested.push_back(ReadRows(r, layout->Columns[static_cast<std::size_t>(col)].Nested, kind, arena));
+        store->Order.push_back(static_cast<int>(store->Rows.size()));
+        store->Rows.push_back(std::move(row));
+    }
+    return store;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void WriteColumns(TWriter& w, const TLayout& l)
+{
+    w.Put<std::uint16_t>(static_cast<std::uint16_t>(l.Columns.size()));
+    for (const TColumn& c : l.Columns) {
+        w.Text16(c.Name);
+        w.Put<std::uint8_t>(static_cast<std::uint8_t>(c.Type));
+        w.Put<std::int32_t>(c.Size);
+        w.Put<std::int32_t>(c.Precision);
+        w.Put<std::uint16_t>(c.Flags);
+        if (c.Nested)
+            WriteColumns(w, *c.Nested);
+    }
+}
+
+void WriteDataRows(TWriter& w, const TRowStore& s, int first, int count)
+{
+    std::vector<int> ids;
+    for (int id : s.Order)
+        if (!s.Rows[static_cast<std::size_t>(id)].Gone)
+            ids.push_back(id);
+    int begin = std::clamp(first, 0, static_cast<int>(ids.size()));
+    int end = count < 0 ? static_cast<int>(ids.size()) : std::min(static_cast<int>(ids.size()), begin + count);
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(end - begin));
+    for (int i = begin; i < end; ++i) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(ids[static_cast<std::size_t>(i)])];
+        w.Put<std::uint8_t>(tagData);
+        w.Record(row.Cur);
+        for (const auto& nested : row.Nested)
+            WriteDataRows(w, *nested, 0, -1);
+    }
+}
+
+// The rows of a store below a deleted master: every row the server knows
+// goes as deleted.
+void WriteDeletedRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
+{
+    std::vector<int> ids;
+    for (int id : s.Order) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        if (row.Status != usInserted && !(row.Gone && row.Status == usUnmodified))
+            ids.push_back(id);
+    }
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(ids.size()));
+    for (int id : ids) {
+        TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        if (refs)
+            refs->push_back({&s, id});
+        w.Put<std::uint8_t>(tagDeleted);
+        w.Record(row.Orig.Assigned() ? row.Orig : row.Cur);
+        for (auto& nested : row.Nested)
+            WriteDeletedRows(w, *nested, refs);
+    }
+}
+
+void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
+{
+    std::vector<int> ids;
+    std::vector<int> position(s.Rows.size(), 0);
+    for (std::size_t i = 0; i < s.Order.size(); ++i)
+        position[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
+    for (int id : s.Order) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        bool nestedChanges = false;
+        if (!row.Gone)
+            for (const auto& n : row.Nested)
+                nestedChanges = nestedChanges || n->HasChanges();
+        if (row.Status != usUnmodified || nestedChanges)
+            ids.push_back(id);
+    }
+    std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+        std::uint32_t sa = s.Rows[static_cast<std::size_t>(a)].Seq, sb = s.Rows[static_cast<std::size_t>(b)].Seq;
+        if ((sa == 0) != (sb == 0))
+            return sa != 0;
+        return sa != sb ? sa < sb : position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
+    });
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(ids.size()));
+    for (int id : ids) {
+        TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        if (refs)
+            refs->push_back({&s, id});
+        switch (row.Status) {
+        case usUnmodified:
+            w.Put<std::uint8_t>(tagCarrier);
+            w.Record(row.Cur);
+            break;
+        case usModified:
+            w.Put<std::uint8_t>(tagModified);
+            w.Record(row.Orig);
+            w.Record(row.Cur);
+            break;
+        case usInserted:
+            w.Put<std::uint8_t>(tagInserted);
+            w.Record(row.Cur);
+            break;
+        case usDeleted:
+            w.Put<std::uint8_t>(tagDeleted);
+            w.Record(row.Orig);
+            break;
+        }
+        for (auto& nested : row.Nested) {
+            if (row.Status == usDeleted)
+                WriteDeletedRows(w, *nested, refs);
+            else
+                WriteDeltaRows(w, *nested, refs);
+        }
+    }
+}
+
+Variant Finish(TWriter& w) { return VarArrayFromBytes(std::move(w.Out)); }
+
+// Tagged single values, for the errors' current rows.
+enum : std::uint8_t { vtNull, vtInt, vtFloat, vtText, vtBool, vtCurrency, vtDate, vtWide };
+
+void WriteValue(TWriter& w, const Variant& v)
+{
+    TVarType t = v.VarType() & varTypeMask;
+    if (v.IsNull() || v.IsEmpty()) {
+        w.Put<std::uint8_t>(vtNull);
+    } else if (t == varBoolean) {
+        w.Put<std::uint8_t>(vtBool);
+        w.Put<std::uint8_t>(v.AsBoolean() ? 1 : 0);
+    } else if (t == varCurrency) {
+        w.Put<std::uint8_t>(vtCurrency);
+        w.Put<std::int64_t>(v.AsCurrency().Raw());
+    } else if (t == varDate) {
+        w.Put<std::uint8_t>(vtDate);
+        w.Put<double>(v.AsDateTime().Val);
+    } else if (t == varSingle || t == varDouble) {
+        w.Put<std::uint8_t>(vtFloat);
+        w.Put<double>(v.AsDouble());
+    } else if (t == varOleStr) {
+        w.Put<std::uint8_t>(vtWide);
+        WideString s = v.AsWideString();
+        w.Put<std::uint32_t>(static_cast<std::uint32_t>(s.Length()));
+        w.Bytes(s.str().data(), s.str().size() * 2);
+    } else if (VarIsNumeric(v)) {
+        w.Put<std::uint8_t>(vtInt);
+        w.Put<std::int64_t>(v.AsInt64());
+    } else {
+        w.Put<std::uint8_t>(vtText);
+        w.Text32(VarIsArray(v) ? AnsiString(VarArrayToByteString(v)) : v.AsString());
+    }
+}
+
+Variant ReadTaggedValue(TReader& r)
+{
+    switch (r.Get<std::uint8_t>()) {
+    case vtNull: return Null();
+    case vtInt: return static_cast<long long>(r.Get<std::int64_t>());
+    case vtFloat: return r.Get<double>();
+    case vtText: return r.Text32();
+    case vtBool: {
+        std::uint8_t b = r.Get<std::uint8_t>();
+        if (b > 1)
+            Malformed();
+        return b != 0;
+    }
+    case vtCurrency: return Currency::FromRaw(r.Get<std::int64_t>());
+    case vtDate: return TDateTime(r.Get<double>());
+    case vtWide: {
+        std::uint32_t n = r.Get<std::uint32_t>();
+        if (n > r.Left() / 2)
+            Malformed();
+        std::u16string s(n, u'\0');
+        std::memcpy(s.data(), r.Take(std::size_t(n) * 2), std::size_t(n) * 2);
+        return WideString(std::move(s));
+    }
+    default: Malformed();
+    }
+}
+
+TReader OpenPacket(const Variant& packet, TPacketKind& kind, std::span<const std::uint8_t>& bytes)
+{
+    if ((packet.VarType() & ~varTypeMask) != varArray || (packet.VarType() & varTypeMask) != varByte)
+        Malformed();
+    bytes = packet.Bytes();
+    TReader r(bytes.data(), bytes.size());
+    if (std::memcmp(r.Take(4), Magic, 4) != 0)
+        Malformed();
+    if (r.Get<std::uint8_t>() != PacketVersion)
+        Malformed();
+    std::uint8_t k = r.Get<std::uint8_t>();
+    if (k < pkData || k > pkErrors)
+        Malformed();
+    kind = static_cast<TPacketKind>(k);
+    return r;
+}
+
+} // namespace
+
+std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    OpenPacket(packet, kind, bytes);
+    if (kind != expected)
+        Malformed();
+    // One copy of the bytes; every record points into it.
+    auto arena = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    TReader r(arena->data(), arena->size());
+    r.Take(6);
+    std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
+    auto store = ReadRows(r, layout, kind, arena);
+    if (!r.AtEnd())
+        Malformed();
+    store->Arenas.push_back(arena);
+    return store;
+}
+
+std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    TReader r = OpenPacket(packet, kind, bytes);
+    if (kind == pkErrors)
+        Malformed();
+    return ReadColumns(r, 0);
+}
+
+Variant EncodeStore(TRowStore& store, TPacketKind kind, std::vector<TDeltaRef>* refs, int first, int count)
+{
+    TWriter w;
+    w.Header(kind);
+    WriteColumns(w, *store.Layout);
+    if (kind == pkDelta)
+        WriteDeltaRows(w, store, refs);
+    else
+        WriteDataRows(w, store, first, count);
+    return Finish(w);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------
+// The public form
+
+namespace {
+
+std::shared_ptr<TLayout> LayoutFromColumns(const std::vector<TPacketColumn>& columns, int depth)
+{
+    if (depth > 16)
+        DatabaseError("Data packet nested too deep");
+    auto l = std::make_shared<TLayout>();
+    for (const TPacketColumn& pc : columns) {
+        TColumn c;
+        c.Name = pc.Name;
+        c.Type = pc.DataType;
+        c.Size = pc.Size;
+        c.Precision = pc.Precision;
+        c.Flags = static_cast<std::uint16_t>(
+            (pc.Required ? cfRequired : 0) | (pc.ReadOnly ? cfReadOnly : 0) | (pc.Hidden ? cfHidden : 0) |
+            (pc.FixedChar ? cfFixedChar : 0) | (pc.ProviderFlags.Contains(pfInUpdate) ? cfInUpdate : 0) |
+            (pc.ProviderFlags.Contains(pfInWhere) ? cfInWhere : 0) | (pc.ProviderFlags.Contains(pfInKey) ? cfInKey : 0) |
+            (pc.ProviderFlags.Contains(pfHidden) ? cfProviderHidden : 0));
+        if (pc.DataType == ftDataSet)
+            c.Nested = LayoutFromColumns(pc.Children, depth + 1);
+        else if (TLayout::KindOf(pc.DataType) == TSlotKind::None)
+            DatabaseError("Field '" + pc.Name + "' is of a type a data packet cannot carry");
+        l->Columns.push_back(std::move(c));
+    }
+    l->Finish();
+    return l;
+}
+
+std::vector<TPacketColumn> ColumnsFromLayout(const TLayout& l)
+{
+    std::vector<TPacketColumn> out;
+    for (const TColumn& c : l.Columns) {
+        TPacketColumn pc;
+        pc.Name = c.Name;
+        pc.DataType = c.Type;
+        pc.Size = c.Size;
+        pc.Precision = c.Precision;
+        pc.Required = c.Flags & cfRequired;
+        pc.ReadOnly = c.Flags & cfReadOnly;
+        pc.Hidden = c.Flags & cfHidden;
+        pc.FixedChar = c.Flags & cfFixedChar;
+        pc.ProviderFlags = {};
+        if (c.Flags & cfInUpdate)
+            pc.ProviderFlags << pfInUpdate;
+        if (c.Flags & cfInWhere)
+            pc.ProviderFlags << pfInWhere;
+        if (c.Flags & cfInKey)
+            pc.ProviderFlags << pfInKey;
+        if (c.Flags & cfProviderHidden)
+            pc.ProviderFlags << pfHidden;
+        if (c.Nested)
+            pc.Children = ColumnsFromLayout(*c.Nested);
+        out.push_back(std::move(pc));
+    }
+    return out;
+}
+
+void FillStore(TRowStore& s, const std::vector<TPacketRow>& rows)
+{
+    for (const TPacketRow& pr : rows) {
+        TRow row = s.NewRow();
+        row.Status = pr.Status;
+        switch (pr.Status) {
+        case usUnmodified:
+            row.Cur = MakeRecord(*s.Layout, pr.Values.empty() ? pr.OldValues : pr.Values);
+            break;
+        case usModified:
+            row.Orig = MakeRecord(*s.Layout, pr.OldValues);
+            row.Cur = MakeRecord(*s.Layout, pr.Values);
+            break;
+        case usInserted: row.Cur = MakeRecord(*s.Layout, pr.Values); break;
+        case usDeleted:
+            row.Orig = MakeRecord(*s.Layout, pr.OldValues);
+            row.Cur = row.Orig;
+            row.Gone = true;
+            break;
+        }
+        row.Seq = s.NextSeq++;
+        for (std::size_t i = 0; i < row.Nested.size() && i < pr.Nested.size(); ++i)
+            FillStore(*row.Nested[i], pr.Nested[i]);
+        s.Order.push_back(static_cast<int>(s.Rows.size()));
+        s.Rows.push_back(std::move(row));
+    }
+}
+
+std::vector<Variant> RecordValues(const TLayout& l, const TRecData& rec)
+{
+    std::vector<Variant> v;
+    v.reserve(l.Columns.size());
+    for (std::size_t i = 0; i < l.Columns.size(); ++i)
+        v.push_back(ReadValue(l, rec, static_cast<int>(i)));
+    return v;
+}
+
+std::vector<TPacketRow> RowsFromStore(const TRowStore& s)
+{
+    std::vector<TPacketRow> out;
+    for (int id : s.Order) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        TPacketRow pr;
+        pr.Status = row.Status;
+        if (row.Status == usModified || row.Status == usDeleted || (row.Status == usUnmodified && row.Orig.Assigned()))
+            pr.OldValues = RecordValues(*s.Layout, row.Orig);
+        if (row.Status != usDeleted && !(row.Status == usUnmodified && row.Orig.Assigned()))
+            pr.Values = RecordValues(*s.Layout, row.Cur);
+        for (const auto& n : row.Nested)
+            pr.Nested.push_back(RowsFromStore(*n));
+        out.push_back(std::move(pr));
+    }
+    return out;
+}
+
+} // namespace
+
+Variant EncodePacket(const TDataPacket& packet)
+{
+    if (packet.Kind != pkData && packet.Kind != pkDelta)
+        DatabaseError("Invalid data packet kind");
+    TRowStore store(LayoutFromColumns(packet.Columns, 0));
+    FillStore(store, packet.Rows);
+    return EncodeStore(store, packet.Kind, nullptr, 0, -1);
+}
+
+TDataPacket DecodePacket(const Variant& packet)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    OpenPacket(packet, kind, bytes);
+    if (kind == pkErrors)
+        Malformed();
+    auto store = DecodeStore(packet, kind);
+    TDataPacket out;
+    out.Kind = kind;
+    out.Columns = ColumnsFromLayout(*store->Layout);
+    out.Rows = RowsFromStore(*store);
+    return out;
+}
+
+std::vector<TPacketColumn> ColumnsFromDefs(const TFieldDefs* defs) { return ColumnsFromLayout(*TLayout::FromDefs(defs)); }
+
+void ColumnsToDefs(const std::vector<TPacketColumn>& columns, TFieldDefs* defs)
+{
+    LayoutFromColumns(columns, 0)->ToDefs(defs);
+}
+
+Variant EncodeApplyResult(const TApplyResult& result)
+{
+    TWriter w;
+    w.Header(pkErrors);
+    w.Put<std::uint8_t>(result.Committed ? 1 : 0);
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(result.Errors.size()));
+    for (const TPacketError& e : result.Errors) {
+        w.Put<std::int32_t>(e.Row);
+        w.Put<std::int32_t>(e.ErrorCode);
+        w.Put<std::int32_t>(e.PreviousError);
+        w.Text32(e.Message);
+        w.Text32(e.Context);
+        w.Put<std::uint16_t>(static_cast<std::uint16_t>(e.CurValues.size()));
+        for (const Variant& v : e.CurValues)
+            WriteValue(w, v);
+    }
+    return Finish(w);
+}
+
+TApplyResult DecodeApplyResult(const Variant& packet)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    TReader r = OpenPacket(packet, kind, bytes);
+    if (kind != pkErrors)
+        Malformed();
+    TApplyResult out;
+    std::uint8_t committed = r.Get<std::uint8_t>();
+    if (committed > 1)
+        Malformed();
+    out.Committed = committed != 0;
+    std::uint32_t count = r.Get<std::uint32_t>();
+    if (count > r.Left() / 22)
+        Malformed();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TPacketError e;
+        e.Row = r.Get<std::int32_t>();
+        e.ErrorCode = r.Get<std::int32_t>();
+        e.PreviousError = r.Get<std::int32_t>();
+        e.Message = r.Text32();
+        e.Context = r.Text32();
+        std::uint16_t n = r.Get<std::uint16_t>();
+        for (int k = 0; k < n; ++k)
+            e.CurValues.push_back(ReadTaggedValue(r));
+        if (e.Row < 0)
+            Malformed();
+        out.Errors.push_back(std::move(e));
+    }
+    if (!r.AtEnd())
+        Malformed();
+    return out;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The packet codec's fast path between packets and row stores. Private to
+// platform/db.
+
+#include "platform/db/Packet.h"
+#include "platform/db/RowStore_p.h"
+
+namespace detail {
+
+// A row written into a delta, in the order of the delta's row numbers.
+struct TDeltaRef {
+    TRowStore* Store = nullptr;
+    int Row = -1;
+};
+
+// The rows of a packet of the expected kind, pointing into one copy of its
+// bytes. Raises EDatabaseError for a malformed packet.
+std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected);
+std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet);
+// A data packet of rows [first, first + count) of the store's live rows
+// (count -1: all), or the store's delta; refs receives the delta's rows.
+Variant EncodeStore(TRowStore& store, TPacketKind kind, std::vector<TDeltaRef>* refs, int first, int count);
+
+} // namespace detail

@@ -1,0 +1,542 @@
+#include "platform/db/RowStore_p.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace detail {
+
+namespace {
+
+template<typename T>
+T Load(const std::uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+template<typename T>
+void Store(std::uint8_t* p, T v)
+{
+    std::memcpy(p, &v, sizeof(T));
+}
+
+std::uint32_t SlotSize(TSlotKind k)
+{
+    switch (k) {
+    case TSlotKind::I16:
+    case TSlotKind::U16: return 2;
+    case TSlotKind::I32:
+    case TSlotKind::Var: return 4;
+    case TSlotKind::Bool: return 1;
+    case TSlotKind::I64:
+    case TSlotKind::F64:
+    case TSlotKind::Cur: return 8;
+    case TSlotKind::None: return 0;
+    }
+    return 0;
+}
+
+bool IsBlank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+int Sign(std::int64_t a, std::int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+int SignF(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+int CompareText(std::string_view a, std::string_view b, bool ci, bool partial)
+{
+    if (partial && a.size() > b.size())
+        a = a.substr(0, b.size());
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (ci) {
+            x = Fold(x);
+            y = Fold(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Sign(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
+}
+
+std::u16string_view AsWide(std::string_view bytes)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+}
+
+int CompareWide(std::u16string_view a, std::u16string_view b, bool ci, bool partial)
+{
+    if (partial && a.size() > b.size())
+        a = a.substr(0, b.size());
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char16_t x = a[i], y = b[i];
+        if (ci) {
+            if (x >= u'a' && x <= u'z')
+                x = static_cast<char16_t>(x - 32);
+            if (y >= u'a' && y <= u'z')
+                y = static_cast<char16_t>(y - 32);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Sign(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout
+
+TSlotKind TLayout::KindOf(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint: return TSlotKind::I16;
+    case ftWord: return TSlotKind::U16;
+    case ftInteger:
+    case ftAutoInc: return TSlotKind::I32;
+    case ftLargeint: return TSlotKind::I64;
+    case ftBoolean: return TSlotKind::Bool;
+    case ftFloat:
+    case ftCurrency:
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return TSlotKind::F64;
+    case ftBCD: return TSlotKind::Cur;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftBlob:
+    case ftGraphic:
+    case ftBytes:
+    case ftVarBytes: return TSlotKind::Var;
+    case ftDataSet: return TSlotKind::None;
+    default: return TSlotKind::None;
+    }
+}
+
+void TLayout::Finish()
+{
+    NullBytes = static_cast<std::uint32_t>((Columns.size() + 7) / 8);
+    std::uint32_t off = NullBytes;
+    LastVar = -1;
+    NestedColumns.clear();
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        TColumn& c = Columns[i];
+        c.Kind = KindOf(c.Type);
+        c.Offset = off;
+        off += SlotSize(c.Kind);
+        c.NestedIndex = -1;
+        if (c.Type == ftDataSet) {
+            c.NestedIndex = static_cast<int>(NestedColumns.size());
+            NestedColumns.push_back(static_cast<int>(i));
+        }
+        if (c.Kind == TSlotKind::Var) {
+            c.PrevVar = LastVar;
+            LastVar = static_cast<int>(i);
+        }
+    }
+    FixedSize = off;
+}
+
+std::shared_ptr<TLayout> TLayout::FromDefs(const TFieldDefs* defs)
+{
+    auto l = std::make_shared<TLayout>();
+    for (int i = 0; i < defs->Count(); ++i) {
+        TFieldDef* d = defs->Items(i);
+        if (TLayout::KindOf(d->DataType) == TSlotKind::None && d->DataType != ftDataSet)
+            DatabaseError("Field '" + d->Name + "' is of a type the client data set cannot hold");
+        TColumn c;
+        c.Name = d->Name;
+        c.Type = d->DataType;
+        c.Size = d->Size;
+        c.Precision = d->Precision;
+        c.Flags = static_cast<std::uint16_t>((d->Required ? cfRequired : 0) | (d->ReadOnly ? cfReadOnly : 0) |
+                                             (d->Hidden ? cfHidden : 0) | (d->FixedChar ? cfFixedChar : 0) |
+                                             (d->ProviderFlags.Contains(pfInUpdate) ? cfInUpdate : 0) |
+                                             (d->ProviderFlags.Contains(pfInWhere) ? cfInWhere : 0) |
+                                             (d->ProviderFlags.Contains(pfInKey) ? cfInKey : 0) |
+                                             (d->ProviderFlags.Contains(pfHidden) ? cfProviderHidden : 0));
+        if (d->DataType == ftDataSet)
+            c.Nested = FromDefs(const_cast<TFieldDef*>(d)->ChildDefs());
+        l->Columns.push_back(std::move(c));
+    }
+    l->Finish();
+    return l;
+}
+
+void TLayout::ToDefs(TFieldDefs* defs) const
+{
+    defs->Clear();
+    for (const TColumn& c : Columns) {
+        TFieldDef* d = defs->AddFieldDef();
+        d->Name = c.Name;
+        d->DataType = c.Type;
+        d->Size = c.Size;
+        d->Precision = c.Precision;
+        d->Required = (c.Flags & cfRequired) != 0;
+        d->ReadOnly = (c.Flags & cfReadOnly) != 0;
+        d->Hidden = (c.Flags & cfHidden) != 0;
+        d->FixedChar = (c.Flags & cfFixedChar) != 0;
+        TProviderFlags pf;
+        if (c.Flags & cfInUpdate)
+            pf << pfInUpdate;
+        if (c.Flags & cfInWhere)
+            pf << pfInWhere;
+        if (c.Flags & cfInKey)
+            pf << pfInKey;
+        if (c.Flags & cfProviderHidden)
+            pf << pfHidden;
+        d->ProviderFlags = pf;
+        if (c.Nested)
+            c.Nested->ToDefs(d->ChildDefs());
+    }
+}
+
+int TLayout::IndexOf(const AnsiString& name) const
+{
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        if (SameText(Columns[i].Name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+bool IsNullAt(const TLayout&, const std::uint8_t* rec, int col)
+{
+    return (rec[col >> 3] >> (col & 7)) & 1;
+}
+
+std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    std::uint32_t end = Load<std::uint32_t>(rec + c.Offset);
+    std::uint32_t start = c.PrevVar < 0 ? l.FixedSize
+                                        : Load<std::uint32_t>(rec + l.Columns[static_cast<std::size_t>(c.PrevVar)].Offset);
+    return std::string_view(reinterpret_cast<const char*>(rec + start), end - start);
+}
+
+std::int64_t ReadInt(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    const std::uint8_t* p = rec + c.Offset;
+    switch (c.Kind) {
+    case TSlotKind::I16: return Load<std::int16_t>(p);
+    case TSlotKind::U16: return Load<std::uint16_t>(p);
+    case TSlotKind::I32: return Load<std::int32_t>(p);
+    case TSlotKind::I64:
+    case TSlotKind::Cur: return Load<std::int64_t>(p);
+    case TSlotKind::Bool: return *p ? 1 : 0;
+    case TSlotKind::F64: return static_cast<std::int64_t>(Load<double>(p));
+    default: return 0;
+    }
+}
+
+double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (c.Kind == TSlotKind::F64)
+        return Load<double>(rec + c.Offset);
+    if (c.Kind == TSlotKind::Cur)
+        return static_cast<double>(Load<std::int64_t>(rec + c.Offset)) / Currency::Scale;
+    return static_cast<double>(ReadInt(l, rec, col));
+}
+
+Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (c.Kind == TSlotKind::None || IsNullAt(l, rec.Data, col))
+        return Null();
+    const std::uint8_t* p = rec.Data + c.Offset;
+    switch (c.Kind) {
+    case TSlotKind::I16: return Load<std::int16_t>(p);
+    case TSlotKind::U16: return static_cast<int>(Load<std::uint16_t>(p));
+    case TSlotKind::I32: return Load<std::int32_t>(p);
+    case TSlotKind::I64: return static_cast<long long>(Load<std::int64_t>(p));
+    case TSlotKind::Bool: return *p != 0;
+    case TSlotKind::Cur: return Currency::FromRaw(Load<std::int64_t>(p));
+    case TSlotKind::F64: {
+        double d = Load<double>(p);
+        if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
+            return TDateTime(d);
+        return d;
+    }
+    case TSlotKind::Var: {
+        std::string_view b = ReadBytes(l, rec.Data, col);
+        if (c.Type == ftWideString)
+            return WideString(std::u16string(AsWide(b)));
+        if (c.Type == ftBytes || c.Type == ftVarBytes)
+            return VarArrayFromBytes(b);
+        return AnsiString(b);
+    }
+    case TSlotKind::None: break;
+    }
+    return Null();
+}
+
+TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
+{
+    std::vector<std::string> var(l.Columns.size());
+    std::uint32_t total = l.FixedSize;
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        const TColumn& c = l.Columns[i];
+        if (c.Kind != TSlotKind::Var || i >= values.size() || IsBlank(values[i]))
+            continue;
+        const Variant& v = values[i];
+        if (c.Type == ftWideString) {
+            WideString w = VarToWideStr(v);
+            var[i].assign(reinterpret_cast<const char*>(w.str().data()), w.str().size() * 2);
+        } else if (VarIsArray(v)) {
+            var[i] = VarArrayToByteString(v);
+        } else {
+            var[i] = VarToStr(v).str();
+        }
+        total += static_cast<std::uint32_t>(var[i].size());
+    }
+    auto buf = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[total]());
+    std::uint8_t* rec = buf.get();
+    std::uint32_t varPos = l.FixedSize;
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        const TColumn& c = l.Columns[i];
+        bool blank = i >= values.size() || IsBlank(values[i]);
+        if (blank && c.Kind != TSlotKind::None)
+            rec[i >> 3] = static_cast<std::uint8_t>(rec[i >> 3] | (1u << (i & 7)));
+        std::uint8_t* p = rec + c.Offset;
+        if (c.Kind == TSlotKind::Var) {
+            std::memcpy(rec + varPos, var[i].data(), var[i].size());
+            varPos += static_cast<std::uint32_t>(var[i].size());
+            Store<std::uint32_t>(p, varPos);
+            continue;
+        }
+        if (blank)
+            continue;
+        const Variant& v = values[i];
+        switch (c.Kind) {
+        case TSlotKind::I16: Store<std::int16_t>(p, static_cast<std::int16_t>(v.AsInteger())); break;
+        case TSlotKind::U16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(v.AsInteger())); break;
+        case TSlotKind::I32: Store<std::int32_t>(p, v.AsInteger()); break;
+        case TSlotKind::I64: Store<std::int64_t>(p, v.AsInt64()); break;
+        case TSlotKind::Bool: *p = v.AsBoolean() ? 1 : 0; break;
+        case TSlotKind::Cur: Store<std::int64_t>(p, v.AsCurrency().Raw()); break;
+        case TSlotKind::F64:
+            Store<double>(p, (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? v.AsDateTime().Val
+                                                                                           : v.AsDouble());
+            break;
+        default: break;
+        }
+    }
+    TRecData r;
+    r.Data = rec;
+    r.Size = total;
+    r.Owner = std::move(buf);
+    return r;
+}
+
+bool ValidRecord(const TLayout& l, const std::uint8_t* rec, std::uint32_t size)
+{
+    if (size < l.FixedSize)
+        return false;
+    std::uint32_t pos = l.FixedSize;
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        const TColumn& c = l.Columns[i];
+        if (c.Kind == TSlotKind::Bool && rec[c.Offset] > 1)
+            return false;
+        if (c.Kind != TSlotKind::Var)
+            continue;
+        std::uint32_t end = Load<std::uint32_t>(rec + c.Offset);
+        if (end < pos || end > size)
+            return false;
+        if (c.Type == ftWideString && (end - pos) % 2 != 0)
+            return false;
+        pos = end;
+    }
+    return pos == size;
+}
+
+int CompareColumn(const TLayout& l, const std::uint8_t* a, const std::uint8_t* b, int col, bool ci)
+{
+    bool na = IsNullAt(l, a, col), nb = IsNullAt(l, b, col);
+    if (na || nb)
+        return na == nb ? 0 : na ? -1 : 1;
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    switch (c.Kind) {
+    case TSlotKind::F64: return SignF(Load<double>(a + c.Offset), Load<double>(b + c.Offset));
+    case TSlotKind::Var:
+        if (c.Type == ftWideString)
+            return CompareWide(AsWide(ReadBytes(l, a, col)), AsWide(ReadBytes(l, b, col)), ci, false);
+        return CompareText(ReadBytes(l, a, col), ReadBytes(l, b, col), ci, false);
+    case TSlotKind::None: return 0;
+    default: return Sign(ReadInt(l, a, col), ReadInt(l, b, col));
+    }
+}
+
+TKeyValue MakeKey(const TLayout& l, int col, const Variant& value)
+{
+    TKeyValue k;
+    if (IsBlank(value))
+        return k;
+    k.Null = false;
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    switch (c.Kind) {
+    case TSlotKind::Var:
+        if (c.Type == ftWideString)
+            k.W = VarToWideStr(value).str();
+        else if (VarIsArray(value))
+            k.S = VarArrayToByteString(value);
+        else
+            k.S = VarToStr(value).str();
+        break;
+    case TSlotKind::F64:
+        k.D = (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? VarToDateTime(value).Val
+              : VarIsStr(value)                                              ? StrToFloat(value.AsString())
+                                                                             : value.AsDouble();
+        break;
+    case TSlotKind::Cur:
+        k.I = (VarIsStr(value) ? StrToCurr(value.AsString().Trim()) : value.AsCurrency()).Raw();
+        break;
+    case TSlotKind::Bool: k.I = value.AsBoolean() ? 1 : 0; break;
+    case TSlotKind::None: break;
+    default: {
+        TVarType t = value.VarType() & varTypeMask;
+        if (t == varDouble || t == varSingle || t == varCurrency) {
+            k.D = value.AsDouble();
+            k.I = static_cast<std::int64_t>(k.D);
+            k.IsFloat = k.D != static_cast<double>(k.I);
+        } else {
+            k.I = VarIsStr(value) ? StrToInt64(value.AsString().Trim()) : value.AsInt64();
+        }
+        break;
+    }
+    }
+    return k;
+}
+
+int CompareWithKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool ci, bool partial)
+{
+    bool nr = IsNullAt(l, rec, col);
+    if (nr || key.Null)
+        return nr == key.Null ? 0 : nr ? -1 : 1;
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    switch (c.Kind) {
+    case TSlotKind::Var:
+        if (c.Type == ftWideString)
+            return CompareWide(AsWide(ReadBytes(l, rec, col)), key.W, ci, partial);
+        return CompareText(ReadBytes(l, rec, col), key.S, ci && c.Type != ftBytes && c.Type != ftVarBytes, partial);
+    case TSlotKind::F64: return SignF(ReadFloat(l, rec, col), key.D);
+    case TSlotKind::None: return 0;
+    default:
+        if (key.IsFloat)
+            return SignF(static_cast<double>(ReadInt(l, rec, col)), key.D);
+        return Sign(ReadInt(l, rec, col), key.I);
+    }
+}
+
+bool SameRecord(const TRecData& a, const TRecData& b)
+{
+    if (a.Data == b.Data)
+        return true;
+    return a.Size == b.Size && a.Data && b.Data && std::memcmp(a.Data, b.Data, a.Size) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Store
+
+TRow TRowStore::NewRow() const
+{
+    TRow row;
+    for (int col : Layout->NestedColumns)
+        row.Nested.push_back(std::make_shared<TRowStore>(Layout->Columns[static_cast<std::size_t>(col)].Nested));
+    return row;
+}
+
+void TRowStore::DeleteRow(TRow& row, bool logChanges)
+{
+    row.Gone = true;
+    if (logChanges && row.Status != usInserted) {
+        if (row.Status == usUnmodified)
+            row.Orig = row.Cur;
+        row.Status = usDeleted;
+        LogChange(row);
+    } else {
+        row.Status = usUnmodified;
+        row.Seq = 0;
+    }
+    Touch();
+}
+
+int TRowStore::ChangeCount() const
+{
+    int n = 0;
+    for (const TRow& r : Rows) {
+        if (r.Status != usUnmodified)
+            ++n;
+        if (!r.Gone)
+            for (const auto& s : r.Nested)
+                n += s->ChangeCount();
+    }
+    return n;
+}
+
+void TRowStore::MergeChangeLog()
+{
+    for (TRow& r : Rows) {
+        r.Status = usUnmodified;
+        r.Orig = {};
+        r.Seq = 0;
+        if (!r.Gone)
+            for (auto& s : r.Nested)
+                s->MergeChangeLog();
+    }
+    Order.erase(std::remove_if(Order.begin(), Order.end(), [&](int id) { return Rows[static_cast<std::size_t>(id)].Gone; }),
+                Order.end());
+    NextSeq = 1;
+    Touch();
+}
+
+void TRowStore::CancelUpdates()
+{
+    for (TRow& r : Rows) {
+        switch (r.Status) {
+        case usInserted: r.Gone = true; break;
+        case usModified:
+        case usDeleted:
+            r.Cur = r.Orig;
+            r.Gone = false;
+            break;
+        case usUnmodified: break;
+        }
+        r.Status = usUnmodified;
+        r.Orig = {};
+        r.Seq = 0;
+        for (auto& s : r.Nested)
+            s->CancelUpdates();
+    }
+    Touch();
+}
+
+std::shared_ptr<TRowStore> TRowStore::Clone() const
+{
+    auto copy = std::make_shared<TRowStore>(Layout);
+    copy->Rows = Rows;
+    copy->Order = Order;
+    copy->NextSeq = NextSeq;
+    copy->Arenas = Arenas;
+    for (TRow& r : copy->Rows) {
+        for (auto& s : r.Nested)
+            s = s->Clone();
+        if (r.Extra)
+            r.Extra = std::make_shared<std::vector<Variant>>(*r.Extra);
+    }
+    return copy;
+}
+
+} // namespace detail
