@@ -1,0 +1,6 @@
+#pragma once
+// Forward declarations of the host services' types, for headers that only
+// pass them around.
+
+class THalvernIniC;
+class THalvernIniS;
