@@ -1,0 +1,779 @@
+#include "platform/db/DBClient.h"
+
+#include "platform/db/Packet.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fixtures
+
+TClientDataSet* MakeItems(int rows = 5)
+{
+    auto* cds = New<TClientDataSet>(nullptr);
+    cds->SetName("cdsItems");
+    cds->FieldDefs()->Add("ID", ftInteger);
+    cds->FieldDefs()->Add("NAME", ftString, 10);
+    cds->FieldDefs()->Add("QTY", ftFloat);
+    cds->CreateDataSet();
+    const char* names[] = {"pear", "Apple", "fig", "apple", "kiwi"};
+    const double qty[] = {3, 1, 4, 1, 5};
+    for (int i = 0; i < rows; ++i)
+        cds->AppendRecord({i + 1, names[i % 5], qty[i % 5]});
+    cds->MergeChangeLog();
+    cds->First();
+    return cds;
+}
+
+std::string Column(TDataSet* ds, const char* field)
+{
+    std::string out;
+    TBookmark b = ds->GetBookmark();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        out += ds->FieldByName(field)->AsString().str() + ",";
+    if (ds->BookmarkValid(b))
+        ds->GotoBookmark(b);
+    return out;
+}
+
+// A head with nested body rows: ID, and BODY with LINE and TEXT.
+struct Nested {
+    TClientDataSet* head = New<TClientDataSet>(nullptr);
+    TClientDataSet* body = New<TClientDataSet>(nullptr);
+    Nested()
+    {
+        head->SetName("cdsMain");
+        body->SetName("cdsBody1");
+        head->FieldDefs()->Add("ID", ftInteger);
+        TFieldDef* b = head->FieldDefs()->AddFieldDef();
+        b->Name = "BODY";
+        b->DataType = ftDataSet;
+        b->ChildDefs()->Add("LINE", ftInteger);
+        b->ChildDefs()->Add("TEXT", ftString, 10);
+        head->CreateDataSet();
+        body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("BODY")));
+        body->Open();
+        for (int id = 1; id <= 2; ++id) {
+            head->Append();
+            head->FieldByName("ID")->SetAsInteger(id);
+            for (int line = 1; line <= 3 - id; ++line)
+                body->AppendRecord({line, "h" + IntToStr(id) + "l" + IntToStr(line)});
+            head->Post();
+        }
+        head->MergeChangeLog();
+        head->First();
+    }
+    ~Nested()
+    {
+        body->Free();
+        head->Free();
+    }
+};
+
+// A provider over an in-memory table keyed by its first column: it hands
+// out packets of the table and applies deltas to it, refusing rows whose
+// key it cannot find (or finds twice, for an insert).
+class TTableProvider : public IAppServer {
+public:
+    explicit TTableProvider(TClientDataSet* table) : Table(table) {}
+
+    Variant AS_GetRecords(const AnsiString& provider, int count, int& recsOut, int options,
+                          const WideString& commandText, Variant& params, Variant&) override
+    {
+        Calls += "GetRecords(" + provider.str() + "," + std::to_string(count) + ");";
+        LastCommand = commandText;
+        LastParams = params;
+        if (options & grReset)
+            m_pos = 0;
+        TDataPacket all = DecodePacket(Table->Data());
+        TDataPacket out;
+        out.Columns = all.Columns;
+        int n = static_cast<int>(all.Rows.size());
+        int end = count < 0 ? n : std::min(n, m_pos + count);
+        for (int i = m_pos; i < end; ++i)
+            out.Rows.push_back(all.Rows[static_cast<std::size_t>(i)]);
+        recsOut = end - m_pos;
+        m_pos = end;
+        return EncodePacket(out);
+    }
+
+    Variant AS_ApplyUpdates(const AnsiString&, const Variant& delta, int maxErrors, int& errorCount, Variant&) override
+    {
+        TDataPacket d = DecodePacket(delta);
+        Variant before = Table->Data();
+        TApplyResult result;
+        for (std::size_t i = 0; i < d.Rows.size(); ++i) {
+            const TPacketRow& r = d.Rows[i];
+            auto refuse = [&](const char* message) {
+                TPacketError e;
+                e.Row = static_cast<int>(i);
+                e.ErrorCode = 7;
+                e.Message = message;
+                e.Context = "row " + IntToStr(static_cast<int>(i));
+                if (Table->Locate("ID", r.Status == usInserted ? r.Values[0] : r.OldValues[0], {}))
+                    for (int c = 0; c < Table->FieldCount(); ++c)
+                        e.CurValues.push_back(Table->Fields()[c]->Value());
+                result.Errors.push_back(e);
+            };
+            if (r.Status == usInserted) {
+                if (Table->Locate("ID", r.Values[0], {}))
+                    refuse("Key violation");
+                else
+                    Append(r.Values);
+            } else if (!Table->Locate("ID", r.OldValues[0], {}) || Refuse == r.OldValues[0].AsInteger()) {
+                refuse("Record changed by another user");
+            } else if (r.Status == usDeleted) {
+                Table->Delete();
+            } else if (r.Status == usModified) {
+                Table->Edit();
+                for (int c = 0; c < Table->FieldCount(); ++c)
+                    Table->Fields()[c]->SetValue(r.Values[static_cast<std::size_t>(c)]);
+                Table->Post();
+            }
+        }
+        errorCount = static_cast<int>(result.Errors.size());
+        if (maxErrors >= 0 && errorCount > maxErrors) {
+            Table->SetData(before);
+            result.Committed = false;
+        }
+        Table->MergeChangeLog();
+        return errorCount ? EncodeApplyResult(result) : Null();
+    }
+
+    Variant AS_DataRequest(const AnsiString&, const Variant& data) override { return "got:" + VarToStr(data); }
+    Variant AS_GetProviderNames() override { return VarArrayOf({"pvdMain"}); }
+    Variant AS_GetParams(const AnsiString&, Variant&) override
+    {
+        TParams* p = New<TParams>();
+        p->CreateParam(ftString, "CODE", ptInput)->SetValue("A1");
+        Variant v = p->ToVariant();
+        p->Free();
+        return v;
+    }
+    Variant AS_RowRequest(const AnsiString&, const Variant& row, int, Variant&) override { return row; }
+    void AS_Execute(const AnsiString&, const WideString& commandText, Variant&, Variant&) override
+    {
+        LastCommand = commandText;
+    }
+
+    void Append(const std::vector<Variant>& values)
+    {
+        Table->Append();
+        for (int c = 0; c < Table->FieldCount(); ++c)
+            Table->Fields()[c]->SetValue(values[static_cast<std::size_t>(c)]);
+        Table->Post();
+    }
+
+    TClientDataSet* Table;
+    std::string Calls;
+    WideString LastCommand;
+    Variant LastParams;
+    int Refuse = -1; // a key whose updates are refused
+    int m_pos = 0;
+};
+
+struct Remote {
+    TClientDataSet* table = MakeItems();
+    std::shared_ptr<TTableProvider> provider = std::make_shared<TTableProvider>(table);
+    TClientDataSet* cds = New<TClientDataSet>(nullptr);
+    Remote()
+    {
+        cds->SetProviderName("pvdMain");
+        cds->SetAppServer(provider);
+    }
+    ~Remote()
+    {
+        cds->Free();
+        table->Free();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Change log
+
+TEST(TClientDataSet, ChangeLogHoldsOriginalAndNewValues)
+{
+    TClientDataSet* cds = MakeItems(3);
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("plum");
+    cds->Post();
+    cds->Edit();
+    cds->FieldByName("QTY")->SetAsFloat(9);
+    cds->Post();
+    cds->Last();
+    cds->Delete();
+    cds->AppendRecord({10, "lime", 2});
+    cds->AppendRecord({11, "gone", 2});
+    cds->Delete();
+    EXPECT_EQ(cds->ChangeCount(), 3);
+
+    TDataPacket delta = DecodePacket(cds->Delta());
+    ASSERT_EQ(delta.Kind, pkDelta);
+    ASSERT_EQ(delta.Rows.size(), 3u);
+    const TPacketRow& m = delta.Rows[0];
+    EXPECT_EQ(m.Status, usModified);
+    EXPECT_EQ(m.OldValues[1].AsString(), "pear");
+    EXPECT_EQ(m.Values[1].AsString(), "plum");
+    EXPECT_EQ(m.Values[2].AsDouble(), 9);
+    EXPECT_EQ(delta.Rows[1].Status, usDeleted);
+    EXPECT_EQ(delta.Rows[1].OldValues[1].AsString(), "fig");
+    EXPECT_EQ(delta.Rows[2].Status, usInserted);
+    EXPECT_EQ(delta.Rows[2].Values[1].AsString(), "lime");
+
+    cds->CancelUpdates();
+    EXPECT_EQ(cds->ChangeCount(), 0);
+    EXPECT_EQ(Column(cds, "NAME"), "pear,Apple,fig,");
+    cds->Free();
+}
+
+TEST(TClientDataSet, MergeKeepsValuesAndEmptiesTheLog)
+{
+    TClientDataSet* cds = MakeItems(2);
+    cds->Delete();
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("x");
+    cds->Post();
+    EXPECT_EQ(cds->UpdateStatus(), usModified);
+    cds->MergeChangeLog();
+    EXPECT_EQ(cds->ChangeCount(), 0);
+    EXPECT_TRUE(cds->Delta().IsNull());
+    EXPECT_EQ(Column(cds, "NAME"), "x,");
+    cds->SetLogChanges(false);
+    cds->AppendRecord({3, "y", 1});
+    EXPECT_EQ(cds->ChangeCount(), 0);
+    cds->Free();
+}
+
+TEST(TClientDataSet, RevertRecordUndoesOneRow)
+{
+    TClientDataSet* cds = MakeItems(2);
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("x");
+    cds->Post();
+    cds->Next();
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("y");
+    cds->Post();
+    cds->RevertRecord();
+    EXPECT_EQ(Column(cds, "NAME"), "x,Apple,");
+    EXPECT_EQ(cds->ChangeCount(), 1);
+    cds->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Nesting
+
+TEST(TClientDataSet, NestedRowsAreScopedToTheMasterRow)
+{
+    Nested n;
+    EXPECT_EQ(n.body->RecordCount(), 2);
+    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    n.head->Next();
+    EXPECT_EQ(n.body->RecordCount(), 1);
+    EXPECT_EQ(Column(n.body, "TEXT"), "h2l1,");
+    n.head->Insert();
+    EXPECT_EQ(n.body->RecordCount(), 0);
+    n.head->Cancel();
+    EXPECT_EQ(n.body->RecordCount(), 1);
+}
+
+TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
+{
+    Nested n;
+    std::string trace;
+    n.head->AfterEdit = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "head.AfterEdit;"; });
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("changed");
+    EXPECT_EQ(n.head->State(), dsBrowse);
+    n.body->Post();
+    EXPECT_EQ(trace, "head.AfterEdit;");
+    EXPECT_EQ(n.head->State(), dsEdit);
+    EXPECT_TRUE(n.head->Modified());
+
+    // Cancelling the master undoes its nested changes.
+    n.head->Cancel();
+    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(n.head->ChangeCount(), 0);
+
+    // Moving the master posts it with its nested change.
+    n.body->Last();
+    n.body->Delete();
+    n.head->Next();
+    n.head->First();
+    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,");
+    EXPECT_EQ(n.head->ChangeCount(), 1);
+    TDataPacket delta = DecodePacket(n.head->Delta());
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Status, usUnmodified);
+    ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Nested[0][0].Status, usDeleted);
+    EXPECT_EQ(delta.Rows[0].Nested[0][0].OldValues[1].AsString(), "h1l2");
+}
+
+TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
+{
+    Nested n;
+    n.head->Append();
+    n.head->FieldByName("ID")->SetAsInteger(3);
+    n.body->AppendRecord({1, "new"});
+    n.head->Post();
+    TDataPacket delta = DecodePacket(n.head->Delta());
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Status, usInserted);
+    ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Nested[0][0].Values[1].AsString(), "new");
+    // The whole nested packet round-trips through Data.
+    auto* copy = New<TClientDataSet>(nullptr);
+    copy->SetData(n.head->Data());
+    copy->Last();
+    auto* body = New<TClientDataSet>(nullptr);
+    body->SetDataSetField(static_cast<TDataSetField*>(copy->FieldByName("BODY")));
+    body->Open();
+    EXPECT_EQ(Column(body, "TEXT"), "new,");
+    body->Free();
+    copy->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Clones
+
+TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
+{
+    TClientDataSet* cds = MakeItems();
+    cds->SetIndexFieldNames("NAME");
+    cds->SetFilter("QTY > 1");
+    cds->SetFiltered(true);
+    cds->Next();
+    auto* clone = New<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds, false);
+    EXPECT_EQ(clone->RecordCount(), 5);
+    EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), cds->FieldByName("ID")->AsInteger());
+    clone->First();
+    EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), 1);
+    EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "kiwi");
+
+    cds->AppendRecord({6, "date", 7});
+    EXPECT_EQ(clone->RecordCount(), 6);
+    clone->Last();
+    EXPECT_EQ(clone->FieldByName("NAME")->AsString(), "date");
+    clone->Edit();
+    clone->FieldByName("QTY")->SetAsFloat(0);
+    clone->Post();
+    EXPECT_EQ(Column(cds, "NAME"), "fig,kiwi,pear,");
+    EXPECT_EQ(cds->ChangeCount(), 1);
+    clone->Free();
+    cds->Free();
+}
+
+TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)
+{
+    Nested n;
+    auto* clone = New<TClientDataSet>(nullptr);
+    clone->CloneCursor(n.body, true);
+    EXPECT_EQ(clone->RecordCount(), 2);
+    n.head->Next();
+    EXPECT_EQ(clone->RecordCount(), 1);
+    EXPECT_EQ(Column(clone, "TEXT"), "h2l1,");
+    clone->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Indexes and keys
+
+TEST(TClientDataSet, IndexesOrderTheRows)
+{
+    TClientDataSet* cds = MakeItems();
+    cds->SetIndexFieldNames("QTY;NAME");
+    EXPECT_EQ(Column(cds, "ID"), "2,4,1,3,5,");
+    cds->AddIndex("byQtyDesc", "QTY;NAME", {}, "QTY");
+    cds->SetIndexName("byQtyDesc");
+    EXPECT_EQ(cds->IndexFieldNames(), "");
+    EXPECT_EQ(Column(cds, "ID"), "5,3,1,2,4,");
+    cds->AddIndex("byNameCi", "NAME", {ixCaseInsensitive, ixDescending});
+    cds->SetIndexName("byNameCi");
+    EXPECT_EQ(Column(cds, "NAME"), "pear,kiwi,fig,Apple,apple,");
+    EXPECT_EQ(cds->IndexFieldCount(), 1);
+    EXPECT_THROW(cds->SetIndexName("nope"), EDatabaseError);
+    cds->SetIndexName("");
+    EXPECT_EQ(Column(cds, "ID"), "1,2,3,4,5,");
+    // A posted change moves the row to its place; the cursor stays on it.
+    cds->SetIndexFieldNames("NAME");
+    cds->First();
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("zz");
+    cds->Post();
+    EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "zz");
+    EXPECT_EQ(cds->RecNo(), 5);
+    cds->Free();
+}
+
+TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
+{
+    TClientDataSet* cds = MakeItems();
+    EXPECT_THROW(cds->FindKey({1}), EDatabaseError);
+    cds->SetIndexFieldNames("QTY;NAME");
+    EXPECT_TRUE(cds->FindKey({4}));
+    EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "fig");
+    EXPECT_TRUE(cds->FindKey({1, "apple"}));
+    EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
+    EXPECT_FALSE(cds->FindKey({2}));
+    EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
+    cds->FindNearest({3.5});
+    EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "fig");
+    cds->SetKey();
+    EXPECT_EQ(cds->State(), dsSetKey);
+    cds->FieldByName("QTY")->SetAsFloat(5);
+    EXPECT_TRUE(cds->GotoKey());
+    EXPECT_EQ(cds->State(), dsBrowse);
+    EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "kiwi");
+    cds->Free();
+}
+
+TEST(TClientDataSet, LocateAndLookup)
+{
+    TClientDataSet* cds = MakeItems();
+    struct Case {
+        const char* fields;
+        Variant values;
+        TLocateOptions options;
+        int id; // 0: not found
+    };
+    const Case cases[] = {
+        {"NAME", "apple", {}, 4},
+        {"NAME", "APPLE", {loCaseInsensitive}, 2},
+        {"NAME", "ki", {loPartialKey}, 5},
+        {"NAME", "ki", {}, 0},
+        {"QTY;NAME", VarArrayOf({1, "apple"}), {}, 4},
+        {"ID", "3", {}, 3},
+        {"QTY", 2.5, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        cds->First();
+        EXPECT_EQ(cds->Locate(c.fields, c.values, c.options), c.id != 0);
+        EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), c.id ? c.id : 1);
+    }
+    EXPECT_EQ(cds->Lookup("ID", 3, "NAME").AsString(), "fig");
+    Variant both = cds->Lookup("ID", 5, "NAME;QTY");
+    EXPECT_EQ(both[1].AsDouble(), 5);
+    EXPECT_TRUE(cds->Lookup("ID", 9, "NAME").IsNull());
+    EXPECT_THROW(cds->Locate("ID;NAME", 1, {}), EDatabaseError);
+    cds->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Filters
+
+TEST(TClientDataSet, FilterExpressions)
+{
+    TClientDataSet* cds = MakeItems();
+    cds->AppendRecord({6, Null(), Null()});
+    struct Case {
+        const char* filter;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"QTY=1", "2,4,"},
+        {"QTY = 1 and NAME = 'apple'", "4,"},
+        {"QTY>3 or ID<=1", "1,3,5,"},
+        {"not (QTY >= 3)", "2,4,6,"}, // a comparison with a blank is false
+        {"NAME <> 'fig'", "1,2,4,5,"},
+        {"NAME is null", "6,"},
+        {"QTY is not null and ID != 2", "1,3,4,5,"},
+        {"NAME = null", "6,"},
+        {"[NAME] = 'pear'", "1,"},
+        {"NAME < 'b'", "2,4,"},
+        {"ID = '3'", "3,"},
+        {"(ID=1 or ID=2) and (QTY=1)", "2,"},
+        {"", "1,2,3,4,5,6,"},
+    };
+    cds->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        cds->SetFilter(c.filter);
+        EXPECT_EQ(Column(cds, "ID"), c.ids);
+    }
+    cds->SetFilterOptions({foCaseInsensitive});
+    cds->SetFilter("NAME='APPLE'");
+    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    for (const char* bad : {"QTY =", "NOPE = 1", "NAME = 'open", "ID = 1)"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(cds->SetFilter(bad), EDatabaseError);
+        cds->SetFilter("");
+    }
+    cds->Free();
+}
+
+TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
+{
+    TClientDataSet* cds = MakeItems();
+    cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>([](TDataSet* ds, bool& accept) {
+        EXPECT_EQ(ds->State(), dsFilter);
+        accept = ds->FieldByName("ID")->AsInteger() % 2 == 0;
+    });
+    cds->SetFilter("QTY < 5");
+    cds->SetFiltered(true);
+    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(cds->RecordCount(), 2);
+    cds->SetFiltered(false);
+    EXPECT_EQ(cds->RecordCount(), 5);
+    cds->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Packets
+
+TEST(TClientDataSet, DataRoundTripsEveryType)
+{
+    SetACP(936);
+    auto* cds = New<TClientDataSet>(nullptr);
+    TFieldDefs* d = cds->FieldDefs();
+    d->Add("S", ftString, 20);
+    d->Add("W", ftWideString, 5);
+    d->Add("I", ftInteger);
+    d->Add("SI", ftSmallint);
+    d->Add("L", ftLargeint);
+    d->Add("F", ftFloat);
+    d->Add("B", ftBCD, 4);
+    d->Add("T", ftBoolean);
+    d->Add("DT", ftDateTime);
+    d->Add("M", ftMemo);
+    d->Add("BY", ftBytes, 3);
+    d->Items(0)->Required = true;
+    cds->CreateDataSet();
+    cds->AppendRecord({GB("检验"), WideString(u"검사"), -7, 12, 1LL << 40, 0.25, Currency::FromRaw(12345), true,
+                       EncodeDate(2024, 5, 1), "memo", VarArrayFromBytes(std::string_view("\x00\xff\x01", 3))});
+    cds->AppendRecord({"", Null(), Null(), Null(), Null(), Null(), Null(), false, Null(), Null(), Null()});
+    auto* copy = New<TClientDataSet>(nullptr);
+    copy->SetData(cds->Data());
+    EXPECT_TRUE(copy->FieldByName("S")->Required());
+    EXPECT_EQ(copy->FieldByName("S")->Size(), 20);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        cds->SetRecNo(row + 1);
+        copy->SetRecNo(row + 1);
+        for (int i = 0; i < cds->FieldCount(); ++i) {
+            SCOPED_TRACE(cds->Fields()[i]->FieldName().str());
+            EXPECT_EQ(copy->Fields()[i]->IsNull(), cds->Fields()[i]->IsNull());
+            EXPECT_EQ(copy->Fields()[i]->AsString(), cds->Fields()[i]->AsString());
+        }
+    }
+    copy->Free();
+    cds->Free();
+}
+
+TEST(TClientDataSet, MalformedPacketsAreRefused)
+{
+    Nested n;
+    std::string good = VarArrayToByteString(n.head->Data());
+    std::string delta;
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("x");
+    n.body->Post();
+    n.head->Post();
+    delta = VarArrayToByteString(n.head->Delta());
+    auto* cds = New<TClientDataSet>(nullptr);
+    // Every cut of the packet short of its end.
+    for (std::size_t len = 0; len < good.size(); ++len) {
+        SCOPED_TRACE(len);
+        EXPECT_THROW(cds->SetData(VarArrayFromBytes(std::string_view(good.data(), len))), EDatabaseError);
+        EXPECT_THROW(DecodePacket(VarArrayFromBytes(std::string_view(delta.data(), std::min(len, delta.size() - 1)))),
+                     EDatabaseError);
+    }
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    };
+    const Case cases[] = {
+        {"magic", [](std::string& p) { p[0] = 'X'; }},
+        {"version", [](std::string& p) { p[4] = 9; }},
+        {"kind", [](std::string& p) { p[5] = 2; }},
+        {"trailing byte", [](std::string& p) { p += '\0'; }},
+        {"field type", [](std::string& p) { p[6 + 2 + 2 + 2] = static_cast<char>(200); }},
+        // The head's row count follows the header (6 bytes) and the columns
+        // (70 bytes): a huge count, and one row more than there is.
+        {"huge row count", [](std::string& p) { p.replace(76, 4, "\xff\xff\xff\x7f"); }},
+        {"one row too many", [](std::string& p) { p.replace(76, 4, std::string("\x03\0\0\0", 4)); }},
+        {"text end offset", [](std::string& p) {
+             // The first row's TEXT end offset of the first body row sits in
+             // its fixed slots; push it beyond the record.
+             std::size_t at = p.find("h1l1");
+             ASSERT_NE(at, std::string::npos);
+             p[at - 4] = static_cast<char>(0x7f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = good;
+        c.spoil(p);
+        EXPECT_THROW(cds->SetData(VarArrayFromBytes(std::string_view(p))), EDatabaseError);
+    }
+    EXPECT_THROW(cds->SetData(Variant("not a packet")), EDatabaseError);
+    EXPECT_THROW(cds->SetData(VarArrayOf({1, 2})), EDatabaseError);
+    EXPECT_THROW(DecodeApplyResult(VarArrayFromBytes(std::string_view(good))), EDatabaseError);
+    EXPECT_FALSE(cds->Active());
+    cds->Free();
+}
+
+// ---------------------------------------------------------------------------
+// Provider
+
+TEST(TClientDataSet, PacketsAreFetchedOnDemand)
+{
+    Remote r;
+    r.cds->SetPacketRecords(2);
+    r.cds->SetCommandText(u"select");
+    r.cds->Params()->CreateParam(ftString, "P", ptInput)->SetValue("v");
+    r.cds->Open();
+    EXPECT_EQ(r.cds->RecordCount(), 2);
+    EXPECT_EQ(r.provider->LastCommand, WideString(u"select"));
+    EXPECT_TRUE(VarIsArray(r.provider->LastParams));
+    r.cds->Last();
+    EXPECT_EQ(r.cds->RecordCount(), 5);
+    EXPECT_EQ(r.provider->Calls, "GetRecords(pvdMain,2);GetRecords(pvdMain,2);GetRecords(pvdMain,2);");
+    EXPECT_TRUE(r.cds->AllFetched());
+    EXPECT_EQ(r.cds->GetNextPacket(), 0);
+    r.cds->Close();
+
+    r.cds->SetFetchOnDemand(false);
+    r.cds->Open();
+    r.cds->Last();
+    EXPECT_EQ(r.cds->RecordCount(), 2);
+    EXPECT_EQ(r.cds->GetNextPacket(), 2);
+    EXPECT_EQ(r.cds->GetNextPacket(), 1);
+    EXPECT_EQ(r.cds->RecordCount(), 5);
+    r.cds->Close();
+
+    r.cds->SetPacketRecords(0);
+    r.cds->Open();
+    EXPECT_EQ(r.cds->RecordCount(), 0);
+    EXPECT_EQ(r.cds->FieldCount(), 3);
+    EXPECT_EQ(r.cds->GetNextPacket(), 5);
+}
+
+TEST(TClientDataSet, ProviderRequestsGoThroughTheServer)
+{
+    Remote r;
+    EXPECT_EQ(r.cds->DataRequest("x").AsString(), "got:x");
+    r.cds->FetchParams();
+    EXPECT_EQ(r.cds->Params()->ParamByName("CODE")->AsString(), "A1");
+    r.cds->SetCommandText(u"run");
+    r.cds->Execute();
+    EXPECT_EQ(r.provider->LastCommand, WideString(u"run"));
+    auto* lone = New<TClientDataSet>(nullptr);
+    EXPECT_THROW(lone->Open(), EDatabaseError);
+    lone->Free();
+}
+
+TEST(TClientDataSet, ApplyUpdatesSendsTheLogAndMergesWhatWasApplied)
+{
+    Remote r;
+    r.cds->Open();
+    r.cds->Edit();
+    r.cds->FieldByName("NAME")->SetAsString("plum");
+    r.cds->Post();
+    r.cds->Next();
+    r.cds->Delete();
+    r.cds->AppendRecord({9, "lime", 1});
+    EXPECT_EQ(r.cds->ApplyUpdates(0), 0);
+    EXPECT_EQ(r.cds->ChangeCount(), 0);
+    EXPECT_EQ(Column(r.table, "NAME"), "plum,fig,apple,kiwi,lime,");
+}
+
+TEST(TClientDataSet, ReconcileActions)
+{
+    struct Case {
+        TReconcileAction action;
+        const char* name; // of row 1 afterwards
+        int changes;      // left in the log
+    };
+    const Case cases[] = {
+        {raSkip, "mine", 1},   {raCorrect, "mine", 1}, {raMerge, "mine", 0},
+        {raCancel, "pear", 0}, {raRefresh, "theirs", 0}, {raAbort, "mine", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Remote r;
+        r.cds->Open();
+        r.cds->Edit();
+        r.cds->FieldByName("NAME")->SetAsString("mine");
+        r.cds->Post();
+        r.cds->Last();
+        r.cds->Edit();
+        r.cds->FieldByName("QTY")->SetAsFloat(50);
+        r.cds->Post();
+        // The server's row 1 changed meanwhile, and it refuses our update.
+        r.table->First();
+        r.table->Edit();
+        r.table->FieldByName("NAME")->SetAsString("theirs");
+        r.table->Post();
+        r.provider->Refuse = 1;
+        std::string seen;
+        r.cds->OnReconcileError = MakeEvent<void(TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction&)>(
+            [&](TClientDataSet* ds, EReconcileError& e, TUpdateKind kind, TReconcileAction& action) {
+                seen += e.Message().str() + "|" + e.Context.str() + "|" + std::to_string(e.ErrorCode) + "|" +
+                        std::to_string(kind) + "|" + ds->FieldByName("ID")->AsString().str();
+                EXPECT_EQ(action, raSkip);
+                action = c.action;
+            });
+        EXPECT_EQ(r.cds->ApplyUpdates(-1), 1);
+        EXPECT_EQ(seen, "Record changed by another user|row 0|7|0|1");
+        EXPECT_EQ(r.cds->ChangeCount(), c.changes);
+        r.cds->First();
+        EXPECT_EQ(r.cds->FieldByName("NAME")->AsString(), c.name);
+        EXPECT_EQ(Column(r.table, "QTY"), "3,1,4,1,50,"); // the other row was applied
+    }
+}
+
+TEST(TClientDataSet, TooManyErrorsApplyNothing)
+{
+    Remote r;
+    r.cds->Open();
+    r.cds->Edit();
+    r.cds->FieldByName("NAME")->SetAsString("mine");
+    r.cds->Post();
+    r.cds->AppendRecord({9, "lime", 1});
+    r.provider->Refuse = 1;
+    int calls = 0;
+    r.cds->OnReconcileError = MakeEvent<void(TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction&)>(
+        [&](TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction&) { ++calls; });
+    EXPECT_EQ(r.cds->ApplyUpdates(0), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r.cds->ChangeCount(), 2);
+    EXPECT_EQ(r.table->RecordCount(), 5);
+}
+
+TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
+{
+    Nested n;
+    auto provider = std::make_shared<TTableProvider>(n.head);
+    std::string sent;
+    struct Spy : TTableProvider {
+        using TTableProvider::TTableProvider;
+        std::string* out = nullptr;
+        Variant AS_ApplyUpdates(const AnsiString&, const Variant& delta, int, int& errorCount, Variant&) override
+        {
+            TDataPacket d = DecodePacket(delta);
+            *out = std::to_string(d.Rows.size()) + ":" + std::to_string(d.Rows[0].Nested[0].size());
+            errorCount = 0;
+            return Null();
+        }
+    };
+    auto spy = std::make_shared<Spy>(n.head);
+    spy->out = &sent;
+    n.head->SetProviderName("pvdMain");
+    n.head->SetAppServer(spy);
+    n.body->Append();
+    n.body->FieldByName("LINE")->SetAsInteger(3);
+    EXPECT_EQ(n.body->ApplyUpdates(0), 0);
+    EXPECT_EQ(sent, "1:1");
+    EXPECT_EQ(n.head->ChangeCount(), 0);
+    EXPECT_EQ(n.head->State(), dsBrowse);
+}
+
+} // namespace
