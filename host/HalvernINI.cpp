@@ -1,0 +1,257 @@
+#include "host/HalvernINI.h"
+
+#include "host/Host_p.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <memory>
+
+namespace {
+
+// Frees the INI reader however the load ends.
+struct TIniFree {
+    void operator()(TCustomIniFile* ini) const { ini->Free(); }
+};
+using TIniPtr = std::unique_ptr<TCustomIniFile, TIniFree>;
+
+bool IsTrueText(const AnsiString& text)
+{
+    const AnsiString s = UpperCase(Trim(text));
+    return s == "1" || s == "Y" || s == "YES" || s == "TRUE";
+}
+
+} // namespace
+
+AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base)
+{
+    if ((path.Length() >= 2 && path[2] == ':') || path.view().starts_with("\\\\"))
+        return path;
+    if (path.view().starts_with("\\"))
+        return base + path.SubString(2, path.Length() - 1);
+    return base + path;
+}
+
+// TCustomHalvernIni
+
+void TCustomHalvernIni::Create()
+{
+    WorkDLLPaths = New<TStringList>();
+}
+
+void TCustomHalvernIni::Destroy()
+{
+    FreeAndNil(WorkDLLPaths);
+    inherited::Destroy();
+}
+
+void TCustomHalvernIni::ResetCommon()
+{
+    ErrorText = "";
+    ProfilePath = "";
+    ProfileType = "0";
+    UserName = "Default";
+    DBCodePage = "936";
+    const int acp = GetACP();
+    SysCodePage = acp == 936 || acp == 950 ? IntToStr(acp) : AnsiString("437");
+    UICodePage = SysCodePage;
+    SupportCallBack = false;
+    IniFileName = "";
+    WorkDLLPaths->Clear();
+    ComputeModes();
+}
+
+bool TCustomHalvernIni::ReadHostKey(AnsiString& clientPath, AnsiString& serverPath)
+{
+    detail::THostKeyValues key;
+    if (!detail::ReadHostKey(key)) {
+        ErrorText = "E;000015";
+        return false;
+    }
+    clientPath = key.ClientPath;
+    serverPath = key.ServerPath;
+    ProfileType = key.ProfileType;
+    return true;
+}
+
+TCustomIniFile* TCustomHalvernIni::OpenIniFile(const AnsiString& root, const AnsiString& fileName)
+{
+    if (!ProfileType.IsEmpty() && ProfileType != "0") {
+        UserName = GetUserName();
+        ProfilePath = root + "Profile\\" + UserName + "\\";
+    } else {
+        ProfilePath = root;
+    }
+    IniFileName = ProfilePath + fileName;
+    if (!FileExists(IniFileName)) {
+        // A missing file reads as all defaults.
+        ProfilePath = root;
+        IniFileName = root + fileName;
+    }
+    return New<TIniFile>(IniFileName);
+}
+
+void TCustomHalvernIni::ReadCodePages(TCustomIniFile* ini)
+{
+    UICodePage = ini->ReadString("CodePage", "UICodePage", SysCodePage);
+    DBCodePage = ini->ReadString("CodePage", "DBCodePage", "936");
+}
+
+void TCustomHalvernIni::ReadSupportCallBack(TCustomIniFile* ini, const AnsiString& section)
+{
+    SupportCallBack = IsTrueText(ini->ReadString(section, "SupportCallBack", "0"));
+}
+
+void TCustomHalvernIni::ReadWorkDLLPaths(TCustomIniFile* ini, const AnsiString& root, const AnsiString& defaultFolder)
+{
+    TStringList* entries = New<TStringList>();
+    ini->ReadSectionValues("WorkDLLPath", entries);
+    WorkDLLPaths->Clear();
+    for (int i = 0; i < entries->Count(); ++i)
+        WorkDLLPaths->Add(MakeAbsolutePath(IncludeTrailingBackslash(entries->ValueFromIndex(i)), root));
+    entries->Free();
+    if (WorkDLLPaths->Count() == 0)
+        WorkDLLPaths->Add(root + defaultFolder);
+}
+
+void TCustomHalvernIni::ComputeModes()
+{
+    UIMode = UICodePage == "950" ? 2 : UICodePage == "936" && SysCodePage == "950" ? 4 : 0;
+    if (UICodePage == "950" && DBCodePage == "936")
+        UIDBMode = 2;
+    else if (UICodePage == "936" && DBCodePage == "950")
+        UIDBMode = 1;
+    else
+        UIDBMode = 0;
+}
+
+// THalvernIniC
+
+void THalvernIniC::Create()
+{
+    inherited::Create();
+    Load();
+}
+
+bool THalvernIniC::Load()
+{
+    ResetCommon();
+    ClientPath = "";
+    Servers = Variant();
+    AnsiString serverPath;
+    if (!ReadHostKey(ClientPath, serverPath) || ClientPath.IsEmpty())
+        return false;
+    ClientPath = IncludeTrailingBackslash(ClientPath);
+
+    TIniPtr ini(OpenIniFile(ClientPath, "HalvernC.ini"));
+    LangType = ini->ReadString("Client Components", "LangType", "ENG");
+    Version = ini->ReadString("ProductVersion", "Version", "");
+    CreateGifBeforeSendML = ini->ReadString("UserDefine", "CreateGifBeforeSendML", "Y");
+    ReadCodePages(ini.get());
+    ReadSupportCallBack(ini.get(), "Server Information");
+    const AnsiString computerName = Trim(ini->ReadString("Server Information", "ComputerName", "127.0.0.1"));
+    const int serverPort = ini->ReadInteger("Server Information", "ServerPort", 211);
+    AutoCheckNewMsg = ini->ReadString("TaskMessageCenter Setting", "AutoCheckNewMsg", "1");
+    CheckInterval = ini->ReadString("TaskMessageCenter Setting", "CheckInterval", "1");
+    PopupMsg = ini->ReadString("TaskMessageCenter Setting", "PopupMsg", "1");
+    LoginCheck = ini->ReadString("TaskMessageCenter Setting", "LoginCheck", "0");
+    ComputeModes();
+
+    // Each address is trimmed and empty pieces are skipped, so "srv1;;srv2;"
+    // never hands the connection an empty address.
+    TStringList* addresses = New<TStringList>();
+    for (AnsiString rest = computerName; !rest.IsEmpty();) {
+        const int at = rest.Pos(";");
+        const AnsiString piece = Trim(at == 0 ? rest : rest.SubString(1, at - 1));
+        rest = at == 0 ? AnsiString() : rest.SubString(at + 1, rest.Length() - at);
+        if (!piece.IsEmpty())
+            addresses->Add(piece);
+    }
+    if (addresses->Count() == 0) {
+        addresses->Free();
+        ErrorText = "E;000016";
+        return false;
+    }
+    Servers = VarArrayCreate({0, 1, 0, addresses->Count() - 1}, varVariant);
+    for (int i = 0; i < addresses->Count(); ++i) {
+        Servers.PutElement(addresses->Strings(i), {0, i});
+        Servers.PutElement(serverPort, {1, i});
+    }
+    addresses->Free();
+
+    ReadWorkDLLPaths(ini.get(), ClientPath, "C_PKG\\");
+    return true;
+}
+
+// THalvernIniS
+
+void THalvernIniS::Create()
+{
+    inherited::Create();
+    Load();
+}
+
+bool THalvernIniS::Load()
+{
+    ResetCommon();
+    ServerPath = "";
+    Connections = Variant();
+    DBKind = 0;
+    SystemControlAddress = "";
+    OtherSystemControlAddress = "";
+    AnsiString clientPath;
+    if (!ReadHostKey(clientPath, ServerPath) || ServerPath.IsEmpty())
+        return false;
+    ServerPath = IncludeTrailingBackslash(ServerPath);
+
+    TIniPtr ini(OpenIniFile(ServerPath, "HalvernS.ini"));
+    Version = ini->ReadString("ProductVersion", "Version", "");
+    ReadCodePages(ini.get());
+
+    Connections = VarArrayCreate({0, 3, 0, 7}, varVariant);
+    const auto text = [&](int row, int column, const char* key, const char* def) {
+        Connections.PutElement(ini->ReadString("DBE Setting", key, def), {row, column});
+    };
+    const auto number = [&](int row, int column, const char* section, const char* key, int def) {
+        Connections.PutElement(ini->ReadInteger(section, key, def), {row, column});
+    };
+    text(0, 0, "MainAlias", "Varnel");
+    text(0, 1, "MainUserName", "");
+    text(0, 3, "MainDBType", "MSSQL");
+    text(0, 4, "MainDBName", "");
+    text(0, 5, "MainServerName", "");
+    number(0, 6, "DBE Setting", "MainConnectionTimeOut", 300);
+    number(0, 7, "DBE Setting", "MainCommandTimeOut", 3000);
+    text(1, 0, "TempAlias", "VarnelTemp");
+    text(1, 1, "TempUserName", "");
+    text(1, 3, "TempDBType", "PARADOX");
+    text(1, 4, "TempDBName", "");
+    text(1, 5, "TempDriverName", "PostgreSQL");
+    number(1, 6, "DBE Setting", "TempConnectionTimeOut", 300);
+    number(1, 7, "DBE Setting", "TempCommandTimeOut", 3000);
+    Connections.PutElement(Trim(ini->ReadString("DBPasswordCtrl", "ComputerName", "")), {2, 0});
+    number(2, 1, "DBPasswordCtrl", "ServerPort", 211);
+    number(2, 2, "DBPasswordCtrl", "ClientSocketPort", 1024);
+    ReadSupportCallBack(ini.get(), "DBPasswordCtrl");
+    text(2, 3, "DataBaseCodeOrder", "Chinese_Taiwan_Stroke_BIN");
+    text(3, 0, "EctAlias", "EDIDATA");
+    text(3, 1, "EctUserName", "");
+
+    const AnsiString mainServer = Connections.GetElement({0, 5}).AsString();
+    SystemControlAddress = ini->ReadString("DBE Setting", "SystemControlAddress", "");
+    if (Trim(SystemControlAddress).IsEmpty())
+        SystemControlAddress = mainServer;
+    OtherSystemControlAddress = ini->ReadString("DBE Setting", "OtherSystemControlAddress", "");
+    if (Trim(OtherSystemControlAddress).IsEmpty())
+        OtherSystemControlAddress = mainServer;
+
+    const AnsiString dbType = Connections.GetElement({0, 3}).AsString();
+    DBKind = SameText(dbType, "ORACLE") ? 1 : SameText(dbType, "DB2") ? 2 : 0;
+    ComputeModes();
+    ReadWorkDLLPaths(ini.get(), ServerPath, "S_PKG\\");
+    return true;
+}
