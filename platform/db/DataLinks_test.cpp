@@ -1,0 +1,189 @@
+#include "platform/db/DBClient.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A link that writes every notice it gets into a trace.
+class TRecordingLink : public TDataLink {
+public:
+    std::string trace;
+
+protected:
+    void ActiveChanged() override { trace += Active() ? "active;" : "inactive;"; }
+    void EditingChanged() override { trace += Editing() ? "editing;" : "browsing;"; }
+    void DataSetChanged() override { trace += "changed;"; }
+    void DataSetScrolled(int distance) override { trace += "scrolled:" + std::to_string(distance) + ";"; }
+    void LayoutChanged() override { trace += "layout;"; }
+    void RecordChanged(TField* field) override
+    {
+        trace += "record:" + (field ? field->FieldName().str() : std::string("nil")) + ";";
+    }
+    void UpdateData() override { trace += "update;"; }
+};
+
+struct Linked {
+    TClientDataSet* cds = New<TClientDataSet>(nullptr);
+    TDataSource* ds = New<TDataSource>(nullptr);
+    TRecordingLink* link = New<TRecordingLink>();
+    Linked()
+    {
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->FieldDefs()->Add("NAME", ftString, 10);
+        cds->CreateDataSet();
+        for (int i = 1; i <= 6; ++i)
+            cds->AppendRecord({i, "n" + IntToStr(i)});
+        cds->First();
+        ds->SetDataSet(cds);
+        link->SetDataSource(ds);
+        link->trace.clear();
+    }
+    ~Linked()
+    {
+        link->Free();
+        ds->Free();
+        cds->Free();
+    }
+};
+
+TEST(TDataLink, NoticesFollowTheDataSet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> act;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"scroll", [](TClientDataSet* d) { d->Next(); }, "scrolled:1;"},
+        {"edit a field",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->FieldByName("NAME")->SetAsString("x");
+         },
+         "editing;record:nil;record:NAME;"},
+        {"post", [](TClientDataSet* d) { d->Edit(); d->Post(); }, "editing;record:nil;update;browsing;changed;"},
+        {"close", [](TClientDataSet* d) { d->Close(); }, "inactive;"},
+        {"disabled controls: one notice at the end",
+         [](TClientDataSet* d) {
+             d->DisableControls();
+             d->Next();
+             d->Next();
+             d->Edit();
+             d->Cancel();
+             d->EnableControls();
+         },
+         "changed;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Linked l;
+        c.act(l.cds);
+        EXPECT_EQ(l.link->trace, c.trace);
+    }
+}
+
+TEST(TDataLink, DisabledControlsStillScroll)
+{
+    Linked l;
+    std::string scrolls;
+    l.cds->AfterScroll = MakeEvent<void(TDataSet*)>([&](TDataSet*) { scrolls += "s;"; });
+    l.cds->DisableControls();
+    l.cds->DisableControls();
+    EXPECT_TRUE(l.cds->ControlsDisabled());
+    l.cds->Next();
+    l.cds->EnableControls();
+    EXPECT_TRUE(l.cds->ControlsDisabled());
+    l.cds->Next();
+    l.cds->EnableControls();
+    EXPECT_FALSE(l.cds->ControlsDisabled());
+    EXPECT_EQ(scrolls, "s;s;");
+    EXPECT_EQ(l.cds->RecNo(), 3);
+    EXPECT_EQ(l.link->trace, "changed;");
+}
+
+TEST(TDataLink, ActiveRecordNamesThePaintedRow)
+{
+    Linked l;
+    l.link->SetBufferCount(3);
+    l.cds->SetRecNo(5);
+    EXPECT_EQ(l.link->FirstRecord(), 3);
+    EXPECT_EQ(l.link->ActiveRecord(), 2);
+    EXPECT_EQ(l.link->RecordCount(), 3);
+    std::string painted;
+    for (int i = 0; i < l.link->RecordCount(); ++i) {
+        l.link->SetActiveRecord(i);
+        painted += l.cds->FieldByName("NAME")->AsString().str() + ",";
+    }
+    l.link->SetActiveRecord(l.link->ActiveRecord());
+    l.cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(painted, "n3,n4,n5,");
+    EXPECT_EQ(l.cds->FieldByName("NAME")->AsString(), "n5");
+    l.cds->First();
+    EXPECT_EQ(l.link->FirstRecord(), 1);
+    EXPECT_EQ(l.link->ActiveRecord(), 0);
+}
+
+TEST(TDataSource, StateAutoEditAndEvents)
+{
+    Linked l;
+    std::string trace;
+    l.ds->OnStateChange = MakeEvent<void(TObject*)>([&](TObject*) { trace += "state:" + std::to_string(l.ds->State()) + ";"; });
+    l.ds->OnDataChange = MakeEvent<void(TObject*, TField*)>(
+        [&](TObject*, TField* f) { trace += "data:" + (f ? f->FieldName().str() : std::string("nil")) + ";"; });
+    l.ds->OnUpdateData = MakeEvent<void(TObject*)>([&](TObject*) { trace += "updatedata;"; });
+    EXPECT_TRUE(l.link->Edit());
+    l.cds->FieldByName("ID")->SetAsInteger(7);
+    l.cds->Post();
+    EXPECT_EQ(trace, "state:2;data:nil;data:ID;updatedata;state:1;data:nil;");
+    l.ds->SetAutoEdit(false);
+    EXPECT_FALSE(l.link->Edit());
+    EXPECT_EQ(l.cds->State(), dsBrowse);
+    l.ds->SetEnabled(false);
+    EXPECT_FALSE(l.link->Active());
+    l.ds->SetEnabled(true);
+    EXPECT_TRUE(l.link->Active());
+    EXPECT_TRUE(l.ds->IsLinkedTo(l.cds));
+}
+
+TEST(TDataSource, ForgetsAFreedDataSet)
+{
+    auto* cds = New<TClientDataSet>(nullptr);
+    auto* ds = New<TDataSource>(nullptr);
+    ds->SetDataSet(cds);
+    cds->Free();
+    EXPECT_EQ(ds->DataSet(), nullptr);
+    ds->Free();
+}
+
+TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
+{
+    Linked l;
+    auto* fl = New<TFieldDataLink>();
+    std::string trace;
+    std::string controlText = "typed";
+    fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
+        trace += "show:" + (fl->Field() ? fl->Field()->AsString().str() : std::string("-")) + ";";
+    });
+    fl->OnUpdateData = MakeEvent<void(TObject*)>([&](TObject*) { fl->Field()->SetAsString(controlText); });
+    fl->SetDataSource(l.ds);
+    fl->SetFieldName("NAME");
+    EXPECT_EQ(fl->Field(), l.cds->FieldByName("NAME"));
+    ASSERT_TRUE(fl->Edit());
+    fl->Modified();
+    l.cds->Post();
+    EXPECT_FALSE(fl->IsModified());
+    EXPECT_EQ(l.cds->FieldByName("NAME")->AsString(), "typed");
+    fl->Edit();
+    fl->Modified();
+    fl->Reset();
+    EXPECT_FALSE(fl->IsModified());
+    l.cds->Cancel();
+    l.cds->FieldByName("NAME")->SetReadOnly(true);
+    EXPECT_FALSE(fl->CanModify());
+    EXPECT_EQ(trace.substr(0, 10), "show:n1;sh");
+    fl->Free();
+}
+
+} // namespace
