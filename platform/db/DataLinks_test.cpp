@@ -86,8 +86,8 @@ TEST(TDataLink, NoticesFollowTheDataSet)
 
 TEST(TDataLink, DisabledControlsStillScroll)
 {
-    Linked l;
     std::string scrolls;
+    Linked l;
     l.cds->AfterScroll = MakeEvent<void(TDataSet*)>([&](TDataSet*) { scrolls += "s;"; });
     l.cds->DisableControls();
     l.cds->DisableControls();
@@ -127,8 +127,8 @@ TEST(TDataLink, ActiveRecordNamesThePaintedRow)
 
 TEST(TDataSource, StateAutoEditAndEvents)
 {
+    std::string trace; // outlives the data set, whose closing still reports
     Linked l;
-    std::string trace;
     l.ds->OnStateChange = MakeEvent<void(TObject*)>([&](TObject*) { trace += "state:" + std::to_string(l.ds->State()) + ";"; });
     l.ds->OnDataChange = MakeEvent<void(TObject*, TField*)>(
         [&](TObject*, TField* f) { trace += "data:" + (f ? f->FieldName().str() : std::string("nil")) + ";"; });
