@@ -1,6 +1,7 @@
 #include "host/HalvernINI.h"
 
 #include "host/Host_p.h"
+#include "host/LibStrs.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
@@ -13,11 +14,12 @@
 
 namespace {
 
-// Frees the INI reader however the load ends.
-struct TIniFree {
-    void operator()(TCustomIniFile* ini) const { ini->Free(); }
+// Frees the INI reader and the lists however the load ends.
+struct TObjectFree {
+    void operator()(TObject* object) const { object->Free(); }
 };
-using TIniPtr = std::unique_ptr<TCustomIniFile, TIniFree>;
+template<typename T>
+using TOwned = std::unique_ptr<T, TObjectFree>;
 
 bool IsTrueText(const AnsiString& text)
 {
@@ -108,12 +110,11 @@ void TCustomHalvernIni::ReadSupportCallBack(TCustomIniFile* ini, const AnsiStrin
 
 void TCustomHalvernIni::ReadWorkDLLPaths(TCustomIniFile* ini, const AnsiString& root, const AnsiString& defaultFolder)
 {
-    TStringList* entries = New<TStringList>();
-    ini->ReadSectionValues("WorkDLLPath", entries);
+    TOwned<TStringList> entries(New<TStringList>());
+    ini->ReadSectionValues("WorkDLLPath", entries.get());
     WorkDLLPaths->Clear();
     for (int i = 0; i < entries->Count(); ++i)
         WorkDLLPaths->Add(MakeAbsolutePath(IncludeTrailingBackslash(entries->ValueFromIndex(i)), root));
-    entries->Free();
     if (WorkDLLPaths->Count() == 0)
         WorkDLLPaths->Add(root + defaultFolder);
 }
@@ -147,7 +148,7 @@ bool THalvernIniC::Load()
         return false;
     ClientPath = IncludeTrailingBackslash(ClientPath);
 
-    TIniPtr ini(OpenIniFile(ClientPath, "HalvernC.ini"));
+    TOwned<TCustomIniFile> ini(OpenIniFile(ClientPath, "HalvernC.ini"));
     LangType = ini->ReadString("Client Components", "LangType", "ENG");
     Version = ini->ReadString("ProductVersion", "Version", "");
     CreateGifBeforeSendML = ini->ReadString("UserDefine", "CreateGifBeforeSendML", "Y");
@@ -163,16 +164,11 @@ bool THalvernIniC::Load()
 
     // Each address is trimmed and empty pieces are skipped, so "srv1;;srv2;"
     // never hands the connection an empty address.
-    TStringList* addresses = New<TStringList>();
-    for (AnsiString rest = computerName; !rest.IsEmpty();) {
-        const int at = rest.Pos(";");
-        const AnsiString piece = Trim(at == 0 ? rest : rest.SubString(1, at - 1));
-        rest = at == 0 ? AnsiString() : rest.SubString(at + 1, rest.Length() - at);
-        if (!piece.IsEmpty())
+    TOwned<TStringList> addresses(New<TStringList>());
+    for (AnsiString rest = computerName; !rest.IsEmpty();)
+        if (const AnsiString piece = Trim(CutToken(rest, ";")); !piece.IsEmpty())
             addresses->Add(piece);
-    }
     if (addresses->Count() == 0) {
-        addresses->Free();
         ErrorText = "E;000016";
         return false;
     }
@@ -181,7 +177,6 @@ bool THalvernIniC::Load()
         Servers.PutElement(addresses->Strings(i), {0, i});
         Servers.PutElement(serverPort, {1, i});
     }
-    addresses->Free();
 
     ReadWorkDLLPaths(ini.get(), ClientPath, "C_PKG\\");
     return true;
@@ -208,7 +203,7 @@ bool THalvernIniS::Load()
         return false;
     ServerPath = IncludeTrailingBackslash(ServerPath);
 
-    TIniPtr ini(OpenIniFile(ServerPath, "HalvernS.ini"));
+    TOwned<TCustomIniFile> ini(OpenIniFile(ServerPath, "HalvernS.ini"));
     Version = ini->ReadString("ProductVersion", "Version", "");
     ReadCodePages(ini.get());
 

@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 // Padding and tokens
 
@@ -24,37 +23,9 @@ AnsiString PadRight(const AnsiString& text, int width, char pad)
     return text.Length() >= width ? text : text + StringOfChar(pad, width - text.Length());
 }
 
-AnsiString GetToken(const AnsiString& text, const AnsiString& separator, int n)
-{
-    if (n < 1)
-        return {};
-    AnsiString rest = text;
-    for (int index = 1; index < n; ++index) {
-        int at = AnsiPos(separator, rest);
-        if (at == 0)
-            return {};
-        rest.Delete(1, at - 1 + separator.Length());
-    }
-    int at = AnsiPos(separator, rest);
-    return at == 0 ? rest : rest.SubString(1, at - 1);
-}
-
-int TokenCount(const AnsiString& text, const AnsiString& separator)
-{
-    if (text.IsEmpty())
-        return 0;
-    int count = 1;
-    AnsiString rest = text;
-    for (int at = AnsiPos(separator, rest); at > 0; at = AnsiPos(separator, rest)) {
-        ++count;
-        rest.Delete(1, at - 1 + separator.Length());
-    }
-    return count;
-}
-
 AnsiString CutToken(AnsiString& text, const AnsiString& separator)
 {
-    int at = AnsiPos(separator, text);
+    const int at = AnsiPos(separator, text);
     AnsiString head;
     if (at == 0) {
         head = text;
@@ -64,6 +35,29 @@ AnsiString CutToken(AnsiString& text, const AnsiString& separator)
         text.Delete(1, at - 1 + separator.Length());
     }
     return head;
+}
+
+AnsiString GetToken(const AnsiString& text, const AnsiString& separator, int n)
+{
+    if (n < 1)
+        return {};
+    AnsiString rest = text;
+    for (int index = 1; index < n; ++index) {
+        if (AnsiPos(separator, rest) == 0)
+            return {};
+        CutToken(rest, separator);
+    }
+    return CutToken(rest, separator);
+}
+
+int TokenCount(const AnsiString& text, const AnsiString& separator)
+{
+    if (text.IsEmpty())
+        return 0;
+    int count = 1;
+    for (AnsiString rest = text; AnsiPos(separator, rest) > 0; CutToken(rest, separator))
+        ++count;
+    return count;
 }
 
 AnsiString IntToZeroStr(int width, std::int64_t value)
@@ -403,15 +397,17 @@ Variant ConvertText(const Variant& v, TDirection direction, int codePage)
 
 Variant ConvertValue(const Variant& v, TDirection direction, int codePage);
 
-// An element of an array: nested arrays (of a one-dimensional array only)
-// and wide strings are converted, everything else stays.
-Variant ConvertElement(const Variant& element, TDirection direction, int codePage, bool intoArrays)
+// Converts an element of an array in place when it is a wide string or (in a
+// one-dimensional array) itself an array; false when it stays as it is.
+bool ConvertElement(Variant& element, TDirection direction, int codePage, bool intoArrays)
 {
     if (intoArrays && element.IsArray())
-        return ConvertValue(element, direction, codePage);
-    if (element.VarType() == varOleStr)
-        return ConvertText(element, direction, codePage);
-    return element;
+        element = ConvertValue(element, direction, codePage);
+    else if (element.VarType() == varOleStr)
+        element = ConvertText(element, direction, codePage);
+    else
+        return false;
+    return true;
 }
 
 Variant ConvertValue(const Variant& v, TDirection direction, int codePage)
@@ -424,12 +420,14 @@ Variant ConvertValue(const Variant& v, TDirection direction, int codePage)
     switch (VarArrayDimCount(v)) {
     case 1:
         for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-            result.PutElement(ConvertElement(v.GetElement({i}), direction, codePage, true), {i});
+            if (Variant element = v.GetElement({i}); ConvertElement(element, direction, codePage, true))
+                result.PutElement(element, {i});
         break;
     case 2:
         for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
             for (int j = VarArrayLowBound(v, 2); j <= VarArrayHighBound(v, 2); ++j)
-                result.PutElement(ConvertElement(v.GetElement({i, j}), direction, codePage, false), {i, j});
+                if (Variant element = v.GetElement({i, j}); ConvertElement(element, direction, codePage, false))
+                    result.PutElement(element, {i, j});
         break;
     default: break;
     }
