@@ -5,7 +5,7 @@
 //
 //   InitDisplay();                         // once; a no-op after the first
 //   RenderToPng(form, "form.png");         // works without any display
-//   ShowLiveWindows();                     // shown forms become real windows
+//   EnableLiveWindows();                   // shown forms become real windows
 //
 // Without a display (no DISPLAY and no QT_QPA_PLATFORM) Qt's offscreen
 // platform is chosen, so pictures work on a headless machine.
@@ -15,6 +15,7 @@
 #include <memory>
 
 class TCanvasBackend;
+class TCustomForm;
 class TWinControl;
 
 // Starts Qt's GUI application on first use and installs the raster back end
@@ -33,3 +34,28 @@ void SaveToPng(TBitmap* picture, const AnsiString& fileName);
 // text (decoded by the font's character set) in the caption colours.
 void PaintWindowFrame(TCanvas* canvas, TSize size, int frameWidth, int captionHeight, const AnsiString& caption,
     TFont* captionFont, bool active);
+
+// Pictures of forms
+
+// Paints the control as it looks on the screen into the bitmap, which takes
+// the control's size: a form with its frame and caption bar, then its
+// client area and child controls through their own painting (each clipped
+// to its bounds, in z-order).
+void RenderToBitmap(TWinControl* control, TBitmap* picture);
+// RenderToBitmap saved as a PNG file; raises EInOutError when the file
+// cannot be written.
+void RenderToPng(TWinControl* control, const AnsiString& fileName);
+// Paints only the client area of the form (what a real window shows inside
+// the window manager's frame); the bitmap takes the client size.
+void RenderClientArea(TCustomForm* form, TBitmap* picture);
+
+// Live windows
+
+// Registers the window back end: every shown top-level form (those shown
+// already, too) becomes a real window painted through the raster canvas,
+// taking the real mouse and keyboard; modal forms and message boxes nobody
+// scripted become real windows that wait for the user.
+void EnableLiveWindows();
+// Closes the real windows and puts the headless back end back.
+void DisableLiveWindows();
+bool LiveWindowsEnabled();
