@@ -120,31 +120,17 @@ void TClientDataSet::EnsureView() const
     m_viewSettings = m_settingsVersion;
     m_view.clear();
     m_view.reserve(s->Order.size());
-    for (int id : s->Order)
-        if (!s->Rows[static_cast<std::size_t>(id)].Gone && PassesFilter(id))
+    bool ci = m_filterOptions.Contains(foCaseInsensitive);
+    bool exprOnly = m_filtered && m_filterExpr && !OnFilterRecord;
+    for (int id : s->Order) {
+        const TRow& row = s->Rows[static_cast<std::size_t>(id)];
+        if (row.Gone)
+            continue;
+        if (exprOnly ? m_filterExpr->Matches(row.Cur, ci) : PassesFilter(id))
             m_view.push_back(id);
-    if (!m_indexKeys.empty()) {
-        const TLayout& l = *s->Layout;
-        int cols = static_cast<int>(l.Columns.size());
-        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
-            const TRow& ra = s->Rows[static_cast<std::size_t>(a)];
-            const TRow& rb = s->Rows[static_cast<std::size_t>(b)];
-            for (const TIndexKey& k : m_indexKeys) {
-                int c;
-                if (k.Column < cols) {
-                    c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
-                } else {
-                    std::size_t e = static_cast<std::size_t>(k.Column - cols);
-                    Variant va = ra.Extra ? (*ra.Extra)[e] : Null();
-                    Variant vb = rb.Extra ? (*rb.Extra)[e] : Null();
-                    c = VarCompareValue(va, vb);
-                }
-                if (c != 0)
-                    return k.Descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
     }
+    if (!m_indexKeys.empty())
+        SortView(*s);
     int found = -1;
     if (sameStore && m_curRow >= 0) {
         auto it = std::find(m_view.begin(), m_view.end(), m_curRow);
@@ -157,6 +143,99 @@ void TClientDataSet::EnsureView() const
         found = 0;
     m_pos = found;
     m_curRow = found >= 0 ? m_view[static_cast<std::size_t>(found)] : -1;
+}
+
+namespace {
+
+// The first index field of a row, taken out of its record once so that the
+// sort compares small entries lying side by side.
+struct TSortEntry {
+    std::string_view S;
+    union {
+        std::int64_t I = 0;
+        double D;
+    };
+    int Id = 0;
+    bool Null = false;
+};
+
+int CompareFolded(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
+// Orders the view by the index fields. Ties keep the default order.
+void TClientDataSet::SortView(const TRowStore& s) const
+{
+    const TLayout& l = *s.Layout;
+    int cols = static_cast<int>(l.Columns.size());
+    auto compareRows = [&](int a, int b, std::size_t fromKey) {
+        const TRow& ra = s.Rows[static_cast<std::size_t>(a)];
+        const TRow& rb = s.Rows[static_cast<std::size_t>(b)];
+        for (std::size_t i = fromKey; i < m_indexKeys.size(); ++i) {
+            const TIndexKey& k = m_indexKeys[i];
+            int c;
+            if (k.Column < cols) {
+                c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
+            } else {
+                std::size_t e = static_cast<std::size_t>(k.Column - cols);
+                c = VarCompareValue(ra.Extra ? (*ra.Extra)[e] : Null(), rb.Extra ? (*rb.Extra)[e] : Null());
+            }
+            if (c != 0)
+                return k.Descending ? -c : c;
+        }
+        return 0;
+    };
+    const TIndexKey& first = m_indexKeys[0];
+    if (first.Column >= cols || l.Columns[static_cast<std::size_t>(first.Column)].Type == ftWideString) {
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) { return compareRows(a, b, 0) < 0; });
+        return;
+    }
+    const TColumn& c = l.Columns[static_cast<std::size_t>(first.Column)];
+    std::vector<TSortEntry> entries(m_view.size());
+    for (std::size_t i = 0; i < m_view.size(); ++i) {
+        const std::uint8_t* rec = s.Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
+        TSortEntry& e = entries[i];
+        e.Id = m_view[i];
+        e.Null = IsNullAt(l, rec, first.Column);
+        if (e.Null)
+            continue;
+        if (c.Kind == TSlotKind::Var)
+            e.S = ReadBytes(l, rec, first.Column);
+        else if (c.Kind == TSlotKind::F64)
+            e.D = ReadFloat(l, rec, first.Column);
+        else
+            e.I = ReadInt(l, rec, first.Column);
+    }
+    bool text = c.Kind == TSlotKind::Var, real = c.Kind == TSlotKind::F64;
+    std::stable_sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+        int r;
+        if (a.Null || b.Null)
+            r = a.Null == b.Null ? 0 : a.Null ? -1 : 1;
+        else if (text)
+            r = first.CaseInsensitive ? CompareFolded(a.S, b.S) : a.S.compare(b.S);
+        else if (real)
+            r = a.D < b.D ? -1 : a.D > b.D ? 1 : 0;
+        else
+            r = a.I < b.I ? -1 : a.I > b.I ? 1 : 0;
+        if (r != 0)
+            return first.Descending ? r > 0 : r < 0;
+        return m_indexKeys.size() > 1 && compareRows(a.Id, b.Id, 1) < 0;
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        m_view[i] = entries[i].Id;
 }
 
 int TClientDataSet::CurrentRowId() const
@@ -192,6 +271,17 @@ Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
 Variant TClientDataSet::GetFieldValue(const TField* field) const
 {
     int storage = field->StorageIndex;
+    // The common case first: a stored field of the browsed row, with the
+    // view up to date.
+    if (m_state == dsBrowse && m_recordOverride == 0 && field->FieldKind() == fkData && storage >= 0 && m_holder &&
+        m_pos >= 0) {
+        const TRowStore* s = m_holder->Store.get();
+        if (s && s == m_viewStore && s->Version == m_viewVersion && m_viewSettings == m_settingsVersion &&
+            (m_indexName.IsEmpty() || m_indexDefsVersion == m_indexDefs->Version()) &&
+            storage < static_cast<int>(s->Layout->Columns.size()))
+            return ReadValue(*s->Layout, s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur,
+                             storage);
+    }
     if (storage < 0 || !Store())
         return Null();
     if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup)
@@ -1048,13 +1138,14 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
         bool stored = f->FieldKind() == fkData && f->StorageIndex < cols && f->DataType() != ftDataSet;
         matches.push_back({f, stored ? f->StorageIndex : -1, stored ? MakeKey(l, f->StorageIndex, values[i]) : TKeyValue{}});
     }
+    const std::vector<TRow>& rows = Store()->Rows;
     for (std::size_t pos = 0; pos < m_view.size(); ++pos) {
-        const TRow& row = Store()->Rows[static_cast<std::size_t>(m_view[pos])];
+        const TRow& row = rows[static_cast<std::size_t>(m_view[pos])];
         bool ok = true;
         for (std::size_t i = 0; ok && i < matches.size(); ++i) {
             const TMatch& m = matches[i];
             if (m.Column >= 0) {
-                ok = CompareWithKey(l, row.Cur.Data, m.Column, m.Key, ci, partial) == 0;
+                ok = EqualsKey(l, row.Cur.Data, m.Column, m.Key, ci, partial);
             } else if (m.Field->FieldKind() == fkInternalCalc) {
                 ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
             } else {

@@ -194,6 +194,7 @@ private:
     detail::TRowStore* Store() const;
     const detail::TLayout& Layout() const;
     void EnsureView() const;
+    void SortView(const detail::TRowStore& store) const;
     int CurrentRowId() const;
     // The row the fields read (the painted one while a link paints).
     const detail::TRow* ReadRow() const;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <cmath>
 
 namespace detail {
@@ -30,6 +31,10 @@ unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<
 
 int CompareBytes(std::string_view a, std::string_view b, bool ci)
 {
+    if (!ci) {
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -55,6 +60,9 @@ struct TFilterExpr::Node {
     Node* A = nullptr;
     Node* B = nullptr;
     int Column = -1;
+    // A field compared with a constant is read straight from the record:
+    // 1 as whole numbers, 2 as floats, 3 as texts.
+    int Fast = 0;
     TValue Value;
     std::string Own; // the bytes a text constant's view points at
 };
@@ -188,7 +196,25 @@ private:
         };
         dateText(left, right);
         dateText(right, left);
-        return Make(op, left, right);
+        if (left->Op == TOp::Const && right->Op == TOp::Field) {
+            std::swap(left, right);
+            op = op == TOp::Lt ? TOp::Gt : op == TOp::Gt ? TOp::Lt : op == TOp::Le ? TOp::Ge : op == TOp::Ge ? TOp::Le : op;
+        }
+        Node* n = Make(op, left, right);
+        if (left->Op == TOp::Field && right->Op == TOp::Const) {
+            const TColumn& c = m_expr.m_layout->Columns[static_cast<std::size_t>(left->Column)];
+            TValue::Kind k = right->Value.K;
+            bool wholeColumn = c.Kind == TSlotKind::I16 || c.Kind == TSlotKind::U16 || c.Kind == TSlotKind::I32 ||
+                               c.Kind == TSlotKind::I64 || c.Kind == TSlotKind::Bool;
+            bool floatColumn = c.Kind == TSlotKind::F64 || c.Kind == TSlotKind::Cur;
+            if (wholeColumn && k == TValue::Int)
+                n->Fast = 1;
+            else if ((wholeColumn || floatColumn) && (k == TValue::Int || k == TValue::Float))
+                n->Fast = 2;
+            else if (c.Kind == TSlotKind::Var && c.Type != ftWideString && k == TValue::Text)
+                n->Fast = 3;
+        }
+        return n;
     }
 
     Node* Operand()
@@ -390,6 +416,26 @@ struct TEval {
         return x < y ? -1 : x > y ? 1 : 0;
     }
 
+    int FastCompare(const TFilterExpr::Node* n)
+    {
+        int col = n->A->Column;
+        if (IsNullAt(L, R.Data, col))
+            return -2;
+        const TValue& k = n->B->Value;
+        switch (n->Fast) {
+        case 1: {
+            std::int64_t v = ReadInt(L, R.Data, col);
+            return v < k.I ? -1 : v > k.I ? 1 : 0;
+        }
+        case 2: {
+            double v = ReadFloat(L, R.Data, col);
+            double w = k.K == TValue::Int ? static_cast<double>(k.I) : k.D;
+            return v < w ? -1 : v > w ? 1 : 0;
+        }
+        default: return CompareBytes(ReadBytes(L, R.Data, col), k.S, CI);
+        }
+    }
+
     bool Truth(const TFilterExpr::Node* n)
     {
         switch (n->Op) {
@@ -406,8 +452,7 @@ struct TEval {
         case TOp::Const: return false;
         default: break;
         }
-        TValue a = Value(n->A), b = Value(n->B);
-        int c = Compare(a, b);
+        int c = n->Fast ? FastCompare(n) : Compare(Value(n->A), Value(n->B));
         if (c == -2)
             return false;
         switch (n->Op) {

@@ -10,14 +10,6 @@ namespace detail {
 namespace {
 
 template<typename T>
-T Load(const std::uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
-template<typename T>
 void Store(std::uint8_t* p, T v)
 {
     std::memcpy(p, &v, sizeof(T));
@@ -50,6 +42,10 @@ int CompareText(std::string_view a, std::string_view b, bool ci, bool partial)
 {
     if (partial && a.size() > b.size())
         a = a.substr(0, b.size());
+    if (!ci) {
+        int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
@@ -211,46 +207,6 @@ int TLayout::IndexOf(const AnsiString& name) const
 // ---------------------------------------------------------------------------
 // Records
 
-bool IsNullAt(const TLayout&, const std::uint8_t* rec, int col)
-{
-    return (rec[col >> 3] >> (col & 7)) & 1;
-}
-
-std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int col)
-{
-    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    std::uint32_t end = Load<std::uint32_t>(rec + c.Offset);
-    std::uint32_t start = c.PrevVar < 0 ? l.FixedSize
-                                        : Load<std::uint32_t>(rec + l.Columns[static_cast<std::size_t>(c.PrevVar)].Offset);
-    return std::string_view(reinterpret_cast<const char*>(rec + start), end - start);
-}
-
-std::int64_t ReadInt(const TLayout& l, const std::uint8_t* rec, int col)
-{
-    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    const std::uint8_t* p = rec + c.Offset;
-    switch (c.Kind) {
-    case TSlotKind::I16: return Load<std::int16_t>(p);
-    case TSlotKind::U16: return Load<std::uint16_t>(p);
-    case TSlotKind::I32: return Load<std::int32_t>(p);
-    case TSlotKind::I64:
-    case TSlotKind::Cur: return Load<std::int64_t>(p);
-    case TSlotKind::Bool: return *p ? 1 : 0;
-    case TSlotKind::F64: return static_cast<std::int64_t>(Load<double>(p));
-    default: return 0;
-    }
-}
-
-double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
-{
-    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    if (c.Kind == TSlotKind::F64)
-        return Load<double>(rec + c.Offset);
-    if (c.Kind == TSlotKind::Cur)
-        return static_cast<double>(Load<std::int64_t>(rec + c.Offset)) / Currency::Scale;
-    return static_cast<double>(ReadInt(l, rec, col));
-}
-
 Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
 {
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
@@ -258,14 +214,14 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
         return Null();
     const std::uint8_t* p = rec.Data + c.Offset;
     switch (c.Kind) {
-    case TSlotKind::I16: return Load<std::int16_t>(p);
-    case TSlotKind::U16: return static_cast<int>(Load<std::uint16_t>(p));
-    case TSlotKind::I32: return Load<std::int32_t>(p);
-    case TSlotKind::I64: return static_cast<long long>(Load<std::int64_t>(p));
+    case TSlotKind::I16: return LoadAt<std::int16_t>(p);
+    case TSlotKind::U16: return static_cast<int>(LoadAt<std::uint16_t>(p));
+    case TSlotKind::I32: return LoadAt<std::int32_t>(p);
+    case TSlotKind::I64: return static_cast<long long>(LoadAt<std::int64_t>(p));
     case TSlotKind::Bool: return *p != 0;
-    case TSlotKind::Cur: return Currency::FromRaw(Load<std::int64_t>(p));
+    case TSlotKind::Cur: return Currency::FromRaw(LoadAt<std::int64_t>(p));
     case TSlotKind::F64: {
-        double d = Load<double>(p);
+        double d = LoadAt<double>(p);
         if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
             return TDateTime(d);
         return d;
@@ -352,7 +308,7 @@ bool ValidRecord(const TLayout& l, const std::uint8_t* rec, std::uint32_t size)
             return false;
         if (c.Kind != TSlotKind::Var)
             continue;
-        std::uint32_t end = Load<std::uint32_t>(rec + c.Offset);
+        std::uint32_t end = LoadAt<std::uint32_t>(rec + c.Offset);
         if (end < pos || end > size)
             return false;
         if (c.Type == ftWideString && (end - pos) % 2 != 0)
@@ -369,7 +325,7 @@ int CompareColumn(const TLayout& l, const std::uint8_t* a, const std::uint8_t* b
         return na == nb ? 0 : na ? -1 : 1;
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
     switch (c.Kind) {
-    case TSlotKind::F64: return SignF(Load<double>(a + c.Offset), Load<double>(b + c.Offset));
+    case TSlotKind::F64: return SignF(LoadAt<double>(a + c.Offset), LoadAt<double>(b + c.Offset));
     case TSlotKind::Var:
         if (c.Type == ftWideString)
             return CompareWide(AsWide(ReadBytes(l, a, col)), AsWide(ReadBytes(l, b, col)), ci, false);

@@ -17,6 +17,7 @@
 #include "platform/db/DB.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -76,12 +77,54 @@ struct TRecData {
     bool Assigned() const { return Data != nullptr; }
 };
 
-// Reading and writing records.
-bool IsNullAt(const TLayout& l, const std::uint8_t* rec, int col);
+// Reading and writing records. The readers are inline: scans, filters and
+// sorts call them once per row and column.
+inline bool IsNullAt(const TLayout&, const std::uint8_t* rec, int col) { return (rec[col >> 3] >> (col & 7)) & 1; }
+
+template<typename T>
+inline T LoadAt(const std::uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+inline std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    std::uint32_t end = LoadAt<std::uint32_t>(rec + c.Offset);
+    std::uint32_t start =
+        c.PrevVar < 0 ? l.FixedSize : LoadAt<std::uint32_t>(rec + l.Columns[static_cast<std::size_t>(c.PrevVar)].Offset);
+    return std::string_view(reinterpret_cast<const char*>(rec + start), end - start);
+}
+
+inline std::int64_t ReadInt(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    const std::uint8_t* p = rec + c.Offset;
+    switch (c.Kind) {
+    case TSlotKind::I16: return LoadAt<std::int16_t>(p);
+    case TSlotKind::U16: return LoadAt<std::uint16_t>(p);
+    case TSlotKind::I32: return LoadAt<std::int32_t>(p);
+    case TSlotKind::I64:
+    case TSlotKind::Cur: return LoadAt<std::int64_t>(p);
+    case TSlotKind::Bool: return *p ? 1 : 0;
+    case TSlotKind::F64: return static_cast<std::int64_t>(LoadAt<double>(p));
+    default: return 0;
+    }
+}
+
+inline double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (c.Kind == TSlotKind::F64)
+        return LoadAt<double>(rec + c.Offset);
+    if (c.Kind == TSlotKind::Cur)
+        return static_cast<double>(LoadAt<std::int64_t>(rec + c.Offset)) / Currency::Scale;
+    return static_cast<double>(ReadInt(l, rec, col));
+}
+
 Variant ReadValue(const TLayout& l, const TRecData& rec, int col);
-std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int col);
-std::int64_t ReadInt(const TLayout& l, const std::uint8_t* rec, int col);
-double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col);
 // Builds a record from one value per column (nested columns ignored).
 TRecData MakeRecord(const TLayout& l, std::span<const Variant> values);
 // Checks that a record's offsets lie inside it and follow each other.
@@ -103,6 +146,19 @@ TKeyValue MakeKey(const TLayout& l, int col, const Variant& value);
 // is a prefix of the text).
 int CompareWithKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool caseInsensitive,
                    bool partial);
+// The same as CompareWithKey(...) == 0, quicker for exact texts.
+inline bool EqualsKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool caseInsensitive,
+                      bool partial)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (!caseInsensitive && !partial && c.Kind == TSlotKind::Var && c.Type != ftWideString) {
+        if (IsNullAt(l, rec, col) || key.Null)
+            return IsNullAt(l, rec, col) == key.Null;
+        std::string_view v = ReadBytes(l, rec, col);
+        return v.size() == key.S.size() && std::memcmp(v.data(), key.S.data(), v.size()) == 0;
+    }
+    return CompareWithKey(l, rec, col, key, caseInsensitive, partial) == 0;
+}
 // True when the two records hold the same values.
 bool SameRecord(const TRecData& a, const TRecData& b);
 
