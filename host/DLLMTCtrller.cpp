@@ -1,0 +1,299 @@
+#include "host/DLLMTCtrller.h"
+
+#include "host/Brokers.h"
+#include "host/DLLFunc.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
+#include "platform/ui/Dialogs.h"
+
+TClassOf<TForm> frmRadicalClass;
+
+void InitializeDLLMTCtrller()
+{
+    DLLControllerClass = TDLLMTCtrller::StaticClass();
+}
+
+namespace {
+
+const char* const VersionTooNew = "This program's version is too old, please update.";
+const char* const VersionTooOld = "VarnelWorkCenter version too old,please update.";
+const char* const VersionFailed = "VarnelWorkCenter version too old,please update!";
+
+AnsiString InternalError(const char* variable)
+{
+    return AnsiString("QVZ DLL Internal Error :\rNot Assign \"") + variable + "\" varible";
+}
+
+// Forgets the form when the destroy hook is left, however it is left.
+struct TForgetForm {
+    TForm*& form;
+    ~TForgetForm() { form = nullptr; }
+};
+
+} // namespace
+
+void TDLLMTCtrller::Destroy()
+{
+    if (Form)
+        CloseForm(false);
+    // A form that refused to close cannot outlive the controller its events
+    // call: it goes without being asked again.
+    if (Form)
+        CloseAndFreeForm(false, false);
+    inherited::Destroy();
+}
+
+THostedForm* TDLLMTCtrller::Program() const
+{
+    return dynamic_cast<THostedForm*>(Form);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
+{
+    if (!Form) {
+        if (!frmRadicalClass)
+            throw Exception(InternalError("frmRadicalClass"));
+        TForm* form = frmRadicalClass.Create(nullptr);
+        if (!dynamic_cast<THostedForm*>(form)) {
+            form->Free();
+            throw EInvalidCast("Invalid class typecast");
+        }
+        Form = form;
+        Program()->SetModulePath(GetModuleName(reinterpret_cast<const void*>(&GetController)));
+        try {
+            CheckHostVersion();
+        } catch (...) {
+            // A form that failed the check must not stay: the next Open would
+            // skip the check and start it against the wrong work center.
+            Form = nullptr;
+            form->Free();
+            throw;
+        }
+        if (TBrokers* brokers = Program()->Brokers)
+            brokers->HostObject = HostObject;
+        NotifyOpened();
+        ChainFormEvents();
+    }
+    return Program()->Initialize(Param) ? 0 : -1;
+}
+
+void TDLLMTCtrller::CheckHostVersion()
+{
+    try {
+        if (HostObject.OlePropertyGet("DependencyVersion").AsInteger() > RequiredDependencyVersion) {
+            ShowMessage(VersionTooNew);
+            throw Exception(VersionTooNew);
+        }
+        if (HostObject.OlePropertyGet("DependencyVersion").AsInteger() < RequiredDependencyVersion) {
+            ShowMessage(VersionTooOld);
+            throw Exception(VersionTooOld);
+        }
+    } catch (const std::exception& e) {
+        ShowMessage(VersionFailed);
+        throw Exception(AnsiString(VersionFailed) + e.what());
+    }
+}
+
+void TDLLMTCtrller::ChainFormEvents()
+{
+    SavedOnShow = Form->OnShow;
+    Form->OnShow = MakeEvent(static_cast<TDLLBaseController*>(this), &TDLLBaseController::FormShowHook);
+    SavedOnHide = Form->OnHide;
+    Form->OnHide = MakeEvent(static_cast<TDLLBaseController*>(this), &TDLLBaseController::FormHideHook);
+    SavedOnDestroy = Form->OnDestroy;
+    Form->OnDestroy = MakeEvent(static_cast<TDLLBaseController*>(this), &TDLLBaseController::FormDestroyHook);
+    SavedOnClose = Form->OnClose;
+    Form->OnClose = MakeEvent(static_cast<TDLLBaseController*>(this), &TDLLBaseController::FormCloseHook);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters and launch modes
+
+std::int32_t TDLLMTCtrller::SetParameter(const OleVariant& Param)
+{
+    if (!Form || VarIsNull(Param) || !VarIsArray(Param))
+        return -1;
+    THostedForm* program = Program();
+    try {
+        Variant item = Param[1];
+        if (VarIsArray(item)) {
+            program->StartParam = item[0].AsString();
+            program->StartData = item[1];
+        } else {
+            program->StartParam = item.AsString();
+        }
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return 0;
+}
+
+std::int32_t TDLLMTCtrller::SetRunMode(std::int32_t Mode, std::int32_t Rights, const OleVariant& Data)
+{
+    if (!Form)
+        return -1;
+    THostedForm* program = Program();
+    // The host's bits for edit and delete are the other way round from the
+    // form's.
+    static constexpr struct {
+        std::int32_t HostBit;
+        std::uint16_t FormBit;
+    } rights[] = {
+        {1, hrAdd}, {2, hrDelete}, {4, hrQuery}, {8, hrEdit},
+        {16, hrPrint}, {32, hrConfirm}, {64, hrUnconfirm}, {128, hrVoid},
+    };
+    for (const auto& r : rights)
+        if (!(Rights & r.HostBit))
+            program->HostRights &= static_cast<std::uint16_t>(~r.FormBit);
+    program->UpdateCommands();
+
+    switch (static_cast<std::uint32_t>(Mode)) {
+    case 1: case 2: case 3: case 4: case 5:
+        program->RunMode = static_cast<std::uint8_t>(Mode);
+        break;
+    case 7:
+    case 8:
+        program->RunMode = static_cast<std::uint8_t>(Mode);
+        program->ModeData = Data;
+        break;
+    case 10:
+        program->RunMode = 9;
+        program->ModeData = Data;
+        break;
+    case 12:
+        program->RunMode = 10;
+        break;
+    case 13:
+        program->RunMode = 11;
+        break;
+    default:
+        program->RunMode = 0;
+        break;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Showing and closing
+
+void TDLLMTCtrller::GetTitle(WideString& Value)
+{
+    if (Form)
+        Value = AnsiToWide(Program()->Title);
+}
+
+bool TDLLMTCtrller::GetVisible()
+{
+    return Form && Form->Visible();
+}
+
+void TDLLMTCtrller::SetVisible(bool Value)
+{
+    if (!Form)
+        return;
+    Form->SetVisible(Value);
+    // The form may have gone while it was shown or hidden.
+    if (Value && Form) {
+        if (Form->WindowState() == wsMinimized)
+            Form->SetWindowState(wsNormal);
+        Form->BringToFront();
+    }
+}
+
+HWND TDLLMTCtrller::GetHandle()
+{
+    return Form ? Form->Handle() : 0;
+}
+
+void TDLLMTCtrller::ShowModal(OleVariant& Result)
+{
+    if (!Form)
+        return;
+    Form->ShowModal();
+    if (Form)
+        Result = Program()->ResultValue;
+    CloseForm(false);
+}
+
+void TDLLMTCtrller::CloseForm(bool NoNotify)
+{
+    CloseAndFreeForm(NoNotify, true);
+}
+
+void TDLLMTCtrller::CloseAndFreeForm(bool noNotify, bool askFirst)
+{
+    if (!Form || Form->ComponentState().Contains(csDestroying))
+        return;
+    if (askFirst && !Form->CloseQuery())
+        return;
+    if (!noNotify) {
+        TCloseAction action = caFree;
+        FormCloseHook(Form, action);
+    }
+    // The close handlers may have freed the form already.
+    if (TForm* form = Form)
+        form->Free();
+}
+
+bool TDLLMTCtrller::IsClosed()
+{
+    return !Form;
+}
+
+std::int32_t TDLLMTCtrller::GetProgramInfo(OleVariant& Info)
+{
+    if (!Form)
+        return -1;
+    Variant info = VarArrayCreate({0, 3}, varVariant);
+    if (TBrokers* brokers = Program()->Brokers) {
+        info[0] = brokers->UserID;
+        info[1] = brokers->CompanyID;
+        info[2] = brokers->ProgramID;
+        info[3] = brokers->GetProgramName();
+    } else {
+        for (int i = 0; i <= 3; ++i)
+            info[i] = AnsiString();
+    }
+    Info = info;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The form's events
+
+void TDLLMTCtrller::FormShowHook(TObject* Sender)
+{
+    if (SavedOnShow)
+        SavedOnShow(Sender);
+    inherited::FormShowHook(Sender);
+}
+
+void TDLLMTCtrller::FormHideHook(TObject* Sender)
+{
+    if (SavedOnHide)
+        SavedOnHide(Sender);
+    inherited::FormHideHook(Sender);
+}
+
+void TDLLMTCtrller::FormDestroyHook(TObject* Sender)
+{
+    TForgetForm forget{Form};
+    if (THostedForm* program = Program()) {
+        ResultCode = program->ResultCode;
+        ResultValue = program->ResultValue;
+    }
+    if (SavedOnDestroy)
+        SavedOnDestroy(Sender);
+    inherited::FormDestroyHook(Sender);
+}
+
+void TDLLMTCtrller::FormCloseHook(TObject* Sender, TCloseAction& Action)
+{
+    if (SavedOnClose)
+        SavedOnClose(Sender, Action);
+    inherited::FormCloseHook(Sender, Action);
+}

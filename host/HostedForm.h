@@ -1,0 +1,73 @@
+#pragma once
+// THostedForm: what the host controller and the server gateway need of the
+// program's main form.
+//
+// The program form (the root document form and its descendants) derives from
+// its platform form class and from THostedForm, so the controller in host/
+// can drive it without knowing the form classes built on top of host/:
+//
+//   class TfrmRadical : public TQVForm, public THostedForm {
+//       ...
+//       bool Initialize(const OleVariant& Param) override;
+//       AnsiString UICodePage() const override { return TQVForm::UICodePage(); }
+//   };
+//
+// The fields here are the form's own fields: descendants read and write them
+// as members of the form.
+
+#include "platform/rtl/AnsiString.h"
+#include "platform/rtl/Variants.h"
+
+#include <cstdint>
+
+class TBrokers;
+
+// The command rights the host grants, as bits of HostRights.
+enum : std::uint16_t {
+    hrAdd = 1,
+    hrEdit = 2,
+    hrQuery = 4,
+    hrDelete = 8,
+    hrPrint = 16,
+    hrConfirm = 32,
+    hrUnconfirm = 64,
+    hrVoid = 128,
+};
+
+class THostedForm {
+public:
+    THostedForm() = default;
+    THostedForm(const THostedForm&) = delete;
+    THostedForm& operator=(const THostedForm&) = delete;
+    virtual ~THostedForm() = default;
+
+    // Override points
+    // The full file name of the module that made the form.
+    virtual void SetModulePath(const AnsiString& Path) = 0;
+    // Starts the form with the host's parameter array; answers True or
+    // raises what stopped it.
+    virtual bool Initialize(const OleVariant& Param) = 0;
+    // Enables and disables the commands after HostRights changed.
+    virtual void UpdateCommands() = 0;
+    // The interface code page: "936", "950" or "437".
+    virtual AnsiString UICodePage() const = 0;
+
+    // Answered by the controller's GetTitle; the framework never sets it.
+    AnsiString Title;
+    // The command rights the host granted (the hr bits); the host only ever
+    // takes rights away.
+    std::uint16_t HostRights = 511;
+    // The work center's product id, 3 when it cannot be read.
+    int ProductID = 3;
+    // The start parameter and its data, from the controller's SetParameter.
+    AnsiString StartParam;
+    OleVariant StartData;
+    // The launch mode (0 to 11) and its data, from the controller's SetRunMode.
+    std::uint8_t RunMode = 0;
+    OleVariant ModeData;
+    // The gateway, owned by the form.
+    TBrokers* Brokers = nullptr;
+    // What the form hands back to the host when it is destroyed.
+    OleVariant ResultValue;
+    int ResultCode = 0;
+};
