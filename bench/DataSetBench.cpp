@@ -5,6 +5,12 @@
 // memory the decoded rows take against the packet's size.
 //
 //   bench_dataset --benchmark_filter=Scan
+//
+// FIXME: Locate and the filter stay above twice their baselines. A row is
+// one record, so reading one column of every row still brings most of
+// every record in from memory, where the baseline touches one value per
+// row; keeping the columns apart (or a column cache for scans) would close
+// the gap.
 
 #include "platform/db/DBClient.h"
 #include "platform/db/Packet.h"

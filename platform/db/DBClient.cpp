@@ -34,6 +34,24 @@ bool NameListed(const std::vector<AnsiString>& list, const AnsiString& name)
     return false;
 }
 
+// Scans read one record after the other through the row table; asking for
+// a record a few rows ahead hides the wait for memory.
+constexpr std::size_t PrefetchDistance = 12;
+
+void PrefetchRecord(const std::vector<TRow>& rows, const std::vector<int>& ids, std::size_t at, const TLayout& l,
+                    int column)
+{
+    if (at >= ids.size())
+        return;
+    const std::uint8_t* rec = rows[static_cast<std::size_t>(ids[at])].Cur.Data;
+    if (!rec)
+        return;
+    __builtin_prefetch(rec);
+    if (column >= 0)
+        __builtin_prefetch(rec + l.Columns[static_cast<std::size_t>(column)].Offset);
+    __builtin_prefetch(rec + l.FixedSize);
+}
+
 } // namespace
 
 void TClientDataSet::Create(TComponent* owner)
@@ -105,6 +123,7 @@ void TClientDataSet::EnsureView() const
     TRowStore* s = Store();
     if (!s) {
         m_view.clear();
+        m_viewRecs.clear();
         m_pos = -1;
         m_curRow = -1;
         return;
@@ -122,7 +141,10 @@ void TClientDataSet::EnsureView() const
     m_view.reserve(s->Order.size());
     bool ci = m_filterOptions.Contains(foCaseInsensitive);
     bool exprOnly = m_filtered && m_filterExpr && !OnFilterRecord;
-    for (int id : s->Order) {
+    for (std::size_t i = 0; i < s->Order.size(); ++i) {
+        int id = s->Order[i];
+        if (exprOnly)
+            PrefetchRecord(s->Rows, s->Order, i + PrefetchDistance, *s->Layout, -1);
         const TRow& row = s->Rows[static_cast<std::size_t>(id)];
         if (row.Gone)
             continue;
@@ -131,6 +153,9 @@ void TClientDataSet::EnsureView() const
     }
     if (!m_indexKeys.empty())
         SortView(*s);
+    m_viewRecs.resize(m_view.size());
+    for (std::size_t i = 0; i < m_view.size(); ++i)
+        m_viewRecs[i] = s->Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
     int found = -1;
     if (sameStore && m_curRow >= 0) {
         auto it = std::find(m_view.begin(), m_view.end(), m_curRow);
@@ -237,6 +262,7 @@ void TClientDataSet::SortView(const TRowStore& s) const
     for (std::size_t i = 0; i < entries.size(); ++i)
         m_view[i] = entries[i].Id;
 }
+
 
 int TClientDataSet::CurrentRowId() const
 {
@@ -1140,13 +1166,14 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
     }
     const std::vector<TRow>& rows = Store()->Rows;
     for (std::size_t pos = 0; pos < m_view.size(); ++pos) {
-        const TRow& row = rows[static_cast<std::size_t>(m_view[pos])];
+        const std::uint8_t* rec = m_viewRecs[pos];
         bool ok = true;
         for (std::size_t i = 0; ok && i < matches.size(); ++i) {
             const TMatch& m = matches[i];
             if (m.Column >= 0) {
-                ok = EqualsKey(l, row.Cur.Data, m.Column, m.Key, ci, partial);
+                ok = EqualsKey(l, rec, m.Column, m.Key, ci, partial);
             } else if (m.Field->FieldKind() == fkInternalCalc) {
+                const TRow& row = rows[static_cast<std::size_t>(m_view[pos])];
                 ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
             } else {
                 DatabaseError("Field '" + m.Field->FieldName() + "' cannot be searched", const_cast<TClientDataSet*>(this));

@@ -221,6 +221,7 @@ private:
     std::shared_ptr<detail::TRowStore> m_pendingStore; // set by SetData/CreateDataSet before Open
     // The cursor's view: ids of the visible rows in index order.
     mutable std::vector<int> m_view;
+    mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans
     mutable const detail::TRowStore* m_viewStore = nullptr;
     mutable std::uint64_t m_viewVersion = 0;
     mutable int m_viewSettings = -1;
