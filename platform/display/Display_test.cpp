@@ -11,10 +11,11 @@
 #include <filesystem>
 
 // fontconfig keeps a cache for the life of the process that the leak
-// checker would report; it is the library's, not ours.
+// checker would report, and on X the platform's D-Bus connection keeps a
+// buffer; they are the libraries', not ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 namespace {

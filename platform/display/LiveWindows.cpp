@@ -1,0 +1,716 @@
+#include "platform/display/LiveWindows_p.h"
+
+#include "platform/display/Display.h"
+#include "platform/display/RasterCanvas_p.h"
+
+#include "platform/ui/Backend.h"
+#include "platform/rtl/CodePage.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Virtual keys the layer has no names for.
+enum : WORD {
+    VK_CLEAR_ = 0x0C,
+    VK_CAPITAL_ = 0x14,
+    VK_SNAPSHOT_ = 0x2C,
+    VK_LWIN_ = 0x5B,
+    VK_RWIN_ = 0x5C,
+    VK_APPS_ = 0x5D,
+    VK_NUMPAD0_ = 0x60,
+    VK_MULTIPLY_ = 0x6A,
+    VK_ADD_ = 0x6B,
+    VK_SUBTRACT_ = 0x6D,
+    VK_DECIMAL_ = 0x6E,
+    VK_DIVIDE_ = 0x6F,
+    VK_NUMLOCK_ = 0x90,
+    VK_SCROLL_ = 0x91,
+    VK_OEM_1_ = 0xBA,      // ;:
+    VK_OEM_PLUS_ = 0xBB,   // =+
+    VK_OEM_COMMA_ = 0xBC,  // ,<
+    VK_OEM_MINUS_ = 0xBD,  // -_
+    VK_OEM_PERIOD_ = 0xBE, // .>
+    VK_OEM_2_ = 0xBF,      // /?
+    VK_OEM_3_ = 0xC0,      // `~
+    VK_OEM_4_ = 0xDB,      // [{
+    VK_OEM_5_ = 0xDC,      // \|
+    VK_OEM_6_ = 0xDD,      // ]}
+    VK_OEM_7_ = 0xDE,      // '"
+};
+
+// Qt's own bound for a window's maximum size (no maximum).
+constexpr int MaxWindowSize = (1 << 24) - 1;
+
+Qt::CursorShape CursorShapeOf(int cursor)
+{
+    switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crDrag:
+    case crMultiDrag: return Qt::DragMoveCursor;
+    case crNoDrop:
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+TMouseButton MouseButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+WideString ToWide(const QString& text)
+{
+    return WideString(text.toStdU16String());
+}
+
+class TLiveWindow;
+
+// The window back end: one TLiveWindow per shown top-level form.
+class TLiveWindows final : public TWindowBackend {
+public:
+    void FormShown(TCustomForm* form) override;
+    void FormHidden(TCustomForm* form) override;
+    void FormDestroying(TCustomForm* form) override;
+    void FormInvalidated(TCustomForm* form) override;
+    void FormChanged(TCustomForm* form) override;
+    void FormActivated(TCustomForm* form) override;
+    void CursorChanged(int cursor) override;
+    bool Interactive() const override { return true; }
+    bool ProcessEvents(bool wait) override;
+
+    TLiveWindow* Find(const TCustomForm* form) const;
+    // Keeps the first failure of a handler run by Qt; ProcessEvents raises it
+    // once Qt's event handling is done (nothing may unwind through Qt).
+    void Keep(std::exception_ptr failure);
+    // Reports a failure of painting through the application, as a window
+    // procedure would, once no paint is running.
+    void KeepPaintFailure(std::exception_ptr failure);
+    void CloseAll();
+
+private:
+    // Deletes the windows of freed forms whose handlers have returned.
+    void Bury();
+    void RaisePending();
+
+    std::map<const TCustomForm*, TLiveWindow*> m_windows;
+    std::vector<TLiveWindow*> m_dead;
+    std::exception_ptr m_failure;
+    std::exception_ptr m_paintFailure;
+    int m_cursor = crDefault;
+};
+
+TLiveWindows& Backend()
+{
+    static TLiveWindows backend;
+    return backend;
+}
+
+bool g_enabled = false;
+
+// The real window of one form. Its contents are the form's client area; the
+// window manager draws the frame and the caption (the form's caption is the
+// window's title), so the window's geometry is the form's client rectangle
+// on the screen.
+class TLiveWindow final : public QRasterWindow {
+public:
+    explicit TLiveWindow(TCustomForm* form) : m_form(form) { m_picture = New<TBitmap>(); }
+    ~TLiveWindow() override { m_picture->Free(); }
+
+    TCustomForm* Form() const { return m_form; }
+    void Detach() { m_form = nullptr; }
+    bool Busy() const { return m_busy > 0; }
+
+    void Invalidate()
+    {
+        m_dirty = true;
+        update();
+    }
+
+    // Takes over the form's caption, border, geometry and state.
+    void Sync()
+    {
+        TCustomForm* f = m_form;
+        setTitle(ToQString(f->Font()->Decode(f->Caption())));
+        Qt::WindowFlags flags = FlagsOf(f);
+        if (flags != this->flags())
+            setFlags(flags);
+        TRect client = f->ClientRect();
+        TPoint origin = f->ClientOrigin();
+        QRect wanted(origin.X, origin.Y, std::max(client.Width(), 1), std::max(client.Height(), 1));
+        bool fixed = f->BorderStyle() != bsSizeable && f->BorderStyle() != bsSizeToolWin && f->BorderStyle() != bsNone;
+        setMinimumSize(fixed ? wanted.size() : QSize(1, 1));
+        setMaximumSize(fixed ? wanted.size() : QSize(MaxWindowSize, MaxWindowSize));
+        if (wanted != geometry()) {
+            m_sent.push_back(wanted);
+            if (m_sent.size() > 4)
+                m_sent.pop_front();
+            setGeometry(wanted);
+        }
+        switch (f->WindowState()) {
+        case wsMinimized: setWindowStates(Qt::WindowMinimized); break;
+        case wsMaximized: setWindowStates(Qt::WindowMaximized); break;
+        default: setWindowStates(Qt::WindowNoState); break;
+        }
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        ++m_busy;
+        struct Leave {
+            int& busy;
+            ~Leave() { --busy; }
+        } leave{m_busy};
+        switch (e->type()) {
+        case QEvent::InputMethodQuery: {
+            auto* query = static_cast<QInputMethodQueryEvent*>(e);
+            if (query->queries() & Qt::ImEnabled)
+                query->setValue(Qt::ImEnabled, true);
+            if (query->queries() & Qt::ImCursorRectangle)
+                query->setValue(Qt::ImCursorRectangle, FocusRectangle());
+            query->accept();
+            return true;
+        }
+        case QEvent::InputMethod: {
+            // The committed text of an input method is typed in the system
+            // code page: a Chinese character comes as its two bytes.
+            auto* im = static_cast<QInputMethodEvent*>(e);
+            if (!im->commitString().isEmpty()) {
+                WideString text = ToWide(im->commitString());
+                Deliver([&] { WindowInput::Text(m_form, text); });
+            }
+            im->accept();
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            // Told apart from the second press by mousePressEvent, as the
+            // platform does.
+            e->accept();
+            return true;
+        default:
+            return QRasterWindow::event(e);
+        }
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_dirty && m_form) {
+            m_dirty = false;
+            try {
+                RenderClientArea(m_form, m_picture);
+            } catch (...) {
+                Backend().KeepPaintFailure(std::current_exception());
+            }
+        }
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QColor(212, 208, 200));
+        if (m_picture->Width() > 0 && m_picture->Height() > 0)
+            painter.drawImage(0, 0,
+                QImage(reinterpret_cast<const uchar*>(m_picture->Data()), m_picture->Width(), m_picture->Height(),
+                    m_picture->Width() * 4, QImage::Format_ARGB32_Premultiplied));
+    }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        TShiftState shift = detail::ShiftStateOf(e->modifiers());
+        WORD key = detail::VirtualKeyOf(e->key(), e->modifiers());
+        QString text = e->text();
+        Deliver([&] {
+            if (key && WindowInput::KeyDown(m_form, key, shift))
+                return;
+            // The characters the key typed follow, in the system code page.
+            AnsiString bytes = WideToAnsi(ToWide(text));
+            for (int i = 1; i <= bytes.Length() && Alive(); ++i)
+                WindowInput::KeyPress(m_form, bytes[i], shift);
+        });
+        e->accept();
+    }
+
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        // A held key repeats its press only, as on the platform.
+        WORD key = detail::VirtualKeyOf(e->key(), e->modifiers());
+        if (key && !e->isAutoRepeat()) {
+            TShiftState shift = detail::ShiftStateOf(e->modifiers());
+            Deliver([&] { WindowInput::KeyUp(m_form, key, shift); });
+        }
+        e->accept();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QPoint p = e->position().toPoint();
+        TMouseButton button = MouseButtonOf(e->button());
+        TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
+        // A second press soon after the first and near it is the double
+        // click; a third starts over.
+        QStyleHints* hints = QGuiApplication::styleHints();
+        bool isDouble = !m_lastWasDouble && m_lastButton == e->button()
+            && e->timestamp() - m_lastPressTime <= static_cast<quint64>(hints->mouseDoubleClickInterval())
+            && (p - m_lastPressAt).manhattanLength() <= hints->mouseDoubleClickDistance();
+        m_lastButton = e->button();
+        m_lastPressTime = e->timestamp();
+        m_lastPressAt = p;
+        m_lastWasDouble = isDouble;
+        if (isDouble)
+            Deliver([&] { WindowInput::DblClick(m_form, button, shift + TShiftState{ssDouble}, p.x(), p.y()); });
+        else
+            Deliver([&] { WindowInput::MouseDown(m_form, button, shift, p.x(), p.y()); });
+        e->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QPoint p = e->position().toPoint();
+        TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
+        Deliver([&] { WindowInput::MouseUp(m_form, MouseButtonOf(e->button()), shift, p.x(), p.y()); });
+        e->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        QPoint p = e->position().toPoint();
+        TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
+        Deliver([&] { WindowInput::MouseMove(m_form, shift, p.x(), p.y()); });
+        e->accept();
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The form decides: its close query and close action run, and a
+        // hidden or freed form takes its window away.
+        e->ignore();
+        Deliver([&] { WindowInput::CloseRequest(m_form); });
+    }
+
+    void focusInEvent(QFocusEvent*) override
+    {
+        Deliver([&] {
+            if (!m_form->Active())
+                WindowInput::Activate(m_form);
+        });
+    }
+
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QSize size = e->size();
+        m_dirty = true;
+        if (IsEcho([&](const QRect& r) { return r.size() == size; }))
+            return;
+        Deliver([&] {
+            TRect client = m_form->ClientRect();
+            if (client.Width() != size.width() || client.Height() != size.height())
+                WindowInput::Resize(m_form, size.width(), size.height());
+        });
+    }
+
+    void moveEvent(QMoveEvent* e) override
+    {
+        QPoint at = e->pos();
+        if (IsEcho([&](const QRect& r) { return r.topLeft() == at; }))
+            return;
+        // The window manager moved the window: the form follows, so its
+        // client and screen coordinates stay true.
+        Deliver([&] {
+            TPoint origin = m_form->ClientOrigin();
+            if (origin.X != at.x() || origin.Y != at.y())
+                m_form->SetBounds(m_form->Left() + at.x() - origin.X, m_form->Top() + at.y() - origin.Y,
+                    m_form->Width(), m_form->Height());
+        });
+    }
+
+private:
+    static Qt::WindowFlags FlagsOf(const TCustomForm* f)
+    {
+        Qt::WindowFlags flags;
+        switch (f->BorderStyle()) {
+        case bsNone: flags = Qt::Window | Qt::FramelessWindowHint; break;
+        case bsDialog: flags = Qt::Dialog; break;
+        case bsToolWindow:
+        case bsSizeToolWin: flags = Qt::Tool; break;
+        default: flags = Qt::Window; break;
+        }
+        if (f->BorderStyle() != bsNone) {
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            TBorderIcons icons = f->BorderIcons();
+            if (icons.Contains(biSystemMenu))
+                flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (icons.Contains(biSystemMenu) && icons.Contains(biMinimize) && f->BorderStyle() != bsDialog)
+                flags |= Qt::WindowMinimizeButtonHint;
+            if (icons.Contains(biSystemMenu) && icons.Contains(biMaximize) && f->BorderStyle() != bsDialog)
+                flags |= Qt::WindowMaximizeButtonHint;
+        }
+        if (f->FormStyle() == fsStayOnTop)
+            flags |= Qt::WindowStaysOnTopHint;
+        return flags;
+    }
+
+    bool Alive() const { return m_form && IsLiveComponent(m_form); }
+
+    // Runs a piece of the layer's input handling; what escapes it is kept
+    // for ProcessEvents, since it must not unwind through Qt.
+    template<typename F>
+    void Deliver(F&& f)
+    {
+        if (!Alive())
+            return;
+        try {
+            f();
+        } catch (...) {
+            Backend().Keep(std::current_exception());
+        }
+    }
+
+    // True for a geometry change that only reports what Sync asked for.
+    template<typename Match>
+    bool IsEcho(Match&& match)
+    {
+        if (!m_form)
+            return true;
+        return std::any_of(m_sent.begin(), m_sent.end(), match);
+    }
+
+    // Where the input method shows its candidates: under the focused control.
+    QRect FocusRectangle() const
+    {
+        if (!Alive())
+            return {};
+        TWinControl* c = m_form->FocusedControl();
+        if (!c || c == m_form)
+            return {};
+        TPoint at = c->ClientOrigin();
+        TPoint origin = m_form->ClientOrigin();
+        return QRect(at.X - origin.X, at.Y - origin.Y, c->Width(), c->Height());
+    }
+
+    TCustomForm* m_form;
+    TBitmap* m_picture = nullptr;
+    bool m_dirty = true;
+    int m_busy = 0;
+    std::deque<QRect> m_sent;
+    Qt::MouseButton m_lastButton = Qt::NoButton;
+    quint64 m_lastPressTime = 0;
+    QPoint m_lastPressAt;
+    bool m_lastWasDouble = false;
+};
+
+TLiveWindow* TLiveWindows::Find(const TCustomForm* form) const
+{
+    auto it = m_windows.find(form);
+    return it == m_windows.end() ? nullptr : it->second;
+}
+
+void TLiveWindows::FormShown(TCustomForm* form)
+{
+    TLiveWindow* w = Find(form);
+    if (!w) {
+        w = new TLiveWindow(form);
+        m_windows[form] = w;
+        w->setCursor(QCursor(CursorShapeOf(m_cursor)));
+    }
+    w->Sync();
+    if (form->FormState().Contains(fsModal)) {
+        w->setModality(Qt::ApplicationModal);
+        // A dialog stays above the form it was opened from.
+        std::vector<TCustomForm*> shown = ShownForms();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (*it != form)
+                if (TLiveWindow* parent = Find(*it)) {
+                    w->setTransientParent(parent);
+                    break;
+                }
+    } else {
+        w->setModality(Qt::NonModal);
+    }
+    w->Invalidate();
+    w->setVisible(true);
+    if (form->Active())
+        FormActivated(form);
+}
+
+void TLiveWindows::FormHidden(TCustomForm* form)
+{
+    if (TLiveWindow* w = Find(form))
+        w->setVisible(false);
+}
+
+void TLiveWindows::FormDestroying(TCustomForm* form)
+{
+    TLiveWindow* w = Find(form);
+    if (!w)
+        return;
+    m_windows.erase(form);
+    // Its own handler may be running (a button that frees its form): the
+    // window goes once that is over.
+    w->Detach();
+    w->setVisible(false);
+    m_dead.push_back(w);
+}
+
+void TLiveWindows::FormInvalidated(TCustomForm* form)
+{
+    if (TLiveWindow* w = Find(form))
+        w->Invalidate();
+}
+
+void TLiveWindows::FormChanged(TCustomForm* form)
+{
+    if (TLiveWindow* w = Find(form)) {
+        w->Sync();
+        w->Invalidate();
+    }
+}
+
+void TLiveWindows::FormActivated(TCustomForm* form)
+{
+    if (TLiveWindow* w = Find(form); w && w->isVisible()) {
+        // The offscreen platform has no stacking to change (and says so).
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            w->raise();
+        w->requestActivate();
+    }
+}
+
+void TLiveWindows::CursorChanged(int cursor)
+{
+    m_cursor = cursor;
+    for (auto& [form, w] : m_windows)
+        w->setCursor(QCursor(CursorShapeOf(cursor)));
+}
+
+bool TLiveWindows::ProcessEvents(bool wait)
+{
+    Bury();
+    bool anyShown = std::any_of(m_windows.begin(), m_windows.end(), [](auto& e) { return e.second->isVisible(); });
+    // With no window nothing can ever come: the modal loop must not hang.
+    if (wait && !anyShown)
+        return false;
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    Bury();
+    RaisePending();
+    return true;
+}
+
+void TLiveWindows::Keep(std::exception_ptr failure)
+{
+    if (!m_failure)
+        m_failure = std::move(failure);
+}
+
+void TLiveWindows::KeepPaintFailure(std::exception_ptr failure)
+{
+    if (!m_paintFailure)
+        m_paintFailure = std::move(failure);
+}
+
+void TLiveWindows::RaisePending()
+{
+    if (std::exception_ptr paint = std::exchange(m_paintFailure, nullptr)) {
+        try {
+            std::rethrow_exception(paint);
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+    }
+    if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void TLiveWindows::Bury()
+{
+    auto idle = std::partition(m_dead.begin(), m_dead.end(), [](TLiveWindow* w) { return w->Busy(); });
+    std::vector<TLiveWindow*> gone(idle, m_dead.end());
+    m_dead.erase(idle, m_dead.end());
+    for (TLiveWindow* w : gone)
+        delete w;
+}
+
+void TLiveWindows::CloseAll()
+{
+    for (auto& [form, w] : m_windows) {
+        w->Detach();
+        m_dead.push_back(w);
+    }
+    m_windows.clear();
+    Bury();
+    m_failure = nullptr;
+    m_paintFailure = nullptr;
+}
+
+} // namespace
+
+void EnableLiveWindows()
+{
+    InitDisplay();
+    if (g_enabled)
+        return;
+    g_enabled = true;
+    SetWindowBackend(&Backend());
+    for (TCustomForm* form : ShownForms())
+        Backend().FormShown(form);
+}
+
+void DisableLiveWindows()
+{
+    if (!g_enabled)
+        return;
+    g_enabled = false;
+    SetWindowBackend(nullptr);
+    Backend().CloseAll();
+}
+
+bool LiveWindowsEnabled()
+{
+    return g_enabled;
+}
+
+namespace detail {
+
+QWindow* LiveWindowOf(const TCustomForm* form)
+{
+    return g_enabled ? Backend().Find(form) : nullptr;
+}
+
+WORD VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return static_cast<WORD>(keypad ? VK_NUMPAD0_ + (qtKey - Qt::Key_0) : qtKey);
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return static_cast<WORD>(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1));
+    if (keypad) {
+        switch (qtKey) {
+        case Qt::Key_Asterisk: return VK_MULTIPLY_;
+        case Qt::Key_Plus: return VK_ADD_;
+        case Qt::Key_Minus: return VK_SUBTRACT_;
+        case Qt::Key_Period:
+        case Qt::Key_Comma: return VK_DECIMAL_;
+        case Qt::Key_Slash: return VK_DIVIDE_;
+        default: break;
+        }
+    }
+    switch (qtKey) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT_;
+    case Qt::Key_Clear: return VK_CLEAR_;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_CapsLock: return VK_CAPITAL_;
+    case Qt::Key_NumLock: return VK_NUMLOCK_;
+    case Qt::Key_ScrollLock: return VK_SCROLL_;
+    case Qt::Key_Super_L: return VK_LWIN_;
+    case Qt::Key_Super_R: return VK_RWIN_;
+    case Qt::Key_Menu: return VK_APPS_;
+    case Qt::Key_Execute: return VK_EXECUTE;
+    case Qt::Key_Cancel: return VK_CANCEL;
+    case Qt::Key_Space: return VK_SPACE;
+    // Shifted digits are their digit keys (the US layout).
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VK_OEM_1_;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VK_OEM_PLUS_;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return VK_OEM_COMMA_;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return VK_OEM_MINUS_;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return VK_OEM_PERIOD_;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return VK_OEM_2_;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VK_OEM_3_;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VK_OEM_4_;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VK_OEM_5_;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VK_OEM_6_;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VK_OEM_7_;
+    default: return 0;
+    }
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    TShiftState shift;
+    if (modifiers & Qt::ShiftModifier)
+        shift << ssShift;
+    if (modifiers & Qt::ControlModifier)
+        shift << ssCtrl;
+    if (modifiers & Qt::AltModifier)
+        shift << ssAlt;
+    if (buttons & Qt::LeftButton)
+        shift << ssLeft;
+    if (buttons & Qt::RightButton)
+        shift << ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift << ssMiddle;
+    return shift;
+}
+
+} // namespace detail
