@@ -11,7 +11,7 @@
 extern TClassOf<TDLLBaseController> DLLControllerClass;
 
 // A new controller of DLLControllerClass; raises the internal error when the
-// class is not set.
-extern "C" TDLLBaseController* GetController();
+// class is not set. Visible even where the library hides everything else.
+extern "C" [[gnu::visibility("default")]] TDLLBaseController* GetController();
 
 using TGetControllerFunc = TDLLBaseController* (*)();

@@ -1,0 +1,132 @@
+// Loads the built module library the way a host does (dlopen, GetController
+// by name) and drives controllers through it.
+//
+// The library has its own copy of the platform, so a test can reach what
+// happens inside it only through the controller: the notifications, the
+// fields and the operations. The test build of the library adds one export,
+// KWAT27C_UseTestForm, which makes a recording test form the program form;
+// that form writes each event it sees into its Title, which GetTitle answers.
+// Libraries stay loaded to the end of the process, as under a host, since
+// their platform globals live as long as they do.
+
+#include "host/DLLBaseCtrller.h"
+#include "host/DLLFunc.h"
+#include "host/TestProgramForm_test.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+using host_testing::TTestWorkCenter;
+
+void* Load(const char* file)
+{
+    void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(lib, nullptr) << dlerror();
+    return lib;
+}
+
+TGetControllerFunc Export(void* lib)
+{
+    auto get = reinterpret_cast<TGetControllerFunc>(dlsym(lib, "GetController"));
+    EXPECT_NE(get, nullptr);
+    return get;
+}
+
+std::string TitleOf(TDLLBaseController* ctl)
+{
+    WideString title;
+    ctl->GetTitle(title);
+    return WideToAnsi(title).str();
+}
+
+Variant HostParams()
+{
+    return VarArrayOf({"zhang", "C01", "DB1", 0, ""});
+}
+
+TEST(KWAT27C, ExportsOnlyGetControllerAndOpensNoFormYet)
+{
+    void* lib = Load(KW_MODULE_LIBRARY);
+    ASSERT_NE(lib, nullptr);
+    TGetControllerFunc get = Export(lib);
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(dlsym(lib, "KWAT27C_UseTestForm"), nullptr);
+    EXPECT_EQ(dlsym(lib, "InitializeDLLMTCtrller"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN7TObject4FreeEv"), nullptr);
+
+    // Loading set the controller class: each call makes a new controller.
+    TDLLBaseController* a = get();
+    TDLLBaseController* b = get();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a->IsClosed());
+    a->HostObject = Variant(CreateAutoObject<TTestWorkCenter>());
+    try {
+        a->Open(HostParams());
+        ADD_FAILURE() << "Open made a form";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "QVZ DLL Internal Error :\rNot Assign \"frmRadicalClass\" varible");
+    }
+    EXPECT_TRUE(a->IsClosed());
+    a->Free();
+    b->Free();
+}
+
+TEST(KWAT27C, DrivesAControllerThroughAWholeLife)
+{
+    void* lib = Load(KW_MODULE_TEST_LIBRARY);
+    ASSERT_NE(lib, nullptr);
+    auto useTestForm = reinterpret_cast<void (*)()>(dlsym(lib, "KWAT27C_UseTestForm"));
+    ASSERT_NE(useTestForm, nullptr);
+    useTestForm();
+    TGetControllerFunc get = Export(lib);
+    ASSERT_NE(get, nullptr);
+
+    auto host = CreateAutoObject<TTestWorkCenter>();
+    TDLLBaseController* ctl = get();
+    std::string notes;
+    ctl->HostObject = Variant(host);
+    ctl->OnNotify = MakeEvent<void(std::int32_t, TDLLBaseController*)>([&](std::int32_t code, TDLLBaseController*) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "$%X;", static_cast<unsigned>(code));
+        notes += buf;
+    });
+
+    ASSERT_EQ(ctl->Open(HostParams()), 0);
+    EXPECT_EQ(notes, "$100;");
+    EXPECT_EQ(ctl->SetParameter(VarArrayOf({0, "abc"})), 0);
+    EXPECT_EQ(ctl->SetRunMode(10, 255 & ~2, "data"), 0);
+    ctl->SetVisible(true);
+    EXPECT_TRUE(ctl->GetVisible());
+    EXPECT_NE(ctl->GetHandle(), 0u);
+    ctl->SetVisible(false);
+    // The host's bit 2 takes delete (8) away.
+    EXPECT_EQ(TitleOf(ctl), "Initialize(zhang);UpdateCommands(503);OnShow;OnHide;");
+
+    OleVariant info;
+    ASSERT_EQ(ctl->GetProgramInfo(info), 0);
+    EXPECT_EQ(VarToStr(info[0]) + "/" + VarToStr(info[1]) + "/" + VarToStr(info[2]) + "/" + VarToStr(info[3]),
+        "zhang/C01/KWAT27/Inspection");
+
+    ctl->CloseForm(false);
+    EXPECT_EQ(notes, "$100;$110;$120;$140;$130;");
+    EXPECT_TRUE(ctl->IsClosed());
+    EXPECT_EQ(ctl->ResultCode, 2);
+    EXPECT_EQ(VarToStr(ctl->ResultValue), "done");
+
+    // A second life, ended by freeing the controller with the form open.
+    notes.clear();
+    ASSERT_EQ(ctl->Open(HostParams()), 0);
+    ctl->Free();
+    EXPECT_EQ(notes, "$100;$140;$130;");
+}
+
+} // namespace
