@@ -176,9 +176,8 @@ public:
         setMinimumSize(fixed ? wanted.size() : QSize(1, 1));
         setMaximumSize(fixed ? wanted.size() : QSize(MaxWindowSize, MaxWindowSize));
         if (wanted != geometry()) {
-            m_sent.push_back(wanted);
-            if (m_sent.size() > 4)
-                m_sent.pop_front();
+            Remember(m_sentSizes, wanted.size());
+            Remember(m_sentPositions, wanted.topLeft());
             setGeometry(wanted);
         }
         switch (f->WindowState()) {
@@ -330,7 +329,7 @@ protected:
     {
         QSize size = e->size();
         m_dirty = true;
-        if (IsEcho([&](const QRect& r) { return r.size() == size; }))
+        if (!m_form || IsEcho(m_sentSizes, size))
             return;
         Deliver([&] {
             TRect client = m_form->ClientRect();
@@ -342,7 +341,7 @@ protected:
     void moveEvent(QMoveEvent* e) override
     {
         QPoint at = e->pos();
-        if (IsEcho([&](const QRect& r) { return r.topLeft() == at; }))
+        if (!m_form || IsEcho(m_sentPositions, at))
             return;
         // The window manager moved the window: the form follows, so its
         // client and screen coordinates stay true.
@@ -396,13 +395,24 @@ private:
         }
     }
 
-    // True for a geometry change that only reports what Sync asked for.
-    template<typename Match>
-    bool IsEcho(Match&& match)
+    template<typename T>
+    static void Remember(std::deque<T>& sent, const T& value)
     {
-        if (!m_form)
-            return true;
-        return std::any_of(m_sent.begin(), m_sent.end(), match);
+        sent.push_back(value);
+        if (sent.size() > 4)
+            sent.pop_front();
+    }
+
+    // True for a geometry change that only reports what Sync asked for; that
+    // request and the ones before it are answered then.
+    template<typename T>
+    static bool IsEcho(std::deque<T>& sent, const T& value)
+    {
+        auto it = std::find(sent.begin(), sent.end(), value);
+        if (it == sent.end())
+            return false;
+        sent.erase(sent.begin(), it + 1);
+        return true;
     }
 
     // Where the input method shows its candidates: under the focused control.
@@ -422,7 +432,9 @@ private:
     TBitmap* m_picture = nullptr;
     bool m_dirty = true;
     int m_busy = 0;
-    std::deque<QRect> m_sent;
+    // Sizes and positions asked of the window system, not yet reported back.
+    std::deque<QSize> m_sentSizes;
+    std::deque<QPoint> m_sentPositions;
     Qt::MouseButton m_lastButton = Qt::NoButton;
     quint64 m_lastPressTime = 0;
     QPoint m_lastPressAt;

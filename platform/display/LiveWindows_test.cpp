@@ -12,6 +12,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -246,6 +248,29 @@ TEST_F(LiveWindows, TheCloseBoxRunsTheFormsClose)
     EXPECT_EQ(Trace(), "query;query;");
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(LiveWindows, TheUsersResizeAndMoveReachTheForm)
+{
+    int resized = 0;
+    form->OnResize = MakeEvent<void(TObject*)>([&](TObject*) { ++resized; });
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    // What the window system reports of the form's own geometry changes nothing.
+    ASSERT_TRUE(ProcessUntil([&] { return w->isExposed(); }));
+    Application->ProcessMessages();
+    EXPECT_EQ(form->BoundsRect(), Bounds(40, 30, 240, 150));
+    EXPECT_EQ(resized, 0);
+
+    QResizeEvent resize(QSize(300, 200), w->size());
+    Send(w, &resize);
+    EXPECT_EQ(form->ClientWidth(), 300);
+    EXPECT_EQ(form->ClientHeight(), 200);
+    EXPECT_GT(resized, 0);
+    QMoveEvent move(QPoint(104, 123), w->position());
+    Send(w, &move);
+    EXPECT_EQ(form->Left(), 100);
+    EXPECT_EQ(form->Top(), 100);
 }
 
 TEST_F(LiveWindows, AnUnscriptedMessageBoxIsARealModalWindow)
