@@ -1,13 +1,31 @@
 // The host launcher: starts the inspection module the way the desktop host
-// does. Until the program module can be loaded, it prepares the client's
-// data folder, opens the embedded default database (creating it with its
-// schema and demo data on first start) and reports what it holds.
+// does.
+//
+// By default it prepares the client's data folder, opens the embedded
+// default database (creating it with its schema and demo data on first
+// start) and reports what it holds.
+//
+// With --open it acts as the host: it loads the module library, asks it for
+// its controller, lends it a work center, and drives Open, SetParameter,
+// SetRunMode, the show and CloseForm, printing each notification the module
+// sends back. It is built against the controller's declaration only; the
+// module has its own copy of everything else.
+
+#include "host/DLLBaseCtrller.h"
+#include "host/DLLFunc.h"
 
 #include "outside/appserver/Database.h"
+#include "outside/appserver/DemoData.h"
+#include "platform/ole/ComObj.h"
+#include "platform/rtl/CodePage.h"
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,7 +42,17 @@ std::filesystem::path DefaultDataFolder()
 void Usage()
 {
     std::cout << "usage: varnelhost [--data FOLDER]\n"
-                 "  --data FOLDER   the client's data folder (default: $XDG_DATA_HOME/kwat27)\n";
+                 "       varnelhost --open [--module FILE] [--user ID] [--company ID] [--database ID]\n"
+                 "                  [--mode N] [--rights MASK] [--param TEXT] [--modal]\n"
+                 "  --data FOLDER    the client's data folder (default: $XDG_DATA_HOME/kwat27)\n"
+                 "  --open           load the module and drive its program form as the host does\n"
+                 "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
+                 "                   else in ../inspection)\n"
+                 "  --user, --company, --database   the login identity (default: admin, DEMO, DEMO)\n"
+                 "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
+                 "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
+                 "  --param TEXT     the start parameter for SetParameter\n"
+                 "  --modal          show the form modally instead of showing and hiding it\n";
 }
 
 std::int64_t Count(appserver::Storage& db, const char* table)
@@ -33,15 +61,195 @@ std::int64_t Count(appserver::Storage& db, const char* table)
     return r.Rows.empty() ? 0 : r.Rows[0][0].AsInt();
 }
 
+int ReportDatabase(const std::filesystem::path& data)
+{
+    std::filesystem::create_directories(data);
+    auto file = data / "kwat27.db";
+    bool existed = std::filesystem::exists(file);
+    auto db = appserver::OpenOrCreate(file.string());
+    std::cout << (existed ? "opened " : "created ") << file.string() << "\n"
+              << "  inspection documents: " << Count(*db, "QMSTA") << "\n"
+              << "  inspection items:     " << Count(*db, "QMSTB") << "\n"
+              << "  arrival lines:        " << Count(*db, "ARVCD") << "\n"
+              << "  items:                " << Count(*db, "INVMB") << "\n"
+              << "  suppliers:            " << Count(*db, "PURMA") << "\n";
+    return 0;
+}
+
+// The work center the host lends the module: the version the module checks
+// and the members its gateway asks for. The service objects are not here
+// yet, so they answer as absent, which the module takes in its stride.
+class TLauncherWorkCenter : public TAutoObject {
+    KW_AUTO_MEMBERS()
+public:
+    int DependencyVersion() { return 8000; }
+    int ProductID() { return 3; }
+    AnsiString GetMessage(const AnsiString&, const AnsiString&) { return ""; }
+    Variant Absent() { return Variant(); }
+};
+
+const TAutoMemberTable& TLauncherWorkCenter::ClassMembers()
+{
+    static const TAutoMemberTable table = TAutoMembers<TLauncherWorkCenter>(TAutoObject::ClassMembers())
+        .ReadOnly("DependencyVersion", &TLauncherWorkCenter::DependencyVersion)
+        .ReadOnly("ProductID", &TLauncherWorkCenter::ProductID)
+        .Method("GetMessage", &TLauncherWorkCenter::GetMessage)
+        .ReadOnly("Com_Validator", &TLauncherWorkCenter::Absent)
+        .ReadOnly("Com_Vovodi", &TLauncherWorkCenter::Absent)
+        .ReadOnly("Com_Counter", &TLauncherWorkCenter::Absent);
+    return table;
+}
+
+struct THostOptions {
+    std::string Module;
+    std::string User = "admin";
+    std::string Company = appserver::kDemoCompany;
+    std::string Database = "DEMO";
+    int Mode = 0;
+    int Rights = 255;
+    bool HasParam = false;
+    std::string Param;
+    bool Modal = false;
+};
+
+std::filesystem::path FindModule(const THostOptions& options)
+{
+    if (!options.Module.empty())
+        return options.Module;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (const auto& candidate : {folder / "libKWAT27C.so", folder / ".." / "inspection" / "libKWAT27C.so"})
+        if (std::filesystem::exists(candidate, ec))
+            return std::filesystem::weakly_canonical(candidate, ec);
+    return folder / "libKWAT27C.so";
+}
+
+const char* NotificationName(std::int32_t code)
+{
+    switch (code) {
+    case ntOpened: return "opened";
+    case ntShown: return "shown";
+    case ntHidden: return "hidden";
+    case ntDestroyed: return "destroyed";
+    case ntClosed: return "closed";
+    default: return "unknown";
+    }
+}
+
+// The module's texts put lines apart with a bare carriage return.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+class THost {
+public:
+    void ModuleNotify(std::int32_t Code, TDLLBaseController*)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "notify $%X (%s)", static_cast<unsigned>(Code), NotificationName(Code));
+        std::cout << line << std::endl;
+    }
+};
+
+int HostModule(const THostOptions& options)
+{
+    const std::filesystem::path file = FindModule(options);
+    // The module stays loaded until the process ends, as under the desktop
+    // host: its globals live as long as it does.
+    void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::cerr << "varnelhost: cannot load " << file.string() << ": " << dlerror() << "\n";
+        return 2;
+    }
+    auto getController = reinterpret_cast<TGetControllerFunc>(dlsym(lib, "GetController"));
+    if (!getController) {
+        std::cerr << "varnelhost: " << file.string() << " has no GetController\n";
+        return 2;
+    }
+    std::cout << "loaded " << file.string() << "\n";
+
+    THost host;
+    TDLLBaseController* ctl = nullptr;
+    try {
+        ctl = getController();
+        ctl->HostObject = Variant(CreateAutoObject<TLauncherWorkCenter>());
+        ctl->OnNotify = MakeEvent(&host, &THost::ModuleNotify);
+        // The command line is UTF-8; the module reads code-page text.
+        const Variant params = VarArrayOf(
+            {Utf8ToAnsi(options.User), Utf8ToAnsi(options.Company), Utf8ToAnsi(options.Database), 0, ""});
+        if (ctl->Open(params) != 0) {
+            std::cerr << "varnelhost: the program form did not start\n";
+            ctl->Free();
+            return 3;
+        }
+        if (options.HasParam && ctl->SetParameter(VarArrayOf({0, Utf8ToAnsi(options.Param)})) != 0)
+            std::cerr << "varnelhost: SetParameter refused the start parameter\n";
+        ctl->SetRunMode(options.Mode, options.Rights, Variant());
+        if (options.Modal) {
+            OleVariant result;
+            ctl->ShowModal(result);
+            std::cout << "result " << VarToStr(result).str() << "\n";
+        } else {
+            ctl->SetVisible(true);
+            ctl->SetVisible(false);
+        }
+        ctl->CloseForm(false);
+        std::cout << "result code " << ctl->ResultCode << "\n";
+        ctl->Free();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "varnelhost: " << OneLine(e.what()) << "\n";
+        if (ctl)
+            ctl->Free();
+        return 3;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::filesystem::path data = DefaultDataFolder();
+    bool open = false;
+    THostOptions options;
+    auto number = [](const std::string& text, int& out) {
+        try {
+            std::size_t used = 0;
+            out = std::stoi(text, &used, 0);
+            return used == text.size();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--data" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--data" && hasValue) {
             data = argv[++i];
+        } else if (arg == "--open") {
+            open = true;
+        } else if (arg == "--module" && hasValue) {
+            options.Module = argv[++i];
+        } else if (arg == "--user" && hasValue) {
+            options.User = argv[++i];
+        } else if (arg == "--company" && hasValue) {
+            options.Company = argv[++i];
+        } else if (arg == "--database" && hasValue) {
+            options.Database = argv[++i];
+        } else if (arg == "--param" && hasValue) {
+            options.HasParam = true;
+            options.Param = argv[++i];
+        } else if (arg == "--modal") {
+            options.Modal = true;
+        } else if ((arg == "--mode" || arg == "--rights") && hasValue) {
+            if (!number(argv[++i], arg == "--mode" ? options.Mode : options.Rights)) {
+                std::cerr << "varnelhost: " << arg << " needs a number\n";
+                return 2;
+            }
         } else if (arg == "--help" || arg == "-h") {
             Usage();
             return 0;
@@ -51,18 +259,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (open)
+        return HostModule(options);
     try {
-        std::filesystem::create_directories(data);
-        auto file = data / "kwat27.db";
-        bool existed = std::filesystem::exists(file);
-        auto db = appserver::OpenOrCreate(file.string());
-        std::cout << (existed ? "opened " : "created ") << file.string() << "\n"
-                  << "  inspection documents: " << Count(*db, "QMSTA") << "\n"
-                  << "  inspection items:     " << Count(*db, "QMSTB") << "\n"
-                  << "  arrival lines:        " << Count(*db, "ARVCD") << "\n"
-                  << "  items:                " << Count(*db, "INVMB") << "\n"
-                  << "  suppliers:            " << Count(*db, "PURMA") << "\n";
-        return 0;
+        return ReportDatabase(data);
     } catch (const std::exception& e) {
         std::cerr << "varnelhost: " << e.what() << "\n";
         return 1;
