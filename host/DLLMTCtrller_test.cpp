@@ -264,6 +264,20 @@ TEST_F(ControllerTest, ShowModalClosedByTheUserSendsTheCloseCodeTwice)
     EXPECT_TRUE(ctl->IsClosed());
 }
 
+TEST_F(ControllerTest, ShowModalOfAFormThatFreesItselfOnCloseFreesItOnce)
+{
+    ASSERT_EQ(ctl->Open(HostParams()), 0);
+    Form()->FreeOnClose = true;
+    TakeLog();
+    ScriptedUser().ActOnForm<TTestProgramForm>([](TTestProgramForm* f) { f->Close(); });
+    OleVariant result;
+    ctl->ShowModal(result);
+    // The release the close asked for finds the form gone already.
+    Application->ProcessMessages();
+    EXPECT_EQ(TakeLog(), "OnShow;$110;OnCloseQuery;OnClose;$140;OnHide;$120;OnCloseQuery;OnClose;$140;OnDestroy;$130;");
+    EXPECT_TRUE(ctl->IsClosed());
+}
+
 TEST_F(ControllerTest, SetVisibleRestoresAMinimisedForm)
 {
     ASSERT_EQ(ctl->Open(HostParams()), 0);
