@@ -1,9 +1,8 @@
 // Loads the built module library the way a host does (dlopen, GetController
 // by name) and drives controllers through it.
 //
-// The library has its own copy of the platform, so a test can reach what
-// happens inside it only through the controller: the notifications, the
-// fields and the operations. The test build of the library adds one export,
+// The test reaches what happens inside the library only through the
+// controller: the notifications, the fields and the operations. The test build of the library adds one export,
 // KWAT27C_UseTestForm, which makes a recording test form the program form;
 // that form writes each event it sees into its Title, which GetTitle answers.
 // Libraries stay loaded to the end of the process, as under a host, since
@@ -34,6 +33,18 @@ void* Load(const char* file)
     return lib;
 }
 
+// True when the library itself defines the symbol (dlsym also finds what the
+// shared platform libraries it depends on define).
+bool DefinedIn(void* lib, const char* symbol)
+{
+    void* p = dlsym(lib, symbol);
+    void* own = dlsym(lib, "GetController");
+    Dl_info at{}, home{};
+    if (!p || !own || !dladdr(p, &at) || !dladdr(own, &home))
+        return false;
+    return at.dli_fbase == home.dli_fbase;
+}
+
 TGetControllerFunc Export(void* lib)
 {
     auto get = reinterpret_cast<TGetControllerFunc>(dlsym(lib, "GetController"));
@@ -59,9 +70,9 @@ TEST(KWAT27C, ExportsOnlyGetControllerAndOpensNoFormYet)
     ASSERT_NE(lib, nullptr);
     TGetControllerFunc get = Export(lib);
     ASSERT_NE(get, nullptr);
-    EXPECT_EQ(dlsym(lib, "KWAT27C_UseTestForm"), nullptr);
-    EXPECT_EQ(dlsym(lib, "InitializeDLLMTCtrller"), nullptr);
-    EXPECT_EQ(dlsym(lib, "_ZN7TObject4FreeEv"), nullptr);
+    EXPECT_FALSE(DefinedIn(lib, "KWAT27C_UseTestForm"));
+    EXPECT_FALSE(DefinedIn(lib, "_Z22InitializeDLLMTCtrllerv"));
+    EXPECT_FALSE(DefinedIn(lib, "_ZN13TDLLMTCtrller4OpenERK7Variant"));
 
     // Loading set the controller class: each call makes a new controller.
     TDLLBaseController* a = get();

@@ -123,9 +123,10 @@ AnsiString GetModuleName(const void* address)
 {
     if (const auto& set = EnvironmentSettings().ModuleName)
         return *set;
+    if (!address)
+        return ExeName();
     Dl_info info{};
-    const void* where = address ? address : reinterpret_cast<const void*>(&GetModuleName);
-    if (!dladdr(where, &info) || !info.dli_fname || !*info.dli_fname)
+    if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname)
         return ExeName();
     std::error_code ec;
     std::filesystem::path file = std::filesystem::canonical(info.dli_fname, ec);

@@ -41,8 +41,9 @@ AnsiString ParamStr(int index);
 void SetParams(const std::vector<AnsiString>& params);
 
 // The file name of the module (executable or shared library) whose code is at
-// `address`; without one, the module that holds this library. A set name
-// answers for every address.
+// `address`; without one, the executable (the platform's module handle 0).
+// A library that wants its own name passes the address of one of its own
+// functions. A set name answers for every address.
 AnsiString GetModuleName(const void* address = nullptr);
 void SetModuleName(const AnsiString& windowsPath);
 

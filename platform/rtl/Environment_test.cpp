@@ -11,8 +11,10 @@ TEST(Environment, DefaultsComeFromTheRealProcess)
     EXPECT_EQ(ExeFolder().SubString(1, 3), "Z:\\");
     EXPECT_EQ(ParamStr(0), ExeName());
     EXPECT_TRUE(ExeName().Pos("rtl_tests") > 0);
-    // This library is linked into the test program itself.
+    // Without an address: the executable; with one in the test program: the same.
     EXPECT_EQ(GetModuleName(), ExeName());
+    static int inProgram = 0;
+    EXPECT_EQ(GetModuleName(&inProgram), ExeName());
     EXPECT_FALSE(GetUserName().IsEmpty());
     EXPECT_FALSE(GetComputerName().IsEmpty());
     AnsiString temp = GetTempPath();
