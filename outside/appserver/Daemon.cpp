@@ -1,0 +1,287 @@
+#include "outside/appserver/Daemon.h"
+
+#include "outside/appserver/Server.h"
+#include "outside/appserver/Session.h"
+
+#include "platform/db/SocketConnection.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace appserver {
+
+using namespace socketwire;
+
+namespace {
+
+std::string PeerName(int fd)
+{
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    char host[NI_MAXHOST] = "?", port[NI_MAXSERV] = "?";
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, port, sizeof port, NI_NUMERICHOST | NI_NUMERICSERV);
+    return std::string(host) + ":" + port;
+}
+
+Variant ErrorAnswer(const std::exception& e)
+{
+    if (auto* ole = dynamic_cast<const EOleException*>(&e))
+        return MakeError(ole->ClassName(), ole->Message(), ole->ErrorCode, ole->Source);
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return MakeError(ex->ClassName(), ex->Message(), E_UNEXPECTED, "");
+    return MakeError("Exception", AnsiString(e.what()), E_UNEXPECTED, "");
+}
+
+} // namespace
+
+struct Daemon::Impl {
+    struct Connection {
+        std::shared_ptr<TFramedSocket> socket;
+        std::thread thread;
+        std::atomic<bool> done{false};
+        std::string peer;
+    };
+
+    DaemonOptions options;
+    DatabaseOpener open;
+    TWireLimits limits;
+    int listenFd = -1;
+    int wake[2] = {-1, -1};
+    int port = 0;
+    std::thread acceptor;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex lock;
+    std::list<Connection> connections;
+
+    void Log(const std::string& line) const
+    {
+        if (options.Log)
+            options.Log(line);
+    }
+
+    void Listen()
+    {
+        if (!IsLoopbackAddress(options.Address))
+            throw Exception("Refusing to listen on " + options.Address +
+                ": logins would cross the network in the clear and this build has no TLS transport");
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_PASSIVE;
+        addrinfo* list = nullptr;
+        std::string service = std::to_string(options.Port);
+        if (int rc = ::getaddrinfo(options.Address.c_str(), service.c_str(), &hints, &list); rc != 0)
+            throw Exception("Cannot resolve " + options.Address + ": " + ::gai_strerror(rc));
+        std::string failure;
+        for (addrinfo* a = list; a && listenFd < 0; a = a->ai_next) {
+            int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+            if (fd < 0)
+                continue;
+            int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 128) == 0) {
+                listenFd = fd;
+                break;
+            }
+            failure = std::strerror(errno);
+            ::close(fd);
+        }
+        ::freeaddrinfo(list);
+        if (listenFd < 0)
+            throw Exception("Cannot listen on " + options.Address + ":" + service + ": " + failure);
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &len);
+        port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                 : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        if (::pipe2(wake, O_CLOEXEC) != 0)
+            throw Exception(std::string("Cannot make the daemon's wake-up pipe: ") + std::strerror(errno));
+    }
+
+    void Reap()
+    {
+        std::lock_guard guard(lock);
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (it->done) {
+                it->thread.join();
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void AcceptLoop()
+    {
+        while (!stopping) {
+            pollfd p[2] = {{listenFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            if (::poll(p, 2, 1000) < 0 && errno != EINTR)
+                break;
+            Reap();
+            if (stopping || !(p[0].revents & POLLIN))
+                continue;
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            auto socket = std::make_shared<TFramedSocket>(fd, limits);
+            std::lock_guard guard(lock);
+            std::size_t active = 0;
+            for (const auto& c : connections)
+                active += !c.done;
+            if (active >= options.MaxConnections) {
+                try {
+                    socket->Send(MakeError("ESocketError", "The application server has too many connections", E_UNEXPECTED, ""));
+                } catch (const Exception&) {
+                }
+                Log("refused " + PeerName(fd) + ": too many connections");
+                continue;
+            }
+            Connection& c = connections.emplace_back();
+            c.socket = socket;
+            c.peer = PeerName(fd);
+            c.thread = std::thread([this, &c] {
+                Serve(c);
+                c.done = true;
+            });
+        }
+    }
+
+    std::shared_ptr<TAutoObject> MakeServer(const THello& hello)
+    {
+        if (SameText(hello.ServerName, "BRENNIX.Class1")) {
+            auto server = CreateAutoObject<TBrennixServer>(open());
+            server->SetProgID("BRENNIX.Class1");
+            if (!hello.Token.empty() && !server->Session().LoginWithToken(hello.Token))
+                Log("a connection presented an unknown or expired session token");
+            return server;
+        }
+        if (SameText(hello.ServerName, "VovodiS.Class1")) {
+            auto stub = CreateAutoObject<TLookupServerStub>();
+            stub->SetProgID("VovodiS.Class1");
+            return stub;
+        }
+        throw ESocketError("No server object named \"" + hello.ServerName.str() + "\"");
+    }
+
+    static Variant Call(TAutoObject& object, TRequest& request)
+    {
+        try {
+            std::vector<std::vector<std::uint8_t>> before;
+            for (const Variant& a : request.Args)
+                before.push_back(VariantToBytes(a));
+            Variant result = object.Invoke(request.Member, request.Kind, request.Args);
+            std::vector<std::pair<int, Variant>> changed;
+            for (std::size_t i = 0; i < request.Args.size(); ++i)
+                if (VariantToBytes(request.Args[i]) != before[i])
+                    changed.emplace_back(static_cast<int>(i), request.Args[i]);
+            Variant answer = MakeResult(result, changed);
+            VariantToBytes(answer); // an answer that cannot travel is an error here, not a broken frame
+            return answer;
+        } catch (const std::exception& e) {
+            return ErrorAnswer(e);
+        }
+    }
+
+    void Serve(Connection& c)
+    {
+        TFramedSocket& socket = *c.socket;
+        try {
+            std::optional<Variant> hello = socket.Receive(options.HandshakeTimeoutMs);
+            if (!hello)
+                return;
+            std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello));
+            socket.Send(MakeResult(Variant(), {}));
+            Log("connection from " + c.peer + " to " + object->ProgID().str());
+            while (!stopping) {
+                std::optional<Variant> message = socket.Receive(options.IdleTimeoutMs);
+                if (!message)
+                    break;
+                TRequest request = ParseRequest(*message);
+                socket.Send(Call(*object, request));
+            }
+            Log("connection from " + c.peer + " closed");
+        } catch (const std::exception& e) {
+            if (stopping)
+                return;
+            Log("connection from " + c.peer + " ended: " + e.what());
+            try {
+                socket.Send(ErrorAnswer(e));
+            } catch (const std::exception&) {
+                // The client is gone; nothing more to tell it.
+            }
+        }
+        socket.Shutdown();
+    }
+};
+
+Daemon::Daemon(DaemonOptions options, DatabaseOpener open) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->options = std::move(options);
+    m_impl->open = std::move(open);
+    m_impl->limits.MaxFrameBytes = m_impl->options.MaxFrameBytes;
+    m_impl->limits.FrameTimeoutMs = m_impl->options.FrameTimeoutMs;
+}
+
+Daemon::~Daemon() { Stop(); }
+
+void Daemon::Start()
+{
+    if (m_impl->acceptor.joinable())
+        throw Exception("The daemon is running already");
+    {
+        std::shared_ptr<Storage> db = m_impl->open();
+        EnsureSessionTable(*db);
+    }
+    m_impl->Listen();
+    m_impl->stopping = false;
+    m_impl->acceptor = std::thread([this] { m_impl->AcceptLoop(); });
+    m_impl->Log("listening on " + m_impl->options.Address + ":" + std::to_string(m_impl->port));
+}
+
+void Daemon::Stop()
+{
+    Impl& d = *m_impl;
+    if (!d.acceptor.joinable())
+        return;
+    d.stopping = true;
+    char byte = 0;
+    (void)!::write(d.wake[1], &byte, 1);
+    d.acceptor.join();
+    {
+        std::lock_guard guard(d.lock);
+        for (auto& c : d.connections)
+            c.socket->Shutdown();
+    }
+    for (auto& c : d.connections)
+        c.thread.join();
+    d.connections.clear();
+    for (int* fd : {&d.listenFd, &d.wake[0], &d.wake[1]}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+int Daemon::Port() const { return m_impl->port; }
+
+std::size_t Daemon::ActiveConnections() const
+{
+    std::lock_guard guard(m_impl->lock);
+    std::size_t n = 0;
+    for (const auto& c : m_impl->connections)
+        n += !c.done;
+    return n;
+}
+
+} // namespace appserver

@@ -1,0 +1,72 @@
+#pragma once
+// The application server as a TCP daemon: it accepts socket connections
+// (platform/db/SocketConnection.h describes the protocol) and gives each its
+// own session object, BRENNIX.Class1 (or the look-up server's VovodiS.Class1)
+// over its own database connection, served by a thread of its own; SQLite in
+// WAL mode lets the sessions read side by side while one writes.
+//
+//   DaemonOptions options;                       // 127.0.0.1:211
+//   Daemon daemon(options, [] { return std::shared_ptr<Storage>(OpenOrCreate(path)); });
+//   daemon.Start();
+//   ...
+//   daemon.Stop();
+//
+// A connection ends when its client closes it, stays idle too long, takes
+// too long over a frame, or sends anything malformed (a frame above the
+// limit, bytes that are no message, a message of the wrong shape): that
+// connection gets an error answer where it can still take one and is
+// closed, and every other connection goes on. A client that disappears in
+// the middle of a call costs only its own session.
+//
+// It listens on the loopback interface unless told otherwise. Logins and
+// session tokens must not cross a network in the clear and this build has no
+// TLS transport, so Start refuses any other address.
+
+#include "outside/appserver/Storage.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace appserver {
+
+struct DaemonOptions {
+    std::string Address = "127.0.0.1";
+    // 0 takes any free port (Daemon::Port tells which).
+    int Port = 211;
+    std::size_t MaxConnections = 64;
+    // A connection without a request for this long is closed.
+    int IdleTimeoutMs = 30 * 60 * 1000;
+    // The hello must come within this time after connecting.
+    int HandshakeTimeoutMs = 10000;
+    // From the first to the last byte of one frame.
+    int FrameTimeoutMs = 30000;
+    std::size_t MaxFrameBytes = 64u << 20;
+    // Where the daemon reports connections and failures (never passwords or
+    // tokens); nothing when empty.
+    std::function<void(const std::string&)> Log;
+};
+
+class Daemon {
+public:
+    using DatabaseOpener = std::function<std::shared_ptr<Storage>()>;
+
+    Daemon(DaemonOptions options, DatabaseOpener open);
+    ~Daemon();
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    // Binds, listens and starts accepting; raises when it cannot.
+    void Start();
+    // Closes the listener and every connection and waits for their threads.
+    void Stop();
+    int Port() const;
+    std::size_t ActiveConnections() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace appserver

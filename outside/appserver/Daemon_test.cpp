@@ -1,0 +1,231 @@
+// The daemon and its frames: bad input ends only the connection that sent
+// it; the others go on being served.
+
+#include "outside/appserver/ServerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace appserver;
+using namespace appserver::testing;
+using namespace socketwire;
+
+// A raw client that writes whatever bytes a test wants.
+class RawClient {
+public:
+    explicit RawClient(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    ~RawClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    void Write(const std::vector<std::uint8_t>& bytes) { ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void WriteMessage(const Variant& v)
+    {
+        std::vector<std::uint8_t> frame;
+        AppendFrame(v, frame);
+        Write(frame);
+    }
+    // What the daemon sends until it closes the connection: its messages.
+    std::vector<Variant> ReadUntilClosed()
+    {
+        TFramedSocket s(::dup(m_fd), TWireLimits{});
+        std::vector<Variant> out;
+        try {
+            while (std::optional<Variant> m = s.Receive(5000))
+                out.push_back(*m);
+        } catch (const ESocketError&) {
+        }
+        return out;
+    }
+    void Close()
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string ErrorText(const Variant& answer)
+{
+    try {
+        TakeAnswer(answer, {});
+    } catch (const EOleException& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
+class DaemonTest : public ::testing::Test {
+protected:
+    // A client connected through the component, to check the daemon still serves.
+    void ExpectServing()
+    {
+        auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
+        EXPECT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+        EXPECT_EQ(AnsiToUtf8(c.Server.OleFunction("WhatIs", "TODAY").AsString(), 936), "20240315");
+    }
+
+    ServerWorld world;
+};
+
+TEST_F(DaemonTest, MalformedInputClosesOnlyThatConnection)
+{
+    int port = world.RunningDaemon().Port();
+    auto bystander = world.Reach(Way::Daemon, world.TokenFor("admin"));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {"bytes that are no Variant", {4, 0, 0, 0, 'j', 'u', 'n', 'k'}, "Malformed message"},
+        {"an oversized frame", {0xff, 0xff, 0xff, 0x7f}, "exceeds the limit"},
+        {"an empty frame", {0, 0, 0, 0}, "empty frame"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient raw(port);
+        raw.Write(c.bytes);
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_NE(ErrorText(answers[0]).find(c.error), std::string::npos) << ErrorText(answers[0]);
+    }
+    {
+        SCOPED_TRACE("a request of the wrong shape after the hello");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        raw.WriteMessage(VarArrayOf({1, "Connect"}));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(ErrorText(answers[1]).find("not a request"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("an unknown server object");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("Other.Class1", ""));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_NE(ErrorText(answers[0]).find("No server object"), std::string::npos);
+    }
+    // The connection that behaved is still there, and new ones are served.
+    EXPECT_EQ(bystander.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    ExpectServing();
+}
+
+TEST_F(DaemonTest, AClientThatDisappearsMidCallCostsOnlyItsSession)
+{
+    Daemon& daemon = world.RunningDaemon();
+    for (int i = 0; i < 3; ++i) {
+        RawClient raw(daemon.Port());
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", world.TokenFor("admin")));
+        raw.WriteMessage(MakeRequest("Connect", DispatchKind::Method,
+            std::vector<Variant>{VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})}));
+        raw.WriteMessage(MakeRequest("SvrData", DispatchKind::Method, {}));
+        // Half a frame, then gone.
+        raw.Write({100, 0, 0, 0, 1, 2});
+        raw.Close();
+    }
+    ExpectServing();
+    for (int i = 0; i < 50 && daemon.ActiveConnections() > 0; ++i)
+        ::usleep(20000);
+    EXPECT_EQ(daemon.ActiveConnections(), 0u);
+}
+
+TEST_F(DaemonTest, ALostConnectionGivesTheClientAClearError)
+{
+    auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
+    EXPECT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    world.RunningDaemon().Stop();
+    try {
+        c.Server.OleFunction("SvrData");
+        ADD_FAILURE() << "the call did not raise";
+    } catch (const ESocketError& e) {
+        EXPECT_NE(e.Message().str().find("lost"), std::string::npos) << e.Message().str();
+    }
+}
+
+TEST_F(DaemonTest, ManyClientsAtOnce)
+{
+    std::vector<ServerWorld::Client> clients;
+    for (int i = 0; i < 8; ++i)
+        clients.push_back(world.Reach(Way::Daemon, world.TokenFor(i % 2 ? "viewer" : "admin")));
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            const char* user = i % 2 ? "viewer" : "admin";
+            Variant s = clients[static_cast<std::size_t>(i)].Server;
+            if (s.OleFunction("Connect", VarArrayOf({"KWAT27", user, kDemoCompany, "DEMO", "True", "False"})).AsInteger() != 0)
+                return;
+            for (int n = 0; n < 20; ++n)
+                if (s.OleFunction("GetRecCount").AsInteger() != 2)
+                    return;
+            ++ok;
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(ok, 8);
+}
+
+TEST_F(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterface)
+{
+    DaemonOptions options;
+    options.Address = "0.0.0.0";
+    Daemon daemon(options, [this] { return world.Open(); });
+    EXPECT_THROW(daemon.Start(), Exception);
+    TSocketConnection* c = New<TSocketConnection>(nullptr);
+    c->SetAddress("192.0.2.1");
+    EXPECT_THROW(c->Open(), ESocketError);
+    c->Free();
+}
+
+TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
+{
+    std::vector<std::uint8_t> stream;
+    AppendFrame(Variant("one"), stream);
+    AppendFrame(VarArrayOf({1, 2.5, "three"}), stream);
+    TFrameDecoder decoder(1024);
+    std::vector<Variant> got;
+    for (std::uint8_t b : stream) {
+        decoder.Feed(std::span<const std::uint8_t>(&b, 1));
+        while (auto p = decoder.Next())
+            got.push_back(DecodeMessage(*p, TWireLimits{}));
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].AsString(), "one");
+    EXPECT_EQ(got[1][2].AsString(), "three");
+    EXPECT_FALSE(decoder.Partial());
+    TFrameDecoder small(8);
+    EXPECT_THROW(small.Feed(std::vector<std::uint8_t>{9, 0, 0, 0}), ESocketError);
+}
+
+TEST(FrameDecoder, MessagesOfTheWrongShapeAreRefused)
+{
+    const Variant bad[] = {Variant(1), VarArrayOf({2, "Connect", 0, VarArrayOf({})}), VarArrayOf({1, "", 0, VarArrayOf({})}),
+        VarArrayOf({1, "Connect", 7, VarArrayOf({})}), VarArrayOf({1, "Connect", 0, "x"})};
+    for (const Variant& v : bad)
+        EXPECT_THROW(ParseRequest(v), ESocketError);
+    TRequest r = ParseRequest(MakeRequest("Connect", DispatchKind::Method, std::vector<Variant>{Variant(5)}));
+    EXPECT_EQ(r.Member, "Connect");
+    ASSERT_EQ(r.Args.size(), 1u);
+    EXPECT_EQ(r.Args[0].AsInteger(), 5);
+}
+
+} // namespace

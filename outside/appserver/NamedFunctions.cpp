@@ -1,0 +1,425 @@
+#include "outside/appserver/NamedFunctions.h"
+
+#include "outside/appserver/InspectItem.h"
+#include "outside/appserver/ServerSelect.h"
+#include "outside/appserver/ServerText_p.h"
+
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+namespace appserver {
+
+using detail::ArrayOf;
+using detail::ClientText;
+using detail::ClientValue;
+using detail::Elements;
+using detail::Trimmed;
+using detail::Upper;
+using detail::Utf8Of;
+
+namespace {
+
+std::vector<std::string> SplitText(std::string_view s, std::string_view sep)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = s.find(sep, start);
+        out.push_back(Trimmed(s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+        if (end == std::string_view::npos)
+            return out;
+        start = end + sep.size();
+    }
+}
+
+// The arguments of a function, at least `count` of them.
+std::vector<Variant> Args(const Variant& params, std::size_t count, const char* function)
+{
+    std::vector<Variant> e = Elements(params);
+    if (e.size() < count)
+        throw EServerRefused(std::string(function) + " needs " + std::to_string(count) + " arguments");
+    return e;
+}
+
+double Number(const Variant& v, const char* what)
+{
+    try {
+        if (v.IsEmpty())
+            return 0;
+        return v.AsDouble();
+    } catch (const Exception&) {
+        throw EServerRefused(std::string(what) + " is not a number: " + VarToStr(v).str());
+    }
+}
+
+double PlainNumber(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw EServerRefused("QtyAdd: \"" + text + "\" is not a number");
+    return value;
+}
+
+std::string RawXml(const pugi::xml_node& node)
+{
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+} // namespace
+
+void NamedFunctions::RequireCompany(const Variant& company) const
+{
+    if (Trimmed(Utf8Of(company)) != m_who.CompanyID)
+        throw EServerRefused("The call names another company than the session's own");
+}
+
+void NamedFunctions::RequireUser(const Variant& user) const
+{
+    if (Trimmed(Utf8Of(user)) != m_who.UserID)
+        throw EServerRefused("The call names another user than the session's own");
+}
+
+Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
+{
+    using Fn = Variant (NamedFunctions::*)(const Variant&);
+    static const std::pair<const char*, Fn> table[] = {{"SIMPLESQL", &NamedFunctions::SimpleSql},
+        {"UNITCONVERT", &NamedFunctions::UnitConvert}, {"QTYADD", &NamedFunctions::QtyAdd},
+        {"CALENDAR", &NamedFunctions::Calendar}, {"INSPECTITEM", &NamedFunctions::InspectItem},
+        {"GETUSERDEFINE", &NamedFunctions::GetUserDefine}, {"SETUSERDEFINE", &NamedFunctions::SetUserDefine},
+        {"INSERTMLJOB", &NamedFunctions::InsertMLJob}, {"GETMLAPPROVE", &NamedFunctions::GetMLApprove},
+        {"CALLWEBSERVICE", &NamedFunctions::CallWebService}, {"QUERYUDFDATA", &NamedFunctions::QueryUDFData},
+        {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}};
+    std::string key = Upper(Trimmed(name.str()));
+    for (const auto& [n, fn] : table)
+        if (key == n)
+            return (this->*fn)(params);
+    if (key == "GETSYSINFO")
+        return GetSysInfo(VarToStr(Args(params, 1, "GetSysInfo")[0]));
+    if (key == "GETMESSAGE") {
+        std::vector<Variant> e = Args(params, 2, "GetMessage");
+        std::string text = AnsiToUtf8(GetMessage(VarToStr(e[0]), VarToStr(e[1]), e.size() > 2 ? VarToStr(e[2]) : ""),
+            detail::kClientCodePage);
+        if (e.size() > 3) {
+            std::vector<Variant> args = Elements(e[3]);
+            std::string out;
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+                    out += next < args.size() ? Utf8Of(args[next++]) : "";
+                    ++i;
+                } else {
+                    out += text[i];
+                }
+            }
+            text = out;
+        }
+        return Variant(ClientText(text));
+    }
+    throw EServerRefused("Unknown server function \"" + name.str() + "\"");
+}
+
+Variant NamedFunctions::SimpleSql(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 2, "SimpleSql");
+    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect());
+    SqlResult r = m_db.Query(sql.Sql, sql.Params);
+    if (r.Empty())
+        return Variant();
+    std::vector<std::string> names;
+    for (auto& n : SplitText(Utf8Of(e[1]), ","))
+        if (!n.empty())
+            names.push_back(n);
+    std::vector<int> index;
+    if (names.empty()) {
+        for (std::size_t i = 0; i < r.Columns.size(); ++i)
+            index.push_back(static_cast<int>(i));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        int at = r.ColumnIndex(names[i]);
+        // A name the statement does not answer under that name takes the
+        // column at its position.
+        index.push_back(at >= 0 ? at : i < r.Columns.size() ? static_cast<int>(i) : -1);
+    }
+    std::vector<Variant> rows;
+    rows.reserve(r.Rows.size());
+    for (const SqlRow& row : r.Rows) {
+        std::vector<Variant> values;
+        for (int at : index)
+            values.push_back(at >= 0 ? ClientValue(row[static_cast<std::size_t>(at)]) : Variant());
+        rows.push_back(ArrayOf(values));
+    }
+    return ArrayOf(rows);
+}
+
+Variant NamedFunctions::UnitConvert(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 4, "UnitConvert");
+    std::string item = Trimmed(Utf8Of(e[0]));
+    double quantity = Number(e[1], "UnitConvert: the quantity");
+    std::string from = Upper(Trimmed(Utf8Of(e[2]))), to = Upper(Trimmed(Utf8Of(e[3])));
+    if (from == to)
+        return VarArrayOf({quantity});
+    SqlResult base = m_db.Query("SELECT MB004 FROM INVMB WHERE MB001 = ?", {item});
+    std::string baseUnit = base.Empty() ? "" : Upper(Trimmed(base.Rows[0][0].AsText()));
+    // How many base units one unit holds; a blank unit is the base unit.
+    auto factor = [&](const std::string& unit) -> double {
+        if (unit.empty() || unit == baseUnit)
+            return 1;
+        SqlResult r = m_db.Query("SELECT MD003 FROM INVMD WHERE MD001 = ? AND UPPER(MD002) = ?", {item, unit});
+        if (r.Empty() || r.Rows[0][0].AsDouble() <= 0)
+            throw EServerRefused("No conversion of item " + item + " from unit " + from + " to unit " + to);
+        return r.Rows[0][0].AsDouble();
+    };
+    return VarArrayOf({quantity * factor(from) / factor(to)});
+}
+
+double NamedFunctions::QuantityDigits()
+{
+    SqlResult r = m_db.Query("SELECT VALUE FROM SVRSYSVAL WHERE COMPANY_ID = ? AND UPPER(NAME) = 'SYS068'", {m_who.CompanyID});
+    if (r.Empty())
+        return 3;
+    double digits = PlainNumber(Trimmed(r.Rows[0][0].AsText()));
+    return digits < 0 || digits > 10 ? 3 : digits;
+}
+
+Variant NamedFunctions::QtyAdd(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 3, "QtyAdd");
+    double sum = Number(e[1], "QtyAdd: a") + Number(e[2], "QtyAdd: b");
+    if (e.size() > 3)
+        for (const std::string& part : SplitText(Utf8Of(e[3]), ","))
+            sum += PlainNumber(part);
+    double scale = std::pow(10.0, QuantityDigits());
+    return Variant(std::round(sum * scale) / scale);
+}
+
+Variant NamedFunctions::Calendar(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 3, "Calendar");
+    std::string date = Trimmed(Utf8Of(e[1]));
+    TDateTime d;
+    int year = 0, month = 0, day = 0;
+    bool digits = date.size() == 8 && std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        year = std::stoi(date.substr(0, 4));
+        month = std::stoi(date.substr(4, 2));
+        day = std::stoi(date.substr(6, 2));
+    }
+    if (!digits || !TryEncodeDate(year, month, day, d))
+        throw EServerRefused("Calendar: \"" + date + "\" is not a date YYYYMMDD");
+    // Mode "1" counts calendar days; no working-day calendar is kept here, so
+    // every mode does.
+    double days = std::trunc(Number(e[2], "Calendar: the days"));
+    return Variant(FormatDateTime("yyyymmdd", d + days));
+}
+
+Variant NamedFunctions::InspectItem(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 3, "InspectItem");
+    std::string supplier = e.size() > 3 ? Trimmed(Utf8Of(e[3])) : "****";
+    std::vector<SqlRow> rows = ::appserver::InspectItem(m_db, Trimmed(Utf8Of(e[0])), Number(e[1], "InspectItem: the quantity"),
+        Trimmed(Utf8Of(e[2])), supplier);
+    if (rows.empty())
+        return Variant();
+    std::vector<Variant> out;
+    for (const SqlRow& row : rows) {
+        std::vector<Variant> values;
+        for (const SqlValue& v : row)
+            values.push_back(ClientValue(v));
+        out.push_back(ArrayOf(values));
+    }
+    return ArrayOf(out);
+}
+
+Variant NamedFunctions::GetUserDefine(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 4, "GetUserDefine");
+    RequireCompany(e[0]);
+    RequireUser(e[1]);
+    std::string program = Trimmed(Utf8Of(e[2])), section = Trimmed(Utf8Of(e[3]));
+    // What is stored for every program comes first; the program's own
+    // settings replace it key by key.
+    pugi::xml_document merged;
+    pugi::xml_node root = merged.append_child(section.c_str());
+    bool found = false;
+    for (const std::string& scope : {std::string(kAllPrograms), program}) {
+        SqlResult r = m_db.Query("SELECT CONTENT FROM SVRUSERDEF WHERE COMPANY_ID = ? AND USER_ID = ? AND SCOPE = ? AND SECTION = ?",
+            {m_who.CompanyID, m_who.UserID, scope, section});
+        if (r.Empty())
+            continue;
+        pugi::xml_document doc;
+        if (!doc.load_string(r.Rows[0][0].AsText().c_str()) || !doc.document_element())
+            continue;
+        found = true;
+        for (pugi::xml_node child : doc.document_element().children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            root.remove_child(child.name());
+            root.append_copy(child);
+        }
+    }
+    if (!found)
+        return Variant();
+    return Variant(ClientText(RawXml(root)));
+}
+
+Variant NamedFunctions::SetUserDefine(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 5, "SetUserDefine");
+    RequireCompany(e[0]);
+    RequireUser(e[1]);
+    std::string scope = Trimmed(Utf8Of(e[2])), path = Trimmed(Utf8Of(e[3])), value = Utf8Of(e[4]);
+    pugi::xml_document doc;
+    std::string section;
+    if (path == ".") {
+        if (!doc.load_string(value.c_str()) || !doc.document_element())
+            throw EServerRefused("SetUserDefine: the value is no XML element");
+        section = doc.document_element().name();
+    } else {
+        std::size_t slash = path.find('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size() || path.find('/', slash + 1) != std::string::npos)
+            throw EServerRefused("SetUserDefine: the path must be \"Section/Key\" or \".\"");
+        section = path.substr(0, slash);
+        std::string key = path.substr(slash + 1);
+        SqlResult r = m_db.Query("SELECT CONTENT FROM SVRUSERDEF WHERE COMPANY_ID = ? AND USER_ID = ? AND SCOPE = ? AND SECTION = ?",
+            {m_who.CompanyID, m_who.UserID, scope, section});
+        if (r.Empty() || !doc.load_string(r.Rows[0][0].AsText().c_str()) || !doc.document_element()) {
+            doc.reset();
+            doc.append_child(section.c_str());
+        }
+        pugi::xml_node root = doc.document_element();
+        pugi::xml_node node = root.child(key.c_str());
+        if (!node)
+            node = root.append_child(key.c_str());
+        node.text().set(value.c_str());
+    }
+    m_db.Execute(m_db.UpsertStatement("SVRUSERDEF", {"COMPANY_ID", "USER_ID", "SCOPE", "SECTION", "CONTENT"},
+                     {"COMPANY_ID", "USER_ID", "SCOPE", "SECTION"}),
+        {m_who.CompanyID, m_who.UserID, scope, section, RawXml(doc.document_element())});
+    return Variant();
+}
+
+Variant NamedFunctions::InsertMLJob(const Variant& params)
+{
+    std::vector<Variant> job = Elements(Args(params, 1, "INSERTMLJOB")[0]);
+    if (job.size() < 5)
+        throw EServerRefused("INSERTMLJOB: the job array is incomplete");
+    RequireCompany(job[0]);
+    RequireUser(job[3]);
+    std::string program = Trimmed(Utf8Of(job[1])), keys = Utf8Of(job[2]);
+    std::string docType = Trimmed(keys.substr(0, keys.find("||")));
+    SqlResult flow = m_db.Query("SELECT COUNT(*) FROM ADMMQ WHERE MQ001 = ? AND (MQ002 = ? OR MQ002 = '****')", {program, docType});
+    if (flow.Rows[0][0].AsInt() == 0)
+        return Variant(2);
+    TransactionGuard tx(m_db);
+    SqlResult queued = m_db.Query("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = ? AND ML002 = ? AND ML003 = ?",
+        {m_who.CompanyID, program, keys});
+    if (queued.Rows[0][0].AsInt() > 0)
+        return Variant(1);
+    std::string payload;
+    for (const Variant& v : Elements(job[4]))
+        payload += (payload.empty() ? "" : "\n") + (v.IsArray() ? std::string() : Utf8Of(v));
+    m_db.Execute("INSERT INTO MLJOBQUE (ML001, ML002, ML003, ML004, ML005, ML006) VALUES (?, ?, ?, ?, ?, ?)",
+        {m_who.CompanyID, program, keys, m_who.UserID, FormatDateTime("yyyymmddhhnnsszzz", Now()).str(), payload});
+    tx.Commit();
+    return Variant(0);
+}
+
+Variant NamedFunctions::GetMLApprove(const Variant& params)
+{
+    Args(params, 3, "GetMLApprove");
+    // No workflow engine runs behind this server: a job is queued and
+    // nobody has acted on it yet.
+    return Variant(AnsiString("<RetVal><RetInfo><ErrNum>0</ErrNum><ErrDis></ErrDis></RetInfo><ApproveInfo>"
+                              "<PassNoInfoList></PassNoInfoList></ApproveInfo></RetVal>"));
+}
+
+Variant NamedFunctions::CallWebService(const Variant& params)
+{
+    Args(params, 3, "CallWebService");
+    return Variant(AnsiString("<Response><ResponseContent><ContentText><URL></URL></ContentText></ResponseContent></Response>"));
+}
+
+Variant NamedFunctions::QueryUDFData(const Variant& params)
+{
+    Args(params, 1, "QueryUDFData");
+    // No formulas are evaluated here: the value stays empty, as the callers
+    // take an answer that is not [[value]].
+    return Variant();
+}
+
+Variant NamedFunctions::TransactionSql(const Variant& params)
+{
+    std::vector<Variant> statements = Elements(Args(params, 1, "TransactionSQL")[0]);
+    TransactionGuard tx(m_db);
+    for (const Variant& s : statements) {
+        DeleteByKey del = ParseDeleteByKey(Utf8Of(s));
+        // The module deletes the attachments of a deleted document of its own
+        // company; no other change is taken from a client.
+        if (Upper(del.Table->Name) != "ATTACH")
+            throw EServerRefused("TransactionSQL only deletes attachment rows");
+        std::set<std::string> seen;
+        SqlParams values(3);
+        const char* columns[] = {"PARENT", "COMPANYID", "KEYVALUES"};
+        for (const auto& [column, value] : del.Equalities) {
+            std::string c = Upper(column);
+            auto at = std::find(std::begin(columns), std::end(columns), c);
+            if (at == std::end(columns) || !seen.insert(c).second)
+                throw EServerRefused("TransactionSQL: an attachment delete names Parent, CompanyID and KeyValues once each");
+            values[static_cast<std::size_t>(at - std::begin(columns))] = value;
+        }
+        if (seen.size() != 3)
+            throw EServerRefused("TransactionSQL: an attachment delete names Parent, CompanyID and KeyValues once each");
+        if (values[1].AsText() != m_who.CompanyID)
+            throw EServerRefused("The call names another company than the session's own");
+        m_db.Execute("DELETE FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?", values);
+    }
+    tx.Commit();
+    return Variant();
+}
+
+Variant NamedFunctions::GetSysInfo(const AnsiString& companyID)
+{
+    RequireCompany(Variant(companyID));
+    SqlResult r = m_db.Query("SELECT NAME, VALUE FROM SVRSYSVAL WHERE COMPANY_ID = ? ORDER BY NAME", {m_who.CompanyID});
+    if (r.Empty())
+        return Variant();
+    int n = static_cast<int>(r.Rows.size());
+    Variant out = VarArrayCreate({0, 1, 0, n - 1}, varVariant);
+    for (int i = 0; i < n; ++i) {
+        out.PutElement(ClientValue(r.Rows[static_cast<std::size_t>(i)][0]), {0, i});
+        out.PutElement(ClientValue(r.Rows[static_cast<std::size_t>(i)][1]), {1, i});
+    }
+    return out;
+}
+
+AnsiString NamedFunctions::GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language)
+{
+    std::string k = Upper(Trimmed(kind.str()));
+    if (k == "T")
+        k = "E";
+    std::string lang = Trimmed(AnsiToUtf8(language, detail::kClientCodePage));
+    for (const std::string& l : {lang.empty() ? std::string("zh-CN") : lang, std::string("zh-CN")}) {
+        SqlResult r = m_db.Query("SELECT TEXT FROM SVRMESSAGE WHERE KIND = ? AND CODE = ? AND LANG = ?",
+            {k, Trimmed(code.str()), l});
+        if (!r.Empty())
+            return ClientText(r.Rows[0][0].AsText());
+    }
+    return AnsiString();
+}
+
+} // namespace appserver

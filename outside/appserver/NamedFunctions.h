@@ -1,0 +1,78 @@
+#pragma once
+// The named server functions: what the host's counter service runs for
+// GETCOUNTER(Name, Params, ...) and the module's own server calls reach
+// through the application server's members.
+//
+// Each function takes its arguments as the callers pack them (one Variant
+// array) and answers in the shape the callers read:
+//
+//   "SimpleSql" [query, column list(, database, "N")]  rows of the listed columns, Empty for none
+//   "UnitConvert" [item, quantity, from, to]           [converted quantity]
+//   "QtyAdd" [item, a, b, "c,d,e"]                     a + b + c + d + e, rounded to the quantity digits
+//   "Calendar" ["1", YYYYMMDD, days]                   YYYYMMDD of the date plus the days
+//   "InspectItem" [item, quantity, method, supplier]   rows of 13 values (InspectItem.h)
+//   "GetUserDefine" [company, user, program, section]  "<Section><Key>value</Key>...</Section>" or Empty
+//   "SetUserDefine" [company, user, scope, path, value]
+//   "INSERTMLJOB" [job]                                0 queued, 1 already queued, 2 no sign-off flow
+//   "GetMLApprove" [user, flow, condition, "936"]      the approval status XML (no steps here)
+//   "CallWebService" [url, method, request, "N"]       a Response document (no web service here)
+//   "QueryUDFData" [code, "", database, "N", inputs]   [[value]]
+//   "TransactionSQL" [[statement], ""]                 runs the attachment delete, nothing else
+//   "GetMessage" [kind, code(, language(, args))]      the coded message text
+//   "GetSysInfo" [company]                             [2 x n] names and values
+//
+// Functions act for one authenticated caller: where the arguments name a
+// company or a user, they must be the caller's (EServerRefused otherwise),
+// so nobody reads or writes another user's settings by naming them.
+
+#include "outside/appserver/Session.h"
+#include "outside/appserver/Storage.h"
+
+#include "platform/rtl/Variants.h"
+
+namespace appserver {
+
+// A call the server will not carry out for this caller, or a malformed one.
+KW_DECLARE_EXCEPTION(EServerRefused, Exception);
+
+// The scope of user settings stored for every program.
+inline constexpr const char* kAllPrograms = "********************";
+
+class NamedFunctions {
+public:
+    NamedFunctions(Storage& db, const Identity& who) : m_db(db), m_who(who) {}
+
+    // Runs the function of that name (without regard to case); an unknown
+    // name raises EServerRefused.
+    Variant Call(const AnsiString& name, const Variant& params);
+
+    Variant SimpleSql(const Variant& params);
+    Variant UnitConvert(const Variant& params);
+    Variant QtyAdd(const Variant& params);
+    Variant Calendar(const Variant& params);
+    Variant InspectItem(const Variant& params);
+    Variant GetUserDefine(const Variant& params);
+    Variant SetUserDefine(const Variant& params);
+    Variant InsertMLJob(const Variant& params);
+    Variant GetMLApprove(const Variant& params);
+    Variant CallWebService(const Variant& params);
+    Variant QueryUDFData(const Variant& params);
+    Variant TransactionSql(const Variant& params);
+
+    // The company's system values as a two-dimensional array [0..1, 0..n-1]:
+    // [0, i] the name, [1, i] the value.
+    Variant GetSysInfo(const AnsiString& companyID);
+    // The text of a coded message ("T" messages use the "E" text), "" when
+    // there is none. Language "" is the default language.
+    AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language = {});
+
+private:
+    void RequireCompany(const Variant& company) const;
+    void RequireUser(const Variant& user) const;
+    double QuantityDigits();
+
+    Storage& m_db;
+    Identity m_who;
+};
+
+} // namespace appserver

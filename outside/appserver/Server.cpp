@@ -1,0 +1,488 @@
+#include "outside/appserver/Server.h"
+
+#include "outside/appserver/ServerText_p.h"
+
+#include "platform/db/SocketConnection.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cctype>
+#include <mutex>
+
+namespace appserver {
+
+using detail::ClientText;
+using detail::Elements;
+using detail::Trimmed;
+using detail::Upper;
+using detail::Utf8Of;
+
+namespace {
+
+struct ProviderLayer {
+    std::mutex lock;
+    SessionProvidersFactory factory;
+};
+
+ProviderLayer& Layer()
+{
+    static ProviderLayer layer;
+    return layer;
+}
+
+bool TruthOf(const Variant& v)
+{
+    if (VarIsStr(v)) {
+        std::string t = Upper(Trimmed(Utf8Of(v)));
+        return t == "TRUE" || t == "Y" || t == "1" || t == "-1";
+    }
+    return !v.IsEmpty() && !v.IsNull() && v.AsBoolean();
+}
+
+} // namespace
+
+void SetSessionProviders(SessionProvidersFactory factory)
+{
+    std::lock_guard guard(Layer().lock);
+    Layer().factory = std::move(factory);
+}
+
+// ---------------------------------------------------------------------------
+// ServerSession
+
+ServerSession::ServerSession(Storage& db, double tokenLifetimeDays) : m_db(db), m_tokens(db, tokenLifetimeDays) {}
+
+ServerSession::~ServerSession() = default;
+
+std::string ServerSession::Login(const std::string& userID, const std::string& password, const std::string& companyID)
+{
+    std::string token = m_tokens.Login(userID, password, companyID);
+    m_who = m_tokens.Validate(token);
+    m_connected = false;
+    return token;
+}
+
+bool ServerSession::LoginWithToken(const std::string& token)
+{
+    std::optional<Identity> who = m_tokens.Validate(token);
+    if (!who)
+        return false;
+    m_who = std::move(who);
+    m_connected = false;
+    return true;
+}
+
+const Identity& ServerSession::Who() const
+{
+    if (!m_who)
+        throw EServerRefused("Not logged in: log in with a user and password or a session token first");
+    return *m_who;
+}
+
+void ServerSession::RequireConnected() const
+{
+    if (!m_connected)
+        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+}
+
+bool ServerSession::IsOwnUser(const Variant& user) const { return m_who && Trimmed(Utf8Of(user)) == m_who->UserID; }
+
+NamedFunctions ServerSession::Functions() { return NamedFunctions(m_db, Who()); }
+
+int ServerSession::Connect(const Variant& items)
+{
+    m_connected = false;
+    if (!m_who)
+        return crNotLoggedIn;
+    std::vector<Variant> e = items.IsArray() ? Elements(items) : std::vector<Variant>();
+    if (e.size() < 6)
+        return crMalformed;
+    if (Trimmed(Utf8Of(e[1])) != m_who->UserID || Trimmed(Utf8Of(e[2])) != m_who->CompanyID)
+        return crOtherIdentity;
+    std::string program = Upper(Trimmed(Utf8Of(e[0])));
+    if (m_db.Query("SELECT MB001 FROM ADMMB WHERE MB001 = ?", {program}).Empty())
+        return crUnknownProgram;
+    if (program != m_program)
+        m_providers.reset();
+    m_program = program;
+    SqlResult group = m_db.Query("SELECT USER_GROUP FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?", {m_who->UserID, m_program});
+    m_userGroup = group.Empty() ? std::string() : group.Rows[0][0].AsText();
+    m_connected = true;
+    return crAccepted;
+}
+
+AnsiString ServerSession::SvrData()
+{
+    RequireConnected();
+    std::string lines;
+    auto add = [&](const std::string& name, const std::string& value) { lines += name + "=" + value + "\r\n"; };
+    SqlResult power = m_db.Query(
+        "SELECT USER_GROUP, EX_POWER, GROUP_LIST, POWER_DATA FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
+        {m_who->UserID, m_program});
+    const char* names[] = {"USER_GROUP", "EX_POWER", "GROUP_LIST", "POWER_DATA"};
+    for (std::size_t i = 0; i < 4; ++i)
+        add(names[i], power.Empty() ? std::string() : power.Rows[0][i].AsText());
+    SqlResult data = m_db.Query("SELECT NAME, VALUE FROM SVRPRGDATA WHERE PROGRAM_ID = ? ORDER BY NAME", {m_program});
+    for (const SqlRow& row : data.Rows)
+        add(row[0].AsText(), row[1].AsText());
+    return ClientText(lines);
+}
+
+Variant ServerSession::WhatIs(const AnsiString& name)
+{
+    RequireConnected();
+    std::string what = Upper(Trimmed(name.str()));
+    // Dialect 0: the client writes SUBSTRING, "+" and body filters, which
+    // this server's grammar reads whatever database is behind it.
+    if (what == "SQLTYPE")
+        return Variant(0);
+    if (what == "TODAY")
+        return Variant(FormatDateTime("yyyymmdd", Now()));
+    if (what == "SEQNO")
+        return Variant(ClientText(m_seqNo));
+    throw EServerRefused("WhatIs: unknown item \"" + name.str() + "\"");
+}
+
+std::int64_t ServerSession::GetRecCount()
+{
+    RequireConnected();
+    if (m_providers)
+        if (std::optional<std::int64_t> n = m_providers->RecordCount())
+            return *n;
+    return m_db.Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = ?", {m_who->CompanyID}).Rows[0][0].AsInt();
+}
+
+Variant ServerSession::GetBaseLimitedRecs(const AnsiString&, const AnsiString&, int)
+{
+    RequireConnected();
+    // No record-level restriction is kept: every row is allowed.
+    return Variant();
+}
+
+WideString ServerSession::GetFormat(const Variant& companyID, const Variant& programID)
+{
+    RequireConnected();
+    if (Trimmed(Utf8Of(companyID)) != m_who->CompanyID)
+        throw EServerRefused("GetFormat names another company than the session's own");
+    SqlResult r = m_db.Query("SELECT CONTENT FROM SVRFORMAT WHERE COMPANY_ID = ? AND PROGRAM_ID = ? AND USER_ID = ?",
+        {m_who->CompanyID, Upper(Trimmed(Utf8Of(programID))), m_who->UserID});
+    if (r.Empty())
+        return WideString();
+    return AnsiToWide(ClientText(r.Rows[0][0].AsText()), detail::kClientCodePage);
+}
+
+void ServerSession::SetTopRow(int rows)
+{
+    RequireConnected();
+    m_topRow = rows < 0 ? 0 : rows;
+}
+
+void ServerSession::SetIsSeq(bool autoNumber)
+{
+    RequireConnected();
+    m_autoNumber = autoNumber;
+}
+
+void ServerSession::LoadTable(const Variant& userAndProgram)
+{
+    RequireConnected();
+    std::vector<Variant> e = Elements(userAndProgram);
+    if (e.size() < 2)
+        throw EServerRefused("LoadTable needs [user id, program id]");
+    if (!IsOwnUser(e[0]))
+        throw EServerRefused("LoadTable names another user than the session's own");
+    m_schemeProgram = Upper(Trimmed(Utf8Of(e[1])));
+}
+
+AnsiString ServerSession::InsertConTable(const Variant& scheme)
+{
+    RequireConnected();
+    std::vector<Variant> e = Elements(scheme);
+    if (e.size() < 7)
+        return "InsertConTable needs [name, user id, date, program id, content, page, replace]";
+    if (!IsOwnUser(e[1]))
+        return "InsertConTable names another user than the session's own";
+    std::string name = Trimmed(Utf8Of(e[0])), program = Upper(Trimmed(Utf8Of(e[3])));
+    if (name.empty())
+        return GB("方案名不可空白!");
+    int page = 0;
+    try {
+        page = e[5].AsInteger();
+    } catch (const Exception&) {
+        return "InsertConTable: the page is not a number";
+    }
+    const SqlParams key = {name, m_who->UserID, program};
+    bool exists = !m_db.Query("SELECT NCONDITION FROM DOCUS WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?", key).Empty();
+    if (exists && !TruthOf(e[6]))
+        return GB("此方案名已存在!");
+    // The day of saving is the server's, like every stamp.
+    m_db.Execute(m_db.UpsertStatement("DOCUS", {"NCONDITION", "CREATOR", "PROGRAMME", "CREATE_DATE", "ActivePage", "VCONDITION"},
+                     {"NCONDITION", "CREATOR", "PROGRAMME"}),
+        {name, m_who->UserID, program, FormatDateTime("yyyymmdd", Now()).str(), page, Utf8Of(e[4])});
+    return AnsiString();
+}
+
+AnsiString ServerSession::DeleteConTable(const Variant& scheme)
+{
+    RequireConnected();
+    std::vector<Variant> e = Elements(scheme);
+    if (e.size() < 3)
+        return "DeleteConTable needs [name, user id, program id]";
+    if (!IsOwnUser(e[1]))
+        return "DeleteConTable names another user than the session's own";
+    std::int64_t n = m_db.Execute("DELETE FROM DOCUS WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
+        {Trimmed(Utf8Of(e[0])), m_who->UserID, Upper(Trimmed(Utf8Of(e[2])))});
+    return n == 0 ? GB("方案不存在!") : AnsiString();
+}
+
+AnsiString ServerSession::ChangeConName(const Variant& oldName, const Variant& newName)
+{
+    RequireConnected();
+    std::vector<Variant> from = Elements(oldName), to = Elements(newName);
+    if (from.size() < 3 || to.size() < 3)
+        return "ChangeConName needs [name, user id, program id] twice";
+    if (!IsOwnUser(from[1]) || !IsOwnUser(to[1]))
+        return "ChangeConName names another user than the session's own";
+    std::string program = Upper(Trimmed(Utf8Of(from[2])));
+    if (Upper(Trimmed(Utf8Of(to[2]))) != program)
+        return "ChangeConName cannot move a scheme to another program";
+    std::string oldText = Trimmed(Utf8Of(from[0])), newText = Trimmed(Utf8Of(to[0]));
+    if (newText.empty())
+        return GB("方案名不可空白!");
+    if (newText == oldText)
+        return AnsiString();
+    TransactionGuard tx(m_db);
+    if (!m_db.Query("SELECT NCONDITION FROM DOCUS WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
+                {newText, m_who->UserID, program})
+             .Empty())
+        return GB("此方案名已存在!");
+    std::int64_t n = m_db.Execute("UPDATE DOCUS SET NCONDITION = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?",
+        {newText, oldText, m_who->UserID, program});
+    if (n == 0)
+        return GB("方案不存在!");
+    tx.Commit();
+    return AnsiString();
+}
+
+Variant ServerSession::CallFunction(const AnsiString& name, const Variant& params) { return Functions().Call(name, params); }
+
+Variant ServerSession::GetSysInfo(const AnsiString& companyID) { return Functions().GetSysInfo(companyID); }
+
+AnsiString ServerSession::GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language)
+{
+    return Functions().GetMessage(kind, code, language);
+}
+
+IAppServer& ServerSession::Providers(const AnsiString& providerName)
+{
+    RequireConnected();
+    if (!m_providers) {
+        SessionProvidersFactory factory;
+        {
+            std::lock_guard guard(Layer().lock);
+            factory = Layer().factory;
+        }
+        if (factory)
+            m_providers = factory(*this);
+    }
+    if (!m_providers)
+        throw EServerRefused("Provider \"" + providerName.str() + "\" not found");
+    return *m_providers;
+}
+
+// ---------------------------------------------------------------------------
+// TBrennixServer
+
+TBrennixServer::TBrennixServer(std::shared_ptr<Storage> db) : m_db(std::move(db)), m_session(std::make_unique<ServerSession>(*m_db)) {}
+
+const TAutoMemberTable& TBrennixServer::ClassMembers()
+{
+    static const TAutoMemberTable table = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
+        .Method("Login", &TBrennixServer::Login)
+        .Method("LoginToken", &TBrennixServer::LoginToken)
+        .Method("Connect", &TBrennixServer::Connect)
+        .Method("SvrData", &TBrennixServer::SvrData)
+        .Method("WhatIs", &TBrennixServer::WhatIs)
+        .Method("GetRecCount", &TBrennixServer::GetRecCount)
+        .Method("GetBaseLimitedRecs", &TBrennixServer::GetBaseLimitedRecs)
+        .Method("GetFormat", &TBrennixServer::GetFormat)
+        .Method("SetTopRow", &TBrennixServer::SetTopRow)
+        .Method("LoadTable", &TBrennixServer::LoadTable)
+        .Method("InsertConTable", &TBrennixServer::InsertConTable)
+        .Method("DeleteConTable", &TBrennixServer::DeleteConTable)
+        .Method("ChangeConName", &TBrennixServer::ChangeConName)
+        .Method("SetIsSeq", &TBrennixServer::SetIsSeq)
+        .Method("GETCOUNTER", &TBrennixServer::GETCOUNTER).Optional(1)
+        .Method("GetSysInfo", &TBrennixServer::GetSysInfo)
+        .Method("GetMessage", &TBrennixServer::GetMessage).Optional(1)
+        .Method("AS_ApplyUpdates", &TBrennixServer::AS_ApplyUpdates)
+        .Method("AS_GetRecords", &TBrennixServer::AS_GetRecords)
+        .Method("AS_DataRequest", &TBrennixServer::AS_DataRequest)
+        .Method("AS_GetProviderNames", &TBrennixServer::AS_GetProviderNames)
+        .Method("AS_GetParams", &TBrennixServer::AS_GetParams)
+        .Method("AS_RowRequest", &TBrennixServer::AS_RowRequest)
+        .Method("AS_Execute", &TBrennixServer::AS_Execute);
+    return table;
+}
+
+AnsiString TBrennixServer::Login(const AnsiString& userID, const AnsiString& password, const AnsiString& companyID)
+{
+    return AnsiString(m_session->Login(AnsiToUtf8(userID, detail::kClientCodePage),
+        AnsiToUtf8(password, detail::kClientCodePage), AnsiToUtf8(companyID, detail::kClientCodePage)));
+}
+
+bool TBrennixServer::LoginToken(const AnsiString& token) { return m_session->LoginWithToken(token.str()); }
+int TBrennixServer::Connect(const Variant& items) { return m_session->Connect(items); }
+AnsiString TBrennixServer::SvrData() { return m_session->SvrData(); }
+Variant TBrennixServer::WhatIs(const AnsiString& name) { return m_session->WhatIs(name); }
+int TBrennixServer::GetRecCount() { return static_cast<int>(m_session->GetRecCount()); }
+
+Variant TBrennixServer::GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& condition, int recordCount)
+{
+    return m_session->GetBaseLimitedRecs(prefix, condition, recordCount);
+}
+
+WideString TBrennixServer::GetFormat(const Variant& companyID, const Variant& programID)
+{
+    return m_session->GetFormat(companyID, programID);
+}
+
+void TBrennixServer::SetTopRow(const Variant& rows)
+{
+    int n = 500;
+    try {
+        n = rows.AsInteger();
+    } catch (const Exception&) {
+        // The query dialog sends 500 for a box that holds no number.
+    }
+    m_session->SetTopRow(n);
+}
+
+void TBrennixServer::LoadTable(const Variant& userAndProgram) { m_session->LoadTable(userAndProgram); }
+AnsiString TBrennixServer::InsertConTable(const Variant& scheme) { return m_session->InsertConTable(scheme); }
+AnsiString TBrennixServer::DeleteConTable(const Variant& scheme) { return m_session->DeleteConTable(scheme); }
+
+AnsiString TBrennixServer::ChangeConName(const Variant& oldName, const Variant& newName)
+{
+    return m_session->ChangeConName(oldName, newName);
+}
+
+void TBrennixServer::SetIsSeq(bool autoNumber) { m_session->SetIsSeq(autoNumber); }
+
+Variant TBrennixServer::GETCOUNTER(Variant& name, Variant& params, const Variant& extra)
+{
+    if (!m_session->Connected())
+        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+    // [CompanyID, Database]: the company, when given, must be the session's.
+    std::vector<Variant> e = Elements(extra.VarType() == varError ? Variant() : extra);
+    if (!e.empty() && !Trimmed(Utf8Of(e[0])).empty() && Trimmed(Utf8Of(e[0])) != m_session->Who().CompanyID)
+        throw EServerRefused("The call names another company than the session's own");
+    return m_session->CallFunction(VarToStr(name), params);
+}
+
+Variant TBrennixServer::GetSysInfo(const AnsiString& companyID)
+{
+    if (!m_session->Connected())
+        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+    return m_session->GetSysInfo(companyID);
+}
+
+AnsiString TBrennixServer::GetMessage(const AnsiString& kind, const AnsiString& code, const Variant& language)
+{
+    if (!m_session->Connected())
+        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+    return m_session->GetMessage(kind, code, language.VarType() == varError ? AnsiString() : VarToStr(language));
+}
+
+Variant TBrennixServer::AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors,
+                                        int& errorCount, Variant& ownerData)
+{
+    return m_session->Providers(providerName).AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData);
+}
+
+Variant TBrennixServer::AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
+                                      const WideString& commandText, Variant& params, Variant& ownerData)
+{
+    return m_session->Providers(providerName).AS_GetRecords(providerName, count, recsOut, options, commandText, params, ownerData);
+}
+
+Variant TBrennixServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)
+{
+    return m_session->Providers(providerName).AS_DataRequest(providerName, data);
+}
+
+Variant TBrennixServer::AS_GetProviderNames() { return m_session->Providers("").AS_GetProviderNames(); }
+
+Variant TBrennixServer::AS_GetParams(const AnsiString& providerName, Variant& ownerData)
+{
+    return m_session->Providers(providerName).AS_GetParams(providerName, ownerData);
+}
+
+Variant TBrennixServer::AS_RowRequest(const AnsiString& providerName, const Variant& row, int requestType,
+                                      Variant& ownerData)
+{
+    return m_session->Providers(providerName).AS_RowRequest(providerName, row, requestType, ownerData);
+}
+
+void TBrennixServer::AS_Execute(const AnsiString& providerName, const WideString& commandText, Variant& params,
+                                Variant& ownerData)
+{
+    m_session->Providers(providerName).AS_Execute(providerName, commandText, params, ownerData);
+}
+
+const TAutoMemberTable& TLookupServerStub::ClassMembers()
+{
+    static const TAutoMemberTable table = TAutoMembers<TLookupServerStub>(TAutoObject::ClassMembers());
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// The local server
+
+namespace {
+
+struct LocalServer {
+    std::mutex lock;
+    std::function<std::shared_ptr<Storage>()> open;
+};
+
+LocalServer& Local()
+{
+    static LocalServer local;
+    return local;
+}
+
+} // namespace
+
+void SetLocalServerDatabase(std::function<std::shared_ptr<Storage>()> open)
+{
+    std::lock_guard guard(Local().lock);
+    Local().open = std::move(open);
+}
+
+void SetLocalSessionToken(const std::string& token) { TSocketConnection::SetDefaultSessionToken(token); }
+std::string LocalSessionToken() { return TSocketConnection::DefaultSessionToken(); }
+
+void RegisterLocalServerClasses()
+{
+    RegisterOleClass("BRENNIX.Class1", []() -> std::shared_ptr<IDispatch> {
+        std::function<std::shared_ptr<Storage>()> open;
+        {
+            std::lock_guard guard(Local().lock);
+            open = Local().open;
+        }
+        std::shared_ptr<Storage> db = open ? open() : nullptr;
+        if (!db)
+            throw EOleException("BRENNIX.Class1: no database is configured for the local application server",
+                E_UNEXPECTED, "BRENNIX.Class1");
+        EnsureSessionTable(*db);
+        auto server = CreateAutoObject<TBrennixServer>(std::move(db));
+        server->SetProgID("BRENNIX.Class1");
+        if (std::string token = LocalSessionToken(); !token.empty())
+            server->Session().LoginWithToken(token);
+        return server;
+    });
+    RegisterOleClass<TLookupServerStub>("VovodiS.Class1");
+}
+
+} // namespace appserver

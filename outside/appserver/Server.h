@@ -1,0 +1,219 @@
+#pragma once
+// The application server's core: one ServerSession per connected client,
+// reached the same way in-process (the local automation object
+// BRENNIX.Class1, which the client creates when its configured address is
+// "127.0.0.1") and through the daemon (Daemon.h), which makes one
+// TBrennixServer per connection and dispatches each request to it by name.
+//
+// Who is calling. A session starts unauthenticated. Before Connect the caller
+// proves who it is, in one of two ways:
+//   - the member Login(user, password, company), which checks the password
+//     against the stored hash and answers a session token; or
+//   - a session token that such a login handed out (to the work center, which
+//     lends it to the programs it starts): the member LoginToken(token), or,
+//     for the objects the module makes itself, the process's session token
+//     (SetLocalSessionToken), which a new local object presents on creation and
+//     the socket connection sends in its handshake.
+// Connect then answers 0 only when the session is authenticated and the user
+// and company of its array are the session's own; every other member except
+// these three raises EServerRefused until a Connect succeeded. The user,
+// company, group and rights always come from the session, never from ids in
+// arguments; where an argument names a user or company it must be the
+// session's. Passwords and tokens are never logged or echoed.
+//
+//   ServerSession s(db);
+//   s.LoginWithToken(token);
+//   if (s.Connect(VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"})) == 0)
+//       AnsiString lines = s.SvrData();
+//
+// Providers (the data packets of the client data sets) are a seam: the
+// provider layer installs a factory (SetSessionProviders) and each session
+// makes its own instance, so packet cursors are per session. Until one is
+// installed, every AS_ call answers "provider not found".
+
+#include "outside/appserver/NamedFunctions.h"
+#include "outside/appserver/Session.h"
+#include "outside/appserver/Storage.h"
+
+#include "platform/db/Provider.h"
+#include "platform/ole/ComObj.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace appserver {
+
+class ServerSession;
+
+// Answers of Connect other than 0.
+enum ConnectRefusal : int {
+    crAccepted = 0,
+    crNotLoggedIn = 1,     // no login or token before Connect
+    crOtherIdentity = 2,   // the array names another user or company than the login
+    crMalformed = 3,       // not the six-item array
+    crUnknownProgram = 4,  // no such program
+};
+
+// The provider layer as one session sees it: the client data sets' calls
+// (IAppServer) for every provider of the session, with their packet cursors.
+class SessionProviders : public IAppServer {
+public:
+    // The total of head rows the main provider's condition selects, for
+    // GetRecCount; empty when unknown.
+    virtual std::optional<std::int64_t> RecordCount() { return std::nullopt; }
+};
+
+using SessionProvidersFactory = std::function<std::unique_ptr<SessionProviders>(ServerSession&)>;
+
+// Sets how every session made afterwards gets its providers (an empty
+// function: none). The session makes them at its first provider call after
+// a successful Connect and makes them again when Connect names another
+// program; the factory reads the session's state (who, program, top rows,
+// scheme program) through the session it is given.
+void SetSessionProviders(SessionProvidersFactory factory);
+
+class ServerSession {
+public:
+    explicit ServerSession(Storage& db, double tokenLifetimeDays = kDefaultTokenLifetime);
+    ~ServerSession();
+    ServerSession(const ServerSession&) = delete;
+    ServerSession& operator=(const ServerSession&) = delete;
+
+    // Authentication
+    // Raises ELoginRefused; a success authenticates the session and answers
+    // a new token.
+    std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
+    // False (and the session stays as it was) for an unknown or expired token.
+    bool LoginWithToken(const std::string& token);
+    bool Authenticated() const { return m_who.has_value(); }
+    bool Connected() const { return m_connected; }
+    // Raises unless authenticated.
+    const Identity& Who() const;
+
+    // The members the module calls
+    int Connect(const Variant& items);
+    AnsiString SvrData();
+    Variant WhatIs(const AnsiString& name);
+    std::int64_t GetRecCount();
+    Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& condition, int recordCount);
+    WideString GetFormat(const Variant& companyID, const Variant& programID);
+    void SetTopRow(int rows);
+    void LoadTable(const Variant& userAndProgram);
+    AnsiString InsertConTable(const Variant& scheme);
+    AnsiString DeleteConTable(const Variant& scheme);
+    AnsiString ChangeConName(const Variant& oldName, const Variant& newName);
+    void SetIsSeq(bool autoNumber);
+
+    // Named server functions and the counter's members
+    Variant CallFunction(const AnsiString& name, const Variant& params);
+    Variant GetSysInfo(const AnsiString& companyID);
+    AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language = {});
+
+    // The session's providers; raises EServerRefused "Provider ... not
+    // found" when no provider layer is installed.
+    IAppServer& Providers(const AnsiString& providerName);
+
+    // Session state the providers read
+    Storage& Db() { return m_db; }
+    const std::string& ProgramID() const { return m_program; }
+    // The user's group in the program (SVRPOWER), read by Connect.
+    const std::string& UserGroup() const { return m_userGroup; }
+    // The row cap of the next head query; 0 means no cap.
+    int TopRow() const { return m_topRow; }
+    bool AutoNumber() const { return m_autoNumber; }
+    // The program whose saved query schemes pvdConSave delivers (LoadTable).
+    const std::string& SchemeProgram() const { return m_schemeProgram; }
+    // The number the last apply gave a new document (WhatIs("SEQNO")).
+    void SetSeqNo(std::string utf8) { m_seqNo = std::move(utf8); }
+
+private:
+    void RequireConnected() const;
+    NamedFunctions Functions();
+    // Checks an argument that names the session's user.
+    bool IsOwnUser(const Variant& user) const;
+
+    Storage& m_db;
+    SessionTokens m_tokens;
+    std::optional<Identity> m_who;
+    bool m_connected = false;
+    std::string m_program;
+    std::string m_userGroup;
+    int m_topRow = 0;
+    bool m_autoNumber = false;
+    std::string m_schemeProgram;
+    std::string m_seqNo;
+    std::unique_ptr<SessionProviders> m_providers;
+};
+
+// The automation object around one session: BRENNIX.Class1 in-process, and
+// the object each daemon connection talks to. It is also the provider
+// interface (IAppServer) of the client data sets.
+class TBrennixServer : public TAutoObject, public IAppServer {
+    KW_AUTO_MEMBERS()
+public:
+    // The session runs on db, which the object keeps alive while it lives.
+    explicit TBrennixServer(std::shared_ptr<Storage> db);
+
+    ServerSession& Session() { return *m_session; }
+
+    // Members
+    AnsiString Login(const AnsiString& userID, const AnsiString& password, const AnsiString& companyID);
+    bool LoginToken(const AnsiString& token);
+    int Connect(const Variant& items);
+    AnsiString SvrData();
+    Variant WhatIs(const AnsiString& name);
+    int GetRecCount();
+    Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& condition, int recordCount);
+    WideString GetFormat(const Variant& companyID, const Variant& programID);
+    void SetTopRow(const Variant& rows);
+    void LoadTable(const Variant& userAndProgram);
+    AnsiString InsertConTable(const Variant& scheme);
+    AnsiString DeleteConTable(const Variant& scheme);
+    AnsiString ChangeConName(const Variant& oldName, const Variant& newName);
+    void SetIsSeq(bool autoNumber);
+    Variant GETCOUNTER(Variant& name, Variant& params, const Variant& extra);
+    Variant GetSysInfo(const AnsiString& companyID);
+    AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const Variant& language);
+
+    // IAppServer, also reached by name
+    Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,
+                            Variant& ownerData) override;
+    Variant AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
+                          const WideString& commandText, Variant& params, Variant& ownerData) override;
+    Variant AS_DataRequest(const AnsiString& providerName, const Variant& data) override;
+    Variant AS_GetProviderNames() override;
+    Variant AS_GetParams(const AnsiString& providerName, Variant& ownerData) override;
+    Variant AS_RowRequest(const AnsiString& providerName, const Variant& row, int requestType,
+                          Variant& ownerData) override;
+    void AS_Execute(const AnsiString& providerName, const WideString& commandText, Variant& params,
+                    Variant& ownerData) override;
+
+private:
+    std::shared_ptr<Storage> m_db;
+    std::unique_ptr<ServerSession> m_session;
+};
+
+// The look-up window server's connection object (VovodiS.Class1): the
+// module connects it and calls nothing on it.
+class TLookupServerStub : public TAutoObject {
+    KW_AUTO_MEMBERS()
+};
+
+// The local server
+
+// How the local object opens its database: each new BRENNIX.Class1 gets a
+// connection from this function (a session is single-threaded over its own
+// connection). Until one is set, creating the object raises.
+void SetLocalServerDatabase(std::function<std::shared_ptr<Storage>()> open);
+// The token a new local object logs in with (empty: none, Connect is then
+// refused unless the caller logs in itself). Also read by the socket
+// connection of this process (platform/db/SocketConnection.h).
+void SetLocalSessionToken(const std::string& token);
+std::string LocalSessionToken();
+
+// Registers BRENNIX.Class1 and VovodiS.Class1 with the ProgID registry.
+void RegisterLocalServerClasses();
+
+} // namespace appserver

@@ -1,0 +1,51 @@
+#pragma once
+// The one kind of SQL text the server takes from a client: a single
+// read-only SELECT, as the named server function "SimpleSql" receives it.
+//
+// The text is read by a strict grammar and written again for this server's
+// database, every literal bound as a parameter, so no client text can change
+// what the statement does. Accepted: SELECT [DISTINCT] [TOP n] with columns,
+// literals, arithmetic, "+" (joining texts when both sides are texts, as the
+// original database does), "||", the functions UPPER, LOWER, LTRIM, RTRIM,
+// TRIM, SUBSTRING, LEFT, LEN, ISNULL/COALESCE, ABS, ROUND, COUNT, SUM, AVG,
+// MIN, MAX; FROM tables of the schema, written plain, with the database
+// prefix "$$TABLE" or "<db>..TABLE", with an alias and with the no-lock hint
+// "(NOLOCK)" / "WITH (NOLOCK)", which is dropped; comma joins and [LEFT |
+// INNER] JOIN ... ON; WHERE with comparisons, LIKE, IN, BETWEEN, IS NULL,
+// EXISTS, AND/OR/NOT and sub-queries; GROUP BY, HAVING and ORDER BY ...
+// ASC/DESC. Refused with EDatabaseError: anything else, among it a second
+// statement (";"), comments, quoted identifiers, unknown tables or columns,
+// other functions, UNION, INTO, and the tables that hold secrets or other
+// users' data (the server's own SVR... tables, the password hash column).
+//
+//   CompiledSql s = CompileSimpleSelect("select MA007 FROM $$GMPMA AS GMPMA ", db.Dialect());
+//   SqlResult r = db.Query(s.Sql, s.Params);
+
+#include "outside/appserver/Condition.h"
+#include "outside/appserver/Schema.h"
+#include "outside/appserver/Storage.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace appserver {
+
+// Longest statement text accepted, in bytes.
+inline constexpr std::size_t kMaxSimpleSelectLength = 64 * 1024;
+
+CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect);
+
+// The one statement that changes data a client may send (through the named
+// server function "TransactionSQL"): DELETE FROM [$$|<db>..]TABLE WHERE
+// COLUMN = 'text' [AND COLUMN = 'text']... The caller decides whether the
+// table and columns are acceptable and runs it with bound values.
+struct DeleteByKey {
+    const TableDef* Table = nullptr;
+    // The column names as the schema spells them, with their values.
+    std::vector<std::pair<std::string, std::string>> Equalities;
+};
+DeleteByKey ParseDeleteByKey(std::string_view text);
+
+} // namespace appserver

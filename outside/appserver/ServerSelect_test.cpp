@@ -1,0 +1,124 @@
+// The SimpleSql grammar: the statements the module sends run against the
+// demo database; anything that would write, run a second statement or read
+// secrets is refused.
+
+#include "outside/appserver/ServerSelect.h"
+
+#include "outside/appserver/Database.h"
+#include "outside/appserver/SqliteStorage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace appserver;
+
+class SimpleSelect : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = SqliteStorage::Open(":memory:");
+        DemoOptions options;
+        options.PasswordIterations = 1000;
+        InitializeIfEmpty(*s_db, options);
+    }
+    static void TearDownTestSuite() { s_db.reset(); }
+
+    SqlResult Run(const std::string& text)
+    {
+        CompiledSql s = CompileSimpleSelect(text, SqlDialect::SQLite);
+        return s_db->Query(s.Sql, s.Params);
+    }
+
+    static inline std::unique_ptr<Storage> s_db;
+};
+
+TEST_F(SimpleSelect, TheModulesStatementsRun)
+{
+    struct Case {
+        std::string sql;
+        std::size_t rows;
+        std::string first; // column 0 of row 0
+    } cases[] = {
+        {"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='KWAT27'", 1, "进货检验"},
+        {"select top 1 MF001,MF003,MF004,MF005,MF006 from $$CMSMF CMSMF where MF001 = 'RMB'", 1, "RMB"},
+        {"SELECT NT001, NT002 FROM WARRANT WHERE UPPER(NT001) LIKE '%KWAR63%' ORDER BY NT002", 1, "KWAR63"},
+        {"select MA068,MA069 FROM $$GMPMA AS GMPMA ", 1, "N"},
+        {"SELECT TOP 1 1 REC FROM MLJOBQUE (NOLOCK) WHERE ML001='DEMO' AND ML002='KWAT27' AND ML003='a||b'", 0, ""},
+        {" SELECT MC002, MC006, '' AAA, '' MD003, 'N' CCC  FROM $$MLSMC  WHERE MC001 = 'KWAT27' ORDER BY MC002 ", 0, ""},
+        {"SELECT TL006,TL013,TL012 FROM $$ADMTK ADMTK LEFT JOIN $$ADMTL ADMTL ON TK001 = TL001 AND TL010 = 'Y' "
+         "WHERE TK003 = 'Y' AND TL005 = 'Z01' AND TL003 = 'KWAT27' ORDER BY TL011",
+            0, ""},
+        {"SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO'", 0, ""},
+        {"SELECT A.TA001, A.TAC04, A.TA026, A.TA041+A.TAC03+A.TA042+A.TA031+A.TA033 AS QTYP FROM $$QMSTA A "
+         "WHERE A.TA001='3401' AND A.TA002='20240001' AND A.TA003='0001' AND A.TA014='Y' AND A.TA026 = "
+         "(SELECT MAX(B.TA026) FROM $$QMSTA B WHERE B.TA001=A.TA001 AND B.TA002=A.TA002 AND B.TA003=A.TA003 "
+         "AND B.TAC04=A.TAC04 AND B.TA014='Y') ORDER BY A.TAC04 DESC",
+            1, "3401"},
+        {"SELECT TA001+'-'+TA002 K FROM DEMO..QMSTA WHERE TA002 IN ('20240001','x') AND TA007 BETWEEN 0 AND 10 "
+         "AND NOT TA010 IS NULL AND SUBSTRING(CREATE_DATE,1,8) >= '2024' AND EXISTS (SELECT 1 FROM QMSTB WHERE TB001=TA001)",
+            1, "3401-20240001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        SqlResult r = Run(c.sql);
+        ASSERT_EQ(r.Rows.size(), c.rows);
+        if (c.rows) {
+            EXPECT_EQ(r.Rows[0][0].AsText(), c.first);
+        }
+    }
+}
+
+TEST_F(SimpleSelect, LiteralsAreBoundNotSpliced)
+{
+    CompiledSql s = CompileSimpleSelect("SELECT MB002 FROM ADMMB WHERE MB001 = 'x'' OR ''1''=''1'", SqlDialect::SQLite);
+    EXPECT_EQ(s.Sql.find("OR '"), std::string::npos);
+    ASSERT_EQ(s.Params.size(), 1u);
+    EXPECT_EQ(s.Params[0].AsText(), "x' OR '1'='1");
+    EXPECT_TRUE(s_db->Query(s.Sql, s.Params).Empty());
+}
+
+TEST_F(SimpleSelect, AnythingElseIsRefused)
+{
+    const char* refused[] = {
+        "DELETE FROM QMSTA",
+        "UPDATE QMSTA SET TA014='Y'",
+        "INSERT INTO QMSTA (TA001) VALUES ('x')",
+        "SELECT MB002 FROM ADMMB; DELETE FROM QMSTA",
+        "SELECT MB002 FROM ADMMB;",
+        "SELECT MB002 FROM ADMMB -- comment",
+        "SELECT MB002 FROM ADMMB /* x */",
+        "SELECT MB002 FROM ADMMB UNION SELECT MA005 FROM QVZMA",
+        "SELECT MA001, MA005 FROM QVZMA",
+        "SELECT * FROM SVRSESSION",
+        "SELECT POWER_DATA FROM SVRPOWER",
+        "SELECT MB002 INTO X FROM ADMMB",
+        "SELECT MB002 FROM NOSUCHTABLE",
+        "SELECT NOSUCH FROM ADMMB",
+        "SELECT MB002 FROM ADMMB WHERE MB001 = LOAD_EXTENSION('x')",
+        "SELECT \"MB002\" FROM ADMMB",
+        "SELECT MB002 FROM ADMMB WHERE MB001 = 'open",
+        "SELECT MB002",
+        "SELECT MB002 FROM ADMMB X, QVZMA X",
+        "PRAGMA table_info(QVZMA)",
+    };
+    for (const char* sql : refused) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(CompileSimpleSelect(sql, SqlDialect::SQLite), EDatabaseError);
+    }
+    EXPECT_THROW(CompileSimpleSelect(std::string(200, '(') + "1" + std::string(200, ')'), SqlDialect::SQLite), EDatabaseError);
+}
+
+TEST(DeleteByKey, ReadsOnlyEqualitiesOfTextValues)
+{
+    DeleteByKey d = ParseDeleteByKey("DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='a||b'");
+    ASSERT_EQ(d.Equalities.size(), 3u);
+    EXPECT_EQ(d.Equalities[2], (std::pair<std::string, std::string>{"KeyValues", "a||b"}));
+    for (const char* bad : {"DELETE FROM ATTACH", "DELETE FROM ATTACH WHERE Parent LIKE '%'",
+             "DELETE FROM ATTACH WHERE Parent='x' OR 1=1", "DELETE FROM ATTACH WHERE Parent='x'; DROP TABLE QMSTA"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ParseDeleteByKey(bad), EDatabaseError);
+    }
+}
+
+} // namespace

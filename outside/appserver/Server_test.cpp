@@ -1,0 +1,270 @@
+// The server's members against a real demo database, reached both ways: as
+// the local object and through the daemon on loopback.
+
+#include "outside/appserver/ServerTestSupport.h"
+
+#include "platform/rtl/StringList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace appserver;
+using namespace appserver::testing;
+
+Variant ConnectItems(const char* user, const char* company = kDemoCompany)
+{
+    return VarArrayOf({"KWAT27", user, company, "DEMO", "True", "False"});
+}
+
+std::string Text(const Variant& v) { return AnsiToUtf8(VarToStr(v), 936); }
+
+// The message of the failure a call raises, or "" when it does not raise.
+template<typename F>
+std::string Failure(F&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
+class ServerMembers : public ::testing::TestWithParam<Way> {
+protected:
+    // A session of the user, connected to the inspection program.
+    Variant Connected(const std::string& user = "admin")
+    {
+        m_client = world.Reach(GetParam(), world.TokenFor(user));
+        EXPECT_EQ(m_client.Server.OleFunction("Connect", ConnectItems(user.c_str())).AsInteger(), 0);
+        return m_client.Server;
+    }
+    Variant Counter(const char* name, const Variant& params)
+    {
+        Variant n(name), p(params), extra(VarArrayOf({kDemoCompany, "DEMO"}));
+        return m_client.Server.OleFunctionRef("GETCOUNTER", {&n, &p, &extra});
+    }
+
+    ServerWorld world;
+    ServerWorld::Client m_client;
+};
+
+TEST_P(ServerMembers, ConnectAnswersZeroOnlyForTheLoggedInUsersOwnIdentity)
+{
+    struct Case {
+        const char* what;
+        std::string token;
+        Variant items;
+        int answer;
+    } cases[] = {
+        {"no login", "", ConnectItems("admin"), crNotLoggedIn},
+        {"an unknown token", "0123456789abcdef", ConnectItems("admin"), crNotLoggedIn},
+        {"another user's id", world.TokenFor("viewer"), ConnectItems("admin"), crOtherIdentity},
+        {"another company", world.TokenFor("admin"), ConnectItems("admin", "OTHER"), crOtherIdentity},
+        {"not the six items", world.TokenFor("admin"), VarArrayOf({"KWAT27", "admin"}), crMalformed},
+        {"an unknown program", world.TokenFor("admin"), VarArrayOf({"NOSUCH", "admin", kDemoCompany, "", "True", "False"}),
+            crUnknownProgram},
+        {"its own identity", world.TokenFor("admin"), ConnectItems("admin"), crAccepted},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto client = world.Reach(GetParam(), c.token);
+        EXPECT_EQ(client.Server.OleFunction("Connect", c.items).AsInteger(), c.answer);
+        if (c.answer != crAccepted) {
+            EXPECT_NE(Failure([&] { client.Server.OleFunction("SvrData"); }).find("Not connected"), std::string::npos);
+        }
+    }
+}
+
+TEST_P(ServerMembers, EveryMemberButTheLoginsRaisesBeforeConnect)
+{
+    auto client = world.Reach(GetParam(), world.TokenFor("admin"));
+    Variant n("SimpleSql"), p(VarArrayOf({"SELECT MB002 FROM ADMMB", "MB002"})), extra;
+    const std::function<void()> calls[] = {
+        [&] { client.Server.OleFunction("SvrData"); },
+        [&] { client.Server.OleFunction("WhatIs", "TODAY"); },
+        [&] { client.Server.OleFunction("GetRecCount"); },
+        [&] { client.Server.OleFunction("GetFormat", kDemoCompany, "KWAT27"); },
+        [&] { client.Server.OleFunction("SetTopRow", 100); },
+        [&] { client.Server.OleFunction("LoadTable", VarArrayOf({"admin", "KWAT27"})); },
+        [&] { client.Server.OleFunctionRef("GETCOUNTER", {&n, &p, &extra}); },
+        [&] { client.Server.OleFunction("GetSysInfo", kDemoCompany); },
+        [&] { client.Server.OleFunction("AS_GetProviderNames"); },
+    };
+    for (const auto& call : calls)
+        EXPECT_NE(Failure(call).find("Not connected"), std::string::npos);
+}
+
+TEST_P(ServerMembers, LoginChecksThePasswordAndAnswersAToken)
+{
+    auto client = world.Reach(GetParam(), "");
+    EXPECT_NE(Failure([&] { client.Server.OleFunction("Login", "admin", "wrong", kDemoCompany); }).find("Login refused"),
+        std::string::npos);
+    EXPECT_NE(Failure([&] { client.Server.OleFunction("Login", "admin", DemoPassword("admin"), "OTHER"); }).find("Login refused"),
+        std::string::npos);
+    std::string token = Text(client.Server.OleFunction("Login", "admin", DemoPassword("admin"), kDemoCompany));
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(client.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
+    // The token serves another session of the same user.
+    auto second = world.Reach(GetParam(), "");
+    EXPECT_TRUE(second.Server.OleFunction("LoginToken", token.c_str()).AsBoolean());
+    EXPECT_EQ(second.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
+}
+
+TEST_P(ServerMembers, TokensExpire)
+{
+    std::string token = world.TokenFor("admin");
+    SetClock([] { return EncodeDateTime(2024, 3, 16, 9, 30, 0, 0); });
+    auto client = world.Reach(GetParam(), token);
+    EXPECT_EQ(client.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), crNotLoggedIn);
+}
+
+TEST_P(ServerMembers, SvrDataComesFromTheSessionsUserAndProgram)
+{
+    TStringList* lines = New<TStringList>();
+    lines->SetText(Connected("admin").OleFunction("SvrData").AsString());
+    EXPECT_EQ(lines->Values("USER_GROUP"), "G01");
+    EXPECT_EQ(lines->Values("POWER_DATA"), "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY");
+    EXPECT_EQ(lines->Values("GROUP_LIST"), "'G01'");
+    EXPECT_EQ(lines->Values("MAX_RECORD"), "20");
+    EXPECT_EQ(lines->Values("D11_KEY"), "TB001,TB002,TB003,TBC01,TB014,TB004");
+    lines->SetText(Connected("guest").OleFunction("SvrData").AsString());
+    EXPECT_EQ(lines->Values("POWER_DATA"), "");
+    EXPECT_EQ(lines->Values("M11_TABLE"), "QMSTA");
+    lines->Free();
+}
+
+TEST_P(ServerMembers, WhatIsAnswersTheDialectTheServerDateAndTheLastNumber)
+{
+    Variant s = Connected();
+    EXPECT_EQ(s.OleFunction("WhatIs", "SQLTYPE").AsInteger(), 0);
+    EXPECT_EQ(Text(s.OleFunction("Whatis", "TODAY")), "20240315");
+    EXPECT_EQ(Text(s.OleFunction("WhatIs", "SEQNO")), "");
+    EXPECT_NE(Failure([&] { s.OleFunction("WhatIs", "NOSUCH"); }).find("unknown item"), std::string::npos);
+}
+
+TEST_P(ServerMembers, TheSmallMembersAnswerWhatTheirCallersRead)
+{
+    Variant s = Connected();
+    EXPECT_EQ(s.OleFunction("GetRecCount").AsInteger(), 2);
+    EXPECT_TRUE(s.OleFunction("GetBaseLimitedRecs", "D11_", "QMSTB.TB001='3401'", 3).IsEmpty());
+    EXPECT_EQ(s.OleFunction("GetFormat", kDemoCompany, "KWAT27").AsWideString(), WideString());
+    EXPECT_NE(Failure([&] { s.OleFunction("GetFormat", "OTHER", "KWAT27"); }), "");
+    s.OleProcedure("SetTopRow", 100);
+    s.OleProcedure("SetTopRow", "abc");
+    s.OleProcedure("SetIsSeq", false);
+    EXPECT_NE(Failure([&] { s.OleFunction("AS_GetRecords", "pvdMain", 20, 0, 0, WideString(), Variant(), Variant()); })
+                  .find("Provider \"pvdMain\" not found"),
+        std::string::npos);
+}
+
+TEST_P(ServerMembers, QuerySchemesAreKeptPerUserAndProgram)
+{
+    Variant s = Connected();
+    auto scheme = [](const char* name, const char* content, bool replace) {
+        return VarArrayOf({GB(name), "admin", "20000101", "KWAT27", content, 1, replace});
+    };
+    s.OleProcedure("LoadTable", VarArrayOf({"admin", "KWAT27"}));
+    EXPECT_EQ(Text(s.OleFunction("InsertConTable", scheme("本月", "500\x07TA001='3401'", false))), "");
+    EXPECT_EQ(Text(s.OleFunction("InsertConTable", scheme("本月", "other", false))), "此方案名已存在!");
+    EXPECT_EQ(Text(s.OleFunction("InsertConTable", scheme("本月", "500\x07TA001='3402'", true))), "");
+    EXPECT_EQ(Text(s.OleFunction("ChangeConName", VarArrayOf({GB("本月"), "admin", "KWAT27"}),
+                  VarArrayOf({GB("上月"), "admin", "KWAT27"}))),
+        "");
+    EXPECT_NE(Text(s.OleFunction("DeleteConTable", VarArrayOf({GB("上月"), "viewer", "KWAT27"}))), "");
+    auto db = world.Open();
+    SqlResult r = db->Query("SELECT NCONDITION, CREATOR, CREATE_DATE, ActivePage, VCONDITION FROM DOCUS");
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsText(), "上月");
+    EXPECT_EQ(r.Rows[0][2].AsText(), "20240315"); // the server's day, not the client's
+    EXPECT_EQ(r.Rows[0][4].AsText(), "500\x07TA001='3402'");
+    EXPECT_EQ(Text(s.OleFunction("DeleteConTable", VarArrayOf({GB("上月"), "admin", "KWAT27"}))), "");
+    EXPECT_EQ(Text(s.OleFunction("DeleteConTable", VarArrayOf({GB("上月"), "admin", "KWAT27"}))), "方案不存在!");
+    EXPECT_NE(Failure([&] { s.OleProcedure("LoadTable", VarArrayOf({"viewer", "KWAT27"})); }), "");
+}
+
+TEST_P(ServerMembers, NamedFunctionsAnswerInTheirCallersShapes)
+{
+    Connected();
+    Variant rows = Counter("SimpleSQL", VarArrayOf({"SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='KWAT27'",
+                                           "MB002,MB011,MB012,MB013", "DEMO", "N"}));
+    EXPECT_EQ(Text(rows[0][0]), "进货检验");
+    EXPECT_EQ(Text(rows[0][1]), "Incoming Inspection");
+    EXPECT_TRUE(Counter("SimpleSql", VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001='NONE'", "MB002"})).IsEmpty());
+    EXPECT_DOUBLE_EQ(Counter("QtyAdd", VarArrayOf({"P1001", 1000, -10.5, "-0.0004,-2,0"})).AsDouble(), 987.5);
+    EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 3, "BOX", "PCS"}))[0].AsDouble(), 300);
+    EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 250, "PCS", "BOX"}))[0].AsDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P2001", 7, "PCS", "PCS"}))[0].AsDouble(), 7);
+    EXPECT_NE(Failure([&] { Counter("UnitConvert", VarArrayOf({"P2001", 7, "PCS", "BOX"})); }).find("No conversion"),
+        std::string::npos);
+    EXPECT_EQ(Text(Counter("Calendar", VarArrayOf({"1", "20240228", 3}))), "20240302");
+    Variant sys = Counter("GetSysInfo", VarArrayOf({kDemoCompany}));
+    EXPECT_EQ(VarArrayHighBound(sys, 1), 1);
+    EXPECT_EQ(Text(Counter("GetMessage", VarArrayOf({"T", "000001", "", VarArrayOf({GB("品号")})}))), "品号：代码不存在");
+    EXPECT_NE(Failure([&] { Counter("NoSuchFunction", VarArrayOf({})); }).find("Unknown server function"), std::string::npos);
+}
+
+TEST_P(ServerMembers, InspectItemGivesTheSamplingPlansOfTheDemoItems)
+{
+    Connected();
+    // 1000 screws at general level II: code letter J, n 80; MA at AQL 1.0
+    // accepts 2; the fixed sample of the length check is 5.
+    Variant rows = Counter("InspectItem", VarArrayOf({"P1001", 1000, "1", "****"}));
+    ASSERT_TRUE(rows.IsArray());
+    std::map<std::string, std::vector<std::string>> byCode;
+    for (int i = 0; i <= VarArrayHighBound(rows, 1); ++i) {
+        ASSERT_EQ(VarArrayHighBound(rows[i], 1), 12);
+        byCode[Text(rows[i][0])] = {Text(rows[i][1]), Text(rows[i][2]), Text(rows[i][3]), Text(rows[i][4])};
+    }
+    EXPECT_EQ(byCode["Q001"], (std::vector<std::string>{"80", "MA", "2", "3"}));
+    EXPECT_EQ(byCode["Q002"], (std::vector<std::string>{"5", "MA", "0", "1"}));
+    EXPECT_EQ(byCode["Q003"][0], "80");
+    EXPECT_TRUE(Counter("InspectItem", VarArrayOf({"P1001", 1000, "0", "****"})).IsEmpty());
+}
+
+TEST_P(ServerMembers, UserSettingsAreTheCallersOwnAndMergeAllProgramsWithTheProgram)
+{
+    Connected();
+    const char* all = kAllPrograms;
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", all, "InputSettings001/IsFocusPageOne", "True"}));
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", all, "InputSettings001/IsKeepOnAdd", "False"}));
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings001/IsKeepOnAdd", "True"}));
+    EXPECT_EQ(Text(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings001"}))),
+        "<InputSettings001><IsFocusPageOne>True</IsFocusPageOne><IsKeepOnAdd>True</IsKeepOnAdd></InputSettings001>");
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", ".", "<NumberFieldsSetting><TA007>3</TA007></NumberFieldsSetting>"}));
+    EXPECT_EQ(Text(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "NumberFieldsSetting"}))),
+        "<NumberFieldsSetting><TA007>3</TA007></NumberFieldsSetting>");
+    EXPECT_TRUE(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings004"})).IsEmpty());
+    EXPECT_NE(Failure([&] { Counter("GetUserDefine", VarArrayOf({kDemoCompany, "viewer", "KWAT27", "InputSettings001"})); })
+                  .find("another user"),
+        std::string::npos);
+}
+
+TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany)
+{
+    Connected();
+    auto db = world.Open();
+    db->Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003) VALUES ('KWAT27', '3401', 'Y')");
+    db->Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo) VALUES ('KWAT27', 'DEMO', 'A||B', 1)");
+    auto job = [](const char* keys) {
+        return VarArrayOf({VarArrayOf({kDemoCompany, "KWAT27", keys, "admin", VarArrayOf({"admin", "x"}), "N"})});
+    };
+    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001")).AsInteger(), 0);
+    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001")).AsInteger(), 1);
+    EXPECT_EQ(Counter("INSERTMLJOB", job("3402||20240001")).AsInteger(), 2);
+    EXPECT_NE(Failure([&] { Counter("TransactionSQL", VarArrayOf({VarArrayOf({"DELETE FROM QMSTA WHERE TA001 = '3401'"}), ""})); }), "");
+    EXPECT_NE(Failure([&] {
+        Counter("TransactionSQL",
+            VarArrayOf({VarArrayOf({"DELETE FROM ATTACH WHERE Parent='KWAT27' AND CompanyID='OTHER' AND KeyValues='A||B'"}), ""}));
+    }),
+        "");
+    Counter("TransactionSQL",
+        VarArrayOf({VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='A||B'"}), ""}));
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ATTACH").Rows[0][0].AsInt(), 0);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ::testing::Values(Way::Local, Way::Daemon), WayName);
+
+} // namespace

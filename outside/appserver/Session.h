@@ -1,0 +1,67 @@
+#pragma once
+// Who is calling the application server: logins checked against the users
+// table and the session tokens handed out for them.
+//
+// A caller proves who it is in one of two ways. It gives a user id, the
+// password and the company, which are checked against the user's salted hash
+// (Password.h); or it gives a session token that such a login handed out
+// before (the work center logs in once and lends its token to the programs it
+// starts). Tokens are random, expire after a fixed lifetime and are kept in
+// the database only as their SHA-256 digest, so a copy of the database
+// yields no usable token; passwords and tokens are never logged.
+//
+//   SessionTokens tokens(db);
+//   std::string token = tokens.Login("admin", typedPassword, "DEMO");   // raises ELoginRefused
+//   std::optional<Identity> who = tokens.Validate(token);               // empty once expired
+//
+// Tokens live in the table SVRSESSION, which EnsureSessionTable creates
+// beside the schema when a server starts on a database that lacks it.
+
+#include "outside/appserver/Storage.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <optional>
+#include <string>
+
+namespace appserver {
+
+// A refused login. The message is the same whatever was wrong (unknown user,
+// wrong password, other company, disabled account), so a caller learns
+// nothing about which accounts exist.
+KW_DECLARE_EXCEPTION(ELoginRefused, Exception);
+
+// An authenticated caller; texts in UTF-8 as the database keeps them.
+struct Identity {
+    std::string UserID;
+    std::string CompanyID;
+    std::string UserName;
+};
+
+// How long a token stays valid after its login, in days.
+inline constexpr double kDefaultTokenLifetime = 0.5;
+
+void EnsureSessionTable(Storage& db);
+
+class SessionTokens {
+public:
+    explicit SessionTokens(Storage& db, double lifetimeDays = kDefaultTokenLifetime) : m_db(db), m_lifetime(lifetimeDays) {}
+
+    // Checks the user without handing out a token.
+    Identity Authenticate(const std::string& userID, const std::string& password, const std::string& companyID);
+    // Checks the user and answers a new token for the session.
+    std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
+    // The caller a token belongs to while it is valid and its user still
+    // active; empty otherwise.
+    std::optional<Identity> Validate(const std::string& token);
+    // Ends a token before its time (a log-off).
+    void Revoke(const std::string& token);
+
+private:
+    std::optional<Identity> ActiveUser(const std::string& userID);
+
+    Storage& m_db;
+    double m_lifetime;
+};
+
+} // namespace appserver

@@ -1,0 +1,545 @@
+#include "platform/db/SocketConnection.h"
+
+#include "platform/rtl/TypInfo.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace socketwire {
+
+namespace {
+
+constexpr int kTagRequest = 1;
+constexpr int kTagOk = 0;
+constexpr int kTagError = 1;
+constexpr std::size_t kMaxMemberName = 128;
+constexpr std::size_t kMaxArgs = 64;
+
+[[noreturn]] void Malformed(const char* what) { throw ESocketError(AnsiString("Malformed message: ") + what); }
+
+std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool IsInt(const Variant& v) { return VarIsOrdinal(v) && v.VarType() != varBoolean; }
+
+std::vector<Variant> ArrayElements(const Variant& v, std::size_t maxCount, const char* what)
+{
+    if (!v.IsArray() || VarArrayDimCount(v) != 1 || v.VarType() != (varArray | varVariant))
+        Malformed(what);
+    int low = VarArrayLowBound(v, 1), high = VarArrayHighBound(v, 1);
+    if (low != 0 || high < -1 || static_cast<std::size_t>(high + 1) > maxCount)
+        Malformed(what);
+    std::vector<Variant> out;
+    for (int i = 0; i <= high; ++i)
+        out.push_back(v[i]);
+    return out;
+}
+
+Variant ArrayOf(const std::vector<Variant>& values)
+{
+    if (values.empty())
+        return VarArrayCreate({0, -1}, varVariant);
+    return VarArrayOf(std::span<const Variant>(values));
+}
+
+} // namespace
+
+void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
+{
+    std::size_t at = out.size();
+    out.resize(at + 4);
+    VariantToBytes(message, out);
+    std::size_t n = out.size() - at - 4;
+    if (n > 0xFFFFFFFFu)
+        throw ESocketError("A message is too large to send");
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+}
+
+void TFrameDecoder::CheckHeader() const
+{
+    if (m_buffer.size() - m_start < 4)
+        return;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(m_buffer[m_start + static_cast<std::size_t>(i)]) << (8 * i);
+    if (n == 0)
+        Malformed("an empty frame");
+    if (n > m_max)
+        throw ESocketError("A frame of " + std::to_string(n) + " bytes exceeds the limit of " + std::to_string(m_max) +
+            " bytes");
+}
+
+void TFrameDecoder::Feed(std::span<const std::uint8_t> bytes)
+{
+    if (m_start > 0 && m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+    }
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    CheckHeader();
+}
+
+std::optional<std::vector<std::uint8_t>> TFrameDecoder::Next()
+{
+    CheckHeader();
+    std::size_t have = m_buffer.size() - m_start;
+    if (have < 4)
+        return std::nullopt;
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(m_buffer[m_start + static_cast<std::size_t>(i)]) << (8 * i);
+    if (have < 4 + static_cast<std::size_t>(n))
+        return std::nullopt;
+    auto first = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start + 4);
+    std::vector<std::uint8_t> payload(first, first + n);
+    m_start += 4 + n;
+    if (m_start > (1u << 16) && m_start * 2 > m_buffer.size()) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
+        m_start = 0;
+    }
+    return payload;
+}
+
+Variant DecodeMessage(std::span<const std::uint8_t> payload, const TWireLimits& limits)
+{
+    TVariantLimits v;
+    v.MaxBytes = limits.MaxFrameBytes;
+    v.MaxDepth = limits.MaxDepth;
+    v.MaxElements = limits.MaxElements;
+    try {
+        return VariantFromBytes(payload, v);
+    } catch (const EVariantStreamError& e) {
+        throw ESocketError("Malformed message: " + e.Message().str());
+    }
+}
+
+Variant MakeHello(const AnsiString& serverName, const std::string& token)
+{
+    return VarArrayOf({Variant(kHelloSignature), Variant(kProtocolVersion), Variant(serverName), Variant(AnsiString(token))});
+}
+
+Variant MakeRequest(const AnsiString& member, DispatchKind kind, std::span<const Variant> args)
+{
+    return VarArrayOf({Variant(kTagRequest), Variant(member), Variant(static_cast<int>(kind)),
+        ArrayOf(std::vector<Variant>(args.begin(), args.end()))});
+}
+
+Variant MakeResult(const Variant& result, const std::vector<std::pair<int, Variant>>& changedArgs)
+{
+    std::vector<Variant> changed;
+    for (const auto& [index, value] : changedArgs)
+        changed.push_back(VarArrayOf({Variant(index), value}));
+    return VarArrayOf({Variant(kTagOk), result, ArrayOf(changed)});
+}
+
+Variant MakeError(const AnsiString& className, const AnsiString& message, int code, const AnsiString& source)
+{
+    return VarArrayOf({Variant(kTagError), Variant(className), Variant(message), Variant(code), Variant(source)});
+}
+
+THello ParseHello(const Variant& message)
+{
+    std::vector<Variant> e = ArrayElements(message, 4, "not a hello");
+    if (e.size() != 4 || !VarIsStr(e[0]) || e[0].AsString() != kHelloSignature || !IsInt(e[1]) || !VarIsStr(e[2]) ||
+        !VarIsStr(e[3]))
+        Malformed("not a hello");
+    if (e[1].AsInteger() != kProtocolVersion)
+        throw ESocketError("The other side speaks protocol version " + std::to_string(e[1].AsInteger()) + ", this one " +
+            std::to_string(kProtocolVersion));
+    return {e[2].AsString(), e[3].AsString().str()};
+}
+
+TRequest ParseRequest(const Variant& message)
+{
+    std::vector<Variant> e = ArrayElements(message, 4, "not a request");
+    if (e.size() != 4 || !IsInt(e[0]) || e[0].AsInteger() != kTagRequest || !VarIsStr(e[1]) || !IsInt(e[2]))
+        Malformed("not a request");
+    TRequest r;
+    r.Member = e[1].AsString();
+    if (r.Member.IsEmpty() || static_cast<std::size_t>(r.Member.Length()) > kMaxMemberName)
+        Malformed("a member name of no or too many characters");
+    int kind = e[2].AsInteger();
+    if (kind < 0 || kind > 2)
+        Malformed("an unknown call kind");
+    r.Kind = static_cast<DispatchKind>(kind);
+    r.Args = ArrayElements(e[3], kMaxArgs, "the arguments are no array");
+    return r;
+}
+
+Variant TakeAnswer(const Variant& answer, std::span<Variant> args)
+{
+    std::vector<Variant> e = ArrayElements(answer, 5, "not an answer");
+    if (e.size() == 3 && IsInt(e[0]) && e[0].AsInteger() == kTagOk) {
+        for (const Variant& pair : ArrayElements(e[2], kMaxArgs, "the changed arguments are no array")) {
+            std::vector<Variant> p = ArrayElements(pair, 2, "a changed argument is no pair");
+            if (p.size() != 2 || !IsInt(p[0]) || p[0].AsInteger() < 0 || static_cast<std::size_t>(p[0].AsInteger()) >= args.size())
+                Malformed("a changed argument out of range");
+            args[static_cast<std::size_t>(p[0].AsInteger())] = p[1];
+        }
+        return e[1];
+    }
+    if (e.size() == 5 && IsInt(e[0]) && e[0].AsInteger() == kTagError && VarIsStr(e[1]) && VarIsStr(e[2]) && IsInt(e[3]))
+        throw EOleException(e[2].AsString(), e[3].AsInteger(), VarToStr(e[4]));
+    Malformed("not an answer");
+}
+
+bool IsLoopbackAddress(const std::string& host)
+{
+    if (host == "localhost" || host == "::1")
+        return true;
+    in_addr a{};
+    if (inet_pton(AF_INET, host.c_str(), &a) == 1)
+        return (ntohl(a.s_addr) >> 24) == 127;
+    return false;
+}
+
+TFramedSocket::TFramedSocket(int fd, const TWireLimits& limits) : m_fd(fd), m_limits(limits), m_decoder(limits.MaxFrameBytes)
+{
+    int one = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+TFramedSocket::~TFramedSocket()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::unique_ptr<TFramedSocket> TFramedSocket::Connect(const std::string& host, int port, int timeoutMs,
+                                                      const TWireLimits& limits)
+{
+    if (host.empty())
+        throw ESocketError("No address given for the socket connection");
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::string service = std::to_string(port);
+    if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list); rc != 0)
+        throw ESocketError("Cannot resolve " + host + ": " + ::gai_strerror(rc));
+    std::string failure = "Cannot connect to " + host + ":" + service;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc != 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            rc = ::poll(&p, 1, timeoutMs) == 1 ? 0 : -1;
+            int err = 0;
+            socklen_t len = sizeof err;
+            if (rc == 0 && (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)) {
+                errno = err;
+                rc = -1;
+            } else if (rc != 0) {
+                errno = ETIMEDOUT;
+            }
+        }
+        if (rc == 0) {
+            ::freeaddrinfo(list);
+            return std::make_unique<TFramedSocket>(fd, limits);
+        }
+        failure = SystemError(failure.c_str());
+        ::close(fd);
+    }
+    ::freeaddrinfo(list);
+    throw ESocketError(failure);
+}
+
+void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.FrameTimeoutMs);
+    while (!bytes.empty()) {
+        if (m_fd < 0)
+            throw ESocketError("The connection is closed");
+        ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_fd, POLLOUT, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0)
+                throw ESocketError("Timed out sending to the other side");
+            continue;
+        }
+        throw ESocketError(SystemError("The connection was lost while sending"));
+    }
+}
+
+void TFramedSocket::Send(const Variant& message)
+{
+    std::vector<std::uint8_t> frame;
+    AppendFrame(message, frame);
+    if (frame.size() - 4 > m_limits.MaxFrameBytes)
+        throw ESocketError("A message of " + std::to_string(frame.size() - 4) + " bytes exceeds the frame limit");
+    SendBytes(frame);
+}
+
+std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
+{
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        if (std::optional<std::vector<std::uint8_t>> payload = m_decoder.Next())
+            return DecodeMessage(*payload, m_limits);
+        if (m_fd < 0)
+            throw ESocketError("The connection is closed");
+        int timeout = idleTimeoutMs;
+        if (m_decoder.Partial()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_frameStart + std::chrono::milliseconds(m_limits.FrameTimeoutMs) - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw ESocketError(SystemError("Waiting for the other side failed"));
+        if (ready == 0)
+            throw ESocketError(m_decoder.Partial() ? "Timed out in the middle of a message" : "Timed out waiting for the other side");
+        ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n < 0)
+            throw ESocketError(SystemError("The connection was lost"));
+        if (n == 0) {
+            if (m_decoder.Partial())
+                throw ESocketError("The connection was closed in the middle of a message");
+            return std::nullopt;
+        }
+        if (!m_decoder.Partial())
+            m_frameStart = std::chrono::steady_clock::now();
+        m_decoder.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+    }
+}
+
+void TFramedSocket::Shutdown()
+{
+    if (m_fd >= 0)
+        ::shutdown(m_fd, SHUT_RDWR);
+}
+
+// ---------------------------------------------------------------------------
+// The client end
+
+class TSocketLink {
+public:
+    TSocketLink(std::unique_ptr<TFramedSocket> socket, int callTimeout) : m_socket(std::move(socket)), m_timeout(callTimeout) {}
+
+    Variant Call(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_socket)
+            throw ESocketError("The connection to the application server was lost");
+        try {
+            m_socket->Send(MakeRequest(member, kind, args));
+            std::optional<Variant> answer = m_socket->Receive(m_timeout);
+            if (!answer)
+                throw ESocketError("The application server closed the connection");
+            return TakeAnswer(*answer, args);
+        } catch (const ESocketError& e) {
+            // A failed exchange leaves the stream out of step: the link is
+            // dropped, and the next call reports it lost.
+            m_socket.reset();
+            throw ESocketError("Connection to the application server lost: " + e.Message().str());
+        }
+    }
+
+    void Close()
+    {
+        std::lock_guard guard(m_lock);
+        m_socket.reset();
+    }
+
+private:
+    std::mutex m_lock;
+    std::unique_ptr<TFramedSocket> m_socket;
+    int m_timeout;
+};
+
+} // namespace socketwire
+
+namespace {
+
+using socketwire::TSocketLink;
+
+// AppServer(): member calls by name.
+class TSocketDispatch : public IDispatch {
+public:
+    explicit TSocketDispatch(std::shared_ptr<TSocketLink> link) : m_link(std::move(link)) {}
+    Variant Invoke(const AnsiString& name, DispatchKind kind, std::span<Variant> args) override
+    {
+        return m_link->Call(name, kind, args);
+    }
+
+private:
+    std::shared_ptr<TSocketLink> m_link;
+};
+
+// GetServer(): the provider calls, sent as members of the same names.
+class TSocketAppServer : public IAppServer {
+public:
+    explicit TSocketAppServer(std::shared_ptr<TSocketLink> link) : m_link(std::move(link)) {}
+
+    Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,
+                            Variant& ownerData) override
+    {
+        Variant args[] = {providerName, delta, maxErrors, errorCount, ownerData};
+        Variant r = m_link->Call("AS_ApplyUpdates", DispatchKind::Method, args);
+        errorCount = args[3].AsInteger();
+        ownerData = args[4];
+        return r;
+    }
+    Variant AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
+                          const WideString& commandText, Variant& params, Variant& ownerData) override
+    {
+        Variant args[] = {providerName, count, recsOut, options, commandText, params, ownerData};
+        Variant r = m_link->Call("AS_GetRecords", DispatchKind::Method, args);
+        recsOut = args[2].AsInteger();
+        params = args[5];
+        ownerData = args[6];
+        return r;
+    }
+    Variant AS_DataRequest(const AnsiString& providerName, const Variant& data) override
+    {
+        Variant args[] = {providerName, data};
+        return m_link->Call("AS_DataRequest", DispatchKind::Method, args);
+    }
+    Variant AS_GetProviderNames() override { return m_link->Call("AS_GetProviderNames", DispatchKind::Method, {}); }
+    Variant AS_GetParams(const AnsiString& providerName, Variant& ownerData) override
+    {
+        Variant args[] = {providerName, ownerData};
+        Variant r = m_link->Call("AS_GetParams", DispatchKind::Method, args);
+        ownerData = args[1];
+        return r;
+    }
+    Variant AS_RowRequest(const AnsiString& providerName, const Variant& row, int requestType,
+                          Variant& ownerData) override
+    {
+        Variant args[] = {providerName, row, requestType, ownerData};
+        Variant r = m_link->Call("AS_RowRequest", DispatchKind::Method, args);
+        ownerData = args[3];
+        return r;
+    }
+    void AS_Execute(const AnsiString& providerName, const WideString& commandText, Variant& params,
+                    Variant& ownerData) override
+    {
+        Variant args[] = {providerName, commandText, params, ownerData};
+        m_link->Call("AS_Execute", DispatchKind::Method, args);
+        params = args[2];
+        ownerData = args[3];
+    }
+
+private:
+    std::shared_ptr<TSocketLink> m_link;
+};
+
+struct DefaultToken {
+    std::mutex lock;
+    std::string token;
+};
+
+DefaultToken& Default()
+{
+    static DefaultToken d;
+    return d;
+}
+
+} // namespace
+
+void TSocketConnection::SetDefaultSessionToken(const std::string& token)
+{
+    std::lock_guard guard(Default().lock);
+    Default().token = token;
+}
+
+std::string TSocketConnection::DefaultSessionToken()
+{
+    std::lock_guard guard(Default().lock);
+    return Default().token;
+}
+
+void TSocketConnection::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    m_token = DefaultSessionToken();
+}
+
+void TSocketConnection::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TSocketConnection>();
+    p.String("Address", &TSocketConnection::Address, &TSocketConnection::SetAddress);
+    p.String("Host", &TSocketConnection::Host, &TSocketConnection::SetHost);
+    p.Integer("Port", &TSocketConnection::Port, &TSocketConnection::SetPort).Default(211);
+    p.String("ServerName", &TSocketConnection::ServerName, &TSocketConnection::SetServerName);
+    p.String("ServerGUID", &TSocketConnection::ServerGUID, &TSocketConnection::SetServerGUID);
+}
+
+void TSocketConnection::RequireDisconnected(const char* what) const
+{
+    if (Connected())
+        throw ESocketError(std::string("Cannot change ") + what + " of an open socket connection");
+}
+
+void TSocketConnection::SetAddress(const AnsiString& v)
+{
+    RequireDisconnected("the address");
+    m_address = v;
+}
+
+void TSocketConnection::SetHost(const AnsiString& v)
+{
+    RequireDisconnected("the host");
+    m_host = v;
+}
+
+void TSocketConnection::SetPort(int v)
+{
+    RequireDisconnected("the port");
+    m_port = v;
+}
+
+void TSocketConnection::SetServerName(const AnsiString& v)
+{
+    RequireDisconnected("the server name");
+    m_serverName = v;
+}
+
+Variant TSocketConnection::AppServer() const { return m_appServer; }
+
+void TSocketConnection::DoConnect()
+{
+    std::string host = !m_address.IsEmpty() ? m_address.str() : m_host.str();
+    if (!host.empty() && !socketwire::IsLoopbackAddress(host))
+        throw ESocketError("Refusing to connect to " + host +
+            ": a session token may cross a network only over TLS, which this build does not provide");
+    socketwire::TWireLimits limits;
+    auto socket = socketwire::TFramedSocket::Connect(host, m_port, 10000, limits);
+    socket->Send(socketwire::MakeHello(m_serverName, m_token));
+    std::optional<Variant> answer = socket->Receive(10000);
+    if (!answer)
+        throw ESocketError("The application server closed the connection during the handshake");
+    socketwire::TakeAnswer(*answer, {});
+    m_link = std::make_shared<TSocketLink>(std::move(socket), m_callTimeout);
+    m_server = std::make_shared<TSocketAppServer>(m_link);
+    m_appServer = Variant(std::shared_ptr<IDispatch>(std::make_shared<TSocketDispatch>(m_link)));
+}
+
+void TSocketConnection::DoDisconnect()
+{
+    if (m_link)
+        m_link->Close();
+    m_link.reset();
+}
