@@ -351,7 +351,12 @@ Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage)
             return VarArrayFromBytes(std::span<const std::uint8_t>(value.AsBlob()));
         return VarArrayFromBytes(std::string_view(value.AsText()));
     }
-    default: return ToPacketText(value.AsText(), codePage);
+    default: {
+        std::string text = value.AsText();
+        if (IsAscii(text))
+            return AnsiString(std::move(text));
+        return Utf8ToAnsi(text, codePage);
+    }
     }
 }
 
@@ -430,8 +435,13 @@ std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level,
             for (int c : parentKey)
                 params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
         }
-        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K JOIN " + child.Table->Name + " " +
-            child.Alias + " ON " + on + (child.Joins.empty() ? "" : " " + child.Joins) + " ORDER BY " + child.KeyOrder();
+        // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
+        // each parent finds its rows through the key's index, in key order;
+        // there the rows need no sort of their own.
+        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
+            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
+        if (db.Dialect() != SqlDialect::SQLite)
+            sql += " ORDER BY " + child.KeyOrder();
         SqlResult nested = db.Query(sql, params);
         std::vector<TPacketRow> nestedRows = BuildPacketRows(db, child, nested, codePage);
         const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);

@@ -227,10 +227,15 @@ private:
             marks += marks.empty() ? "?" : ", ?";
             params.push_back(std::move(v));
         };
+        // Null columns are left out: they stay null (or take their default)
+        // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (def && AuditKind(def->Name) != Audit::OnInsert && AuditKind(def->Name) != Audit::OnUpdate)
-                add(def->Name, Value(m, row.Values, static_cast<int>(i)));
+            if (!def || AuditKind(def->Name) == Audit::OnInsert || AuditKind(def->Name) == Audit::OnUpdate)
+                continue;
+            SqlValue v = Value(m, row.Values, static_cast<int>(i));
+            if (!v.IsNull())
+                add(def->Name, std::move(v));
         }
         for (const ColumnDef& c : t.Columns) {
             switch (AuditKind(c.Name)) {

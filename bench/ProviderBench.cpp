@@ -1,0 +1,225 @@
+// The inspection provider against plain SQL on the same database, in one run:
+//
+//   Open/Provider   1,000 documents of 20 items and 3 defects each, as the
+//                   one nested packet pvdMain hands out (AS_GetRecords, all rows)
+//   Open/PlainRead  the same head, item and defect rows by three plain SELECTs
+//   Apply/Provider  one new document of 200 items applied as a delta
+//   Apply/PlainInserts the same 201 rows by plain INSERTs in one transaction
+//
+// Targets: opening within 3x of the plain read, applying within 2x of the
+// plain inserts. The database is SQLite in memory, made from the schema and
+// the demo data.
+
+#include "outside/appserver/Database.h"
+#include "outside/appserver/ProviderServer.h"
+#include "outside/appserver/SqliteStorage.h"
+
+#include "platform/rtl/AnsiString.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace appserver;
+
+namespace {
+
+constexpr int kDocuments = 1000, kItems = 20, kDefects = 3, kNewItems = 200;
+
+std::string Number(const char* prefix, int n, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%0*d", prefix, width, n);
+    return buf;
+}
+
+const std::string kHeadColumns = "TA001, TA002, TA003, TAC04, TA026, TA004, TA006, TA011, TA012, TA014, TA015, TA019, "
+                                 "TA035, TAC01, COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG";
+const std::string kItemColumns = "TB001, TB002, TB003, TBC01, TB014, TB004, TB005, TB006, TB007, TB008, TB009, TB010, "
+                                 "TB011, TB012, TB013, TB015, TB016, COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, "
+                                 "MODI_DATE, FLAG";
+const std::string kDefectColumns = "TC001, TC002, TC003, TCC01, TC008, TC004, TC005, TC006, TC007, COMPANY, CREATOR, "
+                                   "USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG";
+
+std::string InsertSql(const char* table, const std::string& columns)
+{
+    std::string marks;
+    for (char c : columns + ",")
+        if (c == ',')
+            marks += marks.empty() ? "?" : ", ?";
+    return std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")";
+}
+
+SqlParams HeadRow(const std::string& no)
+{
+    return {"3401", no, "0001", "0001", "0001", "20240501", "E001", "2", "2", "N", "外观与尺寸均合格", "20240501", "PCS",
+        100.0, "DEMO", "admin", "G01", "20240501", "", "", 1};
+}
+SqlParams ItemRow(const std::string& no, const std::string& item)
+{
+    return {"3401", no, "0001", "0001", "0001", item, 13.0, "MA", 1.0, 2.0, 0.0, "Y", "N", "", "无划伤、无毛边", "1", "3",
+        "DEMO", "admin", "G01", "20240501", "", "", 1};
+}
+SqlParams DefectRow(const std::string& no, const std::string& item, int d)
+{
+    return {"3401", no, "0001", "0001", "0001", item, Number("D", d, 2), 1.0, "轻微划痕", "DEMO", "admin", "G01", "20240501",
+        "", "", 1};
+}
+
+struct Database {
+    std::unique_ptr<Storage> Db = SqliteStorage::Open(":memory:");
+    Database()
+    {
+        InitializeIfEmpty(*Db, DemoOptions{1000});
+        TransactionGuard tx(*Db);
+        Db->Execute("DELETE FROM QMSTA");
+        const std::string head = InsertSql("QMSTA", kHeadColumns), item = InsertSql("QMSTB", kItemColumns),
+                          defect = InsertSql("QMSTC", kDefectColumns);
+        for (int d = 0; d < kDocuments; ++d) {
+            std::string no = Number("B", d, 7);
+            Db->Execute(head, HeadRow(no));
+            for (int i = 0; i < kItems; ++i) {
+                std::string code = Number("Q", i, 3);
+                Db->Execute(item, ItemRow(no, code));
+                for (int k = 1; k <= kDefects; ++k)
+                    Db->Execute(defect, DefectRow(no, code, k));
+            }
+        }
+        tx.Commit();
+    }
+    std::shared_ptr<TProviderServer> Server()
+    {
+        auto s = std::make_shared<ProviderSession>();
+        s->Db = Db.get();
+        s->UserID = "admin";
+        s->CompanyID = "DEMO";
+        s->UserGroup = "G01";
+        s->ProgramID = "KWAT27";
+        return std::make_shared<TProviderServer>(s);
+    }
+};
+
+Database& Shared()
+{
+    static Database db;
+    return db;
+}
+
+void OpenProvider(benchmark::State& state)
+{
+    auto server = Shared().Server();
+    for (auto _ : state) {
+        int recs = 0;
+        Variant params, owner;
+        Variant packet = server->AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
+            owner);
+        if (recs != kDocuments)
+            state.SkipWithError("wrong number of documents");
+        benchmark::DoNotOptimize(packet);
+    }
+}
+
+void OpenPlainRead(benchmark::State& state)
+{
+    Storage& db = *Shared().Db;
+    for (auto _ : state) {
+        SqlResult heads = db.Query("SELECT * FROM QMSTA ORDER BY TA001, TA002, TA003, TAC04, TA026");
+        SqlResult items = db.Query("SELECT * FROM QMSTB ORDER BY TB001, TB002, TB003, TBC01, TB014, TB004");
+        SqlResult defects = db.Query("SELECT * FROM QMSTC ORDER BY TC001, TC002, TC003, TCC01, TC008, TC004, TC005");
+        if (heads.Rows.size() != kDocuments || items.Rows.size() != kDocuments * kItems)
+            state.SkipWithError("wrong number of rows");
+        benchmark::DoNotOptimize(defects);
+    }
+}
+
+const char* kNewNo = "N0000001";
+
+void RemoveNewDocument(Storage& db) { db.Execute("DELETE FROM QMSTA WHERE TA002 = ?", {kNewNo}); }
+
+// The delta of a client that added one document of 200 items: built from
+// the provider's own column list, as TClientDataSet would send it.
+Variant NewDocumentDelta(TProviderServer& server)
+{
+    int recs = 0;
+    Variant params, owner;
+    TDataPacket meta =
+        DecodePacket(server.AS_GetRecords("pvdMain", MetaDataOnly, recs, grMetaData | grReset, WideString(), params, owner));
+    auto fill = [](const std::vector<TPacketColumn>& columns, const std::string& names, const SqlParams& values) {
+        std::vector<Variant> out(columns.size(), Null());
+        std::size_t at = 0, start = 0;
+        while (start < names.size()) {
+            std::size_t end = names.find(',', start);
+            std::string name = names.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            while (!name.empty() && name.front() == ' ')
+                name.erase(0, 1);
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                if (columns[c].Name == name.c_str()) {
+                    const SqlValue& v = values[at];
+                    out[c] = v.Type() == SqlType::Text ? Variant(GB(v.AsText())) : Variant(v.AsDouble());
+                }
+            ++at;
+            start = end == std::string::npos ? names.size() : end + 1;
+        }
+        return out;
+    };
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = meta.Columns;
+    TPacketRow head;
+    head.Status = usInserted;
+    head.Values = fill(d.Columns, kHeadColumns, HeadRow(kNewNo));
+    head.Nested.resize(1);
+    const auto& itemColumns = d.Columns.back().Children;
+    for (int i = 0; i < kNewItems; ++i) {
+        TPacketRow item;
+        item.Status = usInserted;
+        item.Values = fill(itemColumns, kItemColumns, ItemRow(kNewNo, Number("Q", i, 3)));
+        item.Nested.resize(1);
+        head.Nested[0].push_back(std::move(item));
+    }
+    d.Rows.push_back(std::move(head));
+    return EncodePacket(d);
+}
+
+void ApplyProvider(benchmark::State& state)
+{
+    auto server = Shared().Server();
+    Storage& db = *Shared().Db;
+    Variant delta = NewDocumentDelta(*server);
+    for (auto _ : state) {
+        int errors = 0;
+        Variant owner;
+        Variant result = server->AS_ApplyUpdates("pvdMain", delta, 0, errors, owner);
+        if (errors != 0)
+            state.SkipWithError("the delta was refused");
+        state.PauseTiming();
+        RemoveNewDocument(db);
+        state.ResumeTiming();
+    }
+}
+
+void ApplyPlainInserts(benchmark::State& state)
+{
+    Storage& db = *Shared().Db;
+    const std::string head = InsertSql("QMSTA", kHeadColumns), item = InsertSql("QMSTB", kItemColumns);
+    for (auto _ : state) {
+        TransactionGuard tx(db);
+        db.Execute(head, HeadRow(kNewNo));
+        for (int i = 0; i < kNewItems; ++i)
+            db.Execute(item, ItemRow(kNewNo, Number("Q", i, 3)));
+        tx.Commit();
+        state.PauseTiming();
+        RemoveNewDocument(db);
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(OpenProvider)->Name("Open/Provider")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPlainRead)->Name("Open/PlainRead")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyProvider)->Name("Apply/Provider")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
