@@ -1,5 +1,6 @@
 #include "outside/appserver/Server.h"
 
+#include "outside/appserver/ServerProviders.h"
 #include "outside/appserver/ServerText_p.h"
 
 #include "platform/db/SocketConnection.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct ProviderLayer {
     std::mutex lock;
-    SessionProvidersFactory factory;
+    SessionProvidersFactory factory = &InspectionProviders;
 };
 
 ProviderLayer& Layer()

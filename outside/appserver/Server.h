@@ -26,10 +26,10 @@
 //   if (s.Connect(VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"})) == 0)
 //       AnsiString lines = s.SvrData();
 //
-// Providers (the data packets of the client data sets) are a seam: the
-// provider layer installs a factory (SetSessionProviders) and each session
-// makes its own instance, so packet cursors are per session. Until one is
-// installed, every AS_ call answers "provider not found".
+// Providers (the data packets of the client data sets) are a seam: a
+// factory (SetSessionProviders; the inspection program's providers by
+// default) gives each session its own instance, so packet cursors are per
+// session. Without one, every AS_ call answers "provider not found".
 
 #include "outside/appserver/NamedFunctions.h"
 #include "outside/appserver/Session.h"
@@ -68,7 +68,7 @@ public:
 using SessionProvidersFactory = std::function<std::unique_ptr<SessionProviders>(ServerSession&)>;
 
 // Sets how every session made afterwards gets its providers (an empty
-// function: none). The session makes them at its first provider call after
+// function: none); the inspection program's (ServerProviders.h) until then. The session makes them at its first provider call after
 // a successful Connect and makes them again when Connect names another
 // program; the factory reads the session's state (who, program, top rows,
 // scheme program) through the session it is given.

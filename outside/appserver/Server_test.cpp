@@ -154,9 +154,30 @@ TEST_P(ServerMembers, TheSmallMembersAnswerWhatTheirCallersRead)
     s.OleProcedure("SetTopRow", 100);
     s.OleProcedure("SetTopRow", "abc");
     s.OleProcedure("SetIsSeq", false);
-    EXPECT_NE(Failure([&] { s.OleFunction("AS_GetRecords", "pvdMain", 20, 0, 0, WideString(), Variant(), Variant()); })
-                  .find("Provider \"pvdMain\" not found"),
+    EXPECT_NE(Failure([&] { s.OleFunction("AS_GetRecords", "pvdNoSuch", 20, 0, 0, WideString(), Variant(), Variant()); })
+                  .find("Provider not found"),
         std::string::npos);
+}
+
+TEST_P(ServerMembers, ProvidersDeliverTheSessionsPacketsWithTheTopRowLimit)
+{
+    Variant s = Connected();
+    auto fetch = [&](int count) {
+        Variant name("pvdMain"), n(count), recsOut(0), options(0), command{WideString()}, params, owner;
+        Variant packet = s.OleFunctionRef("AS_GetRecords", {&name, &n, &recsOut, &options, &command, &params, &owner});
+        EXPECT_TRUE(packet.IsArray());
+        return recsOut.AsInteger();
+    };
+    EXPECT_EQ(fetch(20), 2);
+    s.OleFunction("AS_DataRequest", "pvdMain", VarArrayOf({WideString(u"QMSTA.TA002 = '20240002'"), WideString()}));
+    EXPECT_EQ(fetch(20), 1);
+    EXPECT_EQ(s.OleFunction("GetRecCount").AsInteger(), 1);
+    s.OleFunction("AS_DataRequest", "pvdMain", VarArrayOf({WideString(), WideString()}));
+    s.OleProcedure("SetTopRow", 1);
+    EXPECT_EQ(fetch(20), 1);
+    EXPECT_EQ(s.OleFunction("GetRecCount").AsInteger(), 1);
+    EXPECT_NE(Failure([&] { s.OleFunction("AS_DataRequest", "pvdMain", VarArrayOf({WideString(u"1=1; DROP TABLE QMSTA"), WideString()})); }),
+        "");
 }
 
 TEST_P(ServerMembers, QuerySchemesAreKeptPerUserAndProgram)
