@@ -213,6 +213,11 @@ TEST_P(ServerMembers, NamedFunctionsAnswerInTheirCallersShapes)
     EXPECT_EQ(Text(rows[0][0]), "进货检验");
     EXPECT_EQ(Text(rows[0][1]), "Incoming Inspection");
     EXPECT_TRUE(Counter("SimpleSql", VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001='NONE'", "MB002"})).IsEmpty());
+    for (const char* refused : {"DELETE FROM QMSTA", "SELECT MB002 FROM ADMMB; DELETE FROM QMSTA", "SELECT MA005 FROM QVZMA"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({refused, "MB002"})); }).find("SimpleSql refused"), std::string::npos);
+    }
+    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
     EXPECT_DOUBLE_EQ(Counter("QtyAdd", VarArrayOf({"P1001", 1000, -10.5, "-0.0004,-2,0"})).AsDouble(), 987.5);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 3, "BOX", "PCS"}))[0].AsDouble(), 300);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 250, "PCS", "BOX"}))[0].AsDouble(), 2.5);
