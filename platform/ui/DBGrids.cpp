@@ -1,0 +1,1727 @@
+#include "platform/ui/DBGrids.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+#include <algorithm>
+
+namespace {
+bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
+
+// Puts the data set's painted-row window back as it was when it ends.
+class TPaintedRowGuard {
+public:
+    explicit TPaintedRowGuard(TDataSet* ds) : m_ds(ds), m_saved(ds ? ds->ActiveRecordOverride() : 0) {}
+    ~TPaintedRowGuard()
+    {
+        if (m_ds)
+            m_ds->SetActiveRecordOverride(m_saved);
+    }
+
+private:
+    TDataSet* m_ds;
+    int m_saved;
+};
+} // namespace
+
+const TTypeInfo* TypeInfoTDBGridOption()
+{
+    static const TTypeInfo* set = MakeSetTypeInfo("TDBGridOptions",
+        MakeEnumTypeInfo("TDBGridOption", {"dgEditing", "dgAlwaysShowEditor", "dgTitles", "dgIndicator",
+            "dgColumnResize", "dgColLines", "dgRowLines", "dgTabs", "dgRowSelect", "dgAlwaysShowSelection",
+            "dgConfirmDelete", "dgCancelOnExit", "dgMultiSelect"}));
+    return set;
+}
+
+// ---------------------------------------------------------------------------
+// TColumnTitle
+
+void TColumnTitle::Create(TColumn* column)
+{
+    m_column = column;
+    m_font = New<TFont>();
+}
+
+void TColumnTitle::Destroy()
+{
+    m_font->Free();
+    inherited::Destroy();
+}
+
+AnsiString TColumnTitle::Caption() const
+{
+    if (m_captionSet)
+        return m_caption;
+    if (TField* f = m_column->Field())
+        return f->DisplayLabel();
+    return m_column->FieldName();
+}
+
+void TColumnTitle::SetCaption(const AnsiString& v)
+{
+    m_caption = v;
+    m_captionSet = true;
+    m_column->Changed();
+}
+
+void TColumnTitle::SetAlignment(TAlignment v)
+{
+    m_alignment = v;
+    m_column->Changed();
+}
+
+void TColumnTitle::SetColor(TColor v)
+{
+    m_color = v;
+    m_column->Changed();
+}
+
+// ---------------------------------------------------------------------------
+// TColumn
+
+void TColumn::Create(TDBGridColumns* columns)
+{
+    m_columns = columns;
+    m_pickList = New<TStringList>();
+    m_title = New<TColumnTitle>(this);
+}
+
+void TColumn::Destroy()
+{
+    m_title->Free();
+    m_pickList->Free();
+    inherited::Destroy();
+}
+
+void TColumn::DeclareProperties(TPropertyRegistrar& r)
+{
+    r.For<TColumn>()
+        .String("FieldName", &TColumn::FieldName, &TColumn::SetFieldName)
+        .Integer("Width", &TColumn::Width, &TColumn::SetWidth)
+        .Boolean("Visible", &TColumn::Visible, &TColumn::SetVisible)
+        .Boolean("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly)
+        .Class("PickList", &TColumn::PickList);
+}
+
+TCustomDBGrid* TColumn::Grid() const { return m_columns ? m_columns->Grid() : nullptr; }
+
+int TColumn::Index() const { return m_columns ? m_columns->IndexOf(this) : -1; }
+
+void TColumn::SetFieldName(const AnsiString& v)
+{
+    m_fieldName = v;
+    m_field = nullptr;
+    Changed();
+}
+
+TField* TColumn::Field() const
+{
+    TCustomDBGrid* grid = Grid();
+    TDataSet* ds = grid ? grid->DataLink()->DataSet() : nullptr;
+    if (!ds || !ds->Active() || m_fieldName.IsEmpty())
+        return nullptr;
+    // Fields are found again each time: a data set reopened with other
+    // fields must not leave the column pointing at a freed one.
+    m_field = ds->FindField(m_fieldName);
+    return m_field;
+}
+
+void TColumn::SetField(TField* field) { SetFieldName(field ? field->FieldName() : AnsiString()); }
+
+int TColumn::Width() const
+{
+    if (m_widthSet)
+        return m_width;
+    TCustomDBGrid* grid = Grid();
+    TField* f = Field();
+    if (!grid || !f)
+        return 64;
+    TCanvas* c = grid->Canvas();
+    c->Font()->Assign(grid->Font());
+    int title = c->TextWidth(m_title->Caption()) + 4;
+    return std::max(f->DisplayWidth() * c->TextWidth("0") + 4, m_columns->State() == csDefault ? 0 : title);
+}
+
+void TColumn::SetWidth(int v)
+{
+    m_width = v < 0 ? 0 : v;
+    m_widthSet = true;
+    Changed();
+}
+
+bool TColumn::Visible() const
+{
+    if (m_visibleSet)
+        return m_visible;
+    TField* f = Field();
+    return f ? f->Visible() : m_visible;
+}
+
+void TColumn::SetVisible(bool v)
+{
+    m_visible = v;
+    m_visibleSet = true;
+    Changed();
+}
+
+TAlignment TColumn::Alignment() const
+{
+    if (m_alignmentSet)
+        return m_alignment;
+    TField* f = Field();
+    return f ? f->Alignment() : taLeftJustify;
+}
+
+void TColumn::SetAlignment(TAlignment v)
+{
+    m_alignment = v;
+    m_alignmentSet = true;
+    Changed();
+}
+
+TColor TColumn::Color() const
+{
+    if (m_colorSet)
+        return m_color;
+    TCustomDBGrid* grid = Grid();
+    return grid ? grid->Color() : m_color;
+}
+
+void TColumn::SetColor(TColor v)
+{
+    m_color = v;
+    m_colorSet = true;
+    Changed();
+}
+
+void TColumn::Changed()
+{
+    if (m_columns)
+        m_columns->Changed();
+}
+
+// ---------------------------------------------------------------------------
+// TDBGridColumns
+
+void TDBGridColumns::Create(TCustomDBGrid* grid) { m_grid = grid; }
+
+void TDBGridColumns::Destroy()
+{
+    for (TColumn* c : m_items)
+        c->Free();
+    m_items.clear();
+    inherited::Destroy();
+}
+
+TColumn* TDBGridColumns::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {index}));
+    return m_items[static_cast<std::size_t>(index)];
+}
+
+TColumn* TDBGridColumns::AddItem()
+{
+    TColumn* c = New<TColumn>(this);
+    m_items.push_back(c);
+    return c;
+}
+
+TColumn* TDBGridColumns::Add()
+{
+    if (m_state == csDefault) {
+        // The program takes the columns over: the default ones go.
+        for (TColumn* c : m_items)
+            c->Free();
+        m_items.clear();
+        m_state = csCustomized;
+    }
+    TColumn* c = AddItem();
+    Changed();
+    return c;
+}
+
+void TDBGridColumns::Clear()
+{
+    for (TColumn* c : m_items)
+        c->Free();
+    m_items.clear();
+    Changed();
+}
+
+void TDBGridColumns::Delete(int index)
+{
+    TColumn* c = Items(index);
+    m_items.erase(m_items.begin() + index);
+    c->Free();
+    Changed();
+}
+
+int TDBGridColumns::IndexOf(const TColumn* column) const
+{
+    auto it = std::find(m_items.begin(), m_items.end(), column);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+
+void TDBGridColumns::SetState(TDBGridColumnsState v)
+{
+    m_state = v;
+    if (v == csDefault)
+        RebuildColumns();
+}
+
+void TDBGridColumns::RebuildColumns()
+{
+    bool outer = m_rebuilding;
+    m_rebuilding = true;
+    for (TColumn* c : m_items)
+        c->Free();
+    m_items.clear();
+    if (TDataSet* ds = m_grid ? m_grid->DataLink()->DataSet() : nullptr; ds && ds->Active())
+        for (TField* f : ds->Fields().List())
+            AddItem()->m_fieldName = f->FieldName();
+    m_rebuilding = outer;
+    Changed();
+}
+
+void TDBGridColumns::Changed()
+{
+    if (!m_rebuilding && m_grid)
+        m_grid->ColumnsChanged();
+}
+
+// ---------------------------------------------------------------------------
+// TBookmarkList
+
+bool TBookmarkList::CurrentRowSelected() const
+{
+    TDataSet* ds = m_grid->DataLink()->DataSet();
+    return ds && ds->Active() && !ds->IsEmpty() && IndexOf(ds->GetBookmark());
+}
+
+bool TBookmarkList::IndexOf(const TBookmark& b) const
+{
+    return std::find(m_items.begin(), m_items.end(), b) != m_items.end();
+}
+
+void TBookmarkList::SetCurrentRowSelected(bool v)
+{
+    TDataSet* ds = m_grid->DataLink()->DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || ds->State() == dsInsert)
+        return;
+    TBookmark b = ds->GetBookmark();
+    auto it = std::find(m_items.begin(), m_items.end(), b);
+    if (v && it == m_items.end())
+        m_items.push_back(b);
+    else if (!v && it != m_items.end())
+        m_items.erase(it);
+    else
+        return;
+    m_grid->Invalidate();
+}
+
+void TBookmarkList::Clear()
+{
+    if (m_items.empty())
+        return;
+    m_items.clear();
+    m_grid->Invalidate();
+}
+
+void TBookmarkList::Delete()
+{
+    TDataSet* ds = m_grid->DataLink()->DataSet();
+    if (!ds)
+        return;
+    ds->DisableControls();
+    try {
+        for (const TBookmark& b : std::vector<TBookmark>(m_items)) {
+            if (ds->BookmarkValid(b)) {
+                ds->GotoBookmark(b);
+                ds->Delete();
+            }
+            m_items.erase(std::find(m_items.begin(), m_items.end(), b));
+        }
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+}
+
+bool TBookmarkList::Refresh()
+{
+    TDataSet* ds = m_grid->DataLink()->DataSet();
+    std::size_t before = m_items.size();
+    std::erase_if(m_items, [ds](const TBookmark& b) { return !ds || !ds->BookmarkValid(b); });
+    if (m_items.size() != before)
+        m_grid->Invalidate();
+    return m_items.size() != before;
+}
+
+// ---------------------------------------------------------------------------
+// TGridDataLink
+
+void TGridDataLink::ActiveChanged()
+{
+    if (Grid)
+        Grid->LinkActive(Active());
+}
+
+void TGridDataLink::DataSetChanged()
+{
+    if (Grid)
+        Grid->DataChanged();
+}
+
+void TGridDataLink::DataSetScrolled(int distance)
+{
+    if (Grid)
+        Grid->Scroll(distance);
+}
+
+void TGridDataLink::EditingChanged()
+{
+    if (Grid)
+        Grid->EditingChanged();
+}
+
+void TGridDataLink::FocusControl(TField** field)
+{
+    if (!Grid || !field || !*field)
+        return;
+    for (int i = 0; i < Grid->Columns()->Count(); ++i) {
+        if (Grid->Columns()->Items(i)->Field() == *field) {
+            Grid->SetSelectedIndex(i);
+            if (Grid->CanFocus())
+                Grid->SetFocus();
+            *field = nullptr;
+            return;
+        }
+    }
+}
+
+void TGridDataLink::LayoutChanged()
+{
+    if (Grid)
+        Grid->LayoutChanged();
+}
+
+void TGridDataLink::RecordChanged(TField* field)
+{
+    if (Grid)
+        Grid->RecordChanged(field);
+}
+
+void TGridDataLink::UpdateData()
+{
+    if (Grid)
+        Grid->UpdateData();
+}
+
+// ---------------------------------------------------------------------------
+// TDBInplaceEdit
+
+void TDBInplaceEdit::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    m_pickList = New<TStringList>();
+    SetBorderStyle(bsNone);
+    SetVisible(false);
+    SetAutoSelect(true);
+}
+
+void TDBInplaceEdit::Destroy()
+{
+    m_pickList->Free();
+    inherited::Destroy();
+}
+
+bool TDBInplaceEdit::HasButton() const { return m_editStyle != cbsNone; }
+
+TRect TDBInplaceEdit::ButtonRect() const
+{
+    if (!HasButton())
+        return {};
+    int w = std::min(16, Width());
+    return Rect(Width() - w, 0, Width(), Height());
+}
+
+void TDBInplaceEdit::DropDown()
+{
+    if (m_editStyle != cbsAuto || m_listVisible)
+        return;
+    m_listVisible = true;
+    m_listIndex = m_pickList->IndexOf(Text());
+    Invalidate();
+}
+
+void TDBInplaceEdit::CloseUp(bool accept)
+{
+    if (!m_listVisible)
+        return;
+    m_listVisible = false;
+    if (accept && m_listIndex >= 0 && m_listIndex < m_pickList->Count()) {
+        AnsiString picked = m_pickList->Strings(m_listIndex);
+        if (picked != Text() && m_grid && m_grid->CanEditModify()) {
+            SetText(picked);
+            SelectAll();
+            m_grid->m_editorModified = true;
+        }
+    }
+    Invalidate();
+}
+
+void TDBInplaceEdit::SelectFromList(int index)
+{
+    if (!m_listVisible)
+        DropDown();
+    m_listIndex = index;
+    CloseUp(true);
+}
+
+void TDBInplaceEdit::ButtonClick()
+{
+    if (m_editStyle == cbsEllipsis) {
+        if (m_grid)
+            m_grid->EditButtonClick();
+    } else if (m_editStyle == cbsAuto) {
+        if (m_listVisible)
+            CloseUp(false);
+        else
+            DropDown();
+    }
+}
+
+void TDBInplaceEdit::Change()
+{
+    inherited::Change();
+    // Only the user's typing counts: the grid setting the text is not a change.
+    if (m_grid && Modified()) {
+        m_grid->CanEditModify();
+        m_grid->m_editorModified = true;
+    }
+}
+
+void TDBInplaceEdit::KeyDown(WORD& key, TShiftState shift)
+{
+    if (m_listVisible) {
+        switch (key) {
+        case VK_UP:
+        case VK_DOWN:
+            m_listIndex = std::clamp(m_listIndex + (key == VK_DOWN ? 1 : -1), 0, m_pickList->Count() - 1);
+            key = 0;
+            Invalidate();
+            return;
+        case VK_RETURN:
+            CloseUp(true);
+            key = 0;
+            return;
+        case VK_ESCAPE:
+            CloseUp(false);
+            key = 0;
+            return;
+        default:
+            break;
+        }
+    }
+    if ((key == VK_DOWN && shift.Contains(ssAlt)) || key == VK_F4) {
+        if (m_editStyle == cbsAuto) {
+            m_listVisible ? CloseUp(false) : DropDown();
+            key = 0;
+            return;
+        }
+    }
+    if (key == VK_RETURN && shift.Contains(ssCtrl) && m_editStyle == cbsEllipsis) {
+        ButtonClick();
+        key = 0;
+        return;
+    }
+    // Keys that move between cells belong to the grid.
+    bool toGrid = false;
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_INSERT:
+        toGrid = true;
+        break;
+    case VK_LEFT:
+        toGrid = SelStart() == 0 && SelLength() == 0;
+        break;
+    case VK_RIGHT:
+        toGrid = SelStart() >= Text().Length() && SelLength() == 0;
+        break;
+    case VK_HOME:
+    case VK_END:
+    case VK_DELETE:
+        toGrid = shift.Contains(ssCtrl);
+        break;
+    default:
+        break;
+    }
+    if (toGrid && m_grid) {
+        m_grid->KeyDown(key, shift);
+        return;
+    }
+    inherited::KeyDown(key, shift);
+}
+
+void TDBInplaceEdit::KeyPress(char& key)
+{
+    if (m_grid && key >= ' ' && !m_grid->CanEditModify()) {
+        key = 0;
+        return;
+    }
+    inherited::KeyPress(key);
+}
+
+void TDBInplaceEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == mbLeft && HasButton() && ButtonRect().Contains(Point(x, y))) {
+        ButtonClick();
+        return;
+    }
+    inherited::MouseDown(button, shift, x, y);
+}
+
+void TDBInplaceEdit::DoExit()
+{
+    CloseUp(false);
+    inherited::DoExit();
+}
+
+void TDBInplaceEdit::Paint()
+{
+    inherited::Paint();
+    if (!HasButton())
+        return;
+    TCanvas* c = Canvas();
+    TRect b = ButtonRect();
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(b);
+    c->Pen()->SetColor(clBtnShadow);
+    c->MoveTo(b.Left, b.Top);
+    c->LineTo(b.Left, b.Bottom);
+    c->Font()->SetColor(clBtnText);
+    c->Brush()->SetStyle(bsClear);
+    // An arrow for the list, three dots for the ellipsis.
+    int cx = (b.Left + b.Right) / 2;
+    int cy = (b.Top + b.Bottom) / 2;
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnText);
+    c->Pen()->SetColor(clBtnText);
+    if (m_editStyle == cbsAuto)
+        c->Polygon({Point(cx - 3, cy - 1), Point(cx + 3, cy - 1), Point(cx, cy + 2)});
+    else
+        for (int dx : {-4, 0, 4})
+            c->FillRect(Rect(cx + dx - 1, cy, cx + dx + 1, cy + 2));
+    if (!m_listVisible)
+        return;
+    // The list lies below the cell; headless it is drawn within the
+    // editor's canvas, one item a line, the chosen one highlighted.
+    int h = Height();
+    for (int i = 0; i < m_pickList->Count(); ++i) {
+        TRect r = Rect(0, h * (i + 1), Width(), h * (i + 2));
+        c->Brush()->SetColor(i == m_listIndex ? clHighlight : clWindow);
+        c->FillRect(r);
+        c->Font()->SetColor(i == m_listIndex ? clHighlightText : clWindowText);
+        c->TextRect(r, r.Left + 2, r.Top + 1, m_pickList->Strings(i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCustomDBGrid: creation and properties
+
+void TCustomDBGrid::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    SetBounds(Left(), Top(), 320, 120);
+    SetTabStop(true);
+    SetParentColor(false);
+    SetColor(clWindow);
+    m_dataLink = New<TGridDataLink>();
+    m_dataLink->Grid = this;
+    m_columns = New<TDBGridColumns>(this);
+    m_editor = New<TDBInplaceEdit>(this);
+    m_editor->SetGrid(this);
+    m_editor->SetParent(this);
+    UpdateBufferCount();
+}
+
+void TCustomDBGrid::Destroy()
+{
+    m_dataLink->Grid = nullptr;
+    m_dataLink->Free();
+    m_dataLink = nullptr;
+    m_columns->Free();
+    m_columns = nullptr;
+    inherited::Destroy();
+}
+
+void TCustomDBGrid::DeclareProperties(TPropertyRegistrar& r)
+{
+    r.For<TCustomDBGrid>()
+        .Class("DataSource", &TCustomDBGrid::DataSource, &TCustomDBGrid::SetDataSource)
+        .Boolean("ReadOnly", &TCustomDBGrid::ReadOnly, &TCustomDBGrid::SetReadOnly).Default(0)
+        .Set("Options", TypeInfoTDBGridOption(), &TCustomDBGrid::Options, &TCustomDBGrid::SetOptions)
+        .Integer("DefaultRowHeight", &TCustomDBGrid::DefaultRowHeight, &TCustomDBGrid::SetDefaultRowHeight)
+        .Integer("FixedColor", &TCustomDBGrid::FixedColor, &TCustomDBGrid::SetFixedColor)
+        .Integer("SelectedIndex", &TCustomDBGrid::SelectedIndex, &TCustomDBGrid::SetSelectedIndex)
+        .Event("OnDrawColumnCell", &TCustomDBGrid::OnDrawColumnCell)
+        .Event("OnDrawDataCell", &TCustomDBGrid::OnDrawDataCell)
+        .Event("OnCellClick", &TCustomDBGrid::OnCellClick)
+        .Event("OnTitleClick", &TCustomDBGrid::OnTitleClick)
+        .Event("OnColEnter", &TCustomDBGrid::OnColEnter)
+        .Event("OnColExit", &TCustomDBGrid::OnColExit)
+        .Event("OnEditButtonClick", &TCustomDBGrid::OnEditButtonClick);
+}
+
+TDataSource* TCustomDBGrid::DataSource() const { return m_dataLink->DataSource(); }
+
+void TCustomDBGrid::SetDataSource(TDataSource* source)
+{
+    if (source == DataSource())
+        return;
+    if (DataSource())
+        DataSource()->RemoveFreeNotification(this);
+    HideEditor();
+    m_selectedRows.Clear();
+    m_dataLink->SetDataSource(source);
+    if (source)
+        source->FreeNotification(this);
+    LayoutChanged();
+}
+
+void TCustomDBGrid::Notification(TComponent* component, TOperation operation)
+{
+    inherited::Notification(component, operation);
+    if (operation != opRemove)
+        return;
+    if (m_dataLink && component == DataSource())
+        SetDataSource(nullptr);
+    if (component == m_customEditor)
+        m_customEditor = nullptr;
+}
+
+void TCustomDBGrid::SetReadOnly(bool v)
+{
+    m_readOnly = v;
+    if (v)
+        HideEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetOptions(TDBGridOptions v)
+{
+    // A selected row excludes an editor in a cell.
+    if (v.Contains(dgRowSelect))
+        v = v - TDBGridOptions{dgEditing, dgAlwaysShowEditor};
+    m_options = v;
+    if (!v.Contains(dgMultiSelect))
+        m_selectedRows.Clear();
+    if (!v.Contains(dgEditing))
+        HideEditor();
+    UpdateBufferCount();
+    PlaceEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetDefaultRowHeight(int v)
+{
+    m_defaultRowHeight = std::max(1, v);
+    UpdateBufferCount();
+    PlaceEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetGridLineWidth(int v)
+{
+    m_gridLineWidth = std::max(0, v);
+    UpdateBufferCount();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetFixedCols(int v)
+{
+    m_fixedCols = std::max(0, v);
+    Invalidate();
+}
+
+void TCustomDBGrid::SetLeftCol(int v)
+{
+    m_leftCol = std::clamp(v, 0, std::max(0, m_columns->Count() - 1));
+    PlaceEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::SetFixedColor(TColor v)
+{
+    m_fixedColor = v;
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int TCustomDBGrid::RowHeightWithLine() const
+{
+    return m_defaultRowHeight + (m_options.Contains(dgRowLines) ? m_gridLineWidth : 0);
+}
+
+int TCustomDBGrid::ColumnWidthWithLine(int width) const
+{
+    return width + (m_options.Contains(dgColLines) ? m_gridLineWidth : 0);
+}
+
+int TCustomDBGrid::VisibleRowCount() const
+{
+    int h = ClientHeight() - ReservedBottom() - TitleOffset() * RowHeightWithLine();
+    return std::max(1, h / RowHeightWithLine());
+}
+
+void TCustomDBGrid::UpdateBufferCount()
+{
+    if (m_dataLink)
+        m_dataLink->SetBufferCount(VisibleRowCount());
+}
+
+void TCustomDBGrid::BoundsChanged(int oldWidth, int oldHeight)
+{
+    inherited::BoundsChanged(oldWidth, oldHeight);
+    UpdateBufferCount();
+    PlaceEditor();
+}
+
+std::vector<TCustomDBGrid::ColumnPlace> TCustomDBGrid::ColumnPlaces() const
+{
+    std::vector<ColumnPlace> places;
+    int x = 0;
+    int col = 0;
+    if (m_options.Contains(dgIndicator)) {
+        places.push_back({col, -1, x, m_indicatorWidth});
+        x += ColumnWidthWithLine(m_indicatorWidth);
+    }
+    int io = IndicatorOffset();
+    int n = m_columns->Count();
+    int fixed = std::min(m_fixedCols, n);
+    for (int i = 0; i < n; ++i) {
+        if (i >= fixed && i < std::max(m_leftCol, fixed))
+            continue;
+        TColumn* c = m_columns->Items(i);
+        if (!c->Visible())
+            continue;
+        if (x >= ClientWidth() && i >= fixed)
+            break;
+        places.push_back({i + io, i, x, c->Width()});
+        x += ColumnWidthWithLine(c->Width());
+    }
+    return places;
+}
+
+int TCustomDBGrid::ColumnAt(int col) const
+{
+    int i = col - IndicatorOffset();
+    return i >= 0 && i < m_columns->Count() ? i : -1;
+}
+
+bool TCustomDBGrid::Inserting() const
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    return ds && ds->State() == dsInsert;
+}
+
+bool TCustomDBGrid::AtLastRecord() const
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    return ds && ds->Eof();
+}
+
+namespace {
+// Where the row being inserted stands among the stored rows (1-based), and
+// the top of the window that shows it.
+struct TInsertPlace {
+    int At;
+    int Top;
+};
+TInsertPlace InsertPlace(TDataSet* ds, int firstRecord, int lastRecNo, int rows)
+{
+    int n = ds->RecordCount();
+    int at = ds->Eof() || lastRecNo < 1 ? n + 1 : std::min(lastRecNo, n + 1);
+    int top = firstRecord;
+    if (at < top)
+        top = at;
+    else if (at >= top + rows)
+        top = at - rows + 1;
+    return {at, std::max(1, top)};
+}
+} // namespace
+
+int TCustomDBGrid::RecordAtRow(int dataRow) const
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !m_dataLink->Active())
+        return -1;
+    int n = ds->RecordCount();
+    if (Inserting()) {
+        TInsertPlace p = InsertPlace(ds, m_dataLink->FirstRecord(), m_lastRecNo, VisibleRowCount());
+        int pos = p.Top + dataRow;
+        if (pos == p.At)
+            return 0;
+        int rec = pos < p.At ? pos : pos - 1;
+        return rec >= 1 && rec <= n ? rec : -1;
+    }
+    int rec = m_dataLink->FirstRecord() + dataRow;
+    return dataRow < m_dataLink->RecordCount() && rec <= n ? rec : -1;
+}
+
+int TCustomDBGrid::ShownRowCount() const
+{
+    int rows = 0;
+    while (rows < VisibleRowCount() && RecordAtRow(rows) >= 0)
+        ++rows;
+    return rows;
+}
+
+int TCustomDBGrid::ActiveRow() const
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !m_dataLink->Active())
+        return 0;
+    if (Inserting()) {
+        TInsertPlace p = InsertPlace(ds, m_dataLink->FirstRecord(), m_lastRecNo, VisibleRowCount());
+        return p.At - p.Top;
+    }
+    int cur = ds->RecNo();
+    return cur < 1 ? 0 : cur - m_dataLink->FirstRecord();
+}
+
+int TCustomDBGrid::RowsHeight() const
+{
+    int h = TitleOffset() * RowHeightWithLine() + ShownRowCount() * RowHeightWithLine();
+    if (m_options.Contains(dgRowLines) && h > 0)
+        h -= m_gridLineWidth;
+    return h;
+}
+
+TRect TCustomDBGrid::CellRect(int col, int row) const
+{
+    if (row < 0 || row >= TitleOffset() + VisibleRowCount())
+        return {};
+    int top = row * RowHeightWithLine();
+    for (const ColumnPlace& p : ColumnPlaces())
+        if (p.Col == col)
+            return Rect(p.Left, top, p.Left + p.Width, top + m_defaultRowHeight);
+    return {};
+}
+
+TGridCoord TCustomDBGrid::MouseCoord(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight())
+        return {};
+    TGridCoord c;
+    for (const ColumnPlace& p : ColumnPlaces())
+        if (x >= p.Left && x < p.Left + ColumnWidthWithLine(p.Width)) {
+            c.X = p.Col;
+            break;
+        }
+    int row = y / RowHeightWithLine();
+    int lastRow = TitleOffset() + ShownRowCount();
+    c.Y = row < lastRow ? row : -1;
+    if (c.X < 0 || c.Y < 0)
+        return {};
+    return c;
+}
+
+// ---------------------------------------------------------------------------
+// The current cell
+
+TField* TCustomDBGrid::SelectedField() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_columns->Count())
+        return nullptr;
+    return m_columns->Items(m_selectedIndex)->Field();
+}
+
+void TCustomDBGrid::SetSelectedField(TField* field)
+{
+    if (!field)
+        return;
+    for (int i = 0; i < m_columns->Count(); ++i)
+        if (m_columns->Items(i)->Field() == field) {
+            SetSelectedIndex(i);
+            return;
+        }
+}
+
+void TCustomDBGrid::SetSelectedIndex(int v)
+{
+    if (m_columns->Count() == 0) {
+        m_selectedIndex = 0;
+        return;
+    }
+    SelectColumn(std::clamp(v, 0, m_columns->Count() - 1));
+}
+
+int TCustomDBGrid::NextVisibleColumn(int from, int step) const
+{
+    for (int i = from + step; i >= 0 && i < m_columns->Count(); i += step)
+        if (m_columns->Items(i)->Visible())
+            return i;
+    return -1;
+}
+
+void TCustomDBGrid::FirstVisibleColumn()
+{
+    if (m_selectedIndex >= 0 && m_selectedIndex < m_columns->Count() &&
+        m_columns->Items(m_selectedIndex)->Visible())
+        return;
+    int first = NextVisibleColumn(-1, 1);
+    m_selectedIndex = first < 0 ? 0 : first;
+}
+
+void TCustomDBGrid::SelectColumn(int index)
+{
+    if (index == m_selectedIndex) {
+        Invalidate();
+        return;
+    }
+    bool wasEditing = EditorMode();
+    UpdateData();
+    ColExit();
+    HideEditor();
+    m_selectedIndex = index;
+    // Keep the chosen column in view.
+    int fixed = std::min(m_fixedCols, m_columns->Count());
+    if (index >= fixed) {
+        if (index < m_leftCol)
+            m_leftCol = index;
+        else {
+            while (m_leftCol < index) {
+                bool shown = false;
+                for (const ColumnPlace& p : ColumnPlaces())
+                    if (p.DataCol == index && p.Left + p.Width <= ClientWidth())
+                        shown = true;
+                if (shown)
+                    break;
+                ++m_leftCol;
+            }
+        }
+    }
+    ColEnter();
+    if (wasEditing || m_options.Contains(dgAlwaysShowEditor))
+        ShowEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::MoveBy(int distance)
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !ds->Active() || distance == 0)
+        return;
+    UpdateData();
+    ds->MoveBy(distance);
+}
+
+bool TCustomDBGrid::CanAppend() const
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    return ds && ds->Active() && m_options.Contains(dgEditing) && !m_readOnly && !m_dataLink->ReadOnly() &&
+           ds->CanModify() && (!DataSource() || DataSource()->AutoEdit() || IsEditState(ds->State()));
+}
+
+bool TCustomDBGrid::CanEditModify()
+{
+    if (m_readOnly || !m_options.Contains(dgEditing) || !m_dataLink->Active() || m_dataLink->ReadOnly())
+        return false;
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_columns->Count())
+        return false;
+    TColumn* column = m_columns->Items(m_selectedIndex);
+    TField* f = column->Field();
+    if (column->ReadOnly() || !f || !f->CanModify())
+        return false;
+    m_dataLink->Edit();
+    return m_dataLink->Editing();
+}
+
+// ---------------------------------------------------------------------------
+// The cell editor
+
+TColumnButtonStyle TCustomDBGrid::EditStyleOf(TColumn* column) const
+{
+    if (!column)
+        return cbsNone;
+    if (column->ButtonStyle() == cbsEllipsis)
+        return cbsEllipsis;
+    if (column->ButtonStyle() == cbsAuto && column->PickList()->Count() > 0)
+        return cbsAuto;
+    return cbsNone;
+}
+
+AnsiString TCustomDBGrid::EditText() const
+{
+    TField* f = SelectedField();
+    return f ? f->Text() : AnsiString();
+}
+
+void TCustomDBGrid::SetEditText(const AnsiString& text)
+{
+    if (TField* f = SelectedField())
+        f->SetText(text);
+}
+
+void TCustomDBGrid::PlaceEditor()
+{
+    TWinControl* ed = m_customEditor ? m_customEditor : m_editor;
+    if (!ed || !ed->Visible())
+        return;
+    TRect r = CellRect(m_selectedIndex + IndicatorOffset(), TitleOffset() + ActiveRow());
+    if (r.IsEmpty()) {
+        HideEditor();
+        return;
+    }
+    ed->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void TCustomDBGrid::ShowEditor()
+{
+    if (!m_options.Contains(dgEditing) || m_readOnly || !m_dataLink->Active() || m_columns->Count() == 0)
+        return;
+    TColumn* column = m_columns->Items(m_selectedIndex);
+    if (!column->Field())
+        return;
+    if (TWinControl* custom = CustomEditorOf(column)) {
+        // The form's own control edits this column: it is put over the cell.
+        m_customEditor = custom;
+        custom->FreeNotification(this);
+        if (custom->Parent() != this)
+            custom->SetParent(this);
+        custom->Show();
+        PlaceEditor();
+        if (custom->CanFocus())
+            custom->SetFocus();
+        return;
+    }
+    m_editor->SetEditStyle(EditStyleOf(column));
+    m_editor->PickList()->Assign(column->PickList());
+    TField* f = column->Field();
+    m_editor->SetMaxLength(f->DataType() == ftString || f->DataType() == ftFixedChar ? f->Size() : 0);
+    m_editor->SetReadOnly(column->ReadOnly() || !f->CanModify());
+    if (!m_editor->Visible()) {
+        m_editor->SetText(EditText());
+        m_editorModified = false;
+    }
+    m_editor->Show();
+    PlaceEditor();
+    m_editor->SelectAll();
+    if (Focused() && m_editor->CanFocus())
+        m_editor->SetFocus();
+}
+
+void TCustomDBGrid::HideEditor()
+{
+    if (m_customEditor) {
+        TWinControl* custom = m_customEditor;
+        m_customEditor = nullptr;
+        bool hadFocus = custom->ContainsFocus();
+        custom->Hide();
+        if (hadFocus && CanFocus())
+            SetFocus();
+    }
+    if (!m_editor || !m_editor->Visible())
+        return;
+    bool hadFocus = m_editor->Focused();
+    m_editor->CloseUp(false);
+    m_editor->Hide();
+    if (hadFocus && CanFocus())
+        SetFocus();
+}
+
+void TCustomDBGrid::SetEditorMode(bool v)
+{
+    if (v)
+        ShowEditor();
+    else {
+        UpdateData();
+        HideEditor();
+    }
+}
+
+void TCustomDBGrid::UpdateData()
+{
+    if (!m_editorModified || m_inUpdate)
+        return;
+    m_inUpdate = true;
+    try {
+        m_editorModified = false;
+        SetEditText(m_editor->Text());
+    } catch (...) {
+        m_editorModified = true;
+        m_inUpdate = false;
+        throw;
+    }
+    m_inUpdate = false;
+}
+
+// ---------------------------------------------------------------------------
+// Data link notices
+
+void TCustomDBGrid::LinkActive(bool active)
+{
+    if (!active) {
+        HideEditor();
+        m_selectedRows.Clear();
+    }
+    LayoutChanged();
+}
+
+void TCustomDBGrid::LayoutChanged()
+{
+    if (!m_columns)
+        return;
+    if (m_columns->State() == csDefault && !m_columns->m_rebuilding) {
+        int keep = m_selectedIndex;
+        m_columns->m_rebuilding = true;
+        m_columns->RebuildColumns();
+        m_columns->m_rebuilding = false;
+        m_selectedIndex = std::min(keep, std::max(0, m_columns->Count() - 1));
+    }
+    ColumnsChanged();
+}
+
+void TCustomDBGrid::ColumnsChanged()
+{
+    m_selectedIndex = std::clamp(m_selectedIndex, 0, std::max(0, m_columns->Count() - 1));
+    FirstVisibleColumn();
+    UpdateBufferCount();
+    PlaceEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::DataChanged()
+{
+    TDataSet* ds = m_dataLink->DataSet();
+    if (ds && ds->RecNo() > 0)
+        m_lastRecNo = ds->RecNo();
+    if (m_editor->Visible() && !m_editorModified) {
+        m_editor->SetText(EditText());
+        m_editor->SelectAll();
+    }
+    PlaceEditor();
+    Invalidate();
+}
+
+void TCustomDBGrid::Scroll(int distance)
+{
+    (void)distance;
+    if (!m_options.Contains(dgAlwaysShowEditor))
+        HideEditor();
+    m_editorModified = false;
+    DataChanged();
+    if (m_options.Contains(dgAlwaysShowEditor) && ContainsFocus())
+        ShowEditor();
+}
+
+void TCustomDBGrid::EditingChanged()
+{
+    if (!m_dataLink->Editing())
+        m_editorModified = false;
+    Invalidate();
+}
+
+void TCustomDBGrid::RecordChanged(TField* field)
+{
+    if (m_editor->Visible() && !m_editorModified && (!field || field == SelectedField())) {
+        m_editor->SetText(EditText());
+        m_editor->SelectAll();
+    }
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TCustomDBGrid::TitleClick(TColumn* column)
+{
+    if (OnTitleClick)
+        OnTitleClick(this, column);
+}
+
+void TCustomDBGrid::CellClick(TColumn* column)
+{
+    if (OnCellClick)
+        OnCellClick(this, column);
+}
+
+void TCustomDBGrid::ColEnter()
+{
+    if (OnColEnter)
+        OnColEnter(this);
+}
+
+void TCustomDBGrid::ColExit()
+{
+    if (OnColExit)
+        OnColExit(this);
+}
+
+void TCustomDBGrid::EditButtonClick()
+{
+    if (OnEditButtonClick)
+        OnEditButtonClick(this);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and mouse
+
+unsigned TCustomDBGrid::DialogCode()
+{
+    unsigned code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (m_options.Contains(dgTabs))
+        code |= DLGC_WANTTAB;
+    return code;
+}
+
+void TCustomDBGrid::ToggleCurrentRowSelection()
+{
+    m_selectedRows.SetCurrentRowSelected(!m_selectedRows.CurrentRowSelected());
+}
+
+void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
+{
+    inherited::KeyDown(key, shift);
+    if (key == 0)
+        return;
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !m_dataLink->Active())
+        return;
+    bool ctrl = shift.Contains(ssCtrl);
+    bool multi = m_options.Contains(dgMultiSelect);
+    auto extendSelection = [&] {
+        if (multi && shift.Contains(ssShift))
+            m_selectedRows.SetCurrentRowSelected(true);
+        else if (multi && !ctrl)
+            m_selectedRows.Clear();
+    };
+    auto nextColumn = [&](int step) {
+        int next = NextVisibleColumn(m_selectedIndex, step);
+        if (next >= 0) {
+            SelectColumn(next);
+            return true;
+        }
+        return false;
+    };
+    WORD handled = key;
+    switch (key) {
+    case VK_UP:
+        if (Inserting() && !ds->Modified() && !m_editorModified && AtLastRecord()) {
+            HideEditor();
+            ds->Cancel();
+        } else {
+            extendSelection();
+            MoveBy(-1);
+            extendSelection();
+        }
+        break;
+    case VK_DOWN:
+        if (Inserting() && !ds->Modified() && !m_editorModified && AtLastRecord())
+            break;
+        extendSelection();
+        MoveBy(1);
+        // Past the last row a new one is appended, when the grid may do it.
+        if (ds->Eof() && CanAppend())
+            ds->Append();
+        extendSelection();
+        break;
+    case VK_PRIOR:
+        MoveBy(-VisibleRowCount());
+        break;
+    case VK_NEXT:
+        MoveBy(VisibleRowCount());
+        break;
+    case VK_HOME:
+        if (ctrl) {
+            UpdateData();
+            ds->First();
+        } else if (!m_options.Contains(dgRowSelect))
+            SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
+        break;
+    case VK_END:
+        if (ctrl) {
+            UpdateData();
+            ds->Last();
+        } else if (!m_options.Contains(dgRowSelect))
+            SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
+        break;
+    case VK_LEFT:
+        if (!m_options.Contains(dgRowSelect))
+            nextColumn(-1);
+        break;
+    case VK_RIGHT:
+        if (!m_options.Contains(dgRowSelect))
+            nextColumn(1);
+        break;
+    case VK_TAB:
+        if (!m_options.Contains(dgTabs)) {
+            handled = 0;
+            break;
+        }
+        if (shift.Contains(ssShift)) {
+            if (!nextColumn(-1) && !ds->Bof()) {
+                MoveBy(-1);
+                SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
+            }
+        } else if (!nextColumn(1)) {
+            MoveBy(1);
+            if (ds->Eof() && CanAppend())
+                ds->Append();
+            SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
+        }
+        break;
+    case VK_RETURN:
+        // Enter commits the cell; a second Enter opens the editor again.
+        if (EditorMode())
+            SetEditorMode(false);
+        else
+            ShowEditor();
+        if (m_options.Contains(dgAlwaysShowEditor))
+            ShowEditor();
+        break;
+    case VK_ESCAPE:
+        if (m_editorModified) {
+            m_editorModified = false;
+            m_editor->SetText(EditText());
+            m_editor->SelectAll();
+        } else if (IsEditState(ds->State())) {
+            HideEditor();
+            ds->Cancel();
+        } else
+            HideEditor();
+        break;
+    case VK_F2:
+        ShowEditor();
+        break;
+    case VK_INSERT:
+        if (!ctrl && CanAppend()) {
+            UpdateData();
+            ds->Insert();
+        }
+        break;
+    case VK_DELETE:
+        if (!ctrl || ds->IsEmpty() || m_readOnly || !ds->CanModify()) {
+            handled = 0;
+            break;
+        }
+        if (!m_options.Contains(dgConfirmDelete) ||
+            MessageDlg(multi && m_selectedRows.Count() > 0 ? "Delete all selected records?" : "Delete record?",
+                mtConfirmation, {mbOK, mbCancel}, 0) == mrOk) {
+            HideEditor();
+            if (multi && m_selectedRows.Count() > 0)
+                m_selectedRows.Delete();
+            else
+                ds->Delete();
+        }
+        break;
+    case VK_SPACE:
+        handled = 0;
+        break;
+    default:
+        handled = 0;
+        break;
+    }
+    if (handled)
+        key = 0;
+}
+
+void TCustomDBGrid::KeyPress(char& key)
+{
+    inherited::KeyPress(key);
+    if (key == 0 || static_cast<unsigned char>(key) < ' ')
+        return;
+    if (EditorMode() || !CanEditModify())
+        return;
+    // Typing starts the editor with the character in place of the text.
+    ShowEditor();
+    if (!EditorMode())
+        return;
+    m_editor->SelectAll();
+    char k = key;
+    key = 0;
+    m_editor->Perform(WM_CHAR, static_cast<unsigned char>(k));
+}
+
+void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!ContainsFocus() && CanFocus())
+        SetFocus();
+    inherited::MouseDown(button, shift, x, y);
+    if (button != mbLeft)
+        return;
+    TGridCoord cell = MouseCoord(x, y);
+    if (cell.X < 0 || cell.Y < 0)
+        return;
+    int dataCol = ColumnAt(cell.X);
+    if (cell.Y < TitleOffset()) {
+        if (dataCol >= 0)
+            TitleClick(m_columns->Items(dataCol));
+        return;
+    }
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !m_dataLink->Active())
+        return;
+    int dataRow = cell.Y - TitleOffset();
+    bool sameCell = dataRow == ActiveRow() && dataCol == m_selectedIndex;
+    if (dataRow != ActiveRow()) {
+        HideEditor();
+        MoveBy(dataRow - ActiveRow());
+    }
+    if (m_options.Contains(dgMultiSelect)) {
+        if (shift.Contains(ssCtrl))
+            ToggleCurrentRowSelection();
+        else if (!shift.Contains(ssShift))
+            m_selectedRows.Clear();
+        else
+            m_selectedRows.SetCurrentRowSelected(true);
+    }
+    if (dataCol >= 0) {
+        if (dataCol != m_selectedIndex && !m_options.Contains(dgRowSelect))
+            SelectColumn(dataCol);
+        else if (sameCell && !EditorMode())
+            ShowEditor();
+        CellClick(m_columns->Items(dataCol));
+    }
+}
+
+void TCustomDBGrid::DoExit()
+{
+    UpdateData();
+    TDataSet* ds = m_dataLink->DataSet();
+    if (m_options.Contains(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && !ds->Modified() &&
+        !m_editorModified) {
+        HideEditor();
+        ds->Cancel();
+    }
+    if (!m_options.Contains(dgAlwaysShowEditor))
+        HideEditor();
+    inherited::DoExit();
+    Invalidate();
+}
+
+void TCustomDBGrid::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case CM_ENTER:
+    case CM_EXIT:
+        inherited::WndProc(message);
+        Invalidate();
+        break;
+    default:
+        inherited::WndProc(message);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TCustomDBGrid::CalcCellColors(TField*, TGridDrawState, bool, TFont*, TBrush*) {}
+
+void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState)
+{
+    TCanvas* c = Canvas();
+    AnsiString text = field ? field->DisplayText() : AnsiString();
+    int x = rect.Left + 2;
+    TAlignment align = field ? field->Alignment() : taLeftJustify;
+    if (align == taRightJustify)
+        x = rect.Right - c->TextWidth(text) - 2;
+    else if (align == taCenter)
+        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
+    c->TextRect(rect, x, rect.Top + 2, text);
+}
+
+void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int, TColumn* column, TGridDrawState)
+{
+    TCanvas* c = Canvas();
+    TField* field = column ? column->Field() : nullptr;
+    AnsiString text = field ? field->DisplayText() : AnsiString();
+    int x = rect.Left + 2;
+    TAlignment align = column ? column->Alignment() : taLeftJustify;
+    if (align == taRightJustify)
+        x = rect.Right - c->TextWidth(text) - 2;
+    else if (align == taCenter)
+        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
+    c->TextRect(rect, x, rect.Top + 2, text);
+}
+
+void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)
+{
+    if (OnDrawDataCell)
+        OnDrawDataCell(this, rect, field, state);
+}
+
+void TCustomDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state)
+{
+    if (OnDrawColumnCell)
+        OnDrawColumnCell(this, rect, dataCol, column, state);
+}
+
+void TCustomDBGrid::DrawTitleCell(int, TColumn* column, const TRect& rect, TGridDrawState)
+{
+    TCanvas* c = Canvas();
+    AnsiString text = column->Title()->Caption();
+    int x = rect.Left + 2;
+    if (column->Title()->Alignment() == taRightJustify)
+        x = rect.Right - c->TextWidth(text) - 2;
+    else if (column->Title()->Alignment() == taCenter)
+        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
+    c->TextRect(rect, x, rect.Top + 2, text);
+}
+
+void TCustomDBGrid::DrawIndicatorCell(int row, const TRect& rect)
+{
+    TCanvas* c = Canvas();
+    c->FillRect(rect);
+    if (row != ActiveRow())
+        return;
+    TDataSet* ds = m_dataLink->DataSet();
+    int cx = rect.Left + rect.Width() / 2;
+    int cy = rect.Top + rect.Height() / 2;
+    c->Font()->SetColor(clBtnText);
+    if (ds && ds->State() == dsInsert)
+        c->TextRect(rect, rect.Left + 1, rect.Top + 2, "*");
+    else if (ds && ds->State() == dsEdit)
+        c->TextRect(rect, rect.Left + 1, rect.Top + 2, "I");
+    else {
+        c->Brush()->SetColor(clBtnText);
+        c->Pen()->SetColor(clBtnText);
+        c->Polygon({Point(cx - 2, cy - 4), Point(cx + 2, cy), Point(cx - 2, cy + 4)});
+    }
+}
+
+void TCustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)
+{
+    int dataCol = ColumnAt(col);
+    if (row < TitleOffset()) {
+        if (dataCol >= 0)
+            DrawTitleCell(dataCol, m_columns->Items(dataCol), rect, state);
+        return;
+    }
+    if (col < IndicatorOffset()) {
+        DrawIndicatorCell(row - TitleOffset(), rect);
+        return;
+    }
+    TColumn* column = m_columns->Items(dataCol);
+    if (DefaultDrawing) {
+        Canvas()->FillRect(rect);
+        DefaultDrawColumnCell(rect, dataCol, column, state);
+    }
+    DrawDataCell(rect, column->Field(), state);
+    DrawColumnCell(rect, dataCol, column, state);
+}
+
+void TCustomDBGrid::PaintRow(int gridRow, int dataRow, int recNo, const std::vector<ColumnPlace>& places, int top)
+{
+    TCanvas* c = Canvas();
+    TDataSet* ds = m_dataLink->DataSet();
+    // Point the fields at the painted row: the buffer of the row being
+    // inserted, else the stored row of that number.
+    if (ds && recNo == 0)
+        ds->SetActiveRecordOverride(0);
+    else if (ds && recNo > 0)
+        m_dataLink->SetActiveRecord(recNo - m_dataLink->FirstRecord());
+    bool focused = ContainsFocus();
+    bool current = dataRow == ActiveRow();
+    bool rowSelected =
+        m_options.Contains(dgMultiSelect) && recNo > 0 && ds && m_selectedRows.Count() > 0 &&
+        m_selectedRows.IndexOf(ds->GetBookmark());
+    for (const ColumnPlace& p : places) {
+        TRect r = Rect(p.Left, top, p.Left + p.Width, top + m_defaultRowHeight);
+        TGridDrawState state;
+        if (p.DataCol < 0) {
+            state = {gdFixed};
+            c->Brush()->SetColor(m_fixedColor);
+            c->Font()->Assign(Font());
+        } else {
+            bool fixedData = p.DataCol < m_fixedCols;
+            bool cellSelected = current && (p.DataCol == m_selectedIndex || m_options.Contains(dgRowSelect));
+            if ((cellSelected && (focused || m_options.Contains(dgAlwaysShowSelection))) || rowSelected)
+                state.Include(gdSelected);
+            if (cellSelected && focused && p.DataCol == m_selectedIndex)
+                state.Include(gdFocused);
+            (void)fixedData;
+            TColumn* column = m_columns->Items(p.DataCol);
+            c->Font()->Assign(Font());
+            c->Brush()->SetStyle(bsSolid);
+            bool highlight = state.Contains(gdSelected) && (!EditorMode() || rowSelected || p.DataCol != m_selectedIndex);
+            if (highlight) {
+                c->Brush()->SetColor(clHighlight);
+                c->Font()->SetColor(clHighlightText);
+            } else
+                c->Brush()->SetColor(column->Color());
+            CalcCellColors(column->Field(), state, highlight, c->Font(), c->Brush());
+        }
+        DrawCell(p.Col, gridRow, r, state);
+        if (state.Contains(gdFocused) && !EditorMode() && !m_options.Contains(dgRowSelect))
+            c->DrawFocusRect(r);
+    }
+}
+
+void TCustomDBGrid::Paint()
+{
+    TCanvas* c = Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(Color());
+    c->FillRect(ClientRect());
+    std::vector<ColumnPlace> places = ColumnPlaces();
+    int rowStep = RowHeightWithLine();
+    int y = 0;
+    // The title row.
+    if (TitleOffset()) {
+        for (const ColumnPlace& p : places) {
+            TRect r = Rect(p.Left, 0, p.Left + p.Width, m_defaultRowHeight);
+            c->Font()->Assign(Font());
+            c->Brush()->SetColor(p.DataCol >= 0 ? m_columns->Items(p.DataCol)->Title()->Color() : m_fixedColor);
+            c->FillRect(r);
+            DrawCell(p.Col, 0, r, {gdFixed});
+        }
+        y += rowStep;
+    }
+    // The data rows, each painted with the data set pointed at it.
+    TDataSet* ds = m_dataLink->DataSet();
+    int shown = 0;
+    if (ds && m_dataLink->Active()) {
+        TPaintedRowGuard guard(ds);
+        for (int row = 0; row < VisibleRowCount(); ++row) {
+            int rec = RecordAtRow(row);
+            if (rec < 0)
+                break;
+            PaintRow(TitleOffset() + row, row, rec, places, y);
+            y += rowStep;
+            ++shown;
+        }
+    }
+    // Lines between the cells.
+    c->Pen()->SetColor(clSilver);
+    c->Pen()->SetWidth(m_gridLineWidth);
+    int bottom = (TitleOffset() + shown) * rowStep;
+    if (m_gridLineWidth > 0 && m_options.Contains(dgColLines))
+        for (const ColumnPlace& p : places) {
+            int x = p.Left + p.Width;
+            c->MoveTo(x, 0);
+            c->LineTo(x, bottom);
+        }
+    if (m_gridLineWidth > 0 && m_options.Contains(dgRowLines)) {
+        int right = places.empty() ? 0 : places.back().Left + ColumnWidthWithLine(places.back().Width);
+        for (int row = 1; row <= TitleOffset() + shown; ++row) {
+            int yl = row * rowStep - m_gridLineWidth;
+            c->MoveTo(0, yl);
+            c->LineTo(right, yl);
+        }
+    }
+    c->Pen()->SetWidth(1);
+}

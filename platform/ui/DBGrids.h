@@ -1,0 +1,500 @@
+#pragma once
+// The data grid: one row per record of a data set, one column per field.
+//
+// The grid shows a window of rows through its data link (BufferCount rows,
+// FirstRecord on top). To paint a row it points the link's ActiveRecord at
+// it, so the fields read that row while its cells are drawn, and puts the
+// cursor back afterwards. Selecting a cell moves the data set; typing in a
+// cell puts the data set into edit and the cell editor's text is written
+// into the field when the row is left, the cell is left or the record is
+// posted.
+//
+//   auto* grid = New<TDBGrid>(form);
+//   grid->SetParent(form);
+//   grid->SetDataSource(dsBody1);              // columns from the visible fields
+//   grid->OnDrawColumnCell = MakeEvent(form, &TfrmX::gridDrawColumnCell);
+//
+// Geometry: the title row (dgTitles) and the data rows lie inside the client
+// area, each DefaultRowHeight high plus one grid line (dgRowLines); the
+// indicator column (dgIndicator) is IndicatorWidth wide; the first FixedCols
+// data columns stay in place while the others scroll from LeftCol.
+
+#include "platform/db/DB.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <vector>
+
+class TCustomDBGrid;
+class TDBGridColumns;
+
+// ---------------------------------------------------------------------------
+// Types
+
+enum TDBGridOption {
+    dgEditing,             // cells can be edited
+    dgAlwaysShowEditor,    // the cell editor stays shown while the grid has the focus
+    dgTitles,              // a title row above the data rows
+    dgIndicator,           // a narrow column left of the data that marks the current row
+    dgColumnResize,        // columns can be widened by dragging their title edge
+    dgColLines,            // lines between the columns
+    dgRowLines,            // lines between the rows
+    dgTabs,                // Tab and Shift+Tab move between the columns
+    dgRowSelect,           // the whole current row is selected, never a single cell
+    dgAlwaysShowSelection, // the selection shows also without the focus
+    dgConfirmDelete,       // Ctrl+Delete asks before it deletes
+    dgCancelOnExit,        // leaving the grid cancels an appended row nobody changed
+    dgMultiSelect,         // rows can be selected (Ctrl+click, Shift+arrows) into SelectedRows
+};
+using TDBGridOptions = TSet<TDBGridOption>;
+
+// How a cell is drawn.
+enum TGridDrawStateItem {
+    gdSelected, // the current cell, or a selected row
+    gdFocused,  // the current cell while the grid has the focus
+    gdFixed,    // a title or indicator cell
+};
+using TGridDrawState = TSet<TGridDrawStateItem>;
+
+// A cell of the grid: X the column (the indicator is column 0 when shown),
+// Y the row (the title row is row 0 when shown); -1 outside every cell.
+struct TGridCoord {
+    int X = -1;
+    int Y = -1;
+    friend bool operator==(const TGridCoord&, const TGridCoord&) = default;
+};
+
+// The editor of a column's cells.
+enum TColumnButtonStyle {
+    cbsAuto,     // a drop-down list when the column has a pick list, else plain text
+    cbsEllipsis, // a button at the right that fires OnEditButtonClick
+    cbsNone,     // plain text, no list
+};
+
+class TColumn;
+using TDrawColumnCellEvent =
+    TEvent<void(TObject* Sender, const TRect& Rect, int DataCol, TColumn* Column, TGridDrawState State)>;
+using TDrawDataCellEvent = TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TDBGridClickEvent = TEvent<void(TObject* Sender, TColumn* Column)>;
+
+// ---------------------------------------------------------------------------
+// Columns
+
+// The title of a column: its text (the field's display label until set), its
+// alignment and colours.
+class TColumnTitle : public TPersistent {
+    KW_CLASS(TColumnTitle, TPersistent)
+public:
+    void Create(TColumn* column);
+    void Destroy() override;
+
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& v);
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment v);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor v);
+    TFont* Font() const { return m_font; }
+
+private:
+    TColumn* m_column = nullptr;
+    AnsiString m_caption;
+    bool m_captionSet = false;
+    TAlignment m_alignment = taLeftJustify;
+    TColor m_color = clBtnFace;
+    TFont* m_font = nullptr;
+};
+
+// One column: the field it shows and how. A column made from the fields
+// (the default columns) follows the field's visibility, label and width.
+class TColumn : public TPersistent {
+    KW_CLASS(TColumn, TPersistent)
+public:
+    void Create(TDBGridColumns* columns);
+    void Destroy() override;
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+    TCustomDBGrid* Grid() const;
+    // Position among the grid's columns.
+    int Index() const;
+    const AnsiString& FieldName() const { return m_fieldName; }
+    void SetFieldName(const AnsiString& v);
+    // The field of that name in the grid's data set (nullptr when none).
+    TField* Field() const;
+    void SetField(TField* field);
+    // Pixels; unless set, the field's DisplayWidth characters of the grid's
+    // font (its "0") plus 4.
+    int Width() const;
+    void SetWidth(int v);
+    // A column of a hidden field is hidden too unless its visibility is set.
+    bool Visible() const;
+    void SetVisible(bool v);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v) { m_readOnly = v; }
+    TAlignment Alignment() const;
+    void SetAlignment(TAlignment v);
+    TColor Color() const;
+    void SetColor(TColor v);
+    // Items of the drop-down list of the cell editor.
+    TStrings* PickList() const { return m_pickList; }
+    TColumnButtonStyle ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(TColumnButtonStyle v) { m_buttonStyle = v; }
+    TColumnTitle* Title() const { return m_title; }
+    // Lines of the drop-down list.
+    int DropDownRows = 7;
+
+    // Framework: the columns it belongs to, and whether its own width and
+    // visibility were set (a default column takes the field's).
+    TDBGridColumns* Collection() const { return m_columns; }
+    void Changed();
+
+private:
+    friend class TDBGridColumns;
+    TDBGridColumns* m_columns = nullptr;
+    AnsiString m_fieldName;
+    mutable TField* m_field = nullptr;
+    int m_width = 0;
+    bool m_widthSet = false;
+    bool m_visible = true;
+    bool m_visibleSet = false;
+    bool m_readOnly = false;
+    TAlignment m_alignment = taLeftJustify;
+    bool m_alignmentSet = false;
+    TColor m_color = clWindow;
+    bool m_colorSet = false;
+    TStringList* m_pickList = nullptr;
+    TColumnButtonStyle m_buttonStyle = cbsAuto;
+    TColumnTitle* m_title = nullptr;
+};
+
+// Whether the grid's columns were made from the fields or by the program.
+enum TDBGridColumnsState { csDefault, csCustomized };
+
+// The columns of a grid, in display order. It owns them.
+class TDBGridColumns : public TPersistent {
+    KW_CLASS(TDBGridColumns, TPersistent)
+public:
+    void Create(TCustomDBGrid* grid);
+    void Destroy() override;
+
+    TCustomDBGrid* Grid() const { return m_grid; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    TColumn* Items(int index) const;
+    TColumn* operator[](int index) const { return Items(index); }
+    // A new column at the end; the columns are now the program's.
+    TColumn* Add();
+    void Clear();
+    void Delete(int index);
+    int IndexOf(const TColumn* column) const;
+    // Default columns are remade from the fields at every layout change;
+    // setting csDefault remakes them now.
+    TDBGridColumnsState State() const { return m_state; }
+    void SetState(TDBGridColumnsState v);
+    // Makes one default column per field of the data set.
+    void RebuildColumns();
+    void Changed();
+
+private:
+    friend class TCustomDBGrid;
+    TColumn* AddItem();
+    TCustomDBGrid* m_grid = nullptr;
+    std::vector<TColumn*> m_items;
+    TDBGridColumnsState m_state = csDefault;
+    bool m_rebuilding = false;
+};
+
+// The rows the user selected (dgMultiSelect), as bookmarks in the order
+// they were selected.
+class TBookmarkList {
+public:
+    explicit TBookmarkList(TCustomDBGrid* grid) : m_grid(grid) {}
+    int Count() const { return static_cast<int>(m_items.size()); }
+    const TBookmark& Items(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
+    // The current row is selected.
+    bool CurrentRowSelected() const;
+    void SetCurrentRowSelected(bool v);
+    bool IndexOf(const TBookmark& b) const;
+    void Clear();
+    // Deletes every selected row from the data set.
+    void Delete();
+    // Drops bookmarks of rows that no longer exist.
+    bool Refresh();
+
+private:
+    TCustomDBGrid* m_grid;
+    std::vector<TBookmark> m_items;
+};
+
+// ---------------------------------------------------------------------------
+// The cell editor
+
+// The editor the grid puts over the current cell. With a pick list it drops
+// a list of items below the cell; with an ellipsis button it fires the
+// grid's OnEditButtonClick. Keys that move between cells go to the grid.
+class TDBInplaceEdit : public TCustomEdit {
+    KW_CLASS(TDBInplaceEdit, TCustomEdit)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    TCustomDBGrid* Grid() const { return m_grid; }
+    void SetGrid(TCustomDBGrid* grid) { m_grid = grid; }
+    TColumnButtonStyle EditStyle() const { return m_editStyle; }
+    // esSimple, a pick list or an ellipsis button: what the current column asks for.
+    void SetEditStyle(TColumnButtonStyle style) { m_editStyle = style; Invalidate(); }
+    TStrings* PickList() const { return m_pickList; }
+    bool ListVisible() const { return m_listVisible; }
+    // Opens or closes the drop-down list (Alt+Down or F4, a click on the button).
+    void DropDown();
+    void CloseUp(bool accept);
+    int ListIndex() const { return m_listIndex; }
+    // The user picks item index of the open list.
+    void SelectFromList(int index);
+    // The button at the right (pick list or ellipsis); empty when none.
+    TRect ButtonRect() const;
+    // A press of the button: the list, or the grid's OnEditButtonClick.
+    void ButtonClick();
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Change() override;
+    void DoExit() override;
+    unsigned DialogCode() override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; }
+    void Paint() override;
+
+private:
+    bool HasButton() const;
+    TCustomDBGrid* m_grid = nullptr;
+    TColumnButtonStyle m_editStyle = cbsNone;
+    TStringList* m_pickList = nullptr;
+    bool m_listVisible = false;
+    int m_listIndex = -1;
+};
+
+// ---------------------------------------------------------------------------
+// TCustomDBGrid
+
+// The link of a grid: passes the data set's notices on to it.
+class TGridDataLink : public TDataLink {
+    KW_CLASS(TGridDataLink, TDataLink)
+public:
+    TCustomDBGrid* Grid = nullptr;
+
+protected:
+    void ActiveChanged() override;
+    void DataSetChanged() override;
+    void DataSetScrolled(int distance) override;
+    void EditingChanged() override;
+    void FocusControl(TField** field) override;
+    void LayoutChanged() override;
+    void RecordChanged(TField* field) override;
+    void UpdateData() override;
+};
+
+class TCustomDBGrid : public TCustomControl {
+    KW_CLASS(TCustomDBGrid, TCustomControl)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    // Data
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+    TGridDataLink* DataLink() const { return m_dataLink; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v);
+    TDBGridOptions Options() const { return m_options; }
+    virtual void SetOptions(TDBGridOptions v);
+    TDBGridColumns* Columns() const { return m_columns; }
+
+    // The current cell
+    // Index of the current column among Columns.
+    int SelectedIndex() const { return m_selectedIndex; }
+    void SetSelectedIndex(int v);
+    TField* SelectedField() const;
+    void SetSelectedField(TField* field);
+    // Data row of the current record within the shown window (0-based).
+    int ActiveRow() const;
+    TBookmarkList* SelectedRows() { return &m_selectedRows; }
+
+    // Geometry
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+    void SetDefaultRowHeight(int v);
+    int GridLineWidth() const { return m_gridLineWidth; }
+    void SetGridLineWidth(int v);
+    int IndicatorWidth() const { return m_indicatorWidth; }
+    // Frozen data columns left of the scrolling ones.
+    int FixedCols() const { return m_fixedCols; }
+    void SetFixedCols(int v);
+    // First scrolling data column shown.
+    int LeftCol() const { return m_leftCol; }
+    void SetLeftCol(int v);
+    TColor FixedColor() const { return m_fixedColor; }
+    void SetFixedColor(TColor v);
+    // Rows of data that fit in the client area (at least 1).
+    int VisibleRowCount() const;
+    // Rows of titles (0 or 1) and the indicator column (0 or 1).
+    int TitleOffset() const { return m_options.Contains(dgTitles) ? 1 : 0; }
+    int IndicatorOffset() const { return m_options.Contains(dgIndicator) ? 1 : 0; }
+    // The cell under a client point.
+    TGridCoord MouseCoord(int x, int y) const;
+    // The rectangle of a cell (grid coordinates as MouseCoord's); empty when
+    // the cell is not shown.
+    TRect CellRect(int col, int row) const;
+    // The data column (index into Columns) shown at grid column col; -1 for
+    // the indicator or a column out of range.
+    int ColumnAt(int col) const;
+    // Pixels the rows in use take from the top: the title row and the data
+    // rows shown, each with its line.
+    int RowsHeight() const;
+    // Pixels at the bottom the grid keeps for itself (none; a scroll bar
+    // would live there).
+    virtual int ReservedBottom() const { return 0; }
+
+    // Editing
+    bool EditorMode() const { return m_editor && m_editor->Visible(); }
+    void SetEditorMode(bool v);
+    void ShowEditor();
+    void HideEditor();
+    TDBInplaceEdit* InplaceEditor() const { return m_editor; }
+    // Writes the cell editor's pending text into the field now.
+    void UpdateData();
+    // The data set can take a new row from the grid: editing allowed, grid
+    // and data set writable.
+    virtual bool CanAppend() const;
+    // The current row's field may be typed into.
+    bool CanEditModify();
+
+    // Drawing for handlers: the field's text in the rectangle as the grid
+    // draws it.
+    void DefaultDrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    void DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+
+    void WndProc(TMessage& message) override;
+
+    // Events
+    TDrawColumnCellEvent OnDrawColumnCell;
+    TDrawDataCellEvent OnDrawDataCell;
+    TDBGridClickEvent OnCellClick;
+    TDBGridClickEvent OnTitleClick;
+    TNotifyEvent OnColEnter;
+    TNotifyEvent OnColExit;
+    TNotifyEvent OnEditButtonClick;
+    // Each drawn cell runs the default drawing first (unless cleared).
+    bool DefaultDrawing = true;
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+protected:
+    // Override points
+    void Paint() override;
+    // Draws one cell; the canvas is set up with the cell's colours.
+    virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state);
+    virtual void DrawTitleCell(int dataCol, TColumn* column, const TRect& rect, TGridDrawState state);
+    virtual void DrawIndicatorCell(int row, const TRect& rect);
+    // The data cell's colours are set on the canvas before the drawing; a
+    // subclass may change them here.
+    virtual void CalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont* font, TBrush* brush);
+    virtual void DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state);
+    virtual void DrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+    // A title was clicked.
+    virtual void TitleClick(TColumn* column);
+    virtual void CellClick(TColumn* column);
+    virtual void ColEnter();
+    virtual void ColExit();
+    virtual void EditButtonClick();
+    // What kind of editor the column's cells get.
+    virtual TColumnButtonStyle EditStyleOf(TColumn* column) const;
+    // A custom control that edits the column instead of the cell editor
+    // (nullptr for the grid's own editor).
+    virtual TWinControl* CustomEditorOf(TColumn* column) const { (void)column; return nullptr; }
+    // The text the cell editor starts with.
+    virtual AnsiString EditText() const;
+    // Writes the cell editor's text into the field.
+    virtual void SetEditText(const AnsiString& text);
+
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void DoExit() override;
+    unsigned DialogCode() override;
+    void BoundsChanged(int oldWidth, int oldHeight) override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+    // Notices of the data link
+    virtual void LinkActive(bool active);
+    virtual void DataChanged();
+    virtual void EditingChanged();
+    virtual void LayoutChanged();
+    virtual void RecordChanged(TField* field);
+    virtual void Scroll(int distance);
+
+    // Moves the data set by distance rows (posting the row left).
+    void MoveBy(int distance);
+    // Moves to another column, running OnColExit/OnColEnter and committing
+    // the cell editor.
+    void SelectColumn(int index);
+    // The data row (0-based in the shown window) that row r of the grid
+    // paints, and the record number there (0 for the row being inserted).
+    int RecordAtRow(int dataRow) const;
+    // Rows of data the window holds now.
+    int ShownRowCount() const;
+    bool Inserting() const;
+    bool AtLastRecord() const;
+    void UpdateBufferCount();
+    void ToggleCurrentRowSelection();
+    // Column positions: the x of each shown column and its width.
+    struct ColumnPlace {
+        int Col;     // grid column
+        int DataCol; // index into Columns, -1 for the indicator
+        int Left;
+        int Width;
+    };
+    std::vector<ColumnPlace> ColumnPlaces() const;
+    int RowHeightWithLine() const;
+    int ColumnWidthWithLine(int width) const;
+    // The editor over the current cell, placed again.
+    void PlaceEditor();
+    // The shown custom editor, when the current column has one.
+    TWinControl* ActiveCustomEditor() const { return m_customEditor; }
+
+private:
+    friend class TDBInplaceEdit;
+    friend class TGridDataLink;
+    friend class TDBGridColumns;
+    void FirstVisibleColumn();
+    // A column was added, removed or changed.
+    void ColumnsChanged();
+    int NextVisibleColumn(int from, int step) const;
+    void PaintRow(int gridRow, int dataRow, int recNo, const std::vector<ColumnPlace>& places, int top);
+
+    TGridDataLink* m_dataLink = nullptr;
+    TDBGridColumns* m_columns = nullptr;
+    TDBInplaceEdit* m_editor = nullptr;
+    TWinControl* m_customEditor = nullptr;
+    TBookmarkList m_selectedRows{this};
+    TDBGridOptions m_options{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+        dgConfirmDelete, dgCancelOnExit};
+    bool m_readOnly = false;
+    int m_selectedIndex = 0;
+    int m_defaultRowHeight = 18;
+    int m_gridLineWidth = 1;
+    int m_indicatorWidth = 11;
+    int m_fixedCols = 0;
+    int m_leftCol = 0;
+    TColor m_fixedColor = clBtnFace;
+    int m_lastRecNo = 0;   // the current record before an insert began
+    bool m_editorModified = false;
+    bool m_inUpdate = false;
+};
+
+// The data grid as forms place it.
+class TDBGrid : public TCustomDBGrid {
+    KW_CLASS(TDBGrid, TCustomDBGrid)
+};
+
+// The type of the Options set.
+const TTypeInfo* TypeInfoTDBGridOption();
