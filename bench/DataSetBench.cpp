@@ -2,15 +2,14 @@
 // std::vector of rows: 100,000 rows of 30 mixed fields, decoded from one
 // data packet, scanned field by field, indexed on two fields, searched with
 // Locate on a field without an index, and filtered. BM_RowMemory reports the
-// memory the decoded rows take against the packet's size.
+// memory the decoded rows take against the packet's size, before and after
+// the searches and the filter have built their column caches.
 //
 //   bench_dataset --benchmark_filter=Scan
 //
-// FIXME: Locate and the filter stay above twice their baselines. A row is
-// one record, so reading one column of every row still brings most of
-// every record in from memory, where the baseline touches one value per
-// row; keeping the columns apart (or a column cache for scans) would close
-// the gap.
+// Locate and the filter read the store's column cache, which the first
+// search of a column builds after any change to the rows; the _Cold runs
+// change one row before each search, so they pay for that build every time.
 
 #include "platform/db/DBClient.h"
 #include "platform/db/Packet.h"
@@ -301,17 +300,39 @@ BENCHMARK(BM_Index_Baseline)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // Locate on a field without an index: the last row's text
 
-void BM_Locate_DataSet(benchmark::State& state)
+// Posts a changed value into the first row, so that the rows' next reader
+// finds its column cache stale.
+void ChangeFirstRow(TClientDataSet* cds)
+{
+    cds->First();
+    cds->Edit();
+    TField* f = cds->FieldByName("I9");
+    f->SetAsInteger(f->AsInteger() + 1);
+    cds->Post();
+}
+
+void RunLocate(benchmark::State& state, bool cold)
 {
     TClientDataSet* cds = Loaded();
     cds->SetIndexFieldNames("");
     Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            ChangeFirstRow(cds);
+            state.ResumeTiming();
+        }
         cds->First();
         benchmark::DoNotOptimize(cds->Locate("S2", key, {}));
     }
+    cds->CancelUpdates();
 }
+
+void BM_Locate_DataSet(benchmark::State& state) { RunLocate(state, false); }
 BENCHMARK(BM_Locate_DataSet)->Unit(benchmark::kMillisecond);
+
+void BM_Locate_DataSetCold(benchmark::State& state) { RunLocate(state, true); }
+BENCHMARK(BM_Locate_DataSetCold)->Unit(benchmark::kMillisecond);
 
 void BM_Locate_Baseline(benchmark::State& state)
 {
@@ -329,11 +350,16 @@ BENCHMARK(BM_Locate_Baseline)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // Filter: a comparison on an integer and one on a float
 
-void BM_Filter_DataSet(benchmark::State& state)
+void RunFilter(benchmark::State& state, bool cold)
 {
     TClientDataSet* cds = Loaded();
     cds->SetFiltered(true);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            ChangeFirstRow(cds);
+            state.ResumeTiming();
+        }
         cds->SetFilter("I2 > 500 and F1 < 50");
         benchmark::DoNotOptimize(cds->RecordCount());
         state.PauseTiming();
@@ -342,8 +368,14 @@ void BM_Filter_DataSet(benchmark::State& state)
         state.ResumeTiming();
     }
     cds->SetFiltered(false);
+    cds->CancelUpdates();
 }
+
+void BM_Filter_DataSet(benchmark::State& state) { RunFilter(state, false); }
 BENCHMARK(BM_Filter_DataSet)->Unit(benchmark::kMillisecond);
+
+void BM_Filter_DataSetCold(benchmark::State& state) { RunFilter(state, true); }
+BENCHMARK(BM_Filter_DataSetCold)->Unit(benchmark::kMillisecond);
 
 void BM_Filter_Baseline(benchmark::State& state)
 {
@@ -366,22 +398,34 @@ BENCHMARK(BM_Filter_Baseline)->Unit(benchmark::kMillisecond);
 
 void BM_RowMemory(benchmark::State& state)
 {
-    double ratio = 0;
+    double ratio = 0, cached = 0;
     const Variant& packet = Packet(); // made before measuring
+    Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
     for (auto _ : state) {
         auto used = [] {
             struct mallinfo2 m = mallinfo2();
             return m.uordblks + m.hblkhd; // heap and mapped blocks
         };
+        auto perPacket = [&](std::size_t bytes) {
+            return static_cast<double>(bytes) / static_cast<double>(packet.Bytes().size());
+        };
         std::size_t before = used();
         auto* cds = New<TClientDataSet>(nullptr);
         cds->SetData(packet);
-        std::size_t after = used();
-        ratio = static_cast<double>(after - before) / static_cast<double>(packet.Bytes().size());
+        ratio = perPacket(used() - before);
+        // The column caches of the Locate and the filter above stay with the
+        // rows; the view a filter leaves is the cursor's, not the rows'.
+        cds->Locate("S2", key, {});
+        cds->SetFilter("I2 > 500 and F1 < 50");
+        cds->SetFiltered(true);
+        cds->SetFiltered(false);
+        cds->RecordCount();
+        cached = perPacket(used() - before);
         cds->Free();
     }
     state.counters["packet_MB"] = static_cast<double>(Packet().Bytes().size()) / 1e6;
     state.counters["rows_per_packet"] = ratio;
+    state.counters["with_caches"] = cached;
 }
 BENCHMARK(BM_RowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace detail {
 // The rows a data set and its clones look at. A nested data set points it
@@ -32,24 +33,6 @@ bool NameListed(const std::vector<AnsiString>& list, const AnsiString& name)
         if (SameText(n, name))
             return true;
     return false;
-}
-
-// Scans read one record after the other through the row table; asking for
-// a record a few rows ahead hides the wait for memory.
-constexpr std::size_t PrefetchDistance = 12;
-
-void PrefetchRecord(const std::vector<TRow>& rows, const std::vector<int>& ids, std::size_t at, const TLayout& l,
-                    int column)
-{
-    if (at >= ids.size())
-        return;
-    const std::uint8_t* rec = rows[static_cast<std::size_t>(ids[at])].Cur.Data;
-    if (!rec)
-        return;
-    __builtin_prefetch(rec);
-    if (column >= 0)
-        __builtin_prefetch(rec + l.Columns[static_cast<std::size_t>(column)].Offset);
-    __builtin_prefetch(rec + l.FixedSize);
 }
 
 } // namespace
@@ -97,6 +80,8 @@ void TClientDataSet::ViewSettingsChanged()
     ++m_settingsVersion;
 }
 
+bool TClientDataSet::ShowsEveryRow() const { return !m_filtered || (!m_filterExpr && !OnFilterRecord); }
+
 bool TClientDataSet::PassesFilter(int rowId) const
 {
     if (!m_filtered)
@@ -139,17 +124,12 @@ void TClientDataSet::EnsureView() const
     m_viewSettings = m_settingsVersion;
     m_view.clear();
     m_view.reserve(s->Order.size());
-    bool ci = m_filterOptions.Contains(foCaseInsensitive);
-    bool exprOnly = m_filtered && m_filterExpr && !OnFilterRecord;
-    for (std::size_t i = 0; i < s->Order.size(); ++i) {
-        int id = s->Order[i];
-        if (exprOnly)
-            PrefetchRecord(s->Rows, s->Order, i + PrefetchDistance, *s->Layout, -1);
-        const TRow& row = s->Rows[static_cast<std::size_t>(id)];
-        if (row.Gone)
-            continue;
-        if (exprOnly ? m_filterExpr->Matches(row.Cur, ci) : PassesFilter(id))
-            m_view.push_back(id);
+    if (m_filtered && m_filterExpr && !OnFilterRecord) {
+        m_filterExpr->Select(*s, s->Order, m_filterOptions.Contains(foCaseInsensitive), m_view);
+    } else {
+        for (int id : s->Order)
+            if (!s->Rows[static_cast<std::size_t>(id)].Gone && PassesFilter(id))
+                m_view.push_back(id);
     }
     if (!m_indexKeys.empty())
         SortView(*s);
@@ -1144,36 +1124,55 @@ void TClientDataSet::ParseKeyValues(const Variant& keyValues, std::size_t count,
 }
 
 // The view position of the first row whose fields match the values, -1
-// when none. Stored fields are compared straight from the records.
+// when none. Stored fields are compared in the store's column cache, with
+// each value converted once to its column's kind.
 int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values,
                             TLocateOptions options) const
 {
     EnsureView();
+    TRowStore* s = Store();
     const TLayout& l = Layout();
     int cols = ColumnCount();
     bool ci = options.Contains(loCaseInsensitive);
     bool partial = options.Contains(loPartialKey);
     struct TMatch {
         TField* Field;
-        int Column;
-        TKeyValue Key;
+        std::optional<TCachedKey> Key; // empty for a field the records do not hold
     };
+    auto stored = [&](const TField* f) {
+        return f->FieldKind() == fkData && f->StorageIndex < cols && f->DataType() != ftDataSet;
+    };
+    std::vector<int> columns;
+    for (const TField* f : fields)
+        if (stored(f))
+            columns.push_back(f->StorageIndex);
+    // A view that shows every row hands the cache the records it holds.
+    TRowStore::TLiveRows live{m_view, m_viewRecs};
+    s->CacheColumns(columns, ShowsEveryRow() ? &live : nullptr);
     std::vector<TMatch> matches;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TField* f = fields[i];
-        bool stored = f->FieldKind() == fkData && f->StorageIndex < cols && f->DataType() != ftDataSet;
-        matches.push_back({f, stored ? f->StorageIndex : -1, stored ? MakeKey(l, f->StorageIndex, values[i]) : TKeyValue{}});
+        TMatch& m = matches.emplace_back(TMatch{f, std::nullopt});
+        if (stored(f))
+            m.Key.emplace(l, f->StorageIndex, *s->Cache.Columns[static_cast<std::size_t>(f->StorageIndex)], values[i],
+                          ci, partial);
     }
-    const std::vector<TRow>& rows = Store()->Rows;
+    if (matches.size() == 1 && matches[0].Key) {
+        const TCachedKey& key = *matches[0].Key;
+        for (std::size_t pos = 0; pos < m_view.size(); ++pos)
+            if (key.Matches(m_view[pos]))
+                return static_cast<int>(pos);
+        return -1;
+    }
     for (std::size_t pos = 0; pos < m_view.size(); ++pos) {
-        const std::uint8_t* rec = m_viewRecs[pos];
+        int id = m_view[pos];
         bool ok = true;
         for (std::size_t i = 0; ok && i < matches.size(); ++i) {
             const TMatch& m = matches[i];
-            if (m.Column >= 0) {
-                ok = EqualsKey(l, rec, m.Column, m.Key, ci, partial);
+            if (m.Key) {
+                ok = m.Key->Matches(id);
             } else if (m.Field->FieldKind() == fkInternalCalc) {
-                const TRow& row = rows[static_cast<std::size_t>(m_view[pos])];
+                const TRow& row = s->Rows[static_cast<std::size_t>(id)];
                 ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
             } else {
                 DatabaseError("Field '" + m.Field->FieldName() + "' cannot be searched", const_cast<TClientDataSet*>(this));

@@ -204,6 +204,8 @@ private:
     void BuildIndexKeys();
     void ViewSettingsChanged();
     bool PassesFilter(int rowId) const;
+    // True when the view holds every row that is not gone.
+    bool ShowsEveryRow() const;
     void FetchAll();
     int FetchPacket(int options);
     void MoveToRow(int pos);

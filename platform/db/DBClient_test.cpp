@@ -466,6 +466,92 @@ TEST(TClientDataSet, LocateAndLookup)
     cds->Free();
 }
 
+// Locate and filters read columns kept aside from the rows; each change to
+// the rows must reach them, also through a clone over the same rows.
+TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
+{
+    TClientDataSet* cds = MakeItems();
+    auto* clone = New<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds, true);
+    clone->SetFilter("QTY > 2 and NAME <> 'kiwi'");
+    clone->SetFiltered(true);
+    auto found = [&](const char* name) {
+        cds->First();
+        return cds->Locate("NAME", name, {}) ? cds->FieldByName("ID")->AsInteger() : 0;
+    };
+    auto edit = [&](int id, const char* name, double qty) {
+        ASSERT_TRUE(cds->Locate("ID", id, {}));
+        cds->Edit();
+        cds->FieldByName("NAME")->SetAsString(name);
+        cds->FieldByName("QTY")->SetAsFloat(qty);
+        cds->Post();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        int id;
+        const char* filtered;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}, "fig", 3, "1,3,"},
+        {"post", [&] { edit(3, "date", 1); }, "date", 3, "1,"},
+        {"the old value is gone", [] {}, "fig", 0, "1,"},
+        {"insert", [&] { cds->AppendRecord({6, "fig", 9}); }, "fig", 6, "1,6,"},
+        {"delete", [&] { cds->Locate("ID", 1, {}); cds->Delete(); }, "pear", 0, "6,"},
+        {"cancel updates", [&] { cds->CancelUpdates(); }, "pear", 1, "1,3,"},
+        {"the inserted row is gone", [] {}, "fig", 3, "1,3,"},
+        {"merge", [&] { edit(1, "plum", 8); cds->MergeChangeLog(); }, "plum", 1, "1,3,"},
+        {"revert", [&] { edit(3, "lime", 0); cds->RevertRecord(); }, "lime", 0, "1,3,"},
+        {"edit through the clone", [&] {
+             clone->First();
+             clone->Edit();
+             clone->FieldByName("NAME")->SetAsString("kiwi");
+             clone->Post();
+         }, "kiwi", 1, "3,"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(found(step.name), step.id);
+        EXPECT_EQ(Column(clone, "ID"), step.filtered);
+    }
+    // A new order changes which of two equal rows comes first.
+    cds->AddIndex("byIdDesc", "ID", {}, "ID");
+    cds->SetIndexName("byIdDesc");
+    cds->First();
+    ASSERT_TRUE(cds->Locate("QTY", 1, {}));
+    EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
+    // A search through a filtered cursor leaves the columns whole for others.
+    cds->SetFilter("ID = 2");
+    cds->SetFiltered(true);
+    edit(2, "quince", 1);
+    EXPECT_FALSE(cds->Locate("NAME", "fig", {}));
+    clone->SetFiltered(false);
+    EXPECT_TRUE(clone->Locate("NAME", "fig", {}));
+    EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), 3);
+    clone->Free();
+    cds->Free();
+}
+
+TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
+{
+    Remote r;
+    r.cds->SetPacketRecords(2);
+    r.cds->SetFetchOnDemand(false);
+    r.cds->Open();
+    EXPECT_FALSE(r.cds->Locate("NAME", "kiwi", {}));
+    r.cds->SetFiltered(true);
+    r.cds->SetFilter("QTY > 3");
+    EXPECT_EQ(r.cds->RecordCount(), 0);
+    while (r.cds->GetNextPacket() > 0) {
+    }
+    EXPECT_EQ(Column(r.cds, "ID"), "3,5,");
+    r.cds->SetFiltered(false);
+    EXPECT_TRUE(r.cds->Locate("NAME", "kiwi", {}));
+    EXPECT_EQ(r.cds->FieldByName("ID")->AsInteger(), 5);
+}
+
 // ---------------------------------------------------------------------------
 // Filters
 

@@ -351,9 +351,46 @@ private:
 
 namespace {
 
+// Where an evaluation reads field values: one stored record, or one row of
+// the store's cached columns. Both answer the same for the same row.
+struct TRecordReader {
+    const TLayout& L;
+    const std::uint8_t* R;
+    bool Null(int col) const { return IsNullAt(L, R, col); }
+    std::int64_t Int(int col, const TColumn&) const { return ReadInt(L, R, col); }
+    double Float(int col, const TColumn&) const { return ReadFloat(L, R, col); }
+    std::string_view Bytes(int col) const { return ReadBytes(L, R, col); }
+};
+
+struct TCacheReader {
+    const TColumnValues* const* Cols; // by column; set for every column the expression names
+    std::size_t Id = 0;
+    bool Null(int col) const
+    {
+        const TColumnValues& v = *Cols[col];
+        return v.Null.empty() ? v.S[Id].Null() : v.Null[Id] != 0;
+    }
+    std::int64_t Int(int col, const TColumn& c) const
+    {
+        const TColumnValues& v = *Cols[col];
+        return c.Kind == TSlotKind::F64 ? static_cast<std::int64_t>(v.D[Id]) : v.I[Id];
+    }
+    double Float(int col, const TColumn& c) const
+    {
+        const TColumnValues& v = *Cols[col];
+        if (c.Kind == TSlotKind::F64)
+            return v.D[Id];
+        if (c.Kind == TSlotKind::Cur)
+            return static_cast<double>(v.I[Id]) / Currency::Scale;
+        return static_cast<double>(v.I[Id]);
+    }
+    std::string_view Bytes(int col) const { return Cols[col]->S[Id].View(); }
+};
+
+template<typename TReader>
 struct TEval {
     const TLayout& L;
-    const TRecData& R;
+    TReader R;
     bool CI;
     std::string WideBuf;
 
@@ -364,27 +401,26 @@ struct TEval {
         if (n->Op != TOp::Field)
             return TValue{TValue::Int, Truth(n) ? 1 : 0, 0, {}};
         TValue v;
-        if (IsNullAt(L, R.Data, n->Column))
+        if (R.Null(n->Column))
             return v;
         const TColumn& c = L.Columns[static_cast<std::size_t>(n->Column)];
         switch (c.Kind) {
         case TSlotKind::F64:
         case TSlotKind::Cur:
             v.K = TValue::Float;
-            v.D = ReadFloat(L, R.Data, n->Column);
+            v.D = R.Float(n->Column, c);
             break;
         case TSlotKind::Var:
             v.K = TValue::Text;
-            v.S = ReadBytes(L, R.Data, n->Column);
+            v.S = R.Bytes(n->Column);
             if (c.Type == ftWideString) {
-                std::u16string w(reinterpret_cast<const char16_t*>(v.S.data()), v.S.size() / 2);
-                WideBuf = WideToAnsi(WideString(std::move(w))).str();
+                WideBuf = WideToAnsi(WideString(WideFromBytes(v.S))).str();
                 v.S = WideBuf;
             }
             break;
         default:
             v.K = TValue::Int;
-            v.I = ReadInt(L, R.Data, n->Column);
+            v.I = R.Int(n->Column, c);
             break;
         }
         return v;
@@ -419,20 +455,21 @@ struct TEval {
     int FastCompare(const TFilterExpr::Node* n)
     {
         int col = n->A->Column;
-        if (IsNullAt(L, R.Data, col))
+        if (R.Null(col))
             return -2;
         const TValue& k = n->B->Value;
+        const TColumn& c = L.Columns[static_cast<std::size_t>(col)];
         switch (n->Fast) {
         case 1: {
-            std::int64_t v = ReadInt(L, R.Data, col);
+            std::int64_t v = R.Int(col, c);
             return v < k.I ? -1 : v > k.I ? 1 : 0;
         }
         case 2: {
-            double v = ReadFloat(L, R.Data, col);
+            double v = R.Float(col, c);
             double w = k.K == TValue::Int ? static_cast<double>(k.I) : k.D;
             return v < w ? -1 : v > w ? 1 : 0;
         }
-        default: return CompareBytes(ReadBytes(L, R.Data, col), k.S, CI);
+        default: return CompareBytes(R.Bytes(col), k.S, CI);
         }
     }
 
@@ -487,8 +524,28 @@ std::shared_ptr<const TFilterExpr> TFilterExpr::Compile(const AnsiString& text, 
 
 bool TFilterExpr::Matches(const TRecData& rec, bool caseInsensitive) const
 {
-    TEval e{*m_layout, rec, caseInsensitive, {}};
+    TEval<TRecordReader> e{*m_layout, {*m_layout, rec.Data}, caseInsensitive, {}};
     return e.Truth(m_root);
+}
+
+void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive,
+                         std::vector<int>& out) const
+{
+    std::vector<int> named;
+    for (const auto& n : m_nodes)
+        if (n->Op == TOp::Field)
+            named.push_back(n->Column);
+    store.CacheColumns(named);
+    std::vector<const TColumnValues*> cols(m_layout->Columns.size(), nullptr);
+    for (int col : named)
+        cols[static_cast<std::size_t>(col)] = store.Cache.Columns[static_cast<std::size_t>(col)].get();
+    const std::vector<std::uint8_t>& live = store.Cache.Live;
+    TEval<TCacheReader> e{*m_layout, {cols.data()}, caseInsensitive, {}};
+    for (int id : ids) {
+        e.R.Id = static_cast<std::size_t>(id);
+        if (live[e.R.Id] && e.Truth(m_root))
+            out.push_back(id);
+    }
 }
 
 } // namespace detail

@@ -24,6 +24,10 @@ public:
     // not found", a syntax error EDatabaseError too.
     static std::shared_ptr<const TFilterExpr> Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout);
     bool Matches(const TRecData& rec, bool caseInsensitive) const;
+    // Appends to out the rows of ids (row ids of the store) that are not gone
+    // and match, in the order given. Reads the store's cached columns, so
+    // filtering many rows touches only the columns the expression names.
+    void Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive, std::vector<int>& out) const;
     ~TFilterExpr();
 
 private:

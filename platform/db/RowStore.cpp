@@ -60,18 +60,23 @@ int CompareText(std::string_view a, std::string_view b, bool ci, bool partial)
     return Sign(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
 }
 
-std::u16string_view AsWide(std::string_view bytes)
+// The UTF-16 bytes of a key, read the same way as those of a record.
+std::string_view WideBytes(const std::u16string& w)
 {
-    return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    return std::string_view(reinterpret_cast<const char*>(w.data()), w.size() * 2);
 }
 
-int CompareWide(std::u16string_view a, std::u16string_view b, bool ci, bool partial)
+// Wide texts lie in records at any byte offset, so their units are loaded
+// byte-wise rather than through a char16_t pointer.
+int CompareWide(std::string_view a, std::string_view b, bool ci, bool partial)
 {
-    if (partial && a.size() > b.size())
-        a = a.substr(0, b.size());
-    std::size_t n = std::min(a.size(), b.size());
+    std::size_t na = a.size() / 2, nb = b.size() / 2;
+    if (partial && na > nb)
+        na = nb;
+    std::size_t n = std::min(na, nb);
     for (std::size_t i = 0; i < n; ++i) {
-        char16_t x = a[i], y = b[i];
+        char16_t x = LoadAt<char16_t>(reinterpret_cast<const std::uint8_t*>(a.data()) + 2 * i);
+        char16_t y = LoadAt<char16_t>(reinterpret_cast<const std::uint8_t*>(b.data()) + 2 * i);
         if (ci) {
             if (x >= u'a' && x <= u'z')
                 x = static_cast<char16_t>(x - 32);
@@ -81,7 +86,7 @@ int CompareWide(std::u16string_view a, std::u16string_view b, bool ci, bool part
         if (x != y)
             return x < y ? -1 : 1;
     }
-    return Sign(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
+    return Sign(static_cast<std::int64_t>(na), static_cast<std::int64_t>(nb));
 }
 
 } // namespace
@@ -229,7 +234,7 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
     case TSlotKind::Var: {
         std::string_view b = ReadBytes(l, rec.Data, col);
         if (c.Type == ftWideString)
-            return WideString(std::u16string(AsWide(b)));
+            return WideString(WideFromBytes(b));
         if (c.Type == ftBytes || c.Type == ftVarBytes)
             return VarArrayFromBytes(b);
         return AnsiString(b);
@@ -328,7 +333,7 @@ int CompareColumn(const TLayout& l, const std::uint8_t* a, const std::uint8_t* b
     case TSlotKind::F64: return SignF(LoadAt<double>(a + c.Offset), LoadAt<double>(b + c.Offset));
     case TSlotKind::Var:
         if (c.Type == ftWideString)
-            return CompareWide(AsWide(ReadBytes(l, a, col)), AsWide(ReadBytes(l, b, col)), ci, false);
+            return CompareWide(ReadBytes(l, a, col), ReadBytes(l, b, col), ci, false);
         return CompareText(ReadBytes(l, a, col), ReadBytes(l, b, col), ci, false);
     case TSlotKind::None: return 0;
     default: return Sign(ReadInt(l, a, col), ReadInt(l, b, col));
@@ -376,6 +381,24 @@ TKeyValue MakeKey(const TLayout& l, int col, const Variant& value)
     return k;
 }
 
+namespace {
+
+// Comparisons of a stored value (not blank) with a key (not blank), shared by
+// searches over records and over cached columns.
+int CompareBytesWithKey(TFieldType type, std::string_view bytes, const TKeyValue& key, bool ci, bool partial)
+{
+    if (type == ftWideString)
+        return CompareWide(bytes, WideBytes(key.W), ci, partial);
+    return CompareText(bytes, key.S, ci && type != ftBytes && type != ftVarBytes, partial);
+}
+
+int CompareIntWithKey(std::int64_t v, const TKeyValue& key)
+{
+    return key.IsFloat ? SignF(static_cast<double>(v), key.D) : Sign(v, key.I);
+}
+
+} // namespace
+
 int CompareWithKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool ci, bool partial)
 {
     bool nr = IsNullAt(l, rec, col);
@@ -383,16 +406,10 @@ int CompareWithKey(const TLayout& l, const std::uint8_t* rec, int col, const TKe
         return nr == key.Null ? 0 : nr ? -1 : 1;
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
     switch (c.Kind) {
-    case TSlotKind::Var:
-        if (c.Type == ftWideString)
-            return CompareWide(AsWide(ReadBytes(l, rec, col)), key.W, ci, partial);
-        return CompareText(ReadBytes(l, rec, col), key.S, ci && c.Type != ftBytes && c.Type != ftVarBytes, partial);
+    case TSlotKind::Var: return CompareBytesWithKey(c.Type, ReadBytes(l, rec, col), key, ci, partial);
     case TSlotKind::F64: return SignF(ReadFloat(l, rec, col), key.D);
     case TSlotKind::None: return 0;
-    default:
-        if (key.IsFloat)
-            return SignF(static_cast<double>(ReadInt(l, rec, col)), key.D);
-        return Sign(ReadInt(l, rec, col), key.I);
+    default: return CompareIntWithKey(ReadInt(l, rec, col), key);
     }
 }
 
@@ -401,6 +418,180 @@ bool SameRecord(const TRecData& a, const TRecData& b)
     if (a.Data == b.Data)
         return true;
     return a.Size == b.Size && a.Data && b.Data && std::memcmp(a.Data, b.Data, a.Size) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Column cache
+
+TCachedKey::TCachedKey(const TLayout& l, int col, const TColumnValues& values, const Variant& value,
+                       bool caseInsensitive, bool partial)
+    : Values(&values), Key(MakeKey(l, col, value)), CaseInsensitive(caseInsensitive), Partial(partial)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    Type = c.Type;
+    if (Key.Null) {
+        Mode = Blank;
+        return;
+    }
+    switch (c.Kind) {
+    case TSlotKind::Var: {
+        bool bytes = c.Type == ftBytes || c.Type == ftVarBytes;
+        Mode = c.Type != ftWideString && !partial && (!caseInsensitive || bytes) ? ExactText : Text;
+        std::memcpy(Head, Key.S.data(), std::min(Key.S.size(), sizeof Head));
+        break;
+    }
+    case TSlotKind::F64: Mode = Float; break;
+    case TSlotKind::None: Mode = Any; break;
+    default: Mode = Key.IsFloat ? IntAsFloat : Int; break;
+    }
+}
+
+bool TCachedKey::MatchesSlow(std::size_t i) const
+{
+    switch (Mode) {
+    case Blank: return Values->Null.empty() ? Values->S[i].Null() : Values->Null[i] != 0;
+    case Text: {
+        const TCachedText& t = Values->S[i];
+        return !t.Null() && CompareBytesWithKey(Type, t.View(), Key, CaseInsensitive, Partial) == 0;
+    }
+    case IntAsFloat: return !Values->Null[i] && CompareIntWithKey(Values->I[i], Key) == 0;
+    case Float: return !Values->Null[i] && SignF(Values->D[i], Key.D) == 0;
+    case Any: return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Marks what an earlier version of the rows left in the cache as stale.
+void RefreshCache(TRowStore& s)
+{
+    TColumnCache& c = s.Cache;
+    std::size_t cols = s.Layout->Columns.size();
+    if (c.Valid && c.Version == s.Version)
+        return;
+    c.Valid = true;
+    c.Version = s.Version;
+    c.LiveReady = false;
+    c.Columns.resize(cols);
+    c.Ready.assign(cols, 0);
+}
+
+void PrepareColumn(TColumnValues& v, const TColumn& c, std::size_t n)
+{
+    v.S.clear();
+    v.Null.clear();
+    v.D.clear();
+    v.I.clear();
+    if (c.Kind == TSlotKind::Var) {
+        v.S.resize(n);
+        return;
+    }
+    v.Null.assign(n, 1);
+    if (c.Kind == TSlotKind::F64)
+        v.D.resize(n);
+    else
+        v.I.resize(n);
+}
+
+void ExtractValue(TColumnValues& v, const TLayout& l, const TColumn& c, int col, const std::uint8_t* rec,
+                  std::size_t i)
+{
+    bool blank = !rec || (c.Kind != TSlotKind::None && IsNullAt(l, rec, col));
+    switch (c.Kind) {
+    case TSlotKind::Var: {
+        TCachedText& t = v.S[i];
+        if (blank) {
+            t = {};
+            return;
+        }
+        std::string_view b = ReadBytes(l, rec, col);
+        t.Data = b.data();
+        t.Size = static_cast<std::uint32_t>(b.size());
+        std::memset(t.Head, 0, sizeof t.Head);
+        std::memcpy(t.Head, b.data(), std::min(b.size(), sizeof t.Head));
+        return;
+    }
+    case TSlotKind::F64:
+        v.Null[i] = blank;
+        v.D[i] = blank ? 0.0 : LoadAt<double>(rec + c.Offset);
+        return;
+    case TSlotKind::None: v.Null[i] = blank; return;
+    default:
+        v.Null[i] = blank;
+        v.I[i] = blank ? 0 : ReadInt(l, rec, col);
+        return;
+    }
+}
+
+} // namespace
+
+void TRowStore::CacheColumns(std::span<const int> cols, const TLiveRows* live)
+{
+    RefreshCache(*this);
+    const TLayout& l = *Layout;
+    std::size_t n = Rows.size();
+    std::vector<int> missing;
+    for (int col : cols) {
+        std::size_t c = static_cast<std::size_t>(col);
+        if (Cache.Ready[c] || std::find(missing.begin(), missing.end(), col) != missing.end())
+            continue;
+        if (!Cache.Columns[c])
+            Cache.Columns[c] = std::make_unique<TColumnValues>();
+        PrepareColumn(*Cache.Columns[c], l.Columns[c], n);
+        missing.push_back(col);
+    }
+    bool fillLive = !Cache.LiveReady;
+    if (!fillLive && missing.empty())
+        return;
+    auto extract = [&](std::size_t id, const std::uint8_t* rec) {
+        for (int col : missing)
+            ExtractValue(*Cache.Columns[static_cast<std::size_t>(col)], l, l.Columns[static_cast<std::size_t>(col)], col,
+                         rec, id);
+    };
+    // Asking for a record a few rows ahead hides the wait for memory.
+    constexpr std::size_t ahead = 12;
+    std::uint32_t firstSlot = missing.empty() ? 0 : l.Columns[static_cast<std::size_t>(missing[0])].Offset;
+    if (live) {
+        if (fillLive)
+            Cache.Live.assign(n, 0);
+        std::size_t count = live->Ids.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + ahead < count && live->Recs[i + ahead])
+                __builtin_prefetch(live->Recs[i + ahead] + firstSlot);
+            std::size_t id = static_cast<std::size_t>(live->Ids[i]);
+            if (fillLive)
+                Cache.Live[id] = 1;
+            extract(id, live->Recs[i]);
+        }
+    } else {
+        if (fillLive)
+            Cache.Live.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + ahead < n && !missing.empty() && Rows[i + ahead].Cur.Data)
+                __builtin_prefetch(Rows[i + ahead].Cur.Data + firstSlot);
+            const TRow& row = Rows[i];
+            if (fillLive)
+                Cache.Live[i] = row.Gone ? 0 : 1;
+            if (!row.Gone)
+                extract(i, row.Cur.Data);
+        }
+    }
+    Cache.LiveReady = true;
+    for (int col : missing)
+        Cache.Ready[static_cast<std::size_t>(col)] = 1;
+}
+
+const std::vector<std::uint8_t>& TRowStore::LiveRows()
+{
+    CacheColumns({});
+    return Cache.Live;
+}
+
+const TColumnValues& TRowStore::CachedColumn(int col)
+{
+    CacheColumns(std::span<const int>(&col, 1));
+    return *Cache.Columns[static_cast<std::size_t>(col)];
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -98,6 +99,14 @@ inline std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int
     return std::string_view(reinterpret_cast<const char*>(rec + start), end - start);
 }
 
+// The units of a wide text's bytes, which may lie at an odd offset.
+inline std::u16string WideFromBytes(std::string_view bytes)
+{
+    std::u16string w(bytes.size() / 2, u'\0');
+    std::memcpy(w.data(), bytes.data(), w.size() * 2);
+    return w;
+}
+
 inline std::int64_t ReadInt(const TLayout& l, const std::uint8_t* rec, int col)
 {
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
@@ -146,21 +155,77 @@ TKeyValue MakeKey(const TLayout& l, int col, const Variant& value);
 // is a prefix of the text).
 int CompareWithKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool caseInsensitive,
                    bool partial);
-// The same as CompareWithKey(...) == 0, quicker for exact texts.
-inline bool EqualsKey(const TLayout& l, const std::uint8_t* rec, int col, const TKeyValue& key, bool caseInsensitive,
-                      bool partial)
-{
-    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    if (!caseInsensitive && !partial && c.Kind == TSlotKind::Var && c.Type != ftWideString) {
-        if (IsNullAt(l, rec, col) || key.Null)
-            return IsNullAt(l, rec, col) == key.Null;
-        std::string_view v = ReadBytes(l, rec, col);
-        return v.size() == key.S.size() && std::memcmp(v.data(), key.S.data(), v.size()) == 0;
-    }
-    return CompareWithKey(l, rec, col, key, caseInsensitive, partial) == 0;
-}
 // True when the two records hold the same values.
 bool SameRecord(const TRecData& a, const TRecData& b);
+
+// One column of every row, taken out of the records the first time a search
+// or a filter reads it. Going down a column of records pulls nearly every
+// record through memory (null bitmap, slots and text bytes lie apart); here
+// the column is a few contiguous bytes per row. Indexed by row id.
+struct TCachedText {
+    const char* Data = nullptr; // null for a blank value; a non-blank one points into its record
+    std::uint32_t Size = 0;
+    char Head[4] = {};          // the first bytes, zero padded: most unequal texts differ here
+    bool Null() const { return Data == nullptr; }
+    std::string_view View() const { return {Data, Size}; }
+};
+
+struct TColumnValues {
+    std::vector<std::uint8_t> Null;  // whole numbers and floats: 1 for a blank value
+    std::vector<std::int64_t> I;     // whole-number, Boolean and currency (raw) columns
+    std::vector<double> D;           // float and date columns
+    std::vector<TCachedText> S;      // text and binary columns
+};
+
+// The column cache of a store. It belongs to one Version of the rows: any
+// change to them (post, delete, insert, cancelled updates, a merge, more rows
+// fetched) bumps the version and the next reader rebuilds what it asks for.
+// A rebuild reuses the vectors of the earlier version, so that searching
+// after each change does not allocate the columns again.
+struct TColumnCache {
+    std::uint64_t Version = 0;
+    bool Valid = false;     // made for Version at all
+    bool LiveReady = false;
+    std::vector<std::uint8_t> Live;                      // per row id: 1 while the row is not gone
+    std::vector<std::unique_ptr<TColumnValues>> Columns; // by column; null until first read
+    std::vector<std::uint8_t> Ready;                     // by column: filled for this version
+};
+
+// A search value compiled against a cached column, so that a search tests
+// each row by a few loads from that column. Columns that are not cached
+// (internal-calculated fields) are searched by the data set itself.
+struct TCachedKey {
+    // Blank: the key is blank (a blank value matches); Any: a column that
+    // holds no value (every row matches, as on records).
+    enum TMode : std::uint8_t { Blank, ExactText, Text, Int, IntAsFloat, Float, Any } Mode = Blank;
+    const TColumnValues* Values = nullptr;
+    TFieldType Type = ftUnknown;
+    TKeyValue Key;
+    bool CaseInsensitive = false;
+    bool Partial = false;
+    char Head[4] = {};
+
+    TCachedKey(const TLayout& l, int col, const TColumnValues& values, const Variant& value, bool caseInsensitive,
+               bool partial);
+    // Answers the same as CompareWithKey(...) == 0 on the row's record.
+    bool Matches(int id) const
+    {
+        std::size_t i = static_cast<std::size_t>(id);
+        switch (Mode) {
+        case ExactText: {
+            const TCachedText& t = Values->S[i];
+            return t.Size == Key.S.size() && !t.Null() && std::memcmp(t.Head, Head, sizeof Head) == 0 &&
+                   (t.Size <= sizeof Head ||
+                    std::memcmp(t.Data + sizeof Head, Key.S.data() + sizeof Head, t.Size - sizeof Head) == 0);
+        }
+        case Int: return Values->I[i] == Key.I && !Values->Null[i];
+        default: return MatchesSlow(i);
+        }
+    }
+
+private:
+    bool MatchesSlow(std::size_t i) const;
+};
 
 struct TRowStore;
 
@@ -185,8 +250,24 @@ struct TRowStore {
     std::uint64_t Version = 0;     // bumped by every change a view depends on
     std::uint32_t NextSeq = 1;
     std::vector<std::shared_ptr<const void>> Arenas;
+    // Filled as searches and filters read columns; never copied with the rows.
+    TColumnCache Cache;
 
     explicit TRowStore(std::shared_ptr<const TLayout> layout) : Layout(std::move(layout)) {}
+    // Every row not gone with its current record, when a caller has them at
+    // hand (an unfiltered view): the cache fills from them without a pass
+    // over the row table.
+    struct TLiveRows {
+        std::span<const int> Ids;
+        std::span<const std::uint8_t* const> Recs;
+    };
+    // Brings the cache to the current version of the rows with the given
+    // stored columns and the live flags filled, in one pass over the rows.
+    void CacheColumns(std::span<const int> cols, const TLiveRows* live = nullptr);
+    // One stored column of every row, for the current version of the rows.
+    const TColumnValues& CachedColumn(int col);
+    // Per row id: 1 while the row is not gone, for the current version.
+    const std::vector<std::uint8_t>& LiveRows();
     // A row with nested stores made for each nested column.
     TRow NewRow() const;
     // Rows with pending changes, nested ones counted too.

@@ -1,0 +1,154 @@
+#include "platform/db/FilterExpr_p.h"
+#include "platform/db/RowStore_p.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace detail;
+
+// A store with a column of every kind, whose rows mix blanks, empty texts,
+// texts sharing their first bytes, cases and a NaN; one row is gone.
+std::shared_ptr<TRowStore> MixedStore()
+{
+    auto l = std::make_shared<TLayout>();
+    auto add = [&](const char* name, TFieldType type, int size = 0) {
+        TColumn c;
+        c.Name = name;
+        c.Type = type;
+        c.Size = size;
+        l->Columns.push_back(c);
+    };
+    add("S", ftString, 20);
+    add("W", ftWideString, 20);
+    add("BY", ftVarBytes, 8);
+    add("I", ftInteger);
+    add("SI", ftSmallint);
+    add("WD", ftWord);
+    add("L", ftLargeint);
+    add("T", ftBoolean);
+    add("F", ftFloat);
+    add("DT", ftDateTime);
+    add("C", ftBCD, 4);
+    add("CU", ftCurrency);
+    l->Finish();
+    auto s = std::make_shared<TRowStore>(l);
+    const char* texts[] = {"apple", "APPLE", nullptr, "", "applesauce", "appl", "app", "Apple pie", "1", "2"};
+    double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int r = 0; r < 10; ++r) {
+        std::vector<Variant> v;
+        bool blank = texts[r] == nullptr;
+        auto value = [&](Variant x) { v.push_back(blank ? Null() : x); };
+        AnsiString t(texts[r] ? texts[r] : "");
+        value(t);
+        value(AnsiToWide(t));
+        value(VarArrayFromBytes(t.str()));
+        value(r % 3);
+        value(-r);
+        value(r * 2);
+        value(static_cast<long long>(r) << 33);
+        value(r % 2 == 0);
+        value(r == 3 ? nan : r * 0.5);
+        value(TDateTime(45000.0 + r));
+        value(Currency::FromRaw(r * 5000));
+        value(r * 0.25);
+        TRow row = s->NewRow();
+        row.Cur = MakeRecord(*l, v);
+        row.Gone = r == 9;
+        s->Order.push_back(r);
+        s->Rows.push_back(std::move(row));
+    }
+    return s;
+}
+
+TEST(TColumnCache, CachedKeysMatchAsTheRecordsCompare)
+{
+    auto s = MixedStore();
+    const TLayout& l = *s->Layout;
+    const Variant keys[] = {Null(), "apple", "APPLE", "appl", "app", "", "applesauce", "Apple pie", 1, 1.0,
+                            1.5, 0.5, 2, "1", true, false, Currency::FromRaw(5000), TDateTime(45002.0)};
+    for (int col = 0; col < static_cast<int>(l.Columns.size()); ++col) {
+        SCOPED_TRACE(l.Columns[static_cast<std::size_t>(col)].Name.str());
+        const TColumnValues& values = s->CachedColumn(col);
+        for (const Variant& key : keys) {
+            SCOPED_TRACE(VarToStr(key).str());
+            for (int options = 0; options < 4; ++options) {
+                bool ci = options & 1, partial = options & 2;
+                TKeyValue k;
+                try {
+                    k = MakeKey(l, col, key);
+                } catch (const Exception&) {
+                    continue; // a key the column cannot take: no search gets this far
+                }
+                TCachedKey cached(l, col, values, key, ci, partial);
+                for (int id = 0; id < 9; ++id) {
+                    SCOPED_TRACE(testing::Message() << "row " << id << " ci " << ci << " partial " << partial);
+                    const std::uint8_t* rec = s->Rows[static_cast<std::size_t>(id)].Cur.Data;
+                    EXPECT_EQ(cached.Matches(id), CompareWithKey(l, rec, col, k, ci, partial) == 0);
+                }
+            }
+        }
+    }
+}
+
+TEST(TColumnCache, FiltersOverCachedColumnsSelectWhatRecordsMatch)
+{
+    auto s = MixedStore();
+    const char* filters[] = {
+        "I > 1",       "I = 1 and S = 'apple'",  "F < 1",       "F >= 0.5 or SI < -6", "C >= 1.5",
+        "CU = 0.25",   "S = 'apple'",            "S < 'b'",     "S <> 'app'",          "W = 'apple'",
+        "W > 'Ap'",    "BY = 'app'",             "T",           "not T",               "T = 1",
+        "DT > 45003",  "L > 17179869184",        "WD <= 4",     "S is null",           "S is not null and I = 0",
+        "S = I",       "I = F",                  "S = 1",       "F = F",               "not (F < 2)",
+    };
+    std::vector<int> ids(s->Order);
+    for (const char* text : filters) {
+        for (bool ci : {false, true}) {
+            SCOPED_TRACE(testing::Message() << text << " ci " << ci);
+            auto expr = TFilterExpr::Compile(text, s->Layout);
+            std::vector<int> expected, selected;
+            for (int id : ids) {
+                const TRow& row = s->Rows[static_cast<std::size_t>(id)];
+                if (!row.Gone && expr->Matches(row.Cur, ci))
+                    expected.push_back(id);
+            }
+            expr->Select(*s, ids, ci, selected);
+            EXPECT_EQ(selected, expected);
+        }
+    }
+}
+
+TEST(TColumnCache, AChangeToTheRowsRefillsTheColumns)
+{
+    auto s = MixedStore();
+    const TLayout& l = *s->Layout;
+    EXPECT_EQ(s->CachedColumn(3).I[1], 1);
+    EXPECT_EQ(s->LiveRows()[2], 1);
+    std::vector<Variant> v(l.Columns.size(), Null());
+    v[3] = 42;
+    s->Rows[1].Cur = MakeRecord(l, v);
+    s->Rows[2].Gone = true;
+    s->Touch();
+    EXPECT_EQ(s->CachedColumn(3).I[1], 42);
+    EXPECT_TRUE(s->CachedColumn(0).S[1].Null());
+    EXPECT_EQ(s->LiveRows()[2], 0);
+
+    // Rows added after the cache was filled get their values too.
+    TRow row = s->NewRow();
+    v[3] = 7;
+    row.Cur = MakeRecord(l, v);
+    s->Rows.push_back(std::move(row));
+    s->Order.push_back(10);
+    s->Touch();
+    ASSERT_EQ(s->CachedColumn(3).I.size(), 11u);
+    EXPECT_EQ(s->CachedColumn(3).I[10], 7);
+    EXPECT_EQ(s->LiveRows()[10], 1);
+}
+
+} // namespace
