@@ -361,7 +361,7 @@ void TButton::WndProc(TMessage& m)
     inherited::WndProc(m);
 }
 
-void TButton::Paint()
+TRect TButton::PaintFrame()
 {
     TCanvas* c = Canvas();
     TRect r = ClientRect();
@@ -370,22 +370,32 @@ void TButton::Paint()
         c->FrameRect(r);
         InflateRect(r, -1, -1);
     }
-    bool down = Pressed();
-    if (down) {
+    if (Pressed()) {
         c->Brush()->SetColor(clBtnShadow);
         c->FrameRect(r);
     } else {
         detail::DrawRaisedFrame(c, r);
     }
+    return r;
+}
+
+void TButton::PaintFocus(const TRect& frame)
+{
+    if (!Focused())
+        return;
+    TRect focus = frame;
+    InflateRect(focus, -3, -3);
+    Canvas()->DrawFocusRect(focus);
+}
+
+void TButton::Paint()
+{
+    TRect r = PaintFrame();
     TRect text = r;
-    if (down)
+    if (Pressed())
         OffsetRect(text, 1, 1);
-    DrawCaption(c, text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
-    if (Focused()) {
-        TRect focus = r;
-        InflateRect(focus, -3, -3);
-        c->DrawFocusRect(focus);
-    }
+    DrawCaption(Canvas(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    PaintFocus(r);
 }
 
 void TButton::DeclareProperties(TPropertyRegistrar& r)

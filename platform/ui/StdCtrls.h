@@ -449,6 +449,11 @@ public:
 
 protected:
     void Paint() override;
+    // Draws the frame: a dark line round the active button, then raised
+    // (sunken while pressed); answers the rectangle inside the dark line.
+    TRect PaintFrame();
+    // The focus rectangle inside that frame, when focused.
+    void PaintFocus(const TRect& frame);
 
 private:
     bool m_default = false;
@@ -599,6 +604,10 @@ protected:
     virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
     // The height of item index with lbOwnerDrawVariable (OnMeasureItem).
     virtual void MeasureItem(int index, int& height);
+    // What goes into an item's rectangle once the canvas is prepared: the
+    // text for lbStandard, DrawItem for the owner-drawn styles (a check-list
+    // box puts its check boxes in front).
+    virtual void PaintItemContent(int index, const TRect& rect, TOwnerDrawState state);
     unsigned DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;

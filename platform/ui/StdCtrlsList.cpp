@@ -458,12 +458,17 @@ void TCustomListBox::PaintItem(TCanvas* c, int index, const TRect& rect)
         c->Brush()->SetColor(clHighlight);
         c->Font()->SetColor(clHighlightText);
     }
+    PaintItemContent(index, rect, state);
+    if (focused)
+        c->DrawFocusRect(rect);
+}
+
+void TCustomListBox::PaintItemContent(int index, const TRect& rect, TOwnerDrawState state)
+{
     if (m_style == lbStandard)
         DrawItemText(index, rect);
     else
         DrawItem(index, rect, state);
-    if (focused)
-        c->DrawFocusRect(rect);
 }
 
 void TCustomListBox::RedrawItem(int index)
@@ -493,16 +498,6 @@ void TCustomListBox::Paint()
 
 void TListBox::DeclareProperties(TPropertyRegistrar& r)
 {
-    r.For<TListBox>()
-        .Enum("BorderStyle", TypeInfoTFormBorderStyle(), &TListBox::BorderStyle, &TListBox::SetBorderStyle).Default(bsSingle)
-        .Boolean("ExtendedSelect", &TListBox::ExtendedSelect, &TListBox::SetExtendedSelect).Default(1)
-        .Boolean("IntegralHeight", &TListBox::IntegralHeight, &TListBox::SetIntegralHeight).Default(0)
-        .Integer("ItemHeight", &TListBox::ItemHeight, &TListBox::SetItemHeight)
-        .Class("Items", &TListBox::Items, &TListBox::SetItems)
-        .Boolean("MultiSelect", &TListBox::MultiSelect, &TListBox::SetMultiSelect).Default(0)
-        .Boolean("Sorted", &TListBox::Sorted, &TListBox::SetSorted).Default(0)
-        .Enum("Style", TypeInfoTListBoxStyle(), &TListBox::Style, &TListBox::SetStyle).Default(lbStandard)
-        .Integer("TabWidth", &TListBox::TabWidth, &TListBox::SetTabWidth).Default(0)
-        .Event("OnDrawItem", static_cast<TDrawItemEvent TListBox::*>(&TListBox::OnDrawItem))
-        .Event("OnMeasureItem", static_cast<TMeasureItemEvent TListBox::*>(&TListBox::OnMeasureItem));
+    auto p = r.For<TListBox>();
+    detail::PublishListBox(p);
 }

@@ -115,4 +115,22 @@ TRect MarkRect(const TRect& r, bool atRight);
 void DrawCheckMark(TCanvas* canvas, const TRect& box, TCheckBoxState state, bool enabled);
 void DrawRadioMark(TCanvas* canvas, const TRect& box, bool checked, bool enabled);
 
+// The published properties of a list box, shared by the list box classes
+// that publish them (TListBox, TCheckListBox).
+template<typename T>
+void PublishListBox(TPropertyRegistrar::For_<T>& p)
+{
+    p.Enum("BorderStyle", TypeInfoTFormBorderStyle(), &T::BorderStyle, &T::SetBorderStyle).Default(bsSingle)
+        .Boolean("ExtendedSelect", &T::ExtendedSelect, &T::SetExtendedSelect).Default(1)
+        .Boolean("IntegralHeight", &T::IntegralHeight, &T::SetIntegralHeight).Default(0)
+        .Integer("ItemHeight", &T::ItemHeight, &T::SetItemHeight)
+        .Class("Items", &T::Items, &T::SetItems)
+        .Boolean("MultiSelect", &T::MultiSelect, &T::SetMultiSelect).Default(0)
+        .Boolean("Sorted", &T::Sorted, &T::SetSorted).Default(0)
+        .Enum("Style", TypeInfoTListBoxStyle(), &T::Style, &T::SetStyle).Default(lbStandard)
+        .Integer("TabWidth", &T::TabWidth, &T::SetTabWidth).Default(0)
+        .Event("OnDrawItem", static_cast<TDrawItemEvent T::*>(&T::OnDrawItem))
+        .Event("OnMeasureItem", static_cast<TMeasureItemEvent T::*>(&T::OnMeasureItem));
+}
+
 } // namespace detail

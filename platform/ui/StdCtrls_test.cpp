@@ -3,7 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/Clipbrd.h"
 #include "platform/ui/GraphicsRecording.h"
-#include "platform/ui/TestDoubles_p.h"
+#include "platform/ui/StdCtrlsTest_p.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,9 @@ namespace {
 
 using testdoubles::Trace;
 
-// A form (no frame, 300 x 200) shown and active, with the controls the test
-// puts on it.
-class TStdCtrlsTest : public testdoubles::UiTest {
+// Puts controls on the fixture's form and plays the user on it.
+class TStdCtrlsTest : public testdoubles::TStockFormTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        form = New<TForm>(nullptr);
-        form->SetName("frm");
-        form->SetBorderStyle(bsNone);
-        form->SetBounds(0, 0, 300, 200);
-    }
-    void TearDown() override
-    {
-        if (form)
-            form->Free();
-        UiTest::TearDown();
-    }
-
     template<typename T>
     T* Put(const char* name, int left, int top, int width, int height, TWinControl* parent = nullptr)
     {
@@ -53,8 +37,6 @@ protected:
     // Types the bytes of a text one WM_CHAR at a time.
     static void Type(const AnsiString& text) { ScriptedUser().TypeText(text); }
     static void Press(WORD key, TShiftState shift = {}) { ScriptedUser().PressKey(key, shift); }
-
-    TForm* form = nullptr;
 };
 
 // Paints a control alone into a recording canvas and answers the log.

@@ -1,0 +1,88 @@
+#include "platform/ui/CheckLst.h"
+
+#include "platform/ui/RadioGroup.h"
+#include "platform/ui/StdCtrlsTest_p.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testdoubles::Trace;
+
+using TCheckListTest = testdoubles::TStockFormTest;
+
+std::string States(TCheckListBox* lst)
+{
+    std::string s;
+    for (int i = 0; i < lst->Items()->Count(); ++i)
+        s += "ucg"[lst->State(i)];
+    return s;
+}
+
+TEST_F(TCheckListTest, TogglesByClickOnTheBoxAndBySpace)
+{
+    auto* lst = New<TCheckListBox>(form);
+    lst->SetParent(form);
+    lst->SetBounds(10, 10, 120, 80);
+    lst->Items()->SetCommaText("a,b,c");
+    lst->OnClickCheck = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "check;"; });
+    lst->OnClick = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "click;"; });
+    form->Show();
+    auto press = [lst](int index, int x) {
+        TRect r = lst->ItemRect(index);
+        lst->Perform(WM_LBUTTONDOWN, MK_LBUTTON, TWMMouse::MakePos(r.Left + x, r.Top + 3));
+        lst->Perform(WM_LBUTTONUP, 0, TWMMouse::MakePos(r.Left + x, r.Top + 3));
+    };
+    press(1, 5);
+    EXPECT_EQ(States(lst), "ucu");
+    EXPECT_EQ(lst->ItemIndex(), 1);
+    press(2, 40);
+    EXPECT_EQ(States(lst), "ucu") << "a click on the text only selects";
+    EXPECT_EQ(lst->ItemIndex(), 2);
+    ScriptedUser().PressKey(VK_SPACE);
+    EXPECT_EQ(States(lst), "ucc");
+    EXPECT_EQ(Trace(), "check;click;click;check;");
+
+    Trace().clear();
+    lst->SetAllowGrayed(true);
+    lst->SetItemEnabled(0, false);
+    press(0, 5);
+    EXPECT_EQ(States(lst), "ucc") << "a disabled item does not toggle";
+    press(2, 5);
+    press(2, 5);
+    EXPECT_EQ(States(lst), "ucg");
+    lst->SetChecked(0, true);
+    EXPECT_EQ(Trace(), "click;check;click;check;click;") << "the program's change fires no OnClickCheck";
+    lst->Items()->Insert(0, "new");
+    EXPECT_EQ(States(lst), "uccg") << "the states move with their items";
+}
+
+TEST_F(TCheckListTest, RadioGroupChecksOneButtonAndClicksTheGroup)
+{
+    auto* rg = New<TRadioGroup>(form);
+    rg->SetParent(form);
+    rg->SetBounds(10, 10, 200, 60);
+    rg->SetCaption(GB("条件关系"));
+    rg->SetColumns(2);
+    rg->Items()->SetText("AND\r\nOR\r\nNOT");
+    rg->OnClick = MakeEvent<void(TObject*)>([rg](TObject*) { Trace() += "click " + std::to_string(rg->ItemIndex()) + ";"; });
+    ASSERT_EQ(rg->ButtonCount(), 3);
+    // Two columns of (200 - 10) / 2 pixels; two rows under the caption.
+    EXPECT_EQ(rg->Buttons(0)->BoundsRect(), Bounds(8, 12, 95, 22));
+    EXPECT_EQ(rg->Buttons(2)->BoundsRect(), Bounds(103, 12, 95, 22));
+    EXPECT_EQ(rg->Buttons(1)->Caption(), "OR");
+    rg->SetItemIndex(0);
+    EXPECT_TRUE(rg->Buttons(0)->Checked());
+    form->Show();
+    EXPECT_TRUE(rg->Buttons(0)->Focused());
+    ScriptedUser().PressKey(VK_DOWN);
+    EXPECT_EQ(rg->ItemIndex(), 1);
+    ScriptedUser().Click(rg->Buttons(2));
+    EXPECT_FALSE(rg->Buttons(1)->Checked());
+    EXPECT_EQ(Trace(), "click 0;click 1;click 2;");
+    rg->Items()->Delete(2);
+    EXPECT_EQ(rg->ItemIndex(), -1);
+    EXPECT_EQ(rg->ButtonCount(), 2);
+}
+
+} // namespace
