@@ -6,7 +6,8 @@
 // start) and reports what it holds.
 //
 // With --open it acts as the host: it loads the module library, asks it for
-// its controller, lends it a work center, and drives Open, SetParameter,
+// its controller, logs in to the application server through the work center
+// it then lends the module, and drives Open, SetParameter,
 // SetRunMode, the show and CloseForm, printing each notification the module
 // sends back. It is built against the controller's declaration only; the
 // module has its own copy of everything else.
@@ -16,6 +17,9 @@
 
 #include "outside/appserver/Database.h"
 #include "outside/appserver/DemoData.h"
+#include "outside/appserver/Server.h"
+#include "outside/appserver/SqliteStorage.h"
+#include "outside/workcenter/WorkCenter.h"
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/CodePage.h"
 
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -42,13 +47,14 @@ std::filesystem::path DefaultDataFolder()
 void Usage()
 {
     std::cout << "usage: varnelhost [--data FOLDER]\n"
-                 "       varnelhost --open [--module FILE] [--user ID] [--company ID] [--database ID]\n"
+                 "       varnelhost --open [--module FILE] [--user ID] [--company ID] [--database ID] [--password-file FILE]\n"
                  "                  [--mode N] [--rights MASK] [--param TEXT] [--modal]\n"
                  "  --data FOLDER    the client's data folder (default: $XDG_DATA_HOME/kwat27)\n"
                  "  --open           load the module and drive its program form as the host does\n"
                  "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
                  "                   else in ../inspection)\n"
                  "  --user, --company, --database   the login identity (default: admin, DEMO, DEMO)\n"
+                 "  --password-file FILE   the user's password (else $KW_PASSWORD, else a line on stdin)\n"
                  "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
                  "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
                  "  --param TEXT     the start parameter for SetParameter\n"
@@ -76,35 +82,12 @@ int ReportDatabase(const std::filesystem::path& data)
     return 0;
 }
 
-// The work center the host lends the module: the version the module checks
-// and the members its gateway asks for. The service objects are not here
-// yet, so they answer as absent, which the module takes in its stride.
-class TLauncherWorkCenter : public TAutoObject {
-    KW_AUTO_MEMBERS()
-public:
-    int DependencyVersion() { return 8000; }
-    int ProductID() { return 3; }
-    AnsiString GetMessage(const AnsiString&, const AnsiString&) { return ""; }
-    Variant Absent() { return Variant(); }
-};
-
-const TAutoMemberTable& TLauncherWorkCenter::ClassMembers()
-{
-    static const TAutoMemberTable table = TAutoMembers<TLauncherWorkCenter>(TAutoObject::ClassMembers())
-        .ReadOnly("DependencyVersion", &TLauncherWorkCenter::DependencyVersion)
-        .ReadOnly("ProductID", &TLauncherWorkCenter::ProductID)
-        .Method("GetMessage", &TLauncherWorkCenter::GetMessage)
-        .ReadOnly("Com_Validator", &TLauncherWorkCenter::Absent)
-        .ReadOnly("Com_Vovodi", &TLauncherWorkCenter::Absent)
-        .ReadOnly("Com_Counter", &TLauncherWorkCenter::Absent);
-    return table;
-}
-
 struct THostOptions {
     std::string Module;
     std::string User = "admin";
     std::string Company = appserver::kDemoCompany;
     std::string Database = "DEMO";
+    std::string PasswordFile;
     int Mode = 0;
     int Rights = 255;
     bool HasParam = false;
@@ -155,7 +138,23 @@ public:
     }
 };
 
-int HostModule(const THostOptions& options)
+// The password is never taken from the command line, where other users of
+// the machine could read it.
+std::string ReadPassword(const THostOptions& options)
+{
+    std::string password;
+    if (!options.PasswordFile.empty()) {
+        std::ifstream in(options.PasswordFile);
+        std::getline(in, password);
+    } else if (const char* env = std::getenv("KW_PASSWORD"); env) {
+        password = env;
+    } else {
+        std::getline(std::cin, password);
+    }
+    return password;
+}
+
+int HostModule(const THostOptions& options, const std::filesystem::path& data)
 {
     const std::filesystem::path file = FindModule(options);
     // The module stays loaded until the process ends, as under the desktop
@@ -175,8 +174,23 @@ int HostModule(const THostOptions& options)
     THost host;
     TDLLBaseController* ctl = nullptr;
     try {
+        // The application server runs in this process over the client's
+        // database; the work center logs in to it and lends the module its
+        // session.
+        std::filesystem::create_directories(data);
+        const std::string file = (data / "kwat27.db").string();
+        appserver::OpenOrCreate(file);
+        auto open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
+        appserver::SetLocalServerDatabase(open);
+        appserver::RegisterLocalServerClasses();
+        workcenter::InitWorkCenter();
+        workcenter::TWorkCenterSettings settings;
+        settings.OpenDatabase = open;
+        settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
+        auto workCenter = workcenter::CreateWorkCenter(settings);
+        workcenter::SetWorkCenterSettings(settings);
         ctl = getController();
-        ctl->HostObject = Variant(CreateAutoObject<TLauncherWorkCenter>());
+        ctl->HostObject = Variant(workCenter);
         ctl->OnNotify = MakeEvent(&host, &THost::ModuleNotify);
         // The command line is UTF-8; the module reads code-page text.
         const Variant params = VarArrayOf(
@@ -238,6 +252,8 @@ int main(int argc, char** argv)
             options.User = argv[++i];
         } else if (arg == "--company" && hasValue) {
             options.Company = argv[++i];
+        } else if (arg == "--password-file" && hasValue) {
+            options.PasswordFile = argv[++i];
         } else if (arg == "--database" && hasValue) {
             options.Database = argv[++i];
         } else if (arg == "--param" && hasValue) {
@@ -260,7 +276,7 @@ int main(int argc, char** argv)
         }
     }
     if (open)
-        return HostModule(options);
+        return HostModule(options, data);
     try {
         return ReportDatabase(data);
     } catch (const std::exception& e) {

@@ -1,0 +1,173 @@
+#include "outside/workcenter/LookupWindow.h"
+
+#include "outside/workcenter/WorkCenterText_p.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/Messages.h"
+
+#include <cwctype>
+
+namespace workcenter {
+
+namespace {
+
+AnsiString Chinese(const char* utf8) { return Utf8ToAnsi(utf8, detail::kModuleCodePage); }
+
+std::wstring Folded(const AnsiString& text)
+{
+    WideString wide = AnsiToWide(text, detail::kModuleCodePage);
+    std::wstring out;
+    for (int i = 1; i <= wide.Length(); ++i)
+        out += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide[i])));
+    return out;
+}
+
+} // namespace
+
+void TfrmLookup::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    SetName("frmLookup");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetKeyPreview(true);
+    SetClientWidth(480);
+    SetClientHeight(320);
+    OnKeyDown = MakeEvent(this, &TfrmLookup::FormKeyDown);
+
+    pnlFilter = New<TPanel>(this);
+    pnlFilter->SetName("pnlFilter");
+    pnlFilter->SetParent(this);
+    pnlFilter->SetHeight(32);
+    pnlFilter->SetAlign(alTop);
+    pnlFilter->SetBevelOuter(bvNone);
+    pnlFilter->SetCaption("");
+    lblFilter = New<TLabel>(this);
+    lblFilter->SetName("lblFilter");
+    lblFilter->SetParent(pnlFilter);
+    lblFilter->SetBounds(8, 9, 40, 16);
+    lblFilter->SetCaption(Chinese("筛选"));
+    edFilter = New<TEdit>(this);
+    edFilter->SetName("edFilter");
+    edFilter->SetParent(pnlFilter);
+    edFilter->SetBounds(52, 5, 420, 22);
+    edFilter->OnChange = MakeEvent(this, &TfrmLookup::edFilterChange);
+
+    pnlButtons = New<TPanel>(this);
+    pnlButtons->SetName("pnlButtons");
+    pnlButtons->SetParent(this);
+    pnlButtons->SetHeight(36);
+    pnlButtons->SetAlign(alBottom);
+    pnlButtons->SetBevelOuter(bvNone);
+    pnlButtons->SetCaption("");
+    btnOK = New<TButton>(this);
+    btnOK->SetName("btnOK");
+    btnOK->SetParent(pnlButtons);
+    btnOK->SetBounds(304, 6, 80, 24);
+    btnOK->SetCaption(Chinese("确定"));
+    btnOK->OnClick = MakeEvent(this, &TfrmLookup::btnOKClick);
+    btnCancel = New<TButton>(this);
+    btnCancel->SetName("btnCancel");
+    btnCancel->SetParent(pnlButtons);
+    btnCancel->SetBounds(392, 6, 80, 24);
+    btnCancel->SetCaption(Chinese("取消"));
+    btnCancel->SetCancel(true);
+    btnCancel->SetModalResult(mrCancel);
+
+    grdRows = New<TLookupGrid>(this);
+    grdRows->SetName("grdRows");
+    grdRows->SetParent(this);
+    grdRows->SetAlign(alClient);
+    grdRows->OnPick = MakeEvent(this, &TfrmLookup::grdRowsPick);
+
+    SetActiveControl(edFilter);
+}
+
+void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titles, std::vector<Variant> rows,
+    const AnsiString& filter)
+{
+    SetCaption(caption);
+    grdRows->SetColumns(std::move(titles));
+    m_rows = std::move(rows);
+    m_texts.clear();
+    for (const Variant& row : m_rows) {
+        std::vector<AnsiString> texts;
+        for (const Variant& v : detail::ItemsOf(row))
+            texts.push_back(VarToStr(v));
+        m_texts.push_back(std::move(texts));
+    }
+    if (edFilter->Text() == filter)
+        ApplyFilter();
+    else
+        edFilter->SetText(filter);
+    edFilter->SelectAll();
+}
+
+void TfrmLookup::ApplyFilter()
+{
+    const std::wstring filter = Folded(edFilter->Text());
+    m_shown.clear();
+    std::vector<std::vector<AnsiString>> shown;
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        bool keep = filter.empty();
+        for (std::size_t c = 0; !keep && c < m_texts[i].size(); ++c)
+            keep = Folded(m_texts[i][c]).find(filter) != std::wstring::npos;
+        if (keep) {
+            m_shown.push_back(static_cast<int>(i));
+            shown.push_back(m_texts[i]);
+        }
+    }
+    grdRows->SetRows(std::move(shown));
+}
+
+Variant TfrmLookup::ChosenRows() const
+{
+    if (m_chosen.empty())
+        return Variant();
+    std::vector<Variant> rows;
+    for (int i : m_chosen)
+        rows.push_back(m_rows[i]);
+    return VarArrayOf(std::span<const Variant>(rows));
+}
+
+void TfrmLookup::Pick()
+{
+    m_chosen.clear();
+    for (int shownRow : grdRows->Chosen())
+        m_chosen.push_back(m_shown[shownRow]);
+    // Nothing to pick keeps the window open.
+    if (!m_chosen.empty())
+        SetModalResult(mrOk);
+}
+
+void TfrmLookup::edFilterChange(TObject*) { ApplyFilter(); }
+
+void TfrmLookup::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    switch (Key) {
+    case VK_RETURN:
+        Pick();
+        Key = 0;
+        break;
+    case VK_ESCAPE:
+        m_chosen.clear();
+        SetModalResult(mrCancel);
+        Key = 0;
+        break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+        // The filter box has no use for these; the list takes them.
+        if (ActiveControl() == edFilter && grdRows->Navigate(Key))
+            Key = 0;
+        break;
+    default: (void)Shift; break;
+    }
+}
+
+void TfrmLookup::grdRowsPick(TObject*) { Pick(); }
+
+void TfrmLookup::btnOKClick(TObject*) { Pick(); }
+
+} // namespace workcenter

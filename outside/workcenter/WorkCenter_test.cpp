@@ -1,0 +1,90 @@
+#include "outside/workcenter/WorkCenterTesting_test.h"
+
+#include "outside/appserver/Server.h"
+
+namespace workcenter::testing {
+namespace {
+
+TEST_F(WorkCenterTest, AnswersTheVersionAndHandsOutEachServiceObjectOnce)
+{
+    EXPECT_EQ(WorkCenter.OlePropertyGet("DependencyVersion").AsInteger(), 8000);
+    EXPECT_EQ(WorkCenter.OlePropertyGet("productid").AsInteger(), 3);
+    for (const char* name : {"Com_Validator", "Com_Vovodi", "Com_Counter"}) {
+        SCOPED_TRACE(name);
+        Variant first = WorkCenter.OlePropertyGet(name);
+        ASSERT_EQ(first.VarType(), varDispatch);
+        EXPECT_EQ(first.AsDispatch(), WorkCenter.OlePropertyGet(name).AsDispatch());
+    }
+    EXPECT_EQ(Utf8(WorkCenter.OlePropertyGet("UserID")), "admin");
+    EXPECT_EQ(Utf8(WorkCenter.OlePropertyGet("Database")), "DEMO");
+}
+
+TEST_F(WorkCenterTest, LendsItsTokenToTheModulesLocalServer)
+{
+    ASSERT_FALSE(appserver::LocalSessionToken().empty());
+    Variant server = CreateOleObject("BRENNIX.Class1");
+    EXPECT_EQ(server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"}))
+                  .AsInteger(),
+        0);
+}
+
+TEST(TWorkCenterManager, StandAloneStartLogsInWithTheSettingsOnConnect)
+{
+    appserver::testing::ServerWorld world;
+    SetWorkCenterSettings(DemoSettings(world, "viewer"));
+    Variant wc = CreateOleObject("VarnelWorkCenter.Manager");
+    EXPECT_THROW(wc.OleFunction("GetMessage", "E", "000001"), EOleException);
+    wc.OleProcedure("Connect");
+    wc.OleProcedure("Connect");
+    EXPECT_EQ(Utf8(wc.OlePropertyGet("UserID")), "viewer");
+    EXPECT_EQ(Utf8(wc.OlePropertyGet("CompanyID")), "DEMO");
+    SetWorkCenterSettings({});
+}
+
+TEST(TWorkCenterManager, RefusesAWrongPasswordAndAnExpiredToken)
+{
+    appserver::testing::ServerWorld world;
+    TWorkCenterSettings s = DemoSettings(world);
+    s.Login.Password = "wrong";
+    EXPECT_THROW(CreateWorkCenter(s), appserver::ELoginRefused);
+    s.Login.Token = "not-a-token";
+    EXPECT_THROW(CreateWorkCenter(s), EOleException);
+    s.Login.Token = world.TokenFor("viewer");
+    EXPECT_EQ(Utf8(CreateWorkCenter(s)->UserID()), "viewer");
+}
+
+TEST_F(WorkCenterTest, GetMessageAnswersTheServersTextsAndTheErrorTextForT)
+{
+    EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "000003")), "%s：不可空白");
+    EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "T", "000003")), "%s：不可空白");
+    EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "999999")), "");
+}
+
+TEST_F(WorkCenterTest, ExecWorkLaunchesRegisteredProgramsForTheLoginOnly)
+{
+    std::string seen;
+    RegisterWorkProgram("kwat25", [&](const TWorkLaunch& launch, Variant& result) {
+        seen = launch.ProgramID.str() + " " + VarToStr(launch.Param).str() + " " + std::to_string(launch.Flag);
+        result = "closed";
+        return 0;
+    });
+    RegisterWorkProgram("KWAR63", [](const TWorkLaunch&, Variant&) -> int { throw Exception("no printer"); });
+    auto exec = [&](const Variant& target, Variant& result) {
+        Variant t = target, param = "TA001='A1'", mode = VarArrayOf({10, 8, Variant()}), flag = 2;
+        return WorkCenter.OleFunctionRef("ExecWork", {&t, &param, &mode, &flag, &result}).AsInteger();
+    };
+    Variant result;
+    EXPECT_EQ(exec(VarArrayOf({"admin", "DEMO", "KWAT25", 0}), result), 0);
+    EXPECT_EQ(seen, "KWAT25 TA001='A1' 2");
+    EXPECT_EQ(VarToStr(result).str(), "closed");
+    EXPECT_EQ(exec(VarArrayOf({"admin", "DEMO", "KWAR63", 0}), result), lfUnexpected);
+    EXPECT_EQ(exec(VarArrayOf({"admin", "DEMO", "PLNX83", 0}), result), lfNoProgram);
+    EXPECT_EQ(exec(VarArrayOf({"viewer", "DEMO", "KWAT25", 0}), result), lfNoRights);
+    EXPECT_THROW(exec(VarArrayOf({"admin"}), result), EOleException);
+    UnregisterWorkProgram("KWAT25");
+    UnregisterWorkProgram("KWAR63");
+    WorkCenter.OleProcedure("CallHelp", VarArrayOf({"KWA", "T27"}));
+}
+
+} // namespace
+} // namespace workcenter::testing
