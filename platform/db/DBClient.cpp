@@ -80,8 +80,6 @@ void TClientDataSet::ViewSettingsChanged()
     ++m_settingsVersion;
 }
 
-bool TClientDataSet::ShowsEveryRow() const { return !m_filtered || (!m_filterExpr && !OnFilterRecord); }
-
 bool TClientDataSet::PassesFilter(int rowId) const
 {
     if (!m_filtered)
@@ -109,6 +107,7 @@ void TClientDataSet::EnsureView() const
     if (!s) {
         m_view.clear();
         m_viewRecs.clear();
+        m_viewHoldsAll = false;
         m_pos = -1;
         m_curRow = -1;
         return;
@@ -126,10 +125,17 @@ void TClientDataSet::EnsureView() const
     m_view.reserve(s->Order.size());
     if (m_filtered && m_filterExpr && !OnFilterRecord) {
         m_filterExpr->Select(*s, s->Order, m_filterOptions.Contains(foCaseInsensitive), m_view);
+        m_viewHoldsAll = false;
     } else {
-        for (int id : s->Order)
-            if (!s->Rows[static_cast<std::size_t>(id)].Gone && PassesFilter(id))
+        std::size_t live = 0;
+        for (int id : s->Order) {
+            if (s->Rows[static_cast<std::size_t>(id)].Gone)
+                continue;
+            ++live;
+            if (PassesFilter(id))
                 m_view.push_back(id);
+        }
+        m_viewHoldsAll = m_view.size() == live;
     }
     if (!m_indexKeys.empty())
         SortView(*s);
@@ -1148,7 +1154,7 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
             columns.push_back(f->StorageIndex);
     // A view that shows every row hands the cache the records it holds.
     TRowStore::TLiveRows live{m_view, m_viewRecs};
-    s->CacheColumns(columns, ShowsEveryRow() ? &live : nullptr);
+    s->CacheColumns(columns, m_viewHoldsAll ? &live : nullptr);
     std::vector<TMatch> matches;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TField* f = fields[i];

@@ -204,8 +204,6 @@ private:
     void BuildIndexKeys();
     void ViewSettingsChanged();
     bool PassesFilter(int rowId) const;
-    // True when the view holds every row that is not gone.
-    bool ShowsEveryRow() const;
     void FetchAll();
     int FetchPacket(int options);
     void MoveToRow(int pos);
@@ -224,6 +222,7 @@ private:
     // The cursor's view: ids of the visible rows in index order.
     mutable std::vector<int> m_view;
     mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans
+    mutable bool m_viewHoldsAll = false; // m_view has every row not gone (no filter left one out)
     mutable const detail::TRowStore* m_viewStore = nullptr;
     mutable std::uint64_t m_viewVersion = 0;
     mutable int m_viewSettings = -1;
