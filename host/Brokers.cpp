@@ -194,25 +194,6 @@ AnsiString TBrokers::GetMessageText(const AnsiString& Kind, const AnsiString& Co
 // ---------------------------------------------------------------------------
 // Server calls
 
-bool TBrokers::CheckValue(const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys, Variant& Row) const
-{
-    if (!IsPresent(Validator))
-        return false;
-    try {
-        if (THostedForm* form = Form())
-            Validator.OlePropertySet("ProductID", form->ProductID);
-        Validator.OlePropertySet("BaseLimited", ServerData->Values("BaseLimited"));
-    } catch (const std::exception&) {
-        // The validator works without them.
-    }
-    try {
-        Variant table = Table, queryID = QueryID, database = Database, keys = Keys;
-        return Validator.OleFunctionRef("CheckValue", {&table, &queryID, &database, &keys, &Row}).AsBoolean();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 void TBrokers::CallCounter(const AnsiString& Name, const Variant& Params, Variant& Result) const
 {
     if (!IsPresent(Counter)) {

@@ -52,6 +52,20 @@ public:
     // The interface code page: "936", "950" or "437".
     virtual AnsiString UICodePage() const = 0;
 
+    // What the gateway's coded messages and server calls read of the form;
+    // the root document form answers them from its code-page converter and
+    // its window.
+    // How texts are converted for the interface: 1 BIG5 to GB, 2 GB to BIG5,
+    // 4 fonts only, 0 nothing.
+    virtual std::uint8_t UIConvertMode() const { return 0; }
+    // The system's code page as the converter names it ("936", "950", "437").
+    virtual AnsiString OSCodePage() const { return "936"; }
+    // The caption coded messages take, and the window their pickers belong to.
+    virtual AnsiString FormCaption() const { return AnsiString(); }
+    virtual std::uintptr_t FormHandle() const { return 0; }
+    // Called after every coded message that did not end in a silent abort.
+    virtual void AfterMessage() {}
+
     // Answered by the controller's GetTitle; the framework never sets it.
     AnsiString Title;
     // The command rights the host granted (the hr bits); the host only ever
@@ -67,6 +81,13 @@ public:
     OleVariant ModeData;
     // The gateway, owned by the form.
     TBrokers* Brokers = nullptr;
+    // The user's numbered rights 0 to 59, one bit each (bit n is right n).
+    std::uint64_t Rights = 0;
+    // The look-up combo protocol: 0 normal, 1 record the next look-up's
+    // parameters into LookupParams, 2 play LookupReturn back as its answer.
+    std::uint8_t LookupComboMode = 0;
+    OleVariant LookupParams;
+    OleVariant LookupReturn;
     // What the form hands back to the host when it is destroyed.
     OleVariant ResultValue;
     int ResultCode = 0;

@@ -1,6 +1,8 @@
 // The library's start block: what runs when the host loads the module,
 // before it can call GetController.
 
+#include "framework/EmptyDocument.h"
+
 #include "host/DLLMTCtrller.h"
 
 namespace {
@@ -8,8 +10,9 @@ namespace {
 [[gnu::constructor]] void LoadKWAT27C()
 {
     InitializeDLLMTCtrller();
-    // FIXME: set frmRadicalClass to the inspection form once it exists;
-    // until then Open answers the internal error for the missing form class.
+    // FIXME: the inspection form takes the empty document form's place once
+    // it exists.
+    frmRadicalClass = TfrmEmptyDocument::StaticClass();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "host/TestProgramForm_test.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ Variant HostParams()
     return VarArrayOf({"zhang", "C01", "DB1", 0, ""});
 }
 
-TEST(KWAT27C, ExportsOnlyGetControllerAndOpensNoFormYet)
+TEST(KWAT27C, ExportsOnlyGetControllerAndOpensTheDocumentForm)
 {
     void* lib = Load(KW_MODULE_LIBRARY);
     ASSERT_NE(lib, nullptr);
@@ -79,14 +80,19 @@ TEST(KWAT27C, ExportsOnlyGetControllerAndOpensNoFormYet)
     TDLLBaseController* b = get();
     EXPECT_NE(a, b);
     EXPECT_TRUE(a->IsClosed());
+    // Under a host with no configured server, the document form is made
+    // and its Initialize fails to reach the server.
+    SetExeName("C:\\Varnel\\Varnel.exe");
     a->HostObject = Variant(CreateAutoObject<TTestWorkCenter>());
-    try {
-        a->Open(HostParams());
-        ADD_FAILURE() << "Open made a form";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "QVZ DLL Internal Error :\rNot Assign \"frmRadicalClass\" varible");
-    }
+    std::string opened;
+    a->OnNotify = MakeEvent<void(std::int32_t, TDLLBaseController*)>(
+        [&](std::int32_t code, TDLLBaseController*) { opened += std::to_string(code) + ";"; });
+    EXPECT_THROW(a->Open(HostParams()), Exception);
+    EXPECT_EQ(opened, "256;");
+    EXPECT_FALSE(a->IsClosed());
+    a->CloseForm(false);
     EXPECT_TRUE(a->IsClosed());
+    EXPECT_EQ(opened, "256;320;304;");
     a->Free();
     b->Free();
 }

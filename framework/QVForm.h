@@ -1,0 +1,76 @@
+#pragma once
+// TQVForm: the root of every form of the program, document forms and
+// dialogs alike. It carries the form's code-page settings, adapts fonts for
+// an English interface, translates the form from the language files named
+// after its class chain, and answers texts from language files with
+// built-in defaults.
+//
+//   class TfrmRadical : public TQVForm { ... };
+//   form->Translate(true);              // TQVForm.Lng, TfrmRadical.Lng, ...
+//   AnsiString text;
+//   form->GetLangMsg("TfrmRadical", "1", GB("确定"), true, text);
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+#include <cstdint>
+#include <vector>
+
+class TQVForm : public TForm {
+    KW_CLASS(TQVForm, TForm)
+public:
+    void Create(TComponent* owner) override;
+
+    // Event handlers
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+
+    // Code pages
+    // Converts every text of the form for the interface code page, the first
+    // time only.
+    void ConvertCodePage();
+    // A message dialog converted for the interface.
+    int MessageDlg(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons);
+    AnsiString OSCodePage() const;
+    AnsiString UICodePage() const;
+    AnsiString DBCodePage() const;
+    std::uint8_t UIConvertMode() const;
+    std::uint8_t DBConvertMode() const;
+
+    // Languages
+    // TranslateForm on the form itself.
+    void Translate(bool ByClassChain);
+    // The text of message Id in the language file of Package, or Default
+    // (converted for the interface first with ConvertDefault).
+    void GetLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default, bool ConvertDefault,
+        AnsiString& Text);
+    // Applies the language file of each class of AComponent's chain (or of
+    // its own class only), base-most first; files that do not exist are
+    // skipped. The chain of TranslateForm starts below the platform's form
+    // class, that of TranslateComponent below TQVForm (for a component that
+    // is no form, at its root class).
+    virtual void TranslateForm(TComponent* AComponent, bool ByClassChain);
+    virtual void TranslateComponent(TComponent* AComponent, bool ByClassChain);
+
+    // The package names TranslateForm (Form True) or TranslateComponent
+    // (Form False) goes through for AComponent, in order.
+    static std::vector<AnsiString> LanguagePackages(const TComponent* AComponent, bool ByClassChain, bool Form);
+
+    // Fields
+    // The form's texts were converted once.
+    bool CodePageConverted = false;
+    // The show handler translates the form.
+    bool TranslateOnShow = false;
+
+protected:
+    // Applies the language file of Package to AComponent when it exists;
+    // answers whether it did.
+    virtual bool ApplyLanguagePackage(const AnsiString& Package, TComponent* AComponent);
+
+private:
+    AnsiString m_osCodePage = "936";
+    AnsiString m_uiCodePage = "936";
+    AnsiString m_dbCodePage = "936";
+    std::uint8_t m_uiMode = 0;
+    std::uint8_t m_dbMode = 0;
+};

@@ -1,0 +1,264 @@
+// The root document form started against the real application server over
+// the demo database, in-process and through the daemon, with the host's own
+// work center.
+
+#include "framework/EmptyDocument.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/TestProgramForm_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/Environment.h"
+#include "platform/ui/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using appserver::testing::ServerWorld;
+using appserver::testing::Way;
+
+Variant HostParams(const char* user = "admin")
+{
+    return VarArrayOf({user, "DEMO", "DEMO", 4711, "extra"});
+}
+
+// A pinned host installation whose client configuration names the server,
+// the demo database behind it, and a work center logged in as admin.
+class RadicalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+        ServerAt("127.0.0.1", 211);
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+    }
+
+    void ServerAt(const std::string& address, int port)
+    {
+        host.WriteFile("C:\\Varnel\\HalvernC.ini",
+            "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) + "\r\n");
+    }
+    workcenter::TWorkCenterSettings Settings(const char* user = "admin")
+    {
+        workcenter::TWorkCenterSettings s;
+        s.OpenDatabase = [this] { return world.Open(); };
+        s.Login.UserID = user;
+        s.Login.Password = appserver::testing::DemoPassword(user);
+        s.Login.CompanyID = "DEMO";
+        s.Login.Database = "DEMO";
+        return s;
+    }
+    // The form as the controller makes it: created, told its module, lent
+    // the work center.
+    TfrmEmptyDocument* Open(Variant workCenter)
+    {
+        form = New<TfrmEmptyDocument>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = workCenter;
+        return form;
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world;
+    TfrmEmptyDocument* form = nullptr;
+};
+
+TEST(TfrmRadical, ProgramIdIsTheModuleNameUpToItsLastDigitBeforeTheDot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"KWAT27C.dll", "KWAT27"}, {"ABC12X.DLL", "ABC12"}, {"ABC.DLL", ""}, {"kwat27c.dll", "KWAT27"},
+        {"C:\\Varnel\\Bin\\KWAT27C.dll", "KWAT27"}, {"/opt/varnel/libKWAT27C.so", "KWAT27"},
+        {"libra12.dll", "LIBRA12"}, {"KWAT27C", ""},
+    };
+    for (const auto& [file, id] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(TfrmRadical::ProgramIDOfFile(file), id);
+    }
+}
+
+TEST(TfrmRadical, StartsHostedWithDefaultRightsAndNoConnection)
+{
+    host_testing::THostFixture host;
+    host.SetHostKey("C:\\Varnel", "");
+    auto* form = New<TfrmEmptyDocument>(nullptr);
+    EXPECT_EQ(form->Rights, DefaultFormRights);
+    EXPECT_FALSE((form->Rights >> 15) & 1);
+    EXPECT_FALSE((form->Rights >> 21) & 1);
+    EXPECT_TRUE((form->Rights >> 22) & 1);
+    EXPECT_TRUE((form->Rights >> 59) & 1);
+    EXPECT_FALSE((form->Rights >> 60) & 1);
+    EXPECT_EQ(form->HostRights, 511);
+    EXPECT_NE(form->Brokers, nullptr);
+    EXPECT_FALSE(form->StartFailed);
+    EXPECT_FALSE(form->DataModule->MIDAS->Connected());
+    EXPECT_EQ(form->DataModule->cdsSaveCondition->ProviderName(), "pvdConSave");
+    EXPECT_EQ(form->DataModule->scLookUpData->ServerName(), "VovodiS.Class1");
+    EXPECT_TRUE(form->DataModule->ConnectFlag);
+    form->Free();
+}
+
+TEST(TfrmRadical, IsHostedByItsModuleOrElseByTheExecutablesName)
+{
+    host_testing::THostFixture host;
+    auto* form = New<TfrmEmptyDocument>(nullptr);
+    struct Case {
+        const char* module;
+        const char* exe;
+        bool hosted;
+        const char* modulePathAfter;
+    };
+    const Case cases[] = {
+        {"/opt/varnel/libKWAT27C.so", "C:\\Erp\\erp.exe", true, "/opt/varnel/libKWAT27C.so"},
+        {"C:\\Erp\\KWAT27.Exe", "C:\\Varnel\\Varnel.exe", false, "C:\\Erp\\KWAT27.Exe"},
+        {"", "C:\\Tools\\varnelhost", true, ""},
+        {"", "C:\\Erp\\erp.exe", false, "erp.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exe);
+        form->ModulePath = c.module;
+        SetExeName(c.exe);
+        EXPECT_EQ(form->IsHosted(), c.hosted);
+        EXPECT_EQ(form->ModulePath, c.modulePathAfter);
+    }
+    form->Free();
+}
+
+class RadicalBothWays : public RadicalTest, public ::testing::WithParamInterface<Way> {
+protected:
+    void SetUp() override
+    {
+        RadicalTest::SetUp();
+        if (GetParam() == Way::Daemon)
+            ServerAt("localhost", world.RunningDaemon().Port());
+    }
+};
+
+TEST_P(RadicalBothWays, InitializeConnectsAndLeavesTheFormReady)
+{
+    auto wc = workcenter::CreateWorkCenter(Settings());
+    Open(Variant(wc));
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(form->Brokers->ProgramID, "KWAT27");
+    EXPECT_EQ(form->Brokers->UserID, "admin");
+    EXPECT_EQ(form->Brokers->UserGroup, "G01");
+    EXPECT_EQ(form->GroupList, "'G01'");
+    EXPECT_EQ(form->Caption(), GB("进货检验[示范公司]"));
+    EXPECT_EQ(form->DateType, 1);
+    EXPECT_EQ(form->DateSeparator, "/");
+    EXPECT_EQ(form->DataModule->DateSeparator, "/");
+    EXPECT_EQ(form->SQLType, 0);
+    EXPECT_EQ(form->ProductID, 3);
+    EXPECT_EQ(form->HostWindow, 4711u);
+    EXPECT_EQ(VarToStr(form->ExtraData), "extra");
+    EXPECT_EQ(form->DatabaseID, "DEMO");
+    EXPECT_EQ(form->ClientIniFile, "C:\\Varnel\\HalvernC.ini");
+    EXPECT_EQ(form->DataModule->MIDAS->IsLocal(), GetParam() == Way::Local);
+    EXPECT_TRUE(form->DataModule->scLookUpData->Connected());
+    EXPECT_EQ(form->DataModule->scLookUpData->Port(), form->DataModule->MIDAS->Port());
+    EXPECT_TRUE(form->DataModule->cdsSaveCondition->Active());
+    EXPECT_FALSE(form->Brokers->ServerData->Values("M11_TABLE").IsEmpty());
+
+    // Showing and closing: the close drops both connections.
+    form->Show();
+    EXPECT_TRUE(form->Visible());
+    form->Close();
+    EXPECT_FALSE(form->DataModule->MIDAS->Connected());
+    EXPECT_FALSE(form->DataModule->scLookUpData->Connected());
+}
+
+TEST_P(RadicalBothWays, ARefusedLogOnFailsInitializeWithTheServersReason)
+{
+    // The work center logged in as viewer; the host's parameters claim admin.
+    auto wc = workcenter::CreateWorkCenter(Settings("viewer"));
+    Open(Variant(wc));
+    try {
+        form->Initialize(HostParams("admin"));
+        ADD_FAILURE() << "a refused log-on started the form";
+    } catch (const EConnectRefused& e) {
+        EXPECT_NE(e.Message().Pos("not the one logged in (2)"), 0) << e.Message().str();
+    }
+    EXPECT_EQ(form->Brokers->UserGroup, "");
+    EXPECT_EQ(form->Brokers->ServerData->Count(), 0);
+    EXPECT_FALSE(form->DataModule->cdsSaveCondition->Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RadicalBothWays, ::testing::Values(Way::Local, Way::Daemon),
+    appserver::testing::WayName);
+
+TEST_F(RadicalTest, WithoutALoginTheServerRefusesAndNothingOpens)
+{
+    // A work center that answers but never logged in lends no token.
+    appserver::SetLocalSessionToken("");
+    Open(Variant(CreateAutoObject<host_testing::TTestWorkCenter>()));
+    EXPECT_THROW(form->Initialize(HostParams()), EConnectRefused);
+    EXPECT_EQ(form->ProductID, 3); // the work center did not answer ProductID
+}
+
+TEST_F(RadicalTest, AnUnreachableServerPassesTheSocketsFailureOut)
+{
+    ServerAt("localhost", 1);
+    auto wc = workcenter::CreateWorkCenter(Settings());
+    Open(Variant(wc));
+    EXPECT_THROW(form->Initialize(HostParams()), ESocketError);
+}
+
+TEST_F(RadicalTest, FourParametersShowE000038AndCloseTheFormOnceTheRequestIsHandled)
+{
+    auto wc = workcenter::CreateWorkCenter(Settings());
+    Open(Variant(wc));
+    ScriptedUser().AnswerMessage(mbOK);
+    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0})));
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_EQ(ScriptedUser().Shown()[0].Type, mtError);
+    EXPECT_TRUE(form->DataModule->MIDAS->Connected());
+    Application->ProcessMessages();
+    EXPECT_FALSE(form->DataModule->MIDAS->Connected());
+}
+
+TEST_F(RadicalTest, StartsOnItsOwnOutsideAHost)
+{
+    SetExeName("C:\\Erp\\kwat27c.exe");
+    workcenter::SetWorkCenterSettings(Settings());
+    form = New<TfrmEmptyDocument>(nullptr);
+    EXPECT_FALSE(form->StartFailed);
+    EXPECT_EQ(form->ModulePath, "kwat27c.exe");
+    EXPECT_EQ(form->Brokers->UserID, "admin");
+    EXPECT_EQ(form->Brokers->ProgramID, "KWAT27");
+    EXPECT_TRUE(form->DataModule->MIDAS->Connected());
+    EXPECT_EQ(form->ExtraData.VarType(), varArray | varVariant);
+    workcenter::SetWorkCenterSettings({});
+}
+
+TEST_F(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
+{
+    SetExeName("C:\\Erp\\kwat27c.exe");
+    workcenter::TWorkCenterSettings s = Settings();
+    s.Login.Password = "wrong";
+    workcenter::SetWorkCenterSettings(s);
+    ScriptedUser().AnswerMessage(mbOK);
+    form = New<TfrmEmptyDocument>(nullptr);
+    workcenter::SetWorkCenterSettings({});
+    EXPECT_TRUE(form->StartFailed);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_EQ(ScriptedUser().Shown()[0].Caption, "Error!!");
+    form->Show();
+    form->FormPaint(form);
+    EXPECT_FALSE(form->Visible());
+}
+
+} // namespace

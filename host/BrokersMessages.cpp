@@ -1,0 +1,142 @@
+// TBrokers: coded messages.
+
+#include "host/Brokers.h"
+
+#include "host/HostedForm.h"
+#include "host/LibStrs.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/ScriptedUser.h"
+
+#include <vector>
+
+namespace {
+
+struct TKindLayout {
+    const char* FetchKind; // nullptr: the kind itself
+    TMsgDlgType Type;
+    TMsgDlgButtons Buttons;
+};
+
+// What each kind letter looks like; any other letter is a custom box with
+// OK and fetches its own text.
+TKindLayout LayoutOf(const AnsiString& kind)
+{
+    if (kind == "E")
+        return {nullptr, mtError, {mbOK}};
+    if (kind == "W" || kind == "C")
+        return {nullptr, mtWarning, {mbOK, mbCancel}};
+    if (kind == "D")
+        return {nullptr, mtWarning, {mbYes, mbNo, mbCancel}};
+    if (kind == "I")
+        return {nullptr, mtInformation, {mbOK}};
+    if (kind == "Q")
+        return {nullptr, mtConfirmation, {mbOK, mbCancel}};
+    if (kind == "T")
+        return {"E", mtError, {mbYes, mbNo, mbCancel, mbYesToAll}};
+    return {nullptr, mtCustom, {mbOK}};
+}
+
+const char* const DialogButtonNames[] = {"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore", "All", "NoToAll",
+    "YesToAll", "Help"};
+
+} // namespace
+
+TForm* CreateCodedMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons,
+    std::uint8_t Mode, TMsgDlgBtn DefaultButton, const AnsiString& Caption, bool EnglishInterface)
+{
+    TForm* dlg = CreateMessageDialog(Text, DialogType, Buttons);
+    try {
+        dlg->SetCaption(Caption);
+        for (int b = mbYes; b <= mbHelp; ++b) {
+            auto* button = dynamic_cast<TControl*>(dlg->FindComponent(DialogButtonNames[b]));
+            if (!button)
+                continue;
+            if (!EnglishInterface) {
+                AnsiString caption = TranslateButtonCaption(DialogButtonNames[b]);
+                // FIXME: mode 2 wants the caption in BIG5; the GB/BIG5
+                // conversion of the interface texts is not in yet.
+                button->SetCaption(caption);
+            }
+            // The chosen default button takes the focus when the dialog
+            // shows, so Enter presses it.
+            if (b == DefaultButton)
+                static_cast<TWinControl*>(button)->SetTabOrder(0);
+        }
+        switch (Mode) {
+        case 0: case 1: case 4:
+            dlg->Font()->SetName("SimSun");
+            dlg->Font()->SetCharset(134);
+            break;
+        case 2: case 3:
+            dlg->Font()->SetName("SimSun");
+            dlg->Font()->SetCharset(136);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        dlg->Free();
+        throw;
+    }
+    return dlg;
+}
+
+AnsiString TBrokers::ToInterface(const AnsiString& text) const
+{
+    // FIXME: UIConvertMode 1 (BIG5 to GB) and 2 (GB to BIG5) convert the
+    // text through the GB/BIG5 tables once they are in; until then texts
+    // pass unchanged.
+    return text;
+}
+
+int TBrokers::ShowMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons,
+    std::uint8_t Mode, TMsgDlgBtn DefaultButton) const
+{
+    AnsiString text = Text;
+    if (Mode != 0 || GetACP() != 936)
+        text += "      ";
+    THostedForm* form = Form();
+    const AnsiString caption = form ? form->FormCaption() : AnsiString();
+    // With a display the user sees the dialog as it is built here; a
+    // script answers it as every message box is answered.
+    if (WindowBackend().Interactive()) {
+        TForm* dlg = CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption,
+            EnglishInterface());
+        int result = mrNone;
+        try {
+            result = dlg->ShowModal();
+        } catch (...) {
+            dlg->Free();
+            throw;
+        }
+        dlg->Free();
+        return result;
+    }
+    return ScriptedUser().MessageDialog("MessageDlg", text, caption, DialogType, Buttons, DefaultButton);
+}
+
+int TBrokers::ShowCodedMessage(const AnsiString& Kind, const AnsiString& Code, std::initializer_list<Variant> Args,
+    int /*CodePage*/, bool AbortOnCancel, TMsgDlgBtn DefaultButton) const
+{
+    const TKindLayout layout = LayoutOf(Kind);
+    AnsiString text = ToInterface(GetMessageText(layout.FetchKind ? AnsiString(layout.FetchKind) : Kind, Code));
+    THostedForm* form = Form();
+    const AnsiString uiCodePage = form ? form->UICodePage() : AnsiString("936");
+    const AnsiString osCodePage = form ? form->OSCodePage() : AnsiString("936");
+    if (uiCodePage == "950" || osCodePage == "950")
+        text += "    ";
+    const std::vector<Variant> args(Args);
+    text = Format(text + " ", std::span<const Variant>(args));
+    if (Kind == "T")
+        text += "\r\n" + ToInterface(GB("是否继续?"));
+    const int result = ShowMessageDialog(text, layout.Type, layout.Buttons, form ? form->UIConvertMode() : 0,
+        DefaultButton);
+    if (Kind == "W" && AbortOnCancel && result != mrOk)
+        Abort();
+    if (form)
+        form->AfterMessage();
+    return result;
+}
