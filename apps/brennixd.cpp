@@ -29,12 +29,15 @@ std::filesystem::path DefaultDataFolder()
 void Usage()
 {
     std::cout << "usage: brennixd [--database FILE | --postgres CONNINFO] [--address ADDR] [--port N]\n"
-                 "                [--max-connections N]\n"
-                 "  --database FILE      the SQLite database (default: $XDG_DATA_HOME/kwat27/kwat27.db)\n"
-                 "  --postgres CONNINFO  a PostgreSQL database instead, e.g. \"host=db1 dbname=kw\"\n"
-                 "  --address ADDR       the address to listen on (default 127.0.0.1; only the loopback\n"
-                 "                       interface is served, since this build has no TLS transport)\n"
-                 "  --port N             the TCP port (default 211)\n";
+                 "                [--tls-certificate FILE --tls-key FILE] [--max-connections N]\n"
+                 "  --database FILE         the SQLite database (default: $XDG_DATA_HOME/kwat27/kwat27.db)\n"
+                 "  --postgres CONNINFO     a PostgreSQL database instead, e.g. \"host=db1 dbname=kw\"\n"
+                 "  --address ADDR          the address to listen on (default 127.0.0.1); any address\n"
+                 "                          but loopback needs the TLS certificate and key\n"
+                 "  --port N                the TCP port (default 211)\n"
+                 "  --tls-certificate FILE  the server's certificate (PEM, then its chain), shown to\n"
+                 "                          clients that connect from off the loopback interface\n"
+                 "  --tls-key FILE          the private key of that certificate (PEM)\n";
 }
 
 } // namespace
@@ -62,6 +65,10 @@ int main(int argc, char** argv)
                 options.Address = value();
             else if (arg == "--port")
                 options.Port = std::stoi(value());
+            else if (arg == "--tls-certificate")
+                options.TlsCertificateFile = value();
+            else if (arg == "--tls-key")
+                options.TlsKeyFile = value();
             else if (arg == "--max-connections")
                 options.MaxConnections = static_cast<std::size_t>(std::stoul(value()));
             else if (arg == "--help" || arg == "-h") {

@@ -56,6 +56,8 @@ struct Daemon::Impl {
     DaemonOptions options;
     DatabaseOpener open;
     TWireLimits limits;
+    // The server's TLS settings; null when it has no certificate.
+    std::shared_ptr<TTlsContext> tls;
     int listenFd = -1;
     int wake[2] = {-1, -1};
     int port = 0;
@@ -72,9 +74,12 @@ struct Daemon::Impl {
 
     void Listen()
     {
-        if (!IsLoopbackAddress(options.Address))
+        bool wantsTls = options.TlsOnLoopback || !IsLoopbackAddress(options.Address);
+        if (wantsTls && (options.TlsCertificateFile.empty() || options.TlsKeyFile.empty()))
             throw Exception("Refusing to listen on " + options.Address +
-                ": logins would cross the network in the clear and this build has no TLS transport");
+                ": logins would cross the network in the clear; give the daemon a TLS certificate and key");
+        if (!options.TlsCertificateFile.empty() || !options.TlsKeyFile.empty())
+            tls = TTlsContext::ForServer(options.TlsCertificateFile, options.TlsKeyFile);
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -196,13 +201,33 @@ struct Daemon::Impl {
     void Serve(Connection& c)
     {
         TFramedSocket& socket = *c.socket;
+        if (options.TlsOnLoopback || !socket.OnLoopback()) {
+            // Nothing is read before the session is secure; a client that
+            // does not speak TLS gets no answer it could read, only the close.
+            try {
+                if (!tls)
+                    throw ESocketError("a connection from off the loopback interface, and no TLS certificate");
+                socket.AcceptTls(*tls, options.HandshakeTimeoutMs);
+            } catch (const std::exception& e) {
+                if (!stopping)
+                    Log("connection from " + c.peer + " refused: " + e.what());
+                socket.Shutdown();
+                return;
+            }
+        } else if (socket.PeerStartsTls(options.HandshakeTimeoutMs)) {
+            // Closed at once, so that the client learns it is talking to a
+            // plain server instead of waiting for an answer that never comes.
+            Log("connection from " + c.peer + " refused: it asks for TLS, which this daemon serves off the loopback interface only");
+            socket.Shutdown();
+            return;
+        }
         try {
             std::optional<Variant> hello = socket.Receive(options.HandshakeTimeoutMs);
             if (!hello)
                 return;
             std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello));
             socket.Send(MakeResult(Variant(), {}));
-            Log("connection from " + c.peer + " to " + object->ProgID().str());
+            Log("connection from " + c.peer + " to " + object->ProgID().str() + (socket.Secure() ? " over TLS" : ""));
             while (!stopping) {
                 std::optional<Variant> message = socket.Receive(options.IdleTimeoutMs);
                 if (!message)

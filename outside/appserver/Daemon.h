@@ -19,8 +19,11 @@
 // the middle of a call costs only its own session.
 //
 // It listens on the loopback interface unless told otherwise. Logins and
-// session tokens must not cross a network in the clear and this build has no
-// TLS transport, so Start refuses any other address.
+// session tokens must not cross a network in the clear, so a connection
+// that leaves the loopback interface runs over TLS with the certificate and
+// key the options name, and Start refuses any other address without them.
+// Loopback connections stay plain, so a daemon on "0.0.0.0" serves local
+// clients plain and the network's over TLS.
 
 #include "outside/appserver/Storage.h"
 
@@ -43,6 +46,14 @@ struct DaemonOptions {
     // From the first to the last byte of one frame.
     int FrameTimeoutMs = 30000;
     std::size_t MaxFrameBytes = 64u << 20;
+    // The certificate (PEM, followed by its chain when a CA issued it) and
+    // private key shown to clients off the loopback interface; read by
+    // Start, which raises when they cannot be used.
+    std::string TlsCertificateFile;
+    std::string TlsKeyFile;
+    // TLS on loopback connections as well (a test, or a site that wants it);
+    // its clients must be told the same.
+    bool TlsOnLoopback = false;
     // Where the daemon reports connections and failures (never passwords or
     // tokens); nothing when empty.
     std::function<void(const std::string&)> Log;

@@ -184,7 +184,7 @@ TEST_F(DaemonTest, ManyClientsAtOnce)
     EXPECT_EQ(ok, 8);
 }
 
-TEST_F(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterface)
+TEST_F(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
 {
     DaemonOptions options;
     options.Address = "0.0.0.0";

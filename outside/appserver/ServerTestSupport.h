@@ -68,6 +68,8 @@ public:
     }
 
     std::shared_ptr<Storage> Open() const { return SqliteStorage::Open(m_path); }
+    // The world's own folder, removed with it.
+    const std::filesystem::path& Folder() const { return m_dir; }
 
     std::string TokenFor(const std::string& user)
     {

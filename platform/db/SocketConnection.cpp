@@ -1,5 +1,6 @@
 #include "platform/db/SocketConnection.h"
 
+#include "platform/db/SocketTls_p.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <arpa/inet.h>
@@ -201,6 +202,28 @@ bool IsLoopbackAddress(const std::string& host)
     return false;
 }
 
+namespace {
+
+bool IsLoopbackSockaddr(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
+    if (a.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return v6.s6_addr[12] == 127;
+        return IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    return false;
+}
+
+std::chrono::steady_clock::time_point After(int ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
+} // namespace
+
 TFramedSocket::TFramedSocket(int fd, const TWireLimits& limits) : m_fd(fd), m_limits(limits), m_decoder(limits.MaxFrameBytes)
 {
     int one = 1;
@@ -209,8 +232,83 @@ TFramedSocket::TFramedSocket(int fd, const TWireLimits& limits) : m_fd(fd), m_li
 
 TFramedSocket::~TFramedSocket()
 {
+    if (m_tls) {
+        m_tls->Close();
+        m_tls.reset();
+    }
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool TFramedSocket::OnLoopback() const
+{
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof local, peerLen = sizeof peer;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
+        ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0)
+        return false;
+    return IsLoopbackSockaddr(local) && IsLoopbackSockaddr(peer);
+}
+
+void TFramedSocket::AcceptTls(const TTlsContext& context, int timeoutMs)
+{
+    // TLS reads whole records, so the descriptor must never block in the
+    // middle of one: every wait is a poll with its own deadline.
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    m_tls = detail::TTlsStream::Accept(m_fd, context, After(timeoutMs));
+}
+
+void TFramedSocket::ConnectTls(const TTlsContext& context, const std::string& host, int timeoutMs)
+{
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    m_tls = detail::TTlsStream::Connect(m_fd, context, host, After(timeoutMs));
+}
+
+bool TFramedSocket::PeerStartsTls(int timeoutMs) const
+{
+    // A TLS record of the handshake starts with its type 22 and the major
+    // version 3. The first frame of a plain client is its hello, which would
+    // have to be 790 bytes long (plus a multiple of 64 KiB) to start so, far
+    // more than a server name and a session token take.
+    pollfd p{m_fd, POLLIN, 0};
+    std::uint8_t head[2] = {};
+    auto deadline = After(timeoutMs);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        ssize_t n = ::recv(m_fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        if (n <= 0 || n == 2 || head[0] != 0x16)
+            return n == 2 && head[0] == 0x16 && head[1] == 0x03;
+        // One byte so far: wait for the second.
+        ::usleep(1000);
+    }
+}
+
+ssize_t TFramedSocket::ReadSome(std::uint8_t* buffer, std::size_t size, short& wantEvents)
+{
+    wantEvents = POLLIN;
+    if (m_tls)
+        return m_tls->Read(buffer, size, wantEvents);
+    ssize_t n = ::recv(m_fd, buffer, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return -1;
+    if (n < 0)
+        throw ESocketError(SystemError("The connection was lost"));
+    return n;
+}
+
+ssize_t TFramedSocket::WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents)
+{
+    wantEvents = POLLOUT;
+    if (m_tls)
+        return m_tls->Write(bytes.data(), bytes.size(), wantEvents);
+    ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        return -1;
+    if (n < 0)
+        throw ESocketError(SystemError("The connection was lost while sending"));
+    return n;
 }
 
 std::unique_ptr<TFramedSocket> TFramedSocket::Connect(const std::string& host, int port, int timeoutMs,
@@ -256,25 +354,22 @@ std::unique_ptr<TFramedSocket> TFramedSocket::Connect(const std::string& host, i
 
 void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limits.FrameTimeoutMs);
+    auto deadline = After(m_limits.FrameTimeoutMs);
     while (!bytes.empty()) {
         if (m_fd < 0)
             throw ESocketError("The connection is closed");
-        ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        short want = POLLOUT;
+        ssize_t n = WriteSome(bytes, want);
         if (n > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{m_fd, POLLOUT, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0)
-                throw ESocketError("Timed out sending to the other side");
-            continue;
-        }
-        throw ESocketError(SystemError("The connection was lost while sending"));
+        if (n == 0)
+            throw ESocketError("The connection was lost while sending");
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{m_fd, want, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0)
+            throw ESocketError("Timed out sending to the other side");
     }
 }
 
@@ -290,30 +385,32 @@ void TFramedSocket::Send(const Variant& message)
 std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
 {
     std::uint8_t buffer[64 * 1024];
+    short want = POLLIN;
     for (;;) {
         if (std::optional<std::vector<std::uint8_t>> payload = m_decoder.Next())
             return DecodeMessage(*payload, m_limits);
         if (m_fd < 0)
             throw ESocketError("The connection is closed");
-        int timeout = idleTimeoutMs;
-        if (m_decoder.Partial()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                m_frameStart + std::chrono::milliseconds(m_limits.FrameTimeoutMs) - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        // Bytes TLS has decrypted already do not show on the descriptor.
+        if (!(m_tls && m_tls->Pending())) {
+            int timeout = idleTimeoutMs;
+            if (m_decoder.Partial()) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    m_frameStart + std::chrono::milliseconds(m_limits.FrameTimeoutMs) - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+            }
+            pollfd p{m_fd, want, 0};
+            int ready = ::poll(&p, 1, timeout);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                throw ESocketError(SystemError("Waiting for the other side failed"));
+            if (ready == 0)
+                throw ESocketError(m_decoder.Partial() ? "Timed out in the middle of a message" : "Timed out waiting for the other side");
         }
-        pollfd p{m_fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0)
-            throw ESocketError(SystemError("Waiting for the other side failed"));
-        if (ready == 0)
-            throw ESocketError(m_decoder.Partial() ? "Timed out in the middle of a message" : "Timed out waiting for the other side");
-        ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
+        ssize_t n = ReadSome(buffer, sizeof buffer, want);
         if (n < 0)
-            throw ESocketError(SystemError("The connection was lost"));
+            continue;
         if (n == 0) {
             if (m_decoder.Partial())
                 throw ESocketError("The connection was closed in the middle of a message");
@@ -361,6 +458,12 @@ public:
     {
         std::lock_guard guard(m_lock);
         m_socket.reset();
+    }
+
+    bool Secure()
+    {
+        std::lock_guard guard(m_lock);
+        return m_socket && m_socket->Secure();
     }
 
 private:
@@ -446,14 +549,16 @@ private:
     std::shared_ptr<TSocketLink> m_link;
 };
 
-struct DefaultToken {
+// What new connections of this process start with.
+struct Defaults {
     std::mutex lock;
     std::string token;
+    std::string tlsCAFile;
 };
 
-DefaultToken& Default()
+Defaults& Default()
 {
-    static DefaultToken d;
+    static Defaults d;
     return d;
 }
 
@@ -471,10 +576,23 @@ std::string TSocketConnection::DefaultSessionToken()
     return Default().token;
 }
 
+void TSocketConnection::SetDefaultTlsCAFile(const std::string& path)
+{
+    std::lock_guard guard(Default().lock);
+    Default().tlsCAFile = path;
+}
+
+std::string TSocketConnection::DefaultTlsCAFile()
+{
+    std::lock_guard guard(Default().lock);
+    return Default().tlsCAFile;
+}
+
 void TSocketConnection::Create(TComponent* owner)
 {
     inherited::Create(owner);
     m_token = DefaultSessionToken();
+    m_tlsCAFile = DefaultTlsCAFile();
 }
 
 void TSocketConnection::DeclareProperties(TPropertyRegistrar& r)
@@ -517,16 +635,42 @@ void TSocketConnection::SetServerName(const AnsiString& v)
     m_serverName = v;
 }
 
+void TSocketConnection::SetTlsCAFile(std::string path)
+{
+    RequireDisconnected("the TLS trust file");
+    m_tlsCAFile = std::move(path);
+}
+
+void TSocketConnection::SetTlsOnLoopback(bool v)
+{
+    RequireDisconnected("the TLS setting");
+    m_tlsOnLoopback = v;
+}
+
+bool TSocketConnection::Secure() const { return m_link && m_link->Secure(); }
+
 Variant TSocketConnection::AppServer() const { return m_appServer; }
 
 void TSocketConnection::DoConnect()
 {
+    constexpr int kConnectTimeoutMs = 10000;
     std::string host = !m_address.IsEmpty() ? m_address.str() : m_host.str();
-    if (!host.empty() && !socketwire::IsLoopbackAddress(host))
+    auto refuse = [&host] {
         throw ESocketError("Refusing to connect to " + host +
-            ": a session token may cross a network only over TLS, which this build does not provide");
+            ": the connection leaves this machine, so it must run over TLS, and no trusted certificate file is "
+            "configured to verify the server with");
+    };
+    // A name that plainly is not this machine is refused before a single
+    // byte goes out; one that only resolves elsewhere, once connected.
+    if (m_tlsCAFile.empty() && !host.empty() && !socketwire::IsLoopbackAddress(host) && !m_tlsOnLoopback)
+        refuse();
     socketwire::TWireLimits limits;
-    auto socket = socketwire::TFramedSocket::Connect(host, m_port, 10000, limits);
+    auto socket = socketwire::TFramedSocket::Connect(host, m_port, kConnectTimeoutMs, limits);
+    if (m_tlsOnLoopback || !socket->OnLoopback()) {
+        if (m_tlsCAFile.empty())
+            refuse();
+        socket->ConnectTls(*socketwire::TTlsContext::ForClient(m_tlsCAFile), host, kConnectTimeoutMs);
+    }
     socket->Send(socketwire::MakeHello(m_serverName, m_token));
     std::optional<Variant> answer = socket->Receive(10000);
     if (!answer)

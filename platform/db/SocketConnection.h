@@ -27,10 +27,16 @@
 //
 // The session token of the hello is how a program started by the work
 // center proves who it is (the application server's Server.h); it is the
-// process's default token unless SetSessionToken gives another. Since a
-// token must not cross a network in the clear, and this build has no TLS
-// transport, a connection to an address other than the loopback interface
-// is refused.
+// process's default token unless SetSessionToken gives another.
+//
+// Since neither a token nor a password may cross a network in the clear, a
+// connection that leaves the loopback interface runs over TLS from its
+// first byte: the client checks the server's certificate against the
+// certificates of its trust file (TlsCAFile: a CA's, or the server's own
+// certificate pinned) and the name or address it connected to, and refuses
+// the server when either fails. Without a trust file it refuses to connect
+// off the loopback interface at all. Loopback connections stay plain (a
+// test may ask for TLS there as well, SetTlsOnLoopback).
 
 #include "platform/db/Provider.h"
 #include "platform/ole/VariantStream.h"
@@ -43,13 +49,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 // A socket failure, a lost connection, a timeout or a malformed message.
 KW_DECLARE_EXCEPTION(ESocketError, Exception);
 
+struct ssl_ctx_st;
+
 namespace socketwire {
+
+namespace detail {
+class TTlsStream;
+}
 
 inline constexpr int kProtocolVersion = 1;
 inline constexpr const char* kHelloSignature = "KWSOCK";
@@ -118,6 +131,30 @@ class TSocketLink;
 // True for "localhost" and the addresses of the loopback interface.
 bool IsLoopbackAddress(const std::string& host);
 
+// The TLS settings of one end of the socket, loaded once and shared by its
+// connections: the daemon's certificate and key, or the certificates a
+// client trusts. Raises ESocketError naming the file that cannot be used.
+// TLS 1.2 is the oldest version either end accepts.
+class TTlsContext {
+public:
+    // certificateFile holds the server's certificate (PEM), followed by its
+    // chain if a CA issued it; keyFile its private key (PEM).
+    static std::shared_ptr<TTlsContext> ForServer(const std::string& certificateFile, const std::string& keyFile);
+    // trustFile holds the certificates (PEM) a server's must be, or be
+    // issued by: a CA's, or the server's own certificate pinned.
+    static std::shared_ptr<TTlsContext> ForClient(const std::string& trustFile);
+    ~TTlsContext();
+    TTlsContext(const TTlsContext&) = delete;
+    TTlsContext& operator=(const TTlsContext&) = delete;
+
+    ssl_ctx_st* Handle() const { return m_ctx; }
+
+private:
+    explicit TTlsContext(ssl_ctx_st* ctx) : m_ctx(ctx) {}
+
+    ssl_ctx_st* m_ctx;
+};
+
 // One connected socket carrying frames. It owns the descriptor.
 class TFramedSocket {
 public:
@@ -130,6 +167,21 @@ public:
     static std::unique_ptr<TFramedSocket> Connect(const std::string& host, int port, int timeoutMs,
                                                   const TWireLimits& limits);
 
+    // Both ends of the connection are addresses of the loopback interface,
+    // so its bytes never leave this machine.
+    bool OnLoopback() const;
+    // Turn the connection into a TLS session before the first frame: the
+    // server's side, or the client's, which verifies the server's
+    // certificate and that it was issued to host. Each raises ESocketError
+    // when the handshake fails or takes longer than timeoutMs.
+    void AcceptTls(const TTlsContext& context, int timeoutMs);
+    void ConnectTls(const TTlsContext& context, const std::string& host, int timeoutMs);
+    bool Secure() const { return m_tls != nullptr; }
+    // On a plain connection that has received nothing yet: whether its
+    // first bytes, once they come within timeoutMs, open a TLS handshake
+    // (a client that expects TLS where this end has none). Reads nothing.
+    bool PeerStartsTls(int timeoutMs) const;
+
     void Send(const Variant& message);
     // Waits up to idleTimeoutMs (-1: without limit) for a frame to begin.
     // Empty when the peer closed the connection between frames.
@@ -141,11 +193,17 @@ public:
 
 private:
     void SendBytes(std::span<const std::uint8_t> bytes);
+    // As recv and send with MSG_DONTWAIT, through TLS when the session has
+    // it: -1 when the call would block, wantEvents then telling what to
+    // poll for. Other failures raise.
+    ssize_t ReadSome(std::uint8_t* buffer, std::size_t size, short& wantEvents);
+    ssize_t WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents);
 
     int m_fd;
     TWireLimits m_limits;
     TFrameDecoder m_decoder;
     std::chrono::steady_clock::time_point m_frameStart;
+    std::unique_ptr<detail::TTlsStream> m_tls;
 };
 
 } // namespace socketwire
@@ -180,6 +238,20 @@ public:
     static void SetDefaultSessionToken(const std::string& token);
     static std::string DefaultSessionToken();
 
+    // The PEM file of the certificates a server reached over TLS is checked
+    // against (a CA's, or the server's own pinned); the process's default
+    // unless set. Not published: it is the site's setting, not the form's.
+    const std::string& TlsCAFile() const { return m_tlsCAFile; }
+    void SetTlsCAFile(std::string path);
+    static void SetDefaultTlsCAFile(const std::string& path);
+    static std::string DefaultTlsCAFile();
+    // TLS on a loopback connection too (off by default: its bytes never
+    // leave the machine); the daemon must be told the same.
+    bool TlsOnLoopback() const { return m_tlsOnLoopback; }
+    void SetTlsOnLoopback(bool v);
+    // The open connection runs over TLS.
+    bool Secure() const;
+
     Variant AppServer() const override;
 
 protected:
@@ -196,5 +268,7 @@ private:
     AnsiString m_serverGUID;
     int m_callTimeout = 600000;
     std::string m_token;
+    std::string m_tlsCAFile;
+    bool m_tlsOnLoopback = false;
     std::shared_ptr<socketwire::TSocketLink> m_link;
 };
