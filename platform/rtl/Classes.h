@@ -42,6 +42,21 @@ struct TPropInfo;
 using TClass = const TMetaClass*;
 
 namespace detail {
+// The second phase of creation: Create with the arguments, then
+// AfterConstruction; a Create that raises frees the half-made object.
+template<typename T, typename... A>
+T* RunCreate(T* obj, A&&... args)
+{
+    try {
+        obj->Create(std::forward<A>(args)...);
+    } catch (...) {
+        obj->FreeAfterFailedCreate();
+        throw;
+    }
+    obj->FinishCreate();
+    return obj;
+}
+
 template<typename T>
 TObject* Construct()
 {
@@ -153,15 +168,7 @@ public:
         TObject* raw = m_class->NewInstance();
         if (!raw)
             throw EInvalidOperation("Cannot create an instance of abstract class " + m_class->ClassName());
-        T* obj = static_cast<T*>(raw);
-        try {
-            obj->Create(std::forward<A>(args)...);
-        } catch (...) {
-            obj->FreeAfterFailedCreate();
-            throw;
-        }
-        obj->FinishCreate();
-        return obj;
+        return ::detail::RunCreate(static_cast<T*>(raw), std::forward<A>(args)...);
     }
 
 private:
@@ -172,15 +179,7 @@ private:
 template<typename T, typename... A>
 T* New(A&&... args)
 {
-    T* obj = new T();
-    try {
-        obj->Create(std::forward<A>(args)...);
-    } catch (...) {
-        obj->FreeAfterFailedCreate();
-        throw;
-    }
-    obj->FinishCreate();
-    return obj;
+    return ::detail::RunCreate(new T(), std::forward<A>(args)...);
 }
 
 // Frees the object and clears the pointer (the original's FreeAndNil).
