@@ -15,13 +15,19 @@
 #include "host/DLLBaseCtrller.h"
 #include "host/DLLFunc.h"
 
+#include "outside/appserver/Daemon.h"
 #include "outside/appserver/Database.h"
 #include "outside/appserver/DemoData.h"
 #include "outside/appserver/Server.h"
 #include "outside/appserver/SqliteStorage.h"
 #include "outside/workcenter/WorkCenter.h"
+#include "platform/display/Display.h"
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
+#include "platform/ui/Forms.h"
 
 #include <dlfcn.h>
 
@@ -32,6 +38,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
+
+// fontconfig keeps a cache for the life of the process (the picture of the
+// form loads it), which the leak checker of a sanitizer build would report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -58,7 +71,14 @@ void Usage()
                  "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
                  "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
                  "  --param TEXT     the start parameter for SetParameter\n"
-                 "  --modal          show the form modally instead of showing and hiding it\n";
+                 "                  [--socket] [--png FILE | --window]\n"
+                 "  --modal          show the form modally instead of showing and hiding it\n"
+                 "  --socket         reach the application server through its daemon over a socket\n"
+                 "                   (started here on a free loopback port) instead of in-process\n"
+                 "  --png FILE       save a picture of the shown form (default without a display:\n"
+                 "                   kwat27-form.png in the data folder)\n"
+                 "  --window         show the form in a real window until it is closed (the default\n"
+                 "                   where there is a display)\n";
 }
 
 std::int64_t Count(appserver::Storage& db, const char* table)
@@ -93,7 +113,38 @@ struct THostOptions {
     bool HasParam = false;
     std::string Param;
     bool Modal = false;
+    bool Socket = false;
+    std::string Png;
+    bool Window = false;
 };
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v)
+            return true;
+    return false;
+}
+
+// The host's installation as the module reads it: the host key names the
+// client folder under the data folder, whose HalvernC.ini says where the
+// application server runs ("127.0.0.1": in this process).
+void InstallHost(const std::filesystem::path& data, const std::string& address, int port)
+{
+    SetRegistryFileName(data / "registry.txt");
+    const std::filesystem::path client = data / "client";
+    std::filesystem::create_directories(client);
+    const AnsiString clientPath = WindowsPath(client);
+    TRegistry* reg = New<TRegistry>();
+    reg->SetRootKey(HKEY_LOCAL_MACHINE);
+    reg->OpenKey("Software\\QVZ\\Halvern", true);
+    reg->WriteString("ClientPath", clientPath);
+    reg->Free();
+    TIniFile* ini = New<TIniFile>(clientPath + "\\HalvernC.ini");
+    ini->WriteString("Server Information", "ComputerName", address);
+    ini->WriteInteger("Server Information", "ServerPort", port);
+    ini->Free();
+}
 
 std::filesystem::path FindModule(const THostOptions& options)
 {
@@ -154,6 +205,28 @@ std::string ReadPassword(const THostOptions& options)
     return password;
 }
 
+// Shows the program form: in a real window until the user closes it, or
+// long enough to take its picture.
+void ShowForm(TDLLBaseController* ctl, const THostOptions& options, const std::filesystem::path& data)
+{
+    const bool window = options.Window || (options.Png.empty() && HasDisplay());
+    if (window)
+        EnableLiveWindows();
+    ctl->SetVisible(true);
+    if (window) {
+        while (ctl->GetVisible() && !Application->Terminated())
+            Application->HandleMessage();
+    } else {
+        InitDisplay();
+        const std::filesystem::path png = options.Png.empty() ? data / "kwat27-form.png" : std::filesystem::path(options.Png);
+        if (TWinControl* form = FindControl(ctl->GetHandle())) {
+            RenderToPng(form, Utf8ToAnsi(png.string()));
+            std::cout << "picture " << png.string() << "\n";
+        }
+    }
+    ctl->SetVisible(false);
+}
+
 int HostModule(const THostOptions& options, const std::filesystem::path& data)
 {
     const std::filesystem::path file = FindModule(options);
@@ -189,6 +262,19 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
         workcenter::SetWorkCenterSettings(settings);
+        // The daemon serves the same database; the module reaches it by a
+        // loopback name other than the in-process address.
+        std::unique_ptr<appserver::Daemon> daemon;
+        if (options.Socket) {
+            appserver::DaemonOptions daemonOptions;
+            daemonOptions.Port = 0;
+            daemon = std::make_unique<appserver::Daemon>(daemonOptions, open);
+            daemon->Start();
+            InstallHost(data, "localhost", daemon->Port());
+            std::cout << "daemon on localhost:" << daemon->Port() << "\n";
+        } else {
+            InstallHost(data, "127.0.0.1", 211);
+        }
         ctl = getController();
         ctl->HostObject = Variant(workCenter);
         ctl->OnNotify = MakeEvent(&host, &THost::ModuleNotify);
@@ -208,8 +294,7 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
             ctl->ShowModal(result);
             std::cout << "result " << VarToStr(result).str() << "\n";
         } else {
-            ctl->SetVisible(true);
-            ctl->SetVisible(false);
+            ShowForm(ctl, options, data);
         }
         ctl->CloseForm(false);
         std::cout << "result code " << ctl->ResultCode << "\n";
@@ -259,6 +344,12 @@ int main(int argc, char** argv)
         } else if (arg == "--param" && hasValue) {
             options.HasParam = true;
             options.Param = argv[++i];
+        } else if (arg == "--socket") {
+            options.Socket = true;
+        } else if (arg == "--png" && hasValue) {
+            options.Png = argv[++i];
+        } else if (arg == "--window") {
+            options.Window = true;
         } else if (arg == "--modal") {
             options.Modal = true;
         } else if ((arg == "--mode" || arg == "--rights") && hasValue) {

@@ -18,8 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -144,6 +148,50 @@ TEST(KWAT27C, DrivesAControllerThroughAWholeLife)
     ASSERT_EQ(ctl->Open(HostParams()), 0);
     ctl->Free();
     EXPECT_EQ(notes, "$100;$140;$130;");
+}
+
+// The launcher opens the module's document form over the demo database the
+// way the desktop host does, in-process and through the daemon, shows it
+// headless with a picture and closes it.
+struct TLauncherRun {
+    int Status = -1;
+    std::string Output;
+};
+
+TLauncherRun RunLauncher(const std::string& arguments, const char* password)
+{
+    const std::string command = "KW_PASSWORD=" + std::string(password) + " QT_QPA_PLATFORM=offscreen DISPLAY= "
+        + std::string(KW_LAUNCHER) + " --open " + arguments + " 2>&1";
+    TLauncherRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        run.Output += buffer;
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheDocumentFormBothWays)
+{
+    char pattern[] = "/tmp/kw-launcher-XXXXXX";
+    const std::filesystem::path data = ::mkdtemp(pattern);
+    for (const char* way : {"", "--socket"}) {
+        SCOPED_TRACE(*way ? way : "in-process");
+        const std::filesystem::path png = data / (std::string(*way ? "socket" : "local") + ".png");
+        TLauncherRun run = RunLauncher("--data " + data.string() + " " + way + " --png " + png.string(), "demo-admin");
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find("notify $100 (opened)\nnotify $110 (shown)\n"), std::string::npos) << run.Output;
+        EXPECT_NE(run.Output.find("notify $120 (hidden)\nnotify $140 (closed)\nnotify $130 (destroyed)\n"),
+            std::string::npos) << run.Output;
+        EXPECT_GT(std::filesystem::file_size(png), 0u);
+    }
+    TLauncherRun refused = RunLauncher("--data " + data.string(), "wrong");
+    EXPECT_EQ(refused.Status, 3) << refused.Output;
+    EXPECT_EQ(refused.Output.find("opened"), std::string::npos) << refused.Output;
+    std::filesystem::remove_all(data);
 }
 
 } // namespace
