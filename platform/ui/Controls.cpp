@@ -41,6 +41,19 @@ TCustomForm* ValidParentForm(const TControl* control)
     return form;
 }
 
+namespace detail {
+namespace {
+TMenuHooks& Hooks()
+{
+    static TMenuHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void SetMenuHooks(const TMenuHooks& hooks) { Hooks() = hooks; }
+const TMenuHooks& MenuHooks() { return Hooks(); }
+} // namespace detail
+
 TControl* GetCaptureControl()
 {
     return g_capture;
@@ -406,6 +419,12 @@ void TControl::WndProc(TMessage& m)
         return;
     }
     switch (m.Msg) {
+    case WM_CONTEXTMENU: {
+        TWMMouse at(m);
+        if (m_enabled && detail::MenuHooks().Popup && detail::MenuHooks().Popup(this, {at.XPos(), at.YPos()}))
+            m.Result = 1;
+        break;
+    }
     case CM_ENABLEDCHANGED:
     case CM_VISIBLECHANGED:
     case CM_TEXTCHANGED:
@@ -479,9 +498,13 @@ void TControl::MouseMessage(TMessage& m)
     case WM_RBUTTONDBLCLK:
         MouseDown(mbRight, shift + TShiftState{ssRight}, x, y);
         break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
         MouseUp(mbRight, shift, x, y);
+        // Releasing the right button asks for the context menu there.
+        TPoint p = ClientToScreen({x, y});
+        Perform(WM_CONTEXTMENU, 0, TWMMouse::MakePos(p.X, p.Y));
         break;
+    }
     case WM_MBUTTONDOWN:
     case WM_MBUTTONDBLCLK:
         MouseDown(mbMiddle, shift + TShiftState{ssMiddle}, x, y);

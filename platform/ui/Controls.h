@@ -492,5 +492,21 @@ TWinControl* FindControl(HWND handle);
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
 
+// The menus' part in keys and right clicks. Forms and controls do not
+// depend on the menus: the menu unit registers these when it is loaded;
+// without them no key is a menu shortcut and a right click opens nothing.
+namespace detail {
+struct TMenuHooks {
+    // The form's menus take the key (its main menu, the focused control's
+    // pop-up menus); true when an item took it.
+    bool (*IsShortCut)(TCustomForm* form, TWMKey& message) = nullptr;
+    // Opens the pop-up menu of the control or of its nearest parent with
+    // one at the screen point; true when one opened.
+    bool (*Popup)(TControl* control, TPoint screenPoint) = nullptr;
+};
+void SetMenuHooks(const TMenuHooks& hooks);
+const TMenuHooks& MenuHooks();
+} // namespace detail
+
 const TTypeInfo* TypeInfoTAlign();
 const TTypeInfo* TypeInfoTCursor();

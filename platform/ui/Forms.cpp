@@ -474,6 +474,8 @@ bool TCustomForm::IsShortCut(TWMKey& message)
     bool handled = false;
     if (OnShortCut)
         OnShortCut(message, handled);
+    if (!handled && detail::MenuHooks().IsShortCut)
+        handled = detail::MenuHooks().IsShortCut(this, message);
     return handled;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TScriptedUser;
+class TMainMenu;
 struct TTypeInfo;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -120,8 +121,13 @@ public:
     // disabled or freed); the focus goes to the form.
     void DefocusControl(TWinControl* control, bool removing);
 
-    // Keys: the form's menus and OnShortCut get every key first.
+    // Keys: OnShortCut, then the form's menus get every key first.
     virtual bool IsShortCut(TWMKey& message);
+    // The main menu whose shortcuts the form serves. A main menu made with
+    // the form as its owner becomes it while the form has none; a pointer
+    // only, which the menu clears when it is freed.
+    TMainMenu* Menu() const { return m_menu; }
+    void SetMenu(TMainMenu* menu) { m_menu = menu; }
     bool KeyPreview() const { return m_keyPreview; }
     void SetKeyPreview(bool value) { m_keyPreview = value; }
 
@@ -199,6 +205,7 @@ private:
 
     TWinControl* m_activeControl = nullptr;
     TWinControl* m_focusedControl = nullptr;
+    TMainMenu* m_menu = nullptr;
     bool m_active = false;
     bool m_keyPreview = false;
     TModalResult m_modalResult = mrNone;

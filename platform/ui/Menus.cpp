@@ -500,6 +500,21 @@ void TMenu::DeclareProperties(TPropertyRegistrar& r)
 
 // TMainMenu
 
+void TMainMenu::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    if (auto* form = dynamic_cast<TCustomForm*>(owner); form && !form->Menu())
+        form->SetMenu(this);
+}
+
+void TMainMenu::Destroy()
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->Menu() == this)
+            Screen->Forms(i)->SetMenu(nullptr);
+    inherited::Destroy();
+}
+
 void TMainMenu::PaintBar(TCanvas* canvas, const TRect& rect)
 {
     canvas->Brush()->SetStyle(bsSolid);
@@ -759,12 +774,8 @@ bool IsMenuShortCut(TCustomForm* form, TWMKey& message)
 {
     if (!form)
         return false;
-    for (TComponent* c : form->ComponentList())
-        if (c->InheritsFrom(TMainMenu::StaticClass())) {
-            if (static_cast<TMainMenu*>(c)->IsShortCut(message))
-                return true;
-            break;
-        }
+    if (form->Menu() && form->Menu()->IsShortCut(message))
+        return true;
     for (TControl* c = form->FocusedControl(); c; c = c->Parent())
         if (TPopupMenu* menu = c->PopupMenu(); menu && menu->IsShortCut(message))
             return true;
@@ -783,3 +794,11 @@ bool DoPopupMenu(TControl* control, TPoint screenPoint)
     }
     return false;
 }
+
+namespace {
+// The forms and controls reach the menus through these hooks, set when
+// this unit is loaded.
+struct TMenuHooksRegistration {
+    TMenuHooksRegistration() { detail::SetMenuHooks({&IsMenuShortCut, &DoPopupMenu}); }
+} g_menuHooks;
+} // namespace

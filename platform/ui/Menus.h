@@ -185,9 +185,14 @@ private:
     TMenuAutoFlag m_autoHotkeys = maAutomatic;
 };
 
+// The menu bar of a form. Made with a form as its owner, it becomes that
+// form's Menu unless the form has one; freed, it is no form's menu.
 class TMainMenu : public TMenu {
     KW_CLASS(TMainMenu, TMenu)
 public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
     // Paints the menu bar (the visible top items side by side) into rect.
     void PaintBar(TCanvas* canvas, const TRect& rect);
 };
@@ -262,9 +267,9 @@ private:
 // answers the item chosen, or nullptr (the item is not clicked).
 TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y);
 
-// The form's menus take the key: its main menu (the first TMainMenu it
-// owns), then the pop-up menus of the focused control and its parents.
-// TCustomForm::IsShortCut should consult this.
+// The form's menus take the key: its main menu (Menu), then the pop-up
+// menus of the focused control and its parents. TCustomForm::IsShortCut
+// consults this (registered as the forms' menu hook).
 bool IsMenuShortCut(TCustomForm* form, TWMKey& message);
 // Opens the pop-up menu of control (or of the first parent that has one)
 // at the screen point, as a right click does; false when there is none.

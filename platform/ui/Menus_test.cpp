@@ -10,8 +10,7 @@ using testdoubles::Trace;
 
 namespace {
 
-// A form whose shortcut path consults its menus, as the form's own
-// IsShortCut is to do.
+// A form with a main menu and an edit.
 class TMenuForm : public TForm {
     KW_CLASS(TMenuForm, TForm)
 public:
@@ -28,7 +27,6 @@ public:
         top->Add(search);
         edit = Add<testdoubles::TEdit>(this, "edit", 10, 10);
     }
-    bool IsShortCut(TWMKey& key) override { return inherited::IsShortCut(key) || IsMenuShortCut(this, key); }
 
     TMenuItem* Item(const char* name, const char* caption)
     {

@@ -47,6 +47,7 @@ enum : unsigned {
     WM_SETCURSOR = 0x0020,
     WM_CANCELMODE = 0x001F,
     WM_NEXTDLGCTL = 0x0028,
+    WM_CONTEXTMENU = 0x007B, // LParam: the screen point of the right click
     WM_GETDLGCODE = 0x0087,
     WM_KEYDOWN = 0x0100,
     WM_KEYUP = 0x0101,
