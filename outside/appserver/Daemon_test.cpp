@@ -1,5 +1,5 @@
 // The daemon and its frames: bad input ends only the connection that sent
-// it; the others go on being served.
+// it; the others go on being served. On SQLite and on PostgreSQL.
 
 #include "outside/appserver/ServerTestSupport.h"
 
@@ -72,8 +72,9 @@ std::string ErrorText(const Variant& answer)
     return {};
 }
 
-class DaemonTest : public ::testing::Test {
+class DaemonTest : public ::testing::TestWithParam<std::string> {
 protected:
+    void SetUp() override { KW_SKIP_UNLESS_WORLD(world); }
     // A client connected through the component, to check the daemon still serves.
     void ExpectServing()
     {
@@ -82,10 +83,10 @@ protected:
         EXPECT_EQ(AnsiToUtf8(c.Server.OleFunction("WhatIs", "TODAY").AsString(), 936), "20240315");
     }
 
-    ServerWorld world;
+    ServerWorld world{GetParam()};
 };
 
-TEST_F(DaemonTest, MalformedInputClosesOnlyThatConnection)
+TEST_P(DaemonTest, MalformedInputClosesOnlyThatConnection)
 {
     int port = world.RunningDaemon().Port();
     auto bystander = world.Reach(Way::Daemon, world.TokenFor("admin"));
@@ -128,7 +129,7 @@ TEST_F(DaemonTest, MalformedInputClosesOnlyThatConnection)
     ExpectServing();
 }
 
-TEST_F(DaemonTest, AClientThatDisappearsMidCallCostsOnlyItsSession)
+TEST_P(DaemonTest, AClientThatDisappearsMidCallCostsOnlyItsSession)
 {
     Daemon& daemon = world.RunningDaemon();
     for (int i = 0; i < 3; ++i) {
@@ -147,7 +148,7 @@ TEST_F(DaemonTest, AClientThatDisappearsMidCallCostsOnlyItsSession)
     EXPECT_EQ(daemon.ActiveConnections(), 0u);
 }
 
-TEST_F(DaemonTest, ALostConnectionGivesTheClientAClearError)
+TEST_P(DaemonTest, ALostConnectionGivesTheClientAClearError)
 {
     auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
     EXPECT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
@@ -160,7 +161,7 @@ TEST_F(DaemonTest, ALostConnectionGivesTheClientAClearError)
     }
 }
 
-TEST_F(DaemonTest, ManyClientsAtOnce)
+TEST_P(DaemonTest, ManyClientsAtOnce)
 {
     std::vector<ServerWorld::Client> clients;
     for (int i = 0; i < 8; ++i)
@@ -184,7 +185,7 @@ TEST_F(DaemonTest, ManyClientsAtOnce)
     EXPECT_EQ(ok, 8);
 }
 
-TEST_F(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
+TEST_P(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
 {
     DaemonOptions options;
     options.Address = "0.0.0.0";
@@ -195,6 +196,8 @@ TEST_F(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
     EXPECT_THROW(c->Open(), ESocketError);
     c->Free();
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DaemonTest, ::testing::ValuesIn(ServerBackends()), BackendName);
 
 TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
 {

@@ -1,11 +1,11 @@
 // The SimpleSql grammar: the statements the module sends run against the
-// demo database; anything that would write, run a second statement or read
+// demo database on each back end; anything that would write, run a second statement or read
 // secrets is refused.
 
 #include "outside/appserver/ServerSelect.h"
 
 #include "outside/appserver/Database.h"
-#include "outside/appserver/SqliteStorage.h"
+#include "outside/appserver/TestStorage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +13,31 @@ namespace {
 
 using namespace appserver;
 
-class SimpleSelect : public ::testing::Test {
+// The demo database on each back end.
+class SimpleSelect : public ::testing::TestWithParam<std::string> {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        s_db = SqliteStorage::Open(":memory:");
+        m_storage = std::make_unique<appserver::testing::TestStorage>(GetParam());
+        if (m_storage->Skipped())
+            GTEST_SKIP() << m_storage->SkipReason();
         DemoOptions options;
         options.PasswordIterations = 1000;
-        InitializeIfEmpty(*s_db, options);
+        InitializeIfEmpty(Db(), options);
     }
-    static void TearDownTestSuite() { s_db.reset(); }
 
+    Storage& Db() const { return m_storage->Db(); }
+    CompiledSql Compile(const std::string& text) const { return CompileSimpleSelect(text, Db().Dialect()); }
     SqlResult Run(const std::string& text)
     {
-        CompiledSql s = CompileSimpleSelect(text, SqlDialect::SQLite);
-        return s_db->Query(s.Sql, s.Params);
+        CompiledSql s = Compile(text);
+        return Db().Query(s.Sql, s.Params);
     }
 
-    static inline std::unique_ptr<Storage> s_db;
+    std::unique_ptr<appserver::testing::TestStorage> m_storage;
 };
 
-TEST_F(SimpleSelect, TheModulesStatementsRun)
+TEST_P(SimpleSelect, TheModulesStatementsRun)
 {
     struct Case {
         std::string sql;
@@ -69,16 +73,16 @@ TEST_F(SimpleSelect, TheModulesStatementsRun)
     }
 }
 
-TEST_F(SimpleSelect, LiteralsAreBoundNotSpliced)
+TEST_P(SimpleSelect, LiteralsAreBoundNotSpliced)
 {
-    CompiledSql s = CompileSimpleSelect("SELECT MB002 FROM ADMMB WHERE MB001 = 'x'' OR ''1''=''1'", SqlDialect::SQLite);
+    CompiledSql s = Compile("SELECT MB002 FROM ADMMB WHERE MB001 = 'x'' OR ''1''=''1'");
     EXPECT_EQ(s.Sql.find("OR '"), std::string::npos);
     ASSERT_EQ(s.Params.size(), 1u);
     EXPECT_EQ(s.Params[0].AsText(), "x' OR '1'='1");
-    EXPECT_TRUE(s_db->Query(s.Sql, s.Params).Empty());
+    EXPECT_TRUE(Db().Query(s.Sql, s.Params).Empty());
 }
 
-TEST_F(SimpleSelect, AnythingElseIsRefused)
+TEST_P(SimpleSelect, AnythingElseIsRefused)
 {
     const char* refused[] = {
         "DELETE FROM QMSTA",
@@ -104,10 +108,13 @@ TEST_F(SimpleSelect, AnythingElseIsRefused)
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(CompileSimpleSelect(sql, SqlDialect::SQLite), EDatabaseError);
+        EXPECT_THROW(Compile(sql), EDatabaseError);
     }
-    EXPECT_THROW(CompileSimpleSelect(std::string(200, '(') + "1" + std::string(200, ')'), SqlDialect::SQLite), EDatabaseError);
+    EXPECT_THROW(Compile(std::string(200, '(') + "1" + std::string(200, ')')), EDatabaseError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SimpleSelect, ::testing::ValuesIn(appserver::testing::TestStorage::Backends()),
+    appserver::testing::TestStorage::Name);
 
 TEST(DeleteByKey, ReadsOnlyEqualitiesOfTextValues)
 {

@@ -1,15 +1,24 @@
 #pragma once
-// Test support for the server core: a fresh demo database in a file of its
-// own (the daemon's sessions each open their own connection to it), tokens
-// for the demo users, and the server reached either way, in-process as
+// Test support for the server core: a fresh demo database of its own (the
+// daemon's sessions each open their own connection to it), tokens for the
+// demo users, and the server reached either way, in-process as
 // BRENNIX.Class1 or through the daemon over loopback.
 //
-//   ServerWorld world;
+//   ServerWorld world;                       // SQLite, in a file of its own
 //   ServerWorld::Client c = world.Reach(Way::Daemon, world.TokenFor("admin"));
 //   c.Server.OleFunction("Connect", ...);
+//
+// On "postgresql" the world is a schema of its own on the server KW_PG_DSN
+// names, every connection reaching it through its search path, dropped
+// again at the end; without KW_PG_DSN the world is Skipped(). A suite runs
+// on both back ends and both ways with
+//
+//   class T : public ::testing::TestWithParam<ServerParam> { ServerWorld world{Backend(GetParam())}; ... };
+//   INSTANTIATE_TEST_SUITE_P(All, T, ServerParams(), ServerParamName);
 
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/Database.h"
+#include "outside/appserver/PgStorage.h"
 #include "outside/appserver/Server.h"
 #include "outside/appserver/SqliteStorage.h"
 
@@ -19,10 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <unistd.h>
 
 namespace appserver::testing {
 
@@ -31,6 +43,23 @@ enum class Way { Local, Daemon };
 inline std::string WayName(const ::testing::TestParamInfo<Way>& info)
 {
     return info.param == Way::Local ? "Local" : "Daemon";
+}
+
+// The back ends a server world runs on, by name.
+inline std::vector<std::string> ServerBackends() { return {"sqlite", "postgresql"}; }
+inline std::string BackendName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+// A way of reaching the server on a back end.
+using ServerParam = std::tuple<Way, std::string>;
+inline Way WayOf(const ServerParam& p) { return std::get<0>(p); }
+inline const std::string& Backend(const ServerParam& p) { return std::get<1>(p); }
+inline auto ServerParams()
+{
+    return ::testing::Combine(::testing::Values(Way::Local, Way::Daemon), ::testing::ValuesIn(ServerBackends()));
+}
+inline std::string ServerParamName(const ::testing::TestParamInfo<ServerParam>& info)
+{
+    return (WayOf(info.param) == Way::Local ? "Local_" : "Daemon_") + Backend(info.param);
 }
 
 inline std::string DemoPassword(const std::string& user)
@@ -43,19 +72,39 @@ inline std::string DemoPassword(const std::string& user)
 
 class ServerWorld {
 public:
-    ServerWorld()
+    explicit ServerWorld(const std::string& backend = "sqlite")
     {
         char pattern[] = "/tmp/kw-server-XXXXXX";
         m_dir = ::mkdtemp(pattern);
         m_path = (m_dir / "kw.db").string();
         DemoOptions options;
         options.PasswordIterations = 1000;
-        auto db = OpenOrCreate(m_path, options);
+        std::unique_ptr<Storage> db;
+        if (backend == "postgresql") {
+            const char* dsn = std::getenv("KW_PG_DSN");
+            if (!dsn || !*dsn) {
+                m_skip = "KW_PG_DSN is not set (scripts/pg-test-server.sh starts a test server)";
+                return;
+            }
+            static std::atomic<int> counter{0};
+            m_schema = "kwserver_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+            m_pgDsn = dsn;
+            auto admin = PgStorage::Open(m_pgDsn);
+            admin->ExecuteScript("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE; CREATE SCHEMA " + m_schema);
+            // Every connection of the world, the daemon's too, finds its
+            // tables through the search path its connection string sets.
+            m_pgDsn += " options='-c search_path=" + m_schema + "'";
+            db = OpenOrCreatePostgres(m_pgDsn, options);
+        } else {
+            db = OpenOrCreate(m_path, options);
+        }
         EnsureSessionTable(*db);
-        SetLocalServerDatabase([path = m_path] { return std::shared_ptr<Storage>(SqliteStorage::Open(path)); });
+        SetLocalServerDatabase([this] { return Open(); });
         RegisterLocalServerClasses();
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });
     }
+    ServerWorld(const ServerWorld&) = delete;
+    ServerWorld& operator=(const ServerWorld&) = delete;
     ~ServerWorld()
     {
         if (m_daemon)
@@ -63,11 +112,28 @@ public:
         SetLocalSessionToken("");
         SetLocalServerDatabase({});
         ResetClock();
+        if (!m_schema.empty()) {
+            try {
+                PgStorage::Open(std::getenv("KW_PG_DSN"))->ExecuteScript("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
+            } catch (...) {
+            }
+        }
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
 
-    std::shared_ptr<Storage> Open() const { return SqliteStorage::Open(m_path); }
+    // No back end to run on (PostgreSQL without KW_PG_DSN); nothing else
+    // of the world may be used then.
+    bool Skipped() const { return !m_skip.empty(); }
+    const std::string& SkipReason() const { return m_skip; }
+
+    // A new connection to the world's database.
+    std::shared_ptr<Storage> Open() const
+    {
+        if (!m_pgDsn.empty())
+            return PgStorage::Open(m_pgDsn);
+        return SqliteStorage::Open(m_path);
+    }
     // The world's own folder, removed with it.
     const std::filesystem::path& Folder() const { return m_dir; }
 
@@ -112,10 +178,23 @@ public:
         return c;
     }
 
+    // The connection string of the world's PostgreSQL schema; empty on SQLite.
+    const std::string& PostgresDsn() const { return m_pgDsn; }
+    // The SQLite file; unused on PostgreSQL.
+    const std::string& SqlitePath() const { return m_path; }
+
 private:
     std::filesystem::path m_dir;
     std::string m_path;
+    std::string m_pgDsn;
+    std::string m_schema;
+    std::string m_skip;
     std::unique_ptr<Daemon> m_daemon;
 };
 
 } // namespace appserver::testing
+
+// Skips the current test when its world has no back end to run on.
+#define KW_SKIP_UNLESS_WORLD(world)                         \
+    if ((world).Skipped())                                  \
+    GTEST_SKIP() << (world).SkipReason()

@@ -1,5 +1,6 @@
-// The server's members against a real demo database, reached both ways: as
-// the local object and through the daemon on loopback.
+// The server's members against a real demo database on SQLite and on
+// PostgreSQL, reached both ways: as the local object and through the daemon
+// on loopback.
 
 #include "outside/appserver/ServerTestSupport.h"
 
@@ -31,12 +32,13 @@ std::string Failure(F&& call)
     return {};
 }
 
-class ServerMembers : public ::testing::TestWithParam<Way> {
+class ServerMembers : public ::testing::TestWithParam<ServerParam> {
 protected:
+    void SetUp() override { KW_SKIP_UNLESS_WORLD(world); }
     // A session of the user, connected to the inspection program.
     Variant Connected(const std::string& user = "admin")
     {
-        m_client = world.Reach(GetParam(), world.TokenFor(user));
+        m_client = world.Reach(WayOf(GetParam()), world.TokenFor(user));
         EXPECT_EQ(m_client.Server.OleFunction("Connect", ConnectItems(user.c_str())).AsInteger(), 0);
         return m_client.Server;
     }
@@ -46,7 +48,7 @@ protected:
         return m_client.Server.OleFunctionRef("GETCOUNTER", {&n, &p, &extra});
     }
 
-    ServerWorld world;
+    ServerWorld world{Backend(GetParam())};
     ServerWorld::Client m_client;
 };
 
@@ -69,7 +71,7 @@ TEST_P(ServerMembers, ConnectAnswersZeroOnlyForTheLoggedInUsersOwnIdentity)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto client = world.Reach(GetParam(), c.token);
+        auto client = world.Reach(WayOf(GetParam()), c.token);
         EXPECT_EQ(client.Server.OleFunction("Connect", c.items).AsInteger(), c.answer);
         if (c.answer != crAccepted) {
             EXPECT_NE(Failure([&] { client.Server.OleFunction("SvrData"); }).find("Not connected"), std::string::npos);
@@ -79,7 +81,7 @@ TEST_P(ServerMembers, ConnectAnswersZeroOnlyForTheLoggedInUsersOwnIdentity)
 
 TEST_P(ServerMembers, EveryMemberButTheLoginsRaisesBeforeConnect)
 {
-    auto client = world.Reach(GetParam(), world.TokenFor("admin"));
+    auto client = world.Reach(WayOf(GetParam()), world.TokenFor("admin"));
     Variant n("SimpleSql"), p(VarArrayOf({"SELECT MB002 FROM ADMMB", "MB002"})), extra;
     const std::function<void()> calls[] = {
         [&] { client.Server.OleFunction("SvrData"); },
@@ -98,7 +100,7 @@ TEST_P(ServerMembers, EveryMemberButTheLoginsRaisesBeforeConnect)
 
 TEST_P(ServerMembers, LoginChecksThePasswordAndAnswersAToken)
 {
-    auto client = world.Reach(GetParam(), "");
+    auto client = world.Reach(WayOf(GetParam()), "");
     EXPECT_NE(Failure([&] { client.Server.OleFunction("Login", "admin", "wrong", kDemoCompany); }).find("Login refused"),
         std::string::npos);
     EXPECT_NE(Failure([&] { client.Server.OleFunction("Login", "admin", DemoPassword("admin"), "OTHER"); }).find("Login refused"),
@@ -107,7 +109,7 @@ TEST_P(ServerMembers, LoginChecksThePasswordAndAnswersAToken)
     EXPECT_EQ(token.size(), 64u);
     EXPECT_EQ(client.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
     // The token serves another session of the same user.
-    auto second = world.Reach(GetParam(), "");
+    auto second = world.Reach(WayOf(GetParam()), "");
     EXPECT_TRUE(second.Server.OleFunction("LoginToken", token.c_str()).AsBoolean());
     EXPECT_EQ(second.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
 }
@@ -116,7 +118,7 @@ TEST_P(ServerMembers, TokensExpire)
 {
     std::string token = world.TokenFor("admin");
     SetClock([] { return EncodeDateTime(2024, 3, 16, 9, 30, 0, 0); });
-    auto client = world.Reach(GetParam(), token);
+    auto client = world.Reach(WayOf(GetParam()), token);
     EXPECT_EQ(client.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), crNotLoggedIn);
 }
 
@@ -291,6 +293,6 @@ TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ::testing::Values(Way::Local, Way::Daemon), WayName);
+INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ServerParams(), ServerParamName);
 
 } // namespace
