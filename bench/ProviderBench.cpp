@@ -2,18 +2,23 @@
 //
 //   Open/Provider   1,000 documents of 20 items and 3 defects each, as the
 //                   one nested packet pvdMain hands out (AS_GetRecords, all rows)
+//   Open/Tcp        the same packet asked for through TSocketConnection, over
+//                   loopback TCP to the daemon and the session it serves
 //   Open/PlainRead  the same head, item and defect rows by three plain SELECTs
 //   Apply/Provider  one new document of 200 items applied as a delta
 //   Apply/PlainInserts the same 201 rows by plain INSERTs in one transaction
 //
-// Targets: opening within 3x of the plain read, applying within 2x of the
-// plain inserts. The database is SQLite in memory, made from the schema and
-// the demo data.
+// Targets: opening within 3x of the plain read locally and 4x over TCP,
+// applying within 2x of the plain inserts. The database is SQLite in memory,
+// made from the schema and the demo data.
 
+#include "outside/appserver/Daemon.h"
 #include "outside/appserver/Database.h"
 #include "outside/appserver/ProviderServer.h"
+#include "outside/appserver/Session.h"
 #include "outside/appserver/SqliteStorage.h"
 
+#include "platform/db/SocketConnection.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <benchmark/benchmark.h>
@@ -109,6 +114,62 @@ Database& Shared()
 void OpenProvider(benchmark::State& state)
 {
     auto server = Shared().Server();
+    for (auto _ : state) {
+        int recs = 0;
+        Variant params, owner;
+        Variant packet = server->AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
+            owner);
+        if (recs != kDocuments)
+            state.SkipWithError("wrong number of documents");
+        benchmark::DoNotOptimize(packet);
+    }
+}
+
+// The daemon on loopback and a client connected to the inspection program.
+// The daemon's one session reads the benchmark's own in-memory database, so
+// that every way of opening reads the same rows from the same place; the
+// client waits for each answer, so the two never use the connection at once.
+DaemonOptions LoopbackAnyPort()
+{
+    DaemonOptions options;
+    options.Port = 0;
+    return options;
+}
+
+struct TcpClient {
+    Daemon Server{LoopbackAnyPort(), [] { return std::shared_ptr<Storage>(std::shared_ptr<Storage>(), Shared().Db.get()); }};
+    TSocketConnection* Connection = nullptr;
+
+    TcpClient()
+    {
+        Storage& db = *Shared().Db;
+        EnsureSessionTable(db);
+        std::string password;
+        for (const DemoAccount& a : DemoAccounts())
+            if (a.UserID == "admin")
+                password = a.Password;
+        std::string token = SessionTokens(db).Login("admin", password, kDemoCompany);
+        Server.Start();
+        Connection = New<TSocketConnection>(nullptr);
+        Connection->SetAddress("127.0.0.1");
+        Connection->SetPort(Server.Port());
+        Connection->SetSessionToken(token);
+        Connection->Open();
+        if (Connection->AppServer().OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"}))
+                .AsInteger() != 0)
+            throw Exception("the benchmark's session was refused");
+    }
+    ~TcpClient()
+    {
+        Connection->Free();
+        Server.Stop();
+    }
+};
+
+void OpenTcp(benchmark::State& state)
+{
+    TcpClient client;
+    std::shared_ptr<IAppServer> server = client.Connection->GetServer();
     for (auto _ : state) {
         int recs = 0;
         Variant params, owner;
@@ -218,6 +279,8 @@ void ApplyPlainInserts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(OpenProvider)->Name("Open/Provider")->Unit(benchmark::kMillisecond);
+// The work happens in the daemon's thread, so the time that counts is the wall clock.
+BENCHMARK(OpenTcp)->Name("Open/Tcp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenPlainRead)->Name("Open/PlainRead")->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyProvider)->Name("Apply/Provider")->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMillisecond);
