@@ -111,13 +111,13 @@ Database& Shared()
     return db;
 }
 
-void OpenProvider(benchmark::State& state)
+// Opens every document through server, as many times as the state asks.
+void OpenAll(benchmark::State& state, IAppServer& server)
 {
-    auto server = Shared().Server();
     for (auto _ : state) {
         int recs = 0;
         Variant params, owner;
-        Variant packet = server->AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
+        Variant packet = server.AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
             owner);
         if (recs != kDocuments)
             state.SkipWithError("wrong number of documents");
@@ -125,10 +125,8 @@ void OpenProvider(benchmark::State& state)
     }
 }
 
-// The daemon on loopback and a client connected to the inspection program.
-// The daemon's one session reads the benchmark's own in-memory database, so
-// that every way of opening reads the same rows from the same place; the
-// client waits for each answer, so the two never use the connection at once.
+void OpenProvider(benchmark::State& state) { OpenAll(state, *Shared().Server()); }
+
 DaemonOptions LoopbackAnyPort()
 {
     DaemonOptions options;
@@ -169,16 +167,7 @@ struct TcpClient {
 void OpenTcp(benchmark::State& state)
 {
     TcpClient client;
-    std::shared_ptr<IAppServer> server = client.Connection->GetServer();
-    for (auto _ : state) {
-        int recs = 0;
-        Variant params, owner;
-        Variant packet = server->AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
-            owner);
-        if (recs != kDocuments)
-            state.SkipWithError("wrong number of documents");
-        benchmark::DoNotOptimize(packet);
-    }
+    OpenAll(state, *client.Connection->GetServer());
 }
 
 void OpenPlainRead(benchmark::State& state)
