@@ -206,16 +206,6 @@ constexpr std::size_t kParentsPerQuery = 400;
 
 } // namespace
 
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, const ColumnDef& column)
 {
     ProviderColumn c;

@@ -95,9 +95,6 @@ std::unique_ptr<ProviderLevel> PlainLevel(const TableDef& table);
 // A stored column of a level's table as its packet column.
 ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, const ColumnDef& column);
 
-// Column and table names compare without regard to case.
-bool SameText(std::string_view a, std::string_view b);
-
 // Text and values at the packet boundary. The database keeps UTF-8; a
 // packet carries the client's code page.
 AnsiString ToPacketText(std::string_view utf8, int codePage);

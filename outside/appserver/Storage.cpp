@@ -53,18 +53,21 @@ const SqlBlob& SqlValue::AsBlob() const
     return Type() == SqlType::Blob ? std::get<SqlBlob>(m_value) : empty;
 }
 
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 int SqlResult::ColumnIndex(std::string_view name) const
 {
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
-        const std::string& c = Columns[i].Name;
-        if (c.size() == name.size()) {
-            bool same = true;
-            for (std::size_t k = 0; k < c.size() && same; ++k)
-                same = std::toupper(static_cast<unsigned char>(c[k])) == std::toupper(static_cast<unsigned char>(name[k]));
-            if (same)
-                return static_cast<int>(i);
-        }
-    }
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        if (SameText(Columns[i].Name, name))
+            return static_cast<int>(i);
     return -1;
 }
 

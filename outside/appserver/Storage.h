@@ -62,6 +62,9 @@ private:
     std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob> m_value;
 };
 
+// Table and column names compare without regard to ASCII case.
+bool SameText(std::string_view a, std::string_view b);
+
 using SqlParams = std::vector<SqlValue>;
 using SqlRow = std::vector<SqlValue>;
 
