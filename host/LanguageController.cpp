@@ -1,0 +1,475 @@
+#include "host/LanguageController.h"
+
+#include "host/HalvernINI.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/ui/Collection.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/wwdbcomb.h"
+
+namespace {
+
+bool InheritsFromName(const TObject* object, const char* className)
+{
+    for (TClass cls = object->ClassType(); cls; cls = cls->ClassParent())
+        if (SameText(cls->ClassName(), className))
+            return true;
+    return false;
+}
+
+// Forms and data modules are described by the root element.
+bool IsFormOrDataModule(const TComponent* component)
+{
+    return dynamic_cast<const TCustomForm*>(component) || InheritsFromName(component, "TDataModule") ||
+           InheritsFromName(component, "TdmRadical");
+}
+
+// Splits "Name_n" into the name before the first "_" and n; n is -1 when
+// there is no "_" or no number after it.
+void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
+{
+    const int p = part.Pos("_");
+    if (p == 0) {
+        name = part;
+        index = -1;
+        return;
+    }
+    name = part.SubString(1, p - 1);
+    index = StrToIntDef(part.SubString(p + 1, part.Length()), -1);
+}
+
+} // namespace
+
+// Free functions
+
+AnsiString LangFolder(TDesignType designType)
+{
+    AnsiString base, codePage;
+    if (designType == dtServer) {
+        THalvernIniS* ini = New<THalvernIniS>();
+        base = ini->ServerPath;
+        codePage = ini->UICodePage;
+        ini->Free();
+    } else {
+        THalvernIniC* ini = New<THalvernIniC>();
+        base = ini->ClientPath;
+        codePage = ini->UICodePage;
+        ini->Free();
+    }
+    const AnsiString code = codePage == "936" ? "CHS" : codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "";
+    if (code.IsEmpty())
+        return {};
+    const AnsiString folder = base + "MultiLanguage\\" + code + "\\";
+    return DirectoryExists(folder) ? folder : AnsiString();
+}
+
+AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
+                          const AnsiString& defaultText)
+{
+    try {
+        const AnsiString file = LangFolder(designType) + package + ".Lng";
+        if (!FileExists(file))
+            return defaultText;
+        IXMLDOMDocument doc = CoDOMDocument();
+        if (!doc.load(Variant(file)))
+            return defaultText;
+        IXMLDOMElement root = doc.documentElement();
+        if (!root)
+            return defaultText;
+        IXMLDOMNode node = root.selectSingleNode(WideString(Format("//%s/@%s", {name, "Msg"})));
+        return node ? XmlNodeText(node) : defaultText;
+    } catch (const Exception&) {
+        return defaultText;
+    }
+}
+
+AnsiString XmlNodeText(const IXMLDOMNode& node)
+{
+    return node && node.nodeType() == NODE_ATTRIBUTE ? AnsiString(node.text()) : AnsiString();
+}
+
+TObject* GetClassProp(TObject* object, const AnsiString& name)
+{
+    const TPropInfo* p = GetPropInfo(object, name);
+    if (!p || p->Kind() != tkClass)
+        return nullptr;
+    return GetObjectProp(object, name);
+}
+
+void SetPropByPath(TObject* object, const AnsiString& path, const Variant& value)
+{
+    const int dot = path.Pos(".");
+    if (dot > 0) {
+        TObject* inner = GetObjectProp(object, path.SubString(1, dot - 1));
+        if (inner)
+            SetPropByPath(inner, path.SubString(dot + 1, path.Length()), value);
+        return;
+    }
+    const TPropInfo* p = GetPropInfo(object, path);
+    if (!p)
+        return;
+    const bool isText = VarIsStr(value);
+    if (p->Kind() == tkInteger && isText) {
+        // Colour properties take colour names ("clRed"); other integers
+        // convert from the text as usual.
+        // FIXME: cursor names ("crHourGlass") once the platform maps them.
+        TColor color;
+        if (p->Name.Length() >= 5 && SameText(p->Name.SubString(p->Name.Length() - 4, 5), "Color") &&
+            IdentToColor(value.AsString().Trim(), color)) {
+            SetOrdProp(object, path, color);
+            return;
+        }
+    }
+    if ((p->Kind() == tkEnumeration || p->Kind() == tkSet) && isText) {
+        SetPropValue(object, path, Variant(value.AsString().Trim()));
+        return;
+    }
+    SetPropValue(object, path, value);
+}
+
+bool TrySetPropByPath(TObject* object, const AnsiString& path, const Variant& value)
+{
+    try {
+        SetPropByPath(object, path, value);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// TComponentRead
+
+void TComponentRead::ReadAll()
+{
+    IXMLDOMNamedNodeMap attributes = Node.attributes();
+    for (int i = 0; i < attributes.length(); ++i)
+        ReadProperty(Variant(i));
+}
+
+void TComponentRead::ReadProperty(const Variant& key)
+{
+    IXMLDOMNamedNodeMap attributes = Node.attributes();
+    if (!attributes)
+        return;
+    IXMLDOMNode attribute;
+    if (VarIsStr(key))
+        attribute = attributes.getNamedItem(key.AsWideString());
+    else if (VarIsOrdinal(key) && key.VarType() != varBoolean)
+        attribute = attributes.item(key.AsInteger());
+    else
+        return;
+    if (attribute)
+        ApplyAttribute(attribute);
+}
+
+void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
+{
+    const AnsiString path(attribute.nodeName());
+    const Variant value(XmlNodeText(attribute));
+    TObject* target = Component;
+    AnsiString propName = path;
+
+    if (path.Pos(".") > 0) {
+        AnsiString rest = path;
+        bool walking = true;
+        while (true) {
+            const int dot = rest.Pos(".");
+            if (dot == 0) {
+                propName = rest.Trim();
+                break;
+            }
+            const AnsiString part = rest.SubString(1, dot - 1).Trim();
+            rest = rest.SubString(dot + 1, rest.Length());
+            if (rest.Trim().IsEmpty()) {
+                // Nothing but blanks after it: this part is the property.
+                propName = part;
+                break;
+            }
+            if (!walking || !target)
+                continue;
+            if (part.Pos("_") == 0) {
+                target = GetClassProp(target, part);
+                continue;
+            }
+            AnsiString name;
+            int index;
+            SplitIndexed(part, name, index);
+            if (index == -1 || !(SameText(name, "Items") || SameText(name, "Columns"))) {
+                walking = false;
+                continue;
+            }
+            if (auto* collection = dynamic_cast<TCollection*>(target)) {
+                if (index < collection->Count())
+                    target = collection->Items(index);
+            } else if (auto* columns = dynamic_cast<TDBGridColumns*>(target)) {
+                // A grid's columns are a collection of their own here.
+                if (index < columns->Count())
+                    target = columns->Items(index);
+            } else {
+                // FIXME: list views (Columns_n, Items_n) and tree views
+                // (Items_n, a node by absolute index) once those controls
+                // exist in this layer; for now they are any other object.
+                TObject* inner = GetClassProp(target, name);
+                if (!inner)
+                    walking = false;
+                else
+                    target = inner;
+            }
+        }
+    }
+
+    AnsiString name;
+    int line;
+    SplitIndexed(propName, name, line);
+    if (target == Component && line >= 0)
+        target = GetClassProp(Component, name);
+    if (!target)
+        return;
+    if (auto* strings = dynamic_cast<TStrings*>(target)) {
+        if (line >= 0) {
+            while (strings->Count() <= line)
+                strings->Add("");
+            strings->SetStrings(line, value.AsString());
+        }
+        return;
+    }
+    TrySetPropByPath(target, name, value);
+}
+
+// Combo boxes
+
+void TCustomComboBoxRead::ReadAll()
+{
+    auto* combo = dynamic_cast<TCustomComboBox*>(Component);
+    const int index = combo ? combo->ItemIndex() : -1;
+    TComponentRead::ReadAll();
+    if (combo)
+        combo->SetItemIndex(index);
+}
+
+void TwwDBCustomComboBoxRead::ReadAll()
+{
+    auto* combo = dynamic_cast<TCustomComboBox*>(Component);
+    const int index = combo ? combo->ItemIndex() : -1;
+    TComponentRead::ReadAll();
+    if (combo)
+        combo->SetItemIndex(index);
+}
+
+std::shared_ptr<ILangRead> TReaderFactory::Make(TComponent* component, const IXMLDOMNode& node)
+{
+    if (dynamic_cast<TwwDBComboBox*>(component))
+        return std::make_shared<TwwDBCustomComboBoxRead>(component, node);
+    if (dynamic_cast<TCustomComboBox*>(component))
+        return std::make_shared<TCustomComboBoxRead>(component, node);
+    return std::make_shared<TComponentRead>(component, node);
+}
+
+// TLangReader
+
+void TLangReader::Create(const IXMLDOMDocument& document)
+{
+    Document = document;
+    ExcludeList = New<TStringList>();
+}
+
+void TLangReader::Destroy()
+{
+    FreeAndNil(ExcludeList);
+    inherited::Destroy();
+}
+
+void TLangReader::DoBeforeLoadComponent(TComponent* component, const IXMLDOMNode& node)
+{
+    if (BeforeLoadComponent)
+        BeforeLoadComponent(component, node);
+}
+
+void TLangReader::DoAfterLoadComponent(TComponent* component, const IXMLDOMNode& node)
+{
+    if (AfterLoadComponent)
+        AfterLoadComponent(component, node);
+}
+
+void TLangReader::Apply(TComponent* component, const IXMLDOMNode& node)
+{
+    DoBeforeLoadComponent(component, node);
+    TReaderFactory::Make(component, node)->ReadAll();
+    DoAfterLoadComponent(component, node);
+}
+
+bool TLangReader::IsExcluded(const AnsiString& name) const
+{
+    const AnsiString wanted = name.Trim();
+    for (int i = 0; i < ExcludeList->Count(); ++i)
+        if (SameText(ExcludeList->Strings(i).Trim(), wanted))
+            return true;
+    return false;
+}
+
+void TLangReader::Read(TComponent* component)
+{
+    if (!component)
+        return;
+    IXMLDOMElement root = Document.documentElement();
+    if (IsFormOrDataModule(component) && root)
+        Apply(component, root);
+    if (!component->Name().IsEmpty() && !IsExcluded(component->Name())) {
+        IXMLDOMNode node = Document.selectSingleNode(WideString("//" + component->Name()));
+        if (node)
+            Apply(component, node);
+    }
+    const std::vector<TComponent*> owned = component->ComponentList();
+    for (TComponent* child : owned)
+        Read(child);
+}
+
+// TLanguageController
+
+void TLanguageController::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TLanguageController>();
+    p.Boolean("Active", &TLanguageController::Active, &TLanguageController::SetActive).Default(false);
+    p.Class("ExcludeControls", &TLanguageController::ExcludeControls, &TLanguageController::SetExcludeControls);
+    p.Event("BeforeOpen", &TLanguageController::BeforeOpen);
+    p.Event("AfterOpen", &TLanguageController::AfterOpen);
+    p.Event("BeforeClose", &TLanguageController::BeforeClose);
+    p.Event("AfterClose", &TLanguageController::AfterClose);
+    p.Event("BeforeLoadComponent", &TLanguageController::BeforeLoadComponent);
+    p.Event("AfterLoadComponent", &TLanguageController::AfterLoadComponent);
+}
+
+void TLanguageController::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    m_xmlLines = New<TStringList>();
+    m_xmlLines->OnChange = MakeEvent(this, &TLanguageController::XMLLinesChanged);
+    m_excludeControls = New<TStringList>();
+    m_excludeControls->OnChange = MakeEvent(this, &TLanguageController::ExcludeControlsChanged);
+}
+
+void TLanguageController::Destroy()
+{
+    FreeAndNil(m_reader);
+    m_document = IXMLDOMDocument();
+    FreeAndNil(m_xmlLines);
+    FreeAndNil(m_excludeControls);
+    inherited::Destroy();
+}
+
+TStrings* TLanguageController::XMLLines() const { return m_xmlLines; }
+void TLanguageController::SetXMLLines(TStrings* lines) { m_xmlLines->Assign(lines); }
+TStrings* TLanguageController::ExcludeControls() const { return m_excludeControls; }
+void TLanguageController::SetExcludeControls(TStrings* names) { m_excludeControls->Assign(names); }
+
+void TLanguageController::SetActive(bool value)
+{
+    if (ComponentState().Contains(csLoading)) {
+        m_streamedActive = value;
+        return;
+    }
+    if (value == m_active)
+        return;
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TLanguageController::Loaded()
+{
+    inherited::Loaded();
+    if (m_streamedActive)
+        SetActive(true);
+}
+
+void TLanguageController::Open()
+{
+    if (BeforeOpen)
+        BeforeOpen(this);
+    FreeAndNil(m_reader);
+    m_document = IXMLDOMDocument();
+    IXMLDOMDocument doc = CoDOMDocument();
+    if (!m_xmlLines->Text().IsEmpty()) {
+        doc.loadXML(WideString(m_xmlLines->Text()));
+    } else if (m_fileName.IsEmpty()) {
+        throw LanguageControllerError(Format("Cannot Find File %s!", {m_fileName}));
+    } else {
+        doc.load(Variant(m_fileName));
+    }
+    if (doc.parseError().errorCode != 0)
+        throw LanguageControllerError(AnsiString(doc.parseError().reason));
+    m_document = doc;
+    m_reader = New<TLangReader>(m_document);
+    m_reader->ExcludeList->Assign(m_excludeControls);
+    m_reader->BeforeLoadComponent = BeforeLoadComponent;
+    m_reader->AfterLoadComponent = AfterLoadComponent;
+    m_active = true;
+    if (AfterOpen)
+        AfterOpen(this);
+}
+
+void TLanguageController::Close()
+{
+    if (BeforeClose)
+        BeforeClose(this);
+    FreeAndNil(m_reader);
+    m_document = IXMLDOMDocument();
+    m_active = false;
+    if (AfterClose)
+        AfterClose(this);
+}
+
+TLangReader* TLanguageController::ActiveReader()
+{
+    if (!m_active || !m_reader || !m_document.documentElement())
+        throw LanguageControllerError("No active LanguageController!");
+    return m_reader;
+}
+
+void TLanguageController::SetFileName(const AnsiString& fileName)
+{
+    if (fileName == m_fileName)
+        return;
+    m_fileName = fileName;
+    m_xmlLines->Clear();
+    SetActive(false);
+}
+
+void TLanguageController::XMLLinesChanged(TObject*)
+{
+    if (ComponentState().Contains(csLoading))
+        return;
+    if (!m_xmlLines->Text().IsEmpty())
+        m_fileName = "";
+    SetActive(false);
+}
+
+void TLanguageController::ExcludeControlsChanged(TObject*)
+{
+    if (m_reader)
+        m_reader->ExcludeList->Assign(m_excludeControls);
+}
+
+// TQvLangController
+
+void TQvLangController::DeclareProperties(TPropertyRegistrar& r)
+{
+    auto p = r.For<TQvLangController>();
+    p.Enum("DesignType", TypeInfoTDesignType(), &TQvLangController::DesignType, &TQvLangController::SetDesignType)
+        .Default(dtClient);
+    p.String("LangPackageName", &TQvLangController::LangPackageName, &TQvLangController::SetLangPackageName);
+}
+
+void TQvLangController::SetLangPackageName(const AnsiString& name)
+{
+    if (name == m_langPackageName)
+        return;
+    m_langPackageName = name;
+    SetFileName(LangFolder(m_designType) + name + ".Lng");
+}

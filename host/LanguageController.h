@@ -1,0 +1,212 @@
+#pragma once
+// LanguageController: captions, hints and messages per interface language,
+// from XML language files "<client>\MultiLanguage\<CHS|CHT|ENG>\<package>.Lng",
+// one per package (a form or data-module class).
+//
+// A file describes the form or data module by its root element's attributes
+// and each component by the first element, at any depth, named after it; an
+// attribute name is a property path ("Caption", "Font.Name",
+// "Columns.Items_2.Title.Caption", "Items_3") and its value the value to
+// give. Message elements carry their text in the attribute Msg.
+//
+//   LangController->SetLangPackageName("TfrmKWAT27");
+//   if (FileExists(LangController->FileName())) {
+//       LangController->SetActive(true);
+//       LangController->ActiveReader()->Read(form);
+//   }
+//   AnsiString text = GetLangMessage(dtClient, "TdmRadical", "sCompany", GB("公司"));
+
+#include "host/CodeConverter.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Events.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/xml/XMLDOM.h"
+
+#include <memory>
+
+class TStrings;
+class TStringList;
+
+KW_DECLARE_EXCEPTION(LanguageControllerError, Exception);
+
+// Told around the translation of one component, with the element that
+// describes it.
+using TLoadComponentEvent = TEvent<void(TComponent* xComponent, const IXMLDOMNode& xComponentNode)>;
+
+// The language folder of the configuration's interface code page ("936"
+// CHS, "950" CHT, "437" ENG), with a trailing backslash; '' when the code
+// page has no language or the folder does not exist.
+AnsiString LangFolder(TDesignType designType);
+// The Msg text of the element `name` in the package's file; defaultText when
+// the file, the element or the attribute is missing or anything fails.
+AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
+                          const AnsiString& defaultText);
+// An attribute node's text; '' for any other node.
+AnsiString XmlNodeText(const IXMLDOMNode& node);
+
+// Sets a published property reached through a path of object-valued
+// properties ("Font.Name"). An integer colour property takes colour names,
+// an enumeration or set its value's text trimmed; a name that is no property
+// does nothing. Other failures raise.
+void SetPropByPath(TObject* object, const AnsiString& path, const Variant& value);
+// The same, answering False instead of raising.
+bool TrySetPropByPath(TObject* object, const AnsiString& path, const Variant& value);
+// The object held by a published class-type property; nullptr when none.
+TObject* GetClassProp(TObject* object, const AnsiString& name);
+
+// One component's reader: applies the attributes of its element.
+class ILangRead {
+public:
+    virtual ~ILangRead() = default;
+    virtual TComponent* GetComponent() const = 0;
+    virtual IXMLDOMNode GetNode() const = 0;
+    virtual void SetComponent(TComponent* component) = 0;
+    virtual void SetNode(const IXMLDOMNode& node) = 0;
+    // An integer key picks the attribute at that index, a text key the one
+    // of that name; anything else, or no such attribute, does nothing.
+    virtual void ReadProperty(const Variant& key) = 0;
+    virtual void ReadAll() = 0;
+};
+
+class TComponentRead : public ILangRead {
+public:
+    TComponentRead(TComponent* component, const IXMLDOMNode& node) : Component(component), Node(node) {}
+
+    TComponent* GetComponent() const override { return Component; }
+    IXMLDOMNode GetNode() const override { return Node; }
+    void SetComponent(TComponent* component) override { Component = component; }
+    void SetNode(const IXMLDOMNode& node) override { Node = node; }
+    void ReadProperty(const Variant& key) override;
+    // Every attribute, by index from 0.
+    void ReadAll() override;
+
+    TComponent* Component = nullptr;
+    IXMLDOMNode Node;
+
+protected:
+    // Walks the attribute's property path from the component and sets the
+    // property it ends in (string-list lines, collection items...).
+    virtual void ApplyAttribute(const IXMLDOMNode& attribute);
+};
+
+// Combo boxes keep their selected item while their items are rewritten.
+class TCustomComboBoxRead : public TComponentRead {
+public:
+    using TComponentRead::TComponentRead;
+    void ReadAll() override;
+};
+
+class TwwDBCustomComboBoxRead : public TComponentRead {
+public:
+    using TComponentRead::TComponentRead;
+    void ReadAll() override;
+};
+
+// Picks the reader class for a component.
+class TReaderFactory {
+public:
+    static std::shared_ptr<ILangRead> Make(TComponent* component, const IXMLDOMNode& node);
+};
+
+// Applies a loaded document to a component and everything it owns.
+class TLangReader : public TObject {
+    KW_CLASS(TLangReader, TObject)
+public:
+    virtual void Create(const IXMLDOMDocument& document);
+    void Destroy() override;
+
+    // The form or data module from the root element, then the component's
+    // own element unless its name is excluded, then each owned component.
+    virtual void Read(TComponent* component);
+
+    IXMLDOMDocument Document;
+    TStringList* ExcludeList = nullptr;
+    TLoadComponentEvent BeforeLoadComponent;
+    TLoadComponentEvent AfterLoadComponent;
+
+protected:
+    virtual void DoBeforeLoadComponent(TComponent* component, const IXMLDOMNode& node);
+    virtual void DoAfterLoadComponent(TComponent* component, const IXMLDOMNode& node);
+
+private:
+    void Apply(TComponent* component, const IXMLDOMNode& node);
+    bool IsExcluded(const AnsiString& name) const;
+};
+
+class TLanguageController : public TComponent {
+    KW_CLASS(TLanguageController, TComponent)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    // True loads the document (XMLLines when not empty, else FileName) and
+    // makes the reader; raises LanguageControllerError for no file name or
+    // XML that does not parse. While the owner is being loaded the wanted
+    // value is only kept, and applied once loading ends.
+    bool Active() const { return m_active; }
+    void SetActive(bool value);
+    // The reader; raises "No active LanguageController!" unless a document
+    // with a root element is loaded.
+    TLangReader* ActiveReader();
+
+    const AnsiString& FileName() const { return m_fileName; }
+    // A new name clears XMLLines and deactivates.
+    void SetFileName(const AnsiString& fileName);
+    // XML text loaded instead of the file when not empty; a non-empty change
+    // clears FileName; every change deactivates.
+    TStrings* XMLLines() const;
+    void SetXMLLines(TStrings* lines);
+    // Components that keep their own texts (their owned components are still
+    // translated); names compared trimmed, letter case ignored.
+    TStrings* ExcludeControls() const;
+    void SetExcludeControls(TStrings* names);
+
+    const IXMLDOMDocument& Document() const { return m_document; }
+    TLangReader* Reader() const { return m_reader; }
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+    // Events
+    TNotifyEvent BeforeOpen;
+    TNotifyEvent AfterOpen;
+    TNotifyEvent BeforeClose;
+    TNotifyEvent AfterClose;
+    TLoadComponentEvent BeforeLoadComponent;
+    TLoadComponentEvent AfterLoadComponent;
+
+protected:
+    void Loaded() override;
+
+private:
+    void Open();
+    void Close();
+    void XMLLinesChanged(TObject* sender);
+    void ExcludeControlsChanged(TObject* sender);
+
+    bool m_active = false;
+    bool m_streamedActive = false;
+    AnsiString m_fileName;
+    TStringList* m_xmlLines = nullptr;
+    TStringList* m_excludeControls = nullptr;
+    IXMLDOMDocument m_document;
+    TLangReader* m_reader = nullptr;
+};
+
+// The controller the root form carries as LangController: its file is the
+// package's file in the language folder of its design type.
+class TQvLangController : public TLanguageController {
+    KW_CLASS(TQvLangController, TLanguageController)
+public:
+    TDesignType DesignType() const { return m_designType; }
+    void SetDesignType(TDesignType value) { m_designType = value; }
+    const AnsiString& LangPackageName() const { return m_langPackageName; }
+    // A new name sets FileName to LangFolder(DesignType) + name + ".Lng".
+    void SetLangPackageName(const AnsiString& name);
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+private:
+    TDesignType m_designType = dtClient;
+    AnsiString m_langPackageName;
+};
