@@ -7,10 +7,13 @@
 //   sb->Panels()->Add()->SetText(GB("浏览"));
 //   btnAdd->SetParent(ToolBar1);         // buttons line up in the order they come
 
+#include "platform/rtl/StringList.h"
 #include "platform/ui/Collection.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/ExtCtrls.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class TCustomImageList;
@@ -395,6 +398,541 @@ private:
     bool m_smooth = false;
     TProgressBarOrientation m_orientation = pbHorizontal;
 };
+
+// ---------------------------------------------------------------------------
+// List view
+
+class TCustomListView;
+class TListItems;
+class TListItem;
+class TCustomEdit;
+
+enum TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
+// What changed in an item (OnChanging/OnChange).
+enum TItemChange { ctText, ctImage, ctState };
+// How the list keeps its items sorted: by caption (stText), by OnCompare
+// with the items' data (stData, stBoth), or not at all.
+enum TSortType { stNone, stData, stText, stBoth };
+
+// A column of a report-style list. A width of -1 sizes it to its widest
+// text, -2 to its caption; Width then reads the resulting pixels.
+class TListColumn : public TCollectionItem {
+    KW_CLASS(TListColumn, TCollectionItem)
+public:
+    void Create(TCollection* collection) override;
+    void Assign(TPersistent* source) override;
+
+    const AnsiString& Caption() const { return m_caption; }
+    void SetCaption(const AnsiString& caption);
+    int Width() const;
+    void SetWidth(int width);
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment alignment);
+
+    AnsiString DisplayName() const override;
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+private:
+    TCustomListView* ListView() const;
+    AnsiString m_caption;
+    int m_width = 50;
+    TAlignment m_alignment = taLeftJustify;
+};
+
+class TListColumns : public TCollection {
+    KW_CLASS(TListColumns, TCollection)
+public:
+    void Create(TCustomListView* listView);
+
+    TListColumn* Items(int index) const { return static_cast<TListColumn*>(TCollection::Items(index)); }
+    TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+    TCustomListView* Owner() const { return m_listView; }
+
+protected:
+    void Update(TCollectionItem* item) override;
+
+private:
+    TCustomListView* m_listView = nullptr;
+};
+
+// One item of a list view: its caption, the texts of the further report
+// columns (SubItems), an image, the program's Data pointer (not owned) and
+// its state.
+class TListItem : public TPersistent {
+    KW_CLASS(TListItem, TPersistent)
+public:
+    void Create(TListItems* owner);
+    void Destroy() override;
+    void Assign(TPersistent* source) override;
+
+    TListItems* Owner() const { return m_owner; }
+    TCustomListView* ListView() const;
+    int Index() const;
+
+    const AnsiString& Caption() const { return m_caption; }
+    void SetCaption(const AnsiString& caption);
+    TStrings* SubItems() const { return m_subItems; }
+    void SetSubItems(TStrings* strings) { m_subItems->Assign(strings); }
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+    void* Data() const { return m_data; }
+    void SetData(void* data) { m_data = data; }
+
+    bool Selected() const { return m_selected; }
+    void SetSelected(bool value);
+    bool Focused() const;
+    void SetFocused(bool value);
+    // The check box of a list with Checkboxes.
+    bool Checked() const { return m_checked; }
+    void SetChecked(bool value);
+
+    // Opens the caption editor over the item (as F2 does); false when the
+    // list is read-only or OnEditing refuses.
+    bool EditCaption();
+    // The item's rectangle (client coordinates; the row, or the cell of an
+    // icon view).
+    TRect DisplayRect() const;
+    // Scrolls the list until the item shows.
+    void MakeVisible();
+    void Delete();
+
+private:
+    friend class TListItems;
+    friend class TCustomListView;
+    TListItems* m_owner = nullptr;
+    AnsiString m_caption;
+    TStringList* m_subItems = nullptr;
+    int m_imageIndex = -1;
+    void* m_data = nullptr;
+    bool m_selected = false;
+    bool m_checked = false;
+};
+
+// The items of a list view, in display order. It owns them.
+class TListItems : public TPersistent {
+    KW_CLASS(TListItems, TPersistent)
+public:
+    void Create(TCustomListView* owner);
+    void Destroy() override;
+    // Copies the captions, sub-items, images, data and checks.
+    void Assign(TPersistent* source) override;
+
+    TCustomListView* Owner() const { return m_owner; }
+    int Count() const { return static_cast<int>(m_items.size()); }
+    // Raises EListError for an index out of range.
+    TListItem* Item(int index) const;
+    TListItem* operator[](int index) const { return Item(index); }
+    TListItem* Add();
+    TListItem* Insert(int index);
+    void Delete(int index);
+    void Clear();
+    int IndexOf(const TListItem* item) const;
+    // Painting and sorting wait for the last EndUpdate.
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    friend class TListItem;
+    friend class TCustomListView;
+    void Remove(TListItem* item);
+
+    TCustomListView* m_owner = nullptr;
+    std::vector<TListItem*> m_items;
+    int m_updateCount = 0;
+};
+
+using TLVSelectItemEvent = TEvent<void(TObject* Sender, TListItem* Item, bool Selected)>;
+using TLVChangeEvent = TEvent<void(TObject* Sender, TListItem* Item, TItemChange Change)>;
+using TLVChangingEvent = TEvent<void(TObject* Sender, TListItem* Item, TItemChange Change, bool& AllowChange)>;
+using TLVEditingEvent = TEvent<void(TObject* Sender, TListItem* Item, bool& AllowEdit)>;
+using TLVEditedEvent = TEvent<void(TObject* Sender, TListItem* Item, AnsiString& S)>;
+using TLVColumnClickEvent = TEvent<void(TObject* Sender, TListColumn* Column)>;
+using TLVCompareEvent = TEvent<void(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare)>;
+using TLVDeletedEvent = TEvent<void(TObject* Sender, TListItem* Item)>;
+// A comparison for CustomSort: < 0 when item1 comes first.
+using TLVCompare = int (*)(TListItem* item1, TListItem* item2, std::intptr_t data);
+
+// A list of items shown as large or small icons, a list, or a report with
+// columns. The user selects with clicks and arrows (Ctrl and Shift with
+// MultiSelect), checks with a click on the box or Space (Checkboxes), sorts
+// by a click on a column header (OnColumnClick) and edits a caption in place
+// with F2 (OnEditing may refuse, OnEdited may change the text).
+class TCustomListView : public TCustomControl {
+    KW_CLASS(TCustomListView, TCustomControl)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    TListColumns* Columns() const { return m_columns; }
+    void SetColumns(TListColumns* columns) { m_columns->Assign(columns); }
+    TListItems* Items() const { return m_items; }
+    void SetItems(TListItems* items) { m_items->Assign(items); }
+
+    TViewStyle ViewStyle() const { return m_viewStyle; }
+    void SetViewStyle(TViewStyle style);
+    bool MultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool value);
+    // A report selects and highlights the whole row, not only the caption.
+    bool RowSelect() const { return m_rowSelect; }
+    void SetRowSelect(bool value);
+    // Captions cannot be edited.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool value);
+    bool ShowColumnHeaders() const { return m_showColumnHeaders; }
+    void SetShowColumnHeaders(bool value);
+    bool Checkboxes() const { return m_checkboxes; }
+    void SetCheckboxes(bool value);
+    TSortType SortType() const { return m_sortType; }
+    void SetSortType(TSortType type);
+    TCustomImageList* LargeImages() const { return m_largeImages; }
+    void SetLargeImages(TCustomImageList* images);
+    TCustomImageList* SmallImages() const { return m_smallImages; }
+    void SetSmallImages(TCustomImageList* images);
+
+    // Selection. Selected is the first selected item (setting it selects
+    // that one alone; nullptr clears the selection).
+    TListItem* Selected() const;
+    void SetSelected(TListItem* item);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    TListItem* ItemFocused() const { return m_focused; }
+    void SetItemFocused(TListItem* item);
+    int SelCount() const;
+    void ClearSelection();
+    void SelectAll();
+
+    // The item at a client point (nullptr when none); the first row shown.
+    TListItem* GetItemAt(int x, int y) const;
+    TListItem* TopItem() const;
+    int VisibleRowCount() const;
+
+    // Sorting: by caption (OnCompare when assigned), or by a function.
+    bool AlphaSort();
+    bool CustomSort(TLVCompare compare, std::intptr_t data);
+
+    // Editing
+    bool IsEditing() const;
+    // The editor of the caption being edited (nullptr when none).
+    TCustomEdit* EditControl() const;
+
+    // Events
+    TLVSelectItemEvent OnSelectItem;
+    TLVChangeEvent OnChange;
+    TLVChangingEvent OnChanging;
+    TLVEditingEvent OnEditing;
+    TLVEditedEvent OnEdited;
+    TLVColumnClickEvent OnColumnClick;
+    TLVCompareEvent OnCompare;
+    TLVDeletedEvent OnDeletion;
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+protected:
+    // Override points
+    virtual bool CanChange(TListItem* item, TItemChange change);
+    virtual void Change(TListItem* item, TItemChange change);
+    virtual void DoSelectItem(TListItem* item, bool selected);
+    virtual bool CanEdit(TListItem* item);
+    virtual void Edit(TListItem* item, AnsiString& text);
+    virtual void ColClick(TListColumn* column);
+    virtual void Delete(TListItem* item);
+
+    void Paint() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    unsigned DialogCode() override { return DLGC_WANTARROWS; }
+    void DoExit() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+    // Geometry: the header's height (report with headers), an item's row or
+    // cell, and the width of the columns of a list or icon view.
+    int HeaderHeight() const;
+    int RowHeight() const;
+    TRect ItemRect(int index) const;
+    TRect CheckRect(int index) const;
+    int ColumnLeft(int column) const;
+    int AutoColumnWidth(int column, bool captionOnly) const;
+
+private:
+    friend class TListItem;
+    friend class TListItems;
+    friend class TListColumn;
+    friend class TListColumns;
+    // Runs OnChanging and, when allowed, the change and OnChange.
+    template<typename F>
+    bool ChangeItem(TListItem* item, TItemChange change, F&& apply);
+    void SelectItem(TListItem* item, bool selected);
+    void SelectRange(int from, int to);
+    void MoveFocus(int index, TShiftState shift);
+    void ItemsChanged();
+    void SortIfNeeded();
+    void Sort(const std::function<int(TListItem*, TListItem*)>& compare);
+    int CellWidth() const;
+    int CellHeight() const;
+    int PerLine() const;
+    void EndEdit(bool accept);
+    void DrawItem(int index, const TRect& rect);
+
+    TListColumns* m_columns = nullptr;
+    TListItems* m_items = nullptr;
+    TViewStyle m_viewStyle = vsIcon;
+    bool m_multiSelect = false;
+    bool m_rowSelect = false;
+    bool m_readOnly = false;
+    bool m_hideSelection = true;
+    bool m_showColumnHeaders = true;
+    bool m_checkboxes = false;
+    TSortType m_sortType = stNone;
+    TCustomImageList* m_largeImages = nullptr;
+    TCustomImageList* m_smallImages = nullptr;
+    TListItem* m_focused = nullptr;
+    TListItem* m_anchor = nullptr; // where a Shift selection starts
+    int m_topIndex = 0;            // first row of a report or list shown
+    TCustomEdit* m_editor = nullptr;
+    TListItem* m_editing = nullptr;
+    bool m_sorting = false;
+};
+
+class TListView : public TCustomListView {
+    KW_CLASS(TListView, TCustomListView)
+};
+
+// ---------------------------------------------------------------------------
+// Tree view
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// A node of a tree view: its text, images, the program's Data pointer (not
+// owned) and its children, which show while it is expanded.
+class TTreeNode : public TPersistent {
+    KW_CLASS(TTreeNode, TPersistent)
+public:
+    void Create(TTreeNodes* owner);
+    void Destroy() override;
+
+    TTreeNodes* Owner() const { return m_owner; }
+    TCustomTreeView* TreeView() const;
+    TTreeNode* Parent() const { return m_parent; }
+    // 0 for a top node.
+    int Level() const;
+    // The place among its siblings; its place in the whole tree.
+    int Index() const;
+    int AbsoluteIndex() const;
+
+    const AnsiString& Text() const { return m_text; }
+    void SetText(const AnsiString& text);
+    void* Data() const { return m_data; }
+    void SetData(void* data) { m_data = data; }
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+    int SelectedIndex() const { return m_selectedIndex; }
+    void SetSelectedIndex(int index) { m_selectedIndex = index; }
+
+    // Children
+    int Count() const { return static_cast<int>(m_children.size()); }
+    TTreeNode* Item(int index) const;
+    bool HasChildren() const { return !m_children.empty(); }
+    TTreeNode* GetFirstChild() const { return m_children.empty() ? nullptr : m_children.front(); }
+    TTreeNode* GetLastChild() const { return m_children.empty() ? nullptr : m_children.back(); }
+    TTreeNode* GetNextSibling() const;
+    TTreeNode* GetPrevSibling() const;
+    // The next (previous) node in depth-first order, nullptr at the end.
+    TTreeNode* GetNext() const;
+    TTreeNode* GetPrev() const;
+    // The next (previous) node a user sees: through expanded nodes only.
+    TTreeNode* GetNextVisible() const;
+    TTreeNode* GetPrevVisible() const;
+
+    // Expansion. OnExpanding/OnCollapsing may refuse a change by the user
+    // or the program.
+    bool Expanded() const { return m_expanded; }
+    void SetExpanded(bool value);
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+    // Every parent is expanded.
+    bool IsVisible() const;
+    void MakeVisible();
+
+    bool Selected() const;
+    void SetSelected(bool value);
+
+    void Delete();
+    void DeleteChildren();
+    bool EditText();
+
+private:
+    friend class TTreeNodes;
+    friend class TCustomTreeView;
+    TTreeNodes* m_owner = nullptr;
+    TTreeNode* m_parent = nullptr;
+    std::vector<TTreeNode*> m_children;
+    AnsiString m_text;
+    void* m_data = nullptr;
+    int m_imageIndex = -1;
+    int m_selectedIndex = -1;
+    bool m_expanded = false;
+};
+
+// The nodes of a tree view. It owns them; Item(i) counts every node in
+// depth-first order.
+class TTreeNodes : public TPersistent {
+    KW_CLASS(TTreeNodes, TPersistent)
+public:
+    void Create(TCustomTreeView* owner);
+    void Destroy() override;
+
+    TCustomTreeView* Owner() const { return m_owner; }
+    int Count() const;
+    TTreeNode* Item(int index) const;
+    TTreeNode* operator[](int index) const { return Item(index); }
+    TTreeNode* GetFirstNode() const { return m_roots.empty() ? nullptr : m_roots.front(); }
+
+    // Add puts a node after the last sibling of sibling (at the top level
+    // when sibling is nullptr); AddChild after the last child of parent.
+    TTreeNode* Add(TTreeNode* sibling, const AnsiString& text);
+    TTreeNode* AddObject(TTreeNode* sibling, const AnsiString& text, void* data);
+    TTreeNode* AddFirst(TTreeNode* sibling, const AnsiString& text);
+    TTreeNode* AddChild(TTreeNode* parent, const AnsiString& text);
+    TTreeNode* AddChildObject(TTreeNode* parent, const AnsiString& text, void* data);
+    TTreeNode* AddChildFirst(TTreeNode* parent, const AnsiString& text);
+    // Puts a node before sibling.
+    TTreeNode* Insert(TTreeNode* sibling, const AnsiString& text);
+    void Delete(TTreeNode* node);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    friend class TTreeNode;
+    friend class TCustomTreeView;
+    TTreeNode* InsertNode(TTreeNode* parent, int index, const AnsiString& text, void* data);
+    std::vector<TTreeNode*>& Siblings(TTreeNode* parent) { return parent ? parent->m_children : m_roots; }
+
+    TCustomTreeView* m_owner = nullptr;
+    std::vector<TTreeNode*> m_roots;
+    int m_updateCount = 0;
+};
+
+using TTVChangedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
+using TTVChangingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVExpandingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = TEvent<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = TEvent<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = TEvent<void(TObject* Sender, TTreeNode* Node, AnsiString& S)>;
+
+// A tree of nodes, one row per visible node, indented by level, with a
+// button to expand or collapse a node that has children. Keys: Up and Down
+// move through the visible nodes, Right expands (or goes to the first
+// child), Left collapses (or goes to the parent), Home and End, + and -,
+// F2 edits the text.
+class TCustomTreeView : public TCustomControl {
+    KW_CLASS(TCustomTreeView, TCustomControl)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    TTreeNodes* Items() const { return m_items; }
+    TTreeNode* Selected() const { return m_selected; }
+    void SetSelected(TTreeNode* node);
+    TTreeNode* TopItem() const { return m_topItem; }
+    void SetTopItem(TTreeNode* node);
+    TTreeNode* GetNodeAt(int x, int y) const;
+    void FullExpand();
+    void FullCollapse();
+
+    int Indent() const { return m_indent; }
+    void SetIndent(int value);
+    bool ShowLines() const { return m_showLines; }
+    void SetShowLines(bool value);
+    bool ShowButtons() const { return m_showButtons; }
+    void SetShowButtons(bool value);
+    bool ShowRoot() const { return m_showRoot; }
+    void SetShowRoot(bool value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value) { m_readOnly = value; }
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool value);
+    TCustomImageList* Images() const { return m_images; }
+    void SetImages(TCustomImageList* images);
+    bool IsEditing() const;
+    TCustomEdit* EditControl() const;
+
+    TTVChangedEvent OnChange;
+    TTVChangingEvent OnChanging;
+    TTVExpandingEvent OnExpanding;
+    TTVExpandedEvent OnExpanded;
+    TTVCollapsingEvent OnCollapsing;
+    TTVExpandedEvent OnCollapsed;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
+    TTVExpandedEvent OnDeletion;
+
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+protected:
+    // Override points
+    virtual bool CanChange(TTreeNode* node);
+    virtual void Change(TTreeNode* node);
+    virtual bool CanExpand(TTreeNode* node);
+    virtual void Expand(TTreeNode* node);
+    virtual bool CanCollapse(TTreeNode* node);
+    virtual void Collapse(TTreeNode* node);
+    virtual bool CanEdit(TTreeNode* node);
+    virtual void Edit(TTreeNode* node, AnsiString& text);
+    virtual void Delete(TTreeNode* node);
+
+    void Paint() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void DblClick() override;
+    unsigned DialogCode() override { return DLGC_WANTARROWS; }
+    void DoExit() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+    int RowHeight() const;
+    // The row of a shown node (client coordinates); empty when not shown.
+    TRect NodeRect(const TTreeNode* node) const;
+    // Where the node's text starts (after its indent, button and image).
+    int TextLeft(const TTreeNode* node) const;
+
+private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    // The user (or program) selects: OnChanging, then the change, OnChange.
+    bool Select(TTreeNode* node);
+    bool SetNodeExpanded(TTreeNode* node, bool expanded);
+    void NodeRemoving(TTreeNode* node);
+    int VisibleIndex(const TTreeNode* node) const;
+    int VisibleRows() const;
+    void ScrollInView(TTreeNode* node);
+    bool BeginEdit(TTreeNode* node);
+    void EndEdit(bool accept);
+
+    TTreeNodes* m_items = nullptr;
+    TTreeNode* m_selected = nullptr;
+    TTreeNode* m_topItem = nullptr;
+    int m_indent = 19;
+    bool m_showLines = true;
+    bool m_showButtons = true;
+    bool m_showRoot = true;
+    bool m_readOnly = false;
+    bool m_hideSelection = true;
+    TCustomImageList* m_images = nullptr;
+    TCustomEdit* m_editor = nullptr;
+    TTreeNode* m_editing = nullptr;
+};
+
+class TTreeView : public TCustomTreeView {
+    KW_CLASS(TTreeView, TCustomTreeView)
+};
+
+const TTypeInfo* TypeInfoTViewStyle();
 
 const TTypeInfo* TypeInfoTToolButtonStyle();
 const TTypeInfo* TypeInfoTStatusPanelStyle();
