@@ -4,9 +4,67 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Graphics.h"
 
 #include <algorithm>
+#include <cstddef>
+
+namespace {
+
+template <class TButtonWithGlyph>
+void AddDisabledImage(TButtonWithGlyph* button)
+{
+    if (button->NumGlyphs() != 1 || button->Glyph()->Empty())
+        return;
+    AddDisabledGlyph(button->Glyph());
+    button->SetNumGlyphs(2);
+}
+
+// One bit per pixel of a bitmap, row by row.
+struct TMask {
+    int Width = 0;
+    int Height = 0;
+    std::vector<bool> Bits;
+    bool At(int x, int y) const { return Bits[static_cast<std::size_t>(y) * Width + x]; }
+};
+
+// The monochrome form of a bitmap against a black background: black pixels
+// give set bits, all others clear ones.
+TMask MonochromeMask(const TBitmap& bitmap)
+{
+    TMask mask{bitmap.Width(), bitmap.Height(), {}};
+    mask.Bits.resize(static_cast<std::size_t>(mask.Width) * mask.Height);
+    for (int y = 0; y < mask.Height; ++y)
+        for (int x = 0; x < mask.Width; ++x)
+            mask.Bits[static_cast<std::size_t>(y) * mask.Width + x] = bitmap.Pixel(x, y) == clBlack;
+    return mask;
+}
+
+// The mask blitted at (dx, dy) with text colour black and background white
+// under a brush of `color` by raster operation $E20746: the brush paints
+// where the mask's bits are set, the bitmap stays everywhere else.
+void DrawMask(TBitmap* bitmap, const TMask& mask, int dx, int dy, TColor color)
+{
+    for (int y = 0; y < mask.Height; ++y)
+        for (int x = 0; x < mask.Width; ++x)
+            if (mask.At(x, y))
+                bitmap->SetPixel(x + dx, y + dy, color);
+}
+
+void Fill(TBitmap* bitmap, TColor color)
+{
+    for (int y = 0; y < bitmap->Height(); ++y)
+        for (int x = 0; x < bitmap->Width(); ++x)
+            bitmap->SetPixel(x, y, color);
+}
+
+bool IsDark(TColor c)
+{
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 384;
+}
+
+} // namespace
 
 void TQVForm::Create(TComponent* owner)
 {
@@ -52,8 +110,16 @@ void TQVForm::FormCreate(TObject*)
                 font->SetCharset(134);
                 font->SetName("Tahoma");
             }
-        // FIXME: buttons with a single image get their generated disabled
-        // image here once the bitmap routines are in.
+        // Buttons that bring one image get a generated disabled one, so
+        // they do not grey out by the platform's own rule.
+        // FIXME: the look-up edit's button (TQvBtnDBEdit), the look-up
+        // combo's button (TQvBtnDBCombo) and the condition panel's three
+        // buttons (TSelectPanel) are treated the same once those controls
+        // are in; the glyph-numbered speed button is a TSpeedButton.
+        if (auto* speed = dynamic_cast<TSpeedButton*>(c))
+            AddDisabledImage(speed);
+        else if (auto* bit = dynamic_cast<TBitBtn*>(c))
+            AddDisabledImage(bit);
     }
 }
 
@@ -136,4 +202,70 @@ void TQVForm::GetLangMsg(const AnsiString&, const AnsiString&, const AnsiString&
     // it is in; the default is converted for the interface with
     // ConvertDefault.
     Text = Default;
+}
+
+// ---------------------------------------------------------------------------
+// Disabled images
+
+TBitmap* CreateDisabledGlyph(TBitmap* Bitmap)
+{
+    TBitmap* result = New<TBitmap>();
+    if (!Bitmap)
+        return result;
+    try {
+        Bitmap->SetPixelFormat(pf24bit);
+        result->Assign(Bitmap);
+        const int w = Bitmap->Width();
+        const int h = Bitmap->Height();
+        const TColor t = ColorToRGB(Bitmap->TransparentColor());
+        Fill(result, t);
+        auto transparentAt = [&](int x, int y) {
+            return Bitmap->Pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)) == t;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const TColor c = Bitmap->Pixel(x, y);
+                if (c == t)
+                    continue;
+                // Light pixels count only on the image's outline, so a light
+                // area shows as its edge.
+                if (IsDark(c) || transparentAt(x, y - 1) || transparentAt(x, y + 1) || transparentAt(x - 1, y)
+                    || transparentAt(x + 1, y))
+                    result->SetPixel(x, y, clBlack);
+            }
+        const TMask mask = MonochromeMask(*result);
+        Fill(result, clBtnFace);
+        DrawMask(result, mask, 1, 1, clBtnHighlight);
+        DrawMask(result, mask, 0, 0, clBtnShadow);
+    } catch (...) {
+        result->Free();
+        throw;
+    }
+    return result;
+}
+
+void AddDisabledGlyph(TBitmap* Bitmap)
+{
+    if (!Bitmap)
+        return;
+    TBitmap* copy = New<TBitmap>();
+    TBitmap* disabled = nullptr;
+    try {
+        copy->Assign(Bitmap);
+        disabled = CreateDisabledGlyph(Bitmap);
+        const int w = Bitmap->Width();
+        Bitmap->SetWidth(w * 2);
+        TCanvas* canvas = Bitmap->Canvas();
+        canvas->Brush()->SetColor(Bitmap->TransparentColor());
+        canvas->FillRect(Rect(0, 0, Bitmap->Width(), Bitmap->Height()));
+        canvas->Draw(0, 0, copy);
+        canvas->Draw(w, 0, disabled);
+    } catch (...) {
+        copy->Free();
+        if (disabled)
+            disabled->Free();
+        throw;
+    }
+    copy->Free();
+    disabled->Free();
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+class TBitmap;
+
 class TQVForm : public TForm {
     KW_CLASS(TQVForm, TForm)
 public:
@@ -74,3 +76,15 @@ private:
     std::uint8_t m_uiMode = 0;
     std::uint8_t m_dbMode = 0;
 };
+
+// Disabled images for buttons that come with one image only.
+//
+// A new bitmap (owned by the caller) holding the embossed, greyed form of
+// Bitmap: the outline of its dark pixels and of the light pixels that border
+// its transparent colour, drawn in the button-highlight colour one pixel down
+// and right and in the button-shadow colour over it, on the button face. An
+// empty bitmap for nullptr. Bitmap is put into 24-bit pixel format.
+TBitmap* CreateDisabledGlyph(TBitmap* Bitmap);
+// Widens Bitmap to hold its image and the disabled one side by side, the
+// space filled with its transparent colour; nothing for nullptr.
+void AddDisabledGlyph(TBitmap* Bitmap);
