@@ -32,14 +32,6 @@ struct Token {
     throw EDatabaseError("Condition refused: " + why);
 }
 
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool IsIdentStart(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';

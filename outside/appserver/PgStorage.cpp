@@ -58,13 +58,6 @@ std::string TrimMessage(const char* m)
     return s;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool HasUpper(const std::string& s)
 {
     for (char c : s)

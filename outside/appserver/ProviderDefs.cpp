@@ -2,7 +2,6 @@
 
 #include "platform/rtl/CodePage.h"
 
-#include <cctype>
 #include <unordered_map>
 
 namespace appserver {

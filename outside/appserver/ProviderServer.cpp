@@ -5,18 +5,10 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 namespace appserver {
 
 namespace {
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 enum class Kind { Main, Color, Schemes };
 

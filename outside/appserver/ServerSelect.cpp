@@ -37,14 +37,6 @@ struct Expr {
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c == '@'; }
 bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '@'; }
 
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 [[noreturn]] void Refuse(const std::string& why) { throw EDatabaseError("SimpleSql refused the statement: " + why); }
 
 std::vector<Token> Tokenize(std::string_view s)

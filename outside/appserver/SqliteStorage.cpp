@@ -25,9 +25,7 @@ SqlType TypeOfDeclared(const char* decl)
 {
     if (!decl)
         return SqlType::Null;
-    std::string d;
-    for (const char* p = decl; *p; ++p)
-        d += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    const std::string d = Upper(decl);
     // SQLite's own affinity rules, in its order.
     if (d.find("INT") != std::string::npos)
         return SqlType::Integer;

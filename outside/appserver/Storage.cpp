@@ -63,6 +63,14 @@ bool SameText(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string Upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 int SqlResult::ColumnIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < Columns.size(); ++i)

@@ -62,8 +62,10 @@ private:
     std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob> m_value;
 };
 
-// Table and column names compare without regard to ASCII case.
+// Table and column names compare without regard to ASCII case; Upper gives
+// a name in the case the schema and the clients use.
 bool SameText(std::string_view a, std::string_view b);
+std::string Upper(std::string_view s);
 
 using SqlParams = std::vector<SqlValue>;
 using SqlRow = std::vector<SqlValue>;
