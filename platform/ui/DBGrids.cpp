@@ -9,6 +9,17 @@
 namespace {
 bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 
+// Sets a flag for as long as it lives.
+struct TFlagScope {
+    explicit TFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~TFlagScope() { m_flag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // Puts the data set's painted-row window back as it was when it ends.
 class TPaintedRowGuard {
 public:
@@ -426,9 +437,8 @@ void TGridDataLink::UpdateData()
 void TDBInplaceEdit::Create(TComponent* owner)
 {
     inherited::Create(owner);
+    m_dbGrid = dynamic_cast<TCustomDBGrid*>(owner);
     m_pickList = New<TStringList>();
-    SetBorderStyle(bsNone);
-    SetVisible(false);
     SetAutoSelect(true);
 }
 
@@ -437,6 +447,8 @@ void TDBInplaceEdit::Destroy()
     m_pickList->Free();
     inherited::Destroy();
 }
+
+bool TDBInplaceEdit::EditCanModify() { return !m_dbGrid || m_dbGrid->CanEditModify(); }
 
 bool TDBInplaceEdit::HasButton() const { return m_editStyle != cbsNone; }
 
@@ -464,10 +476,11 @@ void TDBInplaceEdit::CloseUp(bool accept)
     m_listVisible = false;
     if (accept && m_listIndex >= 0 && m_listIndex < m_pickList->Count()) {
         AnsiString picked = m_pickList->Strings(m_listIndex);
-        if (picked != Text() && m_grid && m_grid->CanEditModify()) {
+        if (picked != Text() && EditCanModify()) {
             SetText(picked);
             SelectAll();
-            m_grid->m_editorModified = true;
+            // A pick is the user's change, pending like typed text.
+            SetModified(true);
         }
     }
     Invalidate();
@@ -484,23 +497,13 @@ void TDBInplaceEdit::SelectFromList(int index)
 void TDBInplaceEdit::ButtonClick()
 {
     if (m_editStyle == cbsEllipsis) {
-        if (m_grid)
-            m_grid->EditButtonClick();
+        if (m_dbGrid)
+            m_dbGrid->EditButtonClick();
     } else if (m_editStyle == cbsAuto) {
         if (m_listVisible)
             CloseUp(false);
         else
             DropDown();
-    }
-}
-
-void TDBInplaceEdit::Change()
-{
-    inherited::Change();
-    // Only the user's typing counts: the grid setting the text is not a change.
-    if (m_grid && Modified()) {
-        m_grid->CanEditModify();
-        m_grid->m_editorModified = true;
     }
 }
 
@@ -538,47 +541,28 @@ void TDBInplaceEdit::KeyDown(WORD& key, TShiftState shift)
         key = 0;
         return;
     }
-    // Keys that move between cells belong to the grid.
+    // Keys that act on the record belong to the data grid; the others go
+    // the cell editor's way (moves to the grid, the rest typed here).
     bool toGrid = false;
     switch (key) {
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PRIOR:
-    case VK_NEXT:
     case VK_TAB:
     case VK_RETURN:
     case VK_ESCAPE:
     case VK_INSERT:
-        toGrid = true;
+        toGrid = !shift.Contains(ssShift) || key == VK_TAB;
         break;
-    case VK_LEFT:
-        toGrid = SelStart() == 0 && SelLength() == 0;
-        break;
-    case VK_RIGHT:
-        toGrid = SelStart() >= Text().Length() && SelLength() == 0;
-        break;
-    case VK_HOME:
-    case VK_END:
     case VK_DELETE:
         toGrid = shift.Contains(ssCtrl);
         break;
     default:
         break;
     }
-    if (toGrid && m_grid) {
-        m_grid->KeyDown(key, shift);
-        return;
-    }
-    inherited::KeyDown(key, shift);
-}
-
-void TDBInplaceEdit::KeyPress(char& key)
-{
-    if (m_grid && key >= ' ' && !m_grid->CanEditModify()) {
+    if (toGrid && m_dbGrid) {
+        m_dbGrid->KeyDown(key, shift);
         key = 0;
         return;
     }
-    inherited::KeyPress(key);
+    inherited::KeyDown(key, shift);
 }
 
 void TDBInplaceEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -641,17 +625,11 @@ void TDBInplaceEdit::Paint()
 void TCustomDBGrid::Create(TComponent* owner)
 {
     inherited::Create(owner);
-    SetBounds(Left(), Top(), 320, 120);
-    SetTabStop(true);
-    SetParentColor(false);
-    SetColor(clWindow);
     m_dataLink = New<TGridDataLink>();
     m_dataLink->Grid = this;
     m_columns = New<TDBGridColumns>(this);
-    m_editor = New<TDBInplaceEdit>(this);
-    m_editor->SetGrid(this);
-    m_editor->SetParent(this);
-    UpdateBufferCount();
+    SetDefaultRowHeight(18);
+    UpdateLayout();
 }
 
 void TCustomDBGrid::Destroy()
@@ -670,8 +648,6 @@ void TCustomDBGrid::DeclareProperties(TPropertyRegistrar& r)
         .Class("DataSource", &TCustomDBGrid::DataSource, &TCustomDBGrid::SetDataSource)
         .Boolean("ReadOnly", &TCustomDBGrid::ReadOnly, &TCustomDBGrid::SetReadOnly).Default(0)
         .Set("Options", TypeInfoTDBGridOption(), &TCustomDBGrid::Options, &TCustomDBGrid::SetOptions)
-        .Integer("DefaultRowHeight", &TCustomDBGrid::DefaultRowHeight, &TCustomDBGrid::SetDefaultRowHeight)
-        .Integer("FixedColor", &TCustomDBGrid::FixedColor, &TCustomDBGrid::SetFixedColor)
         .Integer("SelectedIndex", &TCustomDBGrid::SelectedIndex, &TCustomDBGrid::SetSelectedIndex)
         .Event("OnDrawColumnCell", &TCustomDBGrid::OnDrawColumnCell)
         .Event("OnDrawDataCell", &TCustomDBGrid::OnDrawDataCell)
@@ -727,43 +703,15 @@ void TCustomDBGrid::SetOptions(TDBGridOptions v)
         m_selectedRows.Clear();
     if (!v.Contains(dgEditing))
         HideEditor();
-    UpdateBufferCount();
+    UpdateLayout();
     PlaceEditor();
-    Invalidate();
-}
-
-void TCustomDBGrid::SetDefaultRowHeight(int v)
-{
-    m_defaultRowHeight = std::max(1, v);
-    UpdateBufferCount();
-    PlaceEditor();
-    Invalidate();
-}
-
-void TCustomDBGrid::SetGridLineWidth(int v)
-{
-    m_gridLineWidth = std::max(0, v);
-    UpdateBufferCount();
     Invalidate();
 }
 
 void TCustomDBGrid::SetFixedCols(int v)
 {
     m_fixedCols = std::max(0, v);
-    Invalidate();
-}
-
-void TCustomDBGrid::SetLeftCol(int v)
-{
-    m_leftCol = std::clamp(v, 0, std::max(0, m_columns->Count() - 1));
-    PlaceEditor();
-    Invalidate();
-}
-
-void TCustomDBGrid::SetFixedColor(TColor v)
-{
-    m_fixedColor = v;
-    Invalidate();
+    UpdateLayout();
 }
 
 // ---------------------------------------------------------------------------
@@ -771,12 +719,12 @@ void TCustomDBGrid::SetFixedColor(TColor v)
 
 int TCustomDBGrid::RowHeightWithLine() const
 {
-    return m_defaultRowHeight + (m_options.Contains(dgRowLines) ? m_gridLineWidth : 0);
+    return DefaultRowHeight() + (m_options.Contains(dgRowLines) ? GridLineWidth() : 0);
 }
 
 int TCustomDBGrid::ColumnWidthWithLine(int width) const
 {
-    return width + (m_options.Contains(dgColLines) ? m_gridLineWidth : 0);
+    return width + (m_options.Contains(dgColLines) ? GridLineWidth() : 0);
 }
 
 int TCustomDBGrid::VisibleRowCount() const
@@ -794,34 +742,97 @@ void TCustomDBGrid::UpdateBufferCount()
 void TCustomDBGrid::BoundsChanged(int oldWidth, int oldHeight)
 {
     inherited::BoundsChanged(oldWidth, oldHeight);
-    UpdateBufferCount();
+    UpdateLayout();
     PlaceEditor();
 }
 
-std::vector<TCustomDBGrid::ColumnPlace> TCustomDBGrid::ColumnPlaces() const
+void TCustomDBGrid::UpdateLayout()
 {
-    std::vector<ColumnPlace> places;
-    int x = 0;
-    int col = 0;
-    if (m_options.Contains(dgIndicator)) {
-        places.push_back({col, -1, x, m_indicatorWidth});
-        x += ColumnWidthWithLine(m_indicatorWidth);
-    }
+    if (!m_columns || m_inLayout)
+        return;
+    TFlagScope scope(m_inLayout);
+    UpdateBufferCount();
     int io = IndicatorOffset();
+    int to = TitleOffset();
     int n = m_columns->Count();
-    int fixed = std::min(m_fixedCols, n);
+    TGridOptions go;
+    if (m_options.Contains(dgColLines))
+        go = go + TGridOptions{goFixedVertLine, goVertLine};
+    if (m_options.Contains(dgRowLines))
+        go = go + TGridOptions{goFixedHorzLine, goHorzLine};
+    if (m_options.Contains(dgColumnResize))
+        go << goColSizing;
+    if (m_options.Contains(dgRowSelect))
+        go << goRowSelect;
+    if (m_options.Contains(dgTabs))
+        go << goTabs;
+    if (m_options.Contains(dgEditing))
+        go << goEditing;
+    if (m_options.Contains(dgAlwaysShowEditor))
+        go << goAlwaysShowEditor;
+    TCustomGrid::SetOptions(go);
+    // Counts first, so the fixed ones always stay below them.
+    SetColCount(io + std::max(n, 1));
+    SetRowCount(to + std::max(ShownRowCount(), 1));
+    TCustomGrid::SetFixedCols(std::min(io + std::min(m_fixedCols, n), ColCount() - 1));
+    SetFixedRows(to);
+    if (io)
+        SetColWidths(0, m_indicatorWidth);
     for (int i = 0; i < n; ++i) {
-        if (i >= fixed && i < std::max(m_leftCol, fixed))
-            continue;
         TColumn* c = m_columns->Items(i);
-        if (!c->Visible())
-            continue;
-        if (x >= ClientWidth() && i >= fixed)
-            break;
-        places.push_back({i + io, i, x, c->Width()});
-        x += ColumnWidthWithLine(c->Width());
+        SetColWidths(io + i, c->Visible() ? c->Width() : 0);
     }
-    return places;
+    if (n == 0)
+        SetColWidths(io, DefaultColWidth());
+    SyncCurrent();
+}
+
+void TCustomDBGrid::SyncCurrent()
+{
+    int col = std::min(IndicatorOffset() + m_selectedIndex, ColCount() - 1);
+    int row = std::min(TitleOffset() + ActiveRow(), RowCount() - 1);
+    col = std::max(col, TCustomGrid::FixedCols());
+    row = std::max(row, FixedRows());
+    if (col == Col() && row == Row())
+        return;
+    TFlagScope scope(m_syncing);
+    // The edit belongs to the cell it was typed into: it was written or
+    // thrown away before the data set or the column moved.
+    if (TDBInplaceEdit* ed = InplaceEditor())
+        ed->SetModified(false);
+    bool editing = EditorMode();
+    FocusCell(col, row, true);
+    if (editing && !EditorMode())
+        ShowEditor();
+}
+
+bool TCustomDBGrid::SelectCell(int, int) { return m_syncing; }
+
+bool TCustomDBGrid::CanSizeLine(TGridState state, int index)
+{
+    return !(state == gsColSizing && index < IndicatorOffset());
+}
+
+void TCustomDBGrid::ColWidthsChanged()
+{
+    if (!m_inLayout) {
+        // The user dragged a column's line: the column keeps the width.
+        int io = IndicatorOffset();
+        for (int i = 0; i < m_columns->Count() && io + i < ColCount(); ++i) {
+            TColumn* c = m_columns->Items(i);
+            if (c->Visible() && ColWidths(io + i) != c->Width())
+                c->SetWidth(ColWidths(io + i));
+        }
+    }
+    inherited::ColWidthsChanged();
+    PlaceEditor();
+}
+
+void TCustomDBGrid::RowHeightsChanged()
+{
+    inherited::RowHeightsChanged();
+    UpdateLayout();
+    PlaceEditor();
 }
 
 int TCustomDBGrid::ColumnAt(int col) const
@@ -901,41 +912,22 @@ int TCustomDBGrid::ActiveRow() const
     return cur < 1 ? 0 : cur - m_dataLink->FirstRecord();
 }
 
+int TCustomDBGrid::PaintedRecNo() const
+{
+    if (m_painting)
+        return m_paintedRecNo == 0 ? -1 : m_paintedRecNo;
+    TDataSet* ds = m_dataLink->DataSet();
+    if (!ds || !m_dataLink->Active())
+        return -1;
+    return ds->State() == dsInsert ? -1 : ds->RecNo();
+}
+
 int TCustomDBGrid::RowsHeight() const
 {
     int h = TitleOffset() * RowHeightWithLine() + ShownRowCount() * RowHeightWithLine();
     if (m_options.Contains(dgRowLines) && h > 0)
-        h -= m_gridLineWidth;
+        h -= GridLineWidth();
     return h;
-}
-
-TRect TCustomDBGrid::CellRect(int col, int row) const
-{
-    if (row < 0 || row >= TitleOffset() + VisibleRowCount())
-        return {};
-    int top = row * RowHeightWithLine();
-    for (const ColumnPlace& p : ColumnPlaces())
-        if (p.Col == col)
-            return Rect(p.Left, top, p.Left + p.Width, top + m_defaultRowHeight);
-    return {};
-}
-
-TGridCoord TCustomDBGrid::MouseCoord(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= ClientWidth() || y >= ClientHeight())
-        return {};
-    TGridCoord c;
-    for (const ColumnPlace& p : ColumnPlaces())
-        if (x >= p.Left && x < p.Left + ColumnWidthWithLine(p.Width)) {
-            c.X = p.Col;
-            break;
-        }
-    int row = y / RowHeightWithLine();
-    int lastRow = TitleOffset() + ShownRowCount();
-    c.Y = row < lastRow ? row : -1;
-    if (c.X < 0 || c.Y < 0)
-        return {};
-    return c;
 }
 
 // ---------------------------------------------------------------------------
@@ -996,23 +988,8 @@ void TCustomDBGrid::SelectColumn(int index)
     ColExit();
     HideEditor();
     m_selectedIndex = index;
-    // Keep the chosen column in view.
-    int fixed = std::min(m_fixedCols, m_columns->Count());
-    if (index >= fixed) {
-        if (index < m_leftCol)
-            m_leftCol = index;
-        else {
-            while (m_leftCol < index) {
-                bool shown = false;
-                for (const ColumnPlace& p : ColumnPlaces())
-                    if (p.DataCol == index && p.Left + p.Width <= ClientWidth())
-                        shown = true;
-                if (shown)
-                    break;
-                ++m_leftCol;
-            }
-        }
-    }
+    // The base scrolls the chosen column into view.
+    SyncCurrent();
     ColEnter();
     if (wasEditing || m_options.Contains(dgAlwaysShowEditor))
         ShowEditor();
@@ -1075,9 +1052,42 @@ void TCustomDBGrid::SetEditText(const AnsiString& text)
         f->SetText(text);
 }
 
+AnsiString TCustomDBGrid::GetEditText(int, int) { return EditText(); }
+
+void TCustomDBGrid::SetEditText(int, int, const AnsiString& value)
+{
+    // The base commits a pending edit as the cell is left: the field gets it.
+    if (!m_inUpdate)
+        SetEditText(value);
+}
+
+TInplaceEdit* TCustomDBGrid::CreateEditor() { return New<TDBInplaceEdit>(this); }
+
+TDBInplaceEdit* TCustomDBGrid::InplaceEditor() const
+{
+    return static_cast<TDBInplaceEdit*>(TCustomGrid::InplaceEditor());
+}
+
+bool TCustomDBGrid::EditorModified() const
+{
+    TDBInplaceEdit* ed = InplaceEditor();
+    return ed && ed->Modified();
+}
+
+bool TCustomDBGrid::CanEditShow()
+{
+    if (!m_options.Contains(dgEditing) || m_readOnly || !m_dataLink->Active() || m_columns->Count() == 0)
+        return false;
+    // Frozen data columns edit too, so the base's rule (no fixed cell) does
+    // not apply.
+    return m_columns->Items(m_selectedIndex)->Field() != nullptr && !m_options.Contains(dgRowSelect);
+}
+
+bool TCustomDBGrid::CanEditAcceptKey(char) { return CanEditModify(); }
+
 void TCustomDBGrid::PlaceEditor()
 {
-    TWinControl* ed = m_customEditor ? m_customEditor : m_editor;
+    TWinControl* ed = m_customEditor ? m_customEditor : InplaceEditor();
     if (!ed || !ed->Visible())
         return;
     TRect r = CellRect(m_selectedIndex + IndicatorOffset(), TitleOffset() + ActiveRow());
@@ -1095,6 +1105,7 @@ void TCustomDBGrid::ShowEditor()
     TColumn* column = m_columns->Items(m_selectedIndex);
     if (!column->Field())
         return;
+    SyncCurrent();
     if (TWinControl* custom = CustomEditorOf(column)) {
         // The form's own control edits this column: it is put over the cell.
         m_customEditor = custom;
@@ -1107,20 +1118,18 @@ void TCustomDBGrid::ShowEditor()
             custom->SetFocus();
         return;
     }
-    m_editor->SetEditStyle(EditStyleOf(column));
-    m_editor->PickList()->Assign(column->PickList());
+    inherited::ShowEditor();
+    TDBInplaceEdit* ed = InplaceEditor();
+    if (!ed || !ed->Visible())
+        return;
     TField* f = column->Field();
-    m_editor->SetMaxLength(f->DataType() == ftString || f->DataType() == ftFixedChar ? f->Size() : 0);
-    m_editor->SetReadOnly(column->ReadOnly() || !f->CanModify());
-    if (!m_editor->Visible()) {
-        m_editor->SetText(EditText());
-        m_editorModified = false;
-    }
-    m_editor->Show();
+    ed->SetEditStyle(EditStyleOf(column));
+    ed->PickList()->Assign(column->PickList());
+    ed->SetMaxLength(f->DataType() == ftString || f->DataType() == ftFixedChar ? f->Size() : 0);
+    ed->SetReadOnly(column->ReadOnly() || !f->CanModify());
     PlaceEditor();
-    m_editor->SelectAll();
-    if (Focused() && m_editor->CanFocus())
-        m_editor->SetFocus();
+    if (Focused() && ed->CanFocus())
+        ed->SetFocus();
 }
 
 void TCustomDBGrid::HideEditor()
@@ -1133,13 +1142,10 @@ void TCustomDBGrid::HideEditor()
         if (hadFocus && CanFocus())
             SetFocus();
     }
-    if (!m_editor || !m_editor->Visible())
+    if (!EditorMode())
         return;
-    bool hadFocus = m_editor->Focused();
-    m_editor->CloseUp(false);
-    m_editor->Hide();
-    if (hadFocus && CanFocus())
-        SetFocus();
+    InplaceEditor()->CloseUp(false);
+    inherited::HideEditor();
 }
 
 void TCustomDBGrid::SetEditorMode(bool v)
@@ -1154,14 +1160,15 @@ void TCustomDBGrid::SetEditorMode(bool v)
 
 void TCustomDBGrid::UpdateData()
 {
-    if (!m_editorModified || m_inUpdate)
+    TDBInplaceEdit* ed = InplaceEditor();
+    if (!ed || !ed->Modified() || m_inUpdate)
         return;
     m_inUpdate = true;
     try {
-        m_editorModified = false;
-        SetEditText(m_editor->Text());
+        ed->SetModified(false);
+        SetEditText(ed->Text());
     } catch (...) {
-        m_editorModified = true;
+        ed->SetModified(true);
         m_inUpdate = false;
         throw;
     }
@@ -1198,7 +1205,7 @@ void TCustomDBGrid::ColumnsChanged()
 {
     m_selectedIndex = std::clamp(m_selectedIndex, 0, std::max(0, m_columns->Count() - 1));
     FirstVisibleColumn();
-    UpdateBufferCount();
+    UpdateLayout();
     PlaceEditor();
     Invalidate();
 }
@@ -1208,9 +1215,10 @@ void TCustomDBGrid::DataChanged()
     TDataSet* ds = m_dataLink->DataSet();
     if (ds && ds->RecNo() > 0)
         m_lastRecNo = ds->RecNo();
-    if (m_editor->Visible() && !m_editorModified) {
-        m_editor->SetText(EditText());
-        m_editor->SelectAll();
+    UpdateLayout();
+    if (EditorMode() && !EditorModified()) {
+        InplaceEditor()->SetText(EditText());
+        InplaceEditor()->SelectAll();
     }
     PlaceEditor();
     Invalidate();
@@ -1221,7 +1229,8 @@ void TCustomDBGrid::Scroll(int distance)
     (void)distance;
     if (!m_options.Contains(dgAlwaysShowEditor))
         HideEditor();
-    m_editorModified = false;
+    if (TDBInplaceEdit* ed = InplaceEditor())
+        ed->SetModified(false);
     DataChanged();
     if (m_options.Contains(dgAlwaysShowEditor) && ContainsFocus())
         ShowEditor();
@@ -1230,15 +1239,17 @@ void TCustomDBGrid::Scroll(int distance)
 void TCustomDBGrid::EditingChanged()
 {
     if (!m_dataLink->Editing())
-        m_editorModified = false;
+        if (TDBInplaceEdit* ed = InplaceEditor())
+            ed->SetModified(false);
+    UpdateLayout();
     Invalidate();
 }
 
 void TCustomDBGrid::RecordChanged(TField* field)
 {
-    if (m_editor->Visible() && !m_editorModified && (!field || field == SelectedField())) {
-        m_editor->SetText(EditText());
-        m_editor->SelectAll();
+    if (EditorMode() && !EditorModified() && (!field || field == SelectedField())) {
+        InplaceEditor()->SetText(EditText());
+        InplaceEditor()->SelectAll();
     }
     Invalidate();
 }
@@ -1294,7 +1305,9 @@ void TCustomDBGrid::ToggleCurrentRowSelection()
 
 void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
 {
-    inherited::KeyDown(key, shift);
+    // The handler's OnKeyDown, without the base's moves between cells: here
+    // the keys move the data set.
+    TCustomControl::KeyDown(key, shift);
     if (key == 0)
         return;
     TDataSet* ds = m_dataLink->DataSet();
@@ -1319,7 +1332,7 @@ void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
     WORD handled = key;
     switch (key) {
     case VK_UP:
-        if (Inserting() && !ds->Modified() && !m_editorModified && AtLastRecord()) {
+        if (Inserting() && !ds->Modified() && !EditorModified() && AtLastRecord()) {
             HideEditor();
             ds->Cancel();
         } else {
@@ -1329,7 +1342,7 @@ void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
         }
         break;
     case VK_DOWN:
-        if (Inserting() && !ds->Modified() && !m_editorModified && AtLastRecord())
+        if (Inserting() && !ds->Modified() && !EditorModified() && AtLastRecord())
             break;
         extendSelection();
         MoveBy(1);
@@ -1393,10 +1406,9 @@ void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
             ShowEditor();
         break;
     case VK_ESCAPE:
-        if (m_editorModified) {
-            m_editorModified = false;
-            m_editor->SetText(EditText());
-            m_editor->SelectAll();
+        if (EditorModified()) {
+            InplaceEditor()->SetText(EditText());
+            InplaceEditor()->SelectAll();
         } else if (IsEditState(ds->State())) {
             HideEditor();
             ds->Cancel();
@@ -1440,27 +1452,24 @@ void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
 
 void TCustomDBGrid::KeyPress(char& key)
 {
-    inherited::KeyPress(key);
-    if (key == 0 || static_cast<unsigned char>(key) < ' ')
+    // Control characters (Enter, Escape) were handled as keys; the base
+    // would open the editor on Enter again.
+    if (static_cast<unsigned char>(key) < ' ') {
+        TCustomControl::KeyPress(key);
         return;
-    if (EditorMode() || !CanEditModify())
-        return;
+    }
     // Typing starts the editor with the character in place of the text.
-    ShowEditor();
-    if (!EditorMode())
-        return;
-    m_editor->SelectAll();
-    char k = key;
-    key = 0;
-    m_editor->Perform(WM_CHAR, static_cast<unsigned char>(k));
+    inherited::KeyPress(key);
 }
 
 void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (!ContainsFocus() && CanFocus())
         SetFocus();
+    // The base starts a drag of a column line (and fires OnMouseDown); its
+    // moves between cells are refused, the clicks are served here.
     inherited::MouseDown(button, shift, x, y);
-    if (button != mbLeft)
+    if (button != mbLeft || GridState() == gsColSizing)
         return;
     TGridCoord cell = MouseCoord(x, y);
     if (cell.X < 0 || cell.Y < 0)
@@ -1502,7 +1511,7 @@ void TCustomDBGrid::DoExit()
     UpdateData();
     TDataSet* ds = m_dataLink->DataSet();
     if (m_options.Contains(dgCancelOnExit) && ds && ds->Active() && ds->State() == dsInsert && !ds->Modified() &&
-        !m_editorModified) {
+        !EditorModified()) {
         HideEditor();
         ds->Cancel();
     }
@@ -1526,22 +1535,48 @@ void TCustomDBGrid::WndProc(TMessage& message)
     }
 }
 
+
+bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, shift, mousePos, handled);
+    if (!handled)
+        MoveBy(1);
+    return true;
+}
+
+bool TCustomDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, shift, mousePos, handled);
+    if (!handled)
+        MoveBy(-1);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Painting
 
 void TCustomDBGrid::CalcCellColors(TField*, TGridDrawState, bool, TFont*, TBrush*) {}
 
+namespace {
+int AlignedX(TCanvas* c, const TRect& rect, TAlignment align, const AnsiString& text)
+{
+    if (align == taRightJustify)
+        return rect.Right - c->TextWidth(text) - 2;
+    if (align == taCenter)
+        return rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
+    return rect.Left + 2;
+}
+} // namespace
+
 void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState)
 {
     TCanvas* c = Canvas();
     AnsiString text = field ? field->DisplayText() : AnsiString();
-    int x = rect.Left + 2;
-    TAlignment align = field ? field->Alignment() : taLeftJustify;
-    if (align == taRightJustify)
-        x = rect.Right - c->TextWidth(text) - 2;
-    else if (align == taCenter)
-        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
-    c->TextRect(rect, x, rect.Top + 2, text);
+    c->TextRect(rect, AlignedX(c, rect, field ? field->Alignment() : taLeftJustify, text), rect.Top + 2, text);
 }
 
 void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int, TColumn* column, TGridDrawState)
@@ -1549,13 +1584,7 @@ void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int, TColumn* colum
     TCanvas* c = Canvas();
     TField* field = column ? column->Field() : nullptr;
     AnsiString text = field ? field->DisplayText() : AnsiString();
-    int x = rect.Left + 2;
-    TAlignment align = column ? column->Alignment() : taLeftJustify;
-    if (align == taRightJustify)
-        x = rect.Right - c->TextWidth(text) - 2;
-    else if (align == taCenter)
-        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
-    c->TextRect(rect, x, rect.Top + 2, text);
+    c->TextRect(rect, AlignedX(c, rect, column ? column->Alignment() : taLeftJustify, text), rect.Top + 2, text);
 }
 
 void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)
@@ -1574,12 +1603,7 @@ void TCustomDBGrid::DrawTitleCell(int, TColumn* column, const TRect& rect, TGrid
 {
     TCanvas* c = Canvas();
     AnsiString text = column->Title()->Caption();
-    int x = rect.Left + 2;
-    if (column->Title()->Alignment() == taRightJustify)
-        x = rect.Right - c->TextWidth(text) - 2;
-    else if (column->Title()->Alignment() == taCenter)
-        x = rect.Left + (rect.Width() - c->TextWidth(text)) / 2;
-    c->TextRect(rect, x, rect.Top + 2, text);
+    c->TextRect(rect, AlignedX(c, rect, column->Title()->Alignment(), text), rect.Top + 2, text);
 }
 
 void TCustomDBGrid::DrawIndicatorCell(int row, const TRect& rect)
@@ -1603,72 +1627,76 @@ void TCustomDBGrid::DrawIndicatorCell(int row, const TRect& rect)
     }
 }
 
-void TCustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)
+TGridDrawState TCustomDBGrid::DataCellState(int dataRow, int dataCol, bool rowSelected)
 {
+    TGridDrawState state;
+    bool focused = ContainsFocus();
+    bool cellSelected =
+        dataRow == ActiveRow() && (dataCol == m_selectedIndex || m_options.Contains(dgRowSelect));
+    if ((cellSelected && (focused || m_options.Contains(dgAlwaysShowSelection))) || rowSelected)
+        state << gdSelected;
+    if (cellSelected && focused && dataCol == m_selectedIndex)
+        state << gdFocused;
+    return state;
+}
+
+void TCustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState)
+{
+    // A hidden column is 0 wide: nothing of it shows.
+    if (rect.IsEmpty())
+        return;
+    TCanvas* c = Canvas();
     int dataCol = ColumnAt(col);
     if (row < TitleOffset()) {
-        if (dataCol >= 0)
-            DrawTitleCell(dataCol, m_columns->Items(dataCol), rect, state);
+        if (dataCol < 0)
+            return;
+        TColumn* column = m_columns->Items(dataCol);
+        c->Brush()->SetColor(column->Title()->Color());
+        c->FillRect(rect);
+        DrawTitleCell(dataCol, column, rect, {gdFixed});
         return;
     }
+    int dataRow = row - TitleOffset();
+    TDataSet* ds = m_dataLink->DataSet();
+    int recNo = ds && m_dataLink->Active() ? RecordAtRow(dataRow) : -1;
     if (col < IndicatorOffset()) {
-        DrawIndicatorCell(row - TitleOffset(), rect);
+        if (recNo >= 0)
+            DrawIndicatorCell(dataRow, rect);
         return;
     }
+    if (dataCol < 0 || recNo < 0) {
+        // A row of no record (the one row of an empty data set).
+        c->Brush()->SetColor(Color());
+        c->FillRect(rect);
+        return;
+    }
+    // Point the fields at the painted row: the buffer of the row being
+    // inserted, else the stored row of that number.
+    if (recNo == 0)
+        ds->SetActiveRecordOverride(0);
+    else
+        m_dataLink->SetActiveRecord(recNo - m_dataLink->FirstRecord());
+    m_paintedRecNo = recNo;
+    bool rowSelected = m_options.Contains(dgMultiSelect) && recNo > 0 && m_selectedRows.Count() > 0 &&
+                       m_selectedRows.IndexOf(ds->GetBookmark());
+    TGridDrawState state = DataCellState(dataRow, dataCol, rowSelected);
     TColumn* column = m_columns->Items(dataCol);
-    if (DefaultDrawing) {
-        Canvas()->FillRect(rect);
+    c->Font()->Assign(Font());
+    c->Brush()->SetStyle(bsSolid);
+    bool highlight =
+        state.Contains(gdSelected) && (!EditorMode() || rowSelected || dataCol != m_selectedIndex);
+    if (highlight) {
+        c->Brush()->SetColor(clHighlight);
+        c->Font()->SetColor(clHighlightText);
+    } else
+        c->Brush()->SetColor(column->Color());
+    CalcCellColors(column->Field(), state, highlight, c->Font(), c->Brush());
+    if (DefaultDrawing()) {
+        c->FillRect(rect);
         DefaultDrawColumnCell(rect, dataCol, column, state);
     }
     DrawDataCell(rect, column->Field(), state);
     DrawColumnCell(rect, dataCol, column, state);
-}
-
-void TCustomDBGrid::PaintRow(int gridRow, int dataRow, int recNo, const std::vector<ColumnPlace>& places, int top)
-{
-    TCanvas* c = Canvas();
-    TDataSet* ds = m_dataLink->DataSet();
-    // Point the fields at the painted row: the buffer of the row being
-    // inserted, else the stored row of that number.
-    if (ds && recNo == 0)
-        ds->SetActiveRecordOverride(0);
-    else if (ds && recNo > 0)
-        m_dataLink->SetActiveRecord(recNo - m_dataLink->FirstRecord());
-    bool focused = ContainsFocus();
-    bool current = dataRow == ActiveRow();
-    bool rowSelected =
-        m_options.Contains(dgMultiSelect) && recNo > 0 && ds && m_selectedRows.Count() > 0 &&
-        m_selectedRows.IndexOf(ds->GetBookmark());
-    for (const ColumnPlace& p : places) {
-        TRect r = Rect(p.Left, top, p.Left + p.Width, top + m_defaultRowHeight);
-        TGridDrawState state;
-        if (p.DataCol < 0) {
-            state = {gdFixed};
-            c->Brush()->SetColor(m_fixedColor);
-            c->Font()->Assign(Font());
-        } else {
-            bool fixedData = p.DataCol < m_fixedCols;
-            bool cellSelected = current && (p.DataCol == m_selectedIndex || m_options.Contains(dgRowSelect));
-            if ((cellSelected && (focused || m_options.Contains(dgAlwaysShowSelection))) || rowSelected)
-                state.Include(gdSelected);
-            if (cellSelected && focused && p.DataCol == m_selectedIndex)
-                state.Include(gdFocused);
-            (void)fixedData;
-            TColumn* column = m_columns->Items(p.DataCol);
-            c->Font()->Assign(Font());
-            c->Brush()->SetStyle(bsSolid);
-            bool highlight = state.Contains(gdSelected) && (!EditorMode() || rowSelected || p.DataCol != m_selectedIndex);
-            if (highlight) {
-                c->Brush()->SetColor(clHighlight);
-                c->Font()->SetColor(clHighlightText);
-            } else
-                c->Brush()->SetColor(column->Color());
-            CalcCellColors(column->Field(), state, highlight, c->Font(), c->Brush());
-        }
-        DrawCell(p.Col, gridRow, r, state);
-        if (state.Contains(gdFocused) && !EditorMode() && !m_options.Contains(dgRowSelect))
-            c->DrawFocusRect(r);
-    }
 }
 
 void TCustomDBGrid::Paint()
@@ -1677,51 +1705,10 @@ void TCustomDBGrid::Paint()
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
-    std::vector<ColumnPlace> places = ColumnPlaces();
-    int rowStep = RowHeightWithLine();
-    int y = 0;
-    // The title row.
-    if (TitleOffset()) {
-        for (const ColumnPlace& p : places) {
-            TRect r = Rect(p.Left, 0, p.Left + p.Width, m_defaultRowHeight);
-            c->Font()->Assign(Font());
-            c->Brush()->SetColor(p.DataCol >= 0 ? m_columns->Items(p.DataCol)->Title()->Color() : m_fixedColor);
-            c->FillRect(r);
-            DrawCell(p.Col, 0, r, {gdFixed});
-        }
-        y += rowStep;
-    }
-    // The data rows, each painted with the data set pointed at it.
-    TDataSet* ds = m_dataLink->DataSet();
-    int shown = 0;
-    if (ds && m_dataLink->Active()) {
-        TPaintedRowGuard guard(ds);
-        for (int row = 0; row < VisibleRowCount(); ++row) {
-            int rec = RecordAtRow(row);
-            if (rec < 0)
-                break;
-            PaintRow(TitleOffset() + row, row, rec, places, y);
-            y += rowStep;
-            ++shown;
-        }
-    }
-    // Lines between the cells.
-    c->Pen()->SetColor(clSilver);
-    c->Pen()->SetWidth(m_gridLineWidth);
-    int bottom = (TitleOffset() + shown) * rowStep;
-    if (m_gridLineWidth > 0 && m_options.Contains(dgColLines))
-        for (const ColumnPlace& p : places) {
-            int x = p.Left + p.Width;
-            c->MoveTo(x, 0);
-            c->LineTo(x, bottom);
-        }
-    if (m_gridLineWidth > 0 && m_options.Contains(dgRowLines)) {
-        int right = places.empty() ? 0 : places.back().Left + ColumnWidthWithLine(places.back().Width);
-        for (int row = 1; row <= TitleOffset() + shown; ++row) {
-            int yl = row * rowStep - m_gridLineWidth;
-            c->MoveTo(0, yl);
-            c->LineTo(right, yl);
-        }
-    }
-    c->Pen()->SetWidth(1);
+    UpdateLayout();
+    // The data rows are each painted with the data set pointed at them.
+    TDataSet* ds = m_dataLink->Active() ? m_dataLink->DataSet() : nullptr;
+    TPaintedRowGuard guard(ds);
+    TFlagScope scope(m_painting);
+    inherited::Paint();
 }

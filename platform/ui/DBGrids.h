@@ -14,15 +14,18 @@
 //   grid->SetDataSource(dsBody1);              // columns from the visible fields
 //   grid->OnDrawColumnCell = MakeEvent(form, &TfrmX::gridDrawColumnCell);
 //
-// Geometry: the title row (dgTitles) and the data rows lie inside the client
-// area, each DefaultRowHeight high plus one grid line (dgRowLines); the
-// indicator column (dgIndicator) is IndicatorWidth wide; the first FixedCols
-// data columns stay in place while the others scroll from LeftCol.
+// Geometry is the grid base's: grid column 0 is the indicator (dgIndicator,
+// IndicatorWidth wide), the data columns follow (a hidden one is 0 wide);
+// grid row 0 is the title row (dgTitles), then one grid row per data row of
+// the window, each DefaultRowHeight high plus one grid line (dgRowLines).
+// The indicator and the first FixedCols data columns stay in place while the
+// others scroll from LeftCol (a grid column). The base's current cell
+// follows the data set: Row is TitleOffset + ActiveRow, Col is
+// IndicatorOffset + SelectedIndex.
 
 #include "platform/db/DB.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/Grids.h"
 
 #include <vector>
 
@@ -48,22 +51,6 @@ enum TDBGridOption {
     dgMultiSelect,         // rows can be selected (Ctrl+click, Shift+arrows) into SelectedRows
 };
 using TDBGridOptions = TSet<TDBGridOption>;
-
-// How a cell is drawn.
-enum TGridDrawStateItem {
-    gdSelected, // the current cell, or a selected row
-    gdFocused,  // the current cell while the grid has the focus
-    gdFixed,    // a title or indicator cell
-};
-using TGridDrawState = TSet<TGridDrawStateItem>;
-
-// A cell of the grid: X the column (the indicator is column 0 when shown),
-// Y the row (the title row is row 0 when shown); -1 outside every cell.
-struct TGridCoord {
-    int X = -1;
-    int Y = -1;
-    friend bool operator==(const TGridCoord&, const TGridCoord&) = default;
-};
 
 // The editor of a column's cells.
 enum TColumnButtonStyle {
@@ -231,15 +218,17 @@ private:
 
 // The editor the grid puts over the current cell. With a pick list it drops
 // a list of items below the cell; with an ellipsis button it fires the
-// grid's OnEditButtonClick. Keys that move between cells go to the grid.
-class TDBInplaceEdit : public TCustomEdit {
-    KW_CLASS(TDBInplaceEdit, TCustomEdit)
+// grid's OnEditButtonClick. Keys that move between cells go to the grid;
+// Enter, Escape, Insert and Tab are the grid's too, since they act on the
+// record. The edit is pending while Modified is set: the grid writes it into
+// the field when the cell or the row is left.
+class TDBInplaceEdit : public TInplaceEdit {
+    KW_CLASS(TDBInplaceEdit, TInplaceEdit)
 public:
     void Create(TComponent* owner) override;
     void Destroy() override;
 
-    TCustomDBGrid* Grid() const { return m_grid; }
-    void SetGrid(TCustomDBGrid* grid) { m_grid = grid; }
+    TCustomDBGrid* Grid() const { return m_dbGrid; }
     TColumnButtonStyle EditStyle() const { return m_editStyle; }
     // esSimple, a pick list or an ellipsis button: what the current column asks for.
     void SetEditStyle(TColumnButtonStyle style) { m_editStyle = style; Invalidate(); }
@@ -257,17 +246,17 @@ public:
     void ButtonClick();
 
 protected:
+    // Every change asks the grid, which puts the data set into edit.
+    bool EditCanModify() override;
     void KeyDown(WORD& key, TShiftState shift) override;
-    void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
-    void Change() override;
     void DoExit() override;
     unsigned DialogCode() override { return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; }
     void Paint() override;
 
 private:
     bool HasButton() const;
-    TCustomDBGrid* m_grid = nullptr;
+    TCustomDBGrid* m_dbGrid = nullptr;
     TColumnButtonStyle m_editStyle = cbsNone;
     TStringList* m_pickList = nullptr;
     bool m_listVisible = false;
@@ -294,8 +283,8 @@ protected:
     void UpdateData() override;
 };
 
-class TCustomDBGrid : public TCustomControl {
-    KW_CLASS(TCustomDBGrid, TCustomControl)
+class TCustomDBGrid : public TCustomGrid {
+    KW_CLASS(TCustomDBGrid, TCustomGrid)
 public:
     void Create(TComponent* owner) override;
     void Destroy() override;
@@ -320,30 +309,17 @@ public:
     int ActiveRow() const;
     TBookmarkList* SelectedRows() { return &m_selectedRows; }
 
-    // Geometry
-    int DefaultRowHeight() const { return m_defaultRowHeight; }
-    void SetDefaultRowHeight(int v);
-    int GridLineWidth() const { return m_gridLineWidth; }
-    void SetGridLineWidth(int v);
+    // Geometry (DefaultRowHeight, GridLineWidth, FixedColor, LeftCol,
+    // CellRect and MouseCoord are the base's, in grid coordinates).
     int IndicatorWidth() const { return m_indicatorWidth; }
     // Frozen data columns left of the scrolling ones.
     int FixedCols() const { return m_fixedCols; }
     void SetFixedCols(int v);
-    // First scrolling data column shown.
-    int LeftCol() const { return m_leftCol; }
-    void SetLeftCol(int v);
-    TColor FixedColor() const { return m_fixedColor; }
-    void SetFixedColor(TColor v);
     // Rows of data that fit in the client area (at least 1).
     int VisibleRowCount() const;
     // Rows of titles (0 or 1) and the indicator column (0 or 1).
     int TitleOffset() const { return m_options.Contains(dgTitles) ? 1 : 0; }
     int IndicatorOffset() const { return m_options.Contains(dgIndicator) ? 1 : 0; }
-    // The cell under a client point.
-    TGridCoord MouseCoord(int x, int y) const;
-    // The rectangle of a cell (grid coordinates as MouseCoord's); empty when
-    // the cell is not shown.
-    TRect CellRect(int col, int row) const;
     // The data column (index into Columns) shown at grid column col; -1 for
     // the indicator or a column out of range.
     int ColumnAt(int col) const;
@@ -355,18 +331,22 @@ public:
     virtual int ReservedBottom() const { return 0; }
 
     // Editing
-    bool EditorMode() const { return m_editor && m_editor->Visible(); }
     void SetEditorMode(bool v);
-    void ShowEditor();
-    void HideEditor();
-    TDBInplaceEdit* InplaceEditor() const { return m_editor; }
+    void ShowEditor() override;
+    void HideEditor() override;
+    // The cell editor; nullptr until it was first shown.
+    TDBInplaceEdit* InplaceEditor() const;
     // Writes the cell editor's pending text into the field now.
     void UpdateData();
     // The data set can take a new row from the grid: editing allowed, grid
     // and data set writable.
     virtual bool CanAppend() const;
-    // The current row's field may be typed into.
-    bool CanEditModify();
+    // The current row's field may be typed into; puts the data set into edit.
+    bool CanEditModify() override;
+
+    // The record number of the row being painted (the current record's
+    // outside painting); -1 for a row being inserted and not yet posted.
+    int PaintedRecNo() const;
 
     // Drawing for handlers: the field's text in the rectangle as the grid
     // draws it.
@@ -383,16 +363,16 @@ public:
     TNotifyEvent OnColEnter;
     TNotifyEvent OnColExit;
     TNotifyEvent OnEditButtonClick;
-    // Each drawn cell runs the default drawing first (unless cleared).
-    bool DefaultDrawing = true;
 
     static void DeclareProperties(TPropertyRegistrar& r);
 
 protected:
     // Override points
     void Paint() override;
-    // Draws one cell; the canvas is set up with the cell's colours.
-    virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state);
+    // Draws one cell of the grid: titles, indicator and data cells, each
+    // data cell with the data set pointed at its row and with the colours of
+    // its state (then CalcCellColors).
+    void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
     virtual void DrawTitleCell(int dataCol, TColumn* column, const TRect& rect, TGridDrawState state);
     virtual void DrawIndicatorCell(int row, const TRect& rect);
     // The data cell's colours are set on the canvas before the drawing; a
@@ -415,6 +395,23 @@ protected:
     virtual AnsiString EditText() const;
     // Writes the cell editor's text into the field.
     virtual void SetEditText(const AnsiString& text);
+
+    // The grid base's override points
+    // The base's cell moves are refused: the data set and the column choice
+    // move the current cell, and the grid follows them.
+    bool SelectCell(int col, int row) override;
+    bool CanEditShow() override;
+    bool CanEditAcceptKey(char key) override;
+    AnsiString GetEditText(int col, int row) override;
+    void SetEditText(int col, int row, const AnsiString& value) override;
+    TInplaceEdit* CreateEditor() override;
+    // The indicator keeps its width.
+    bool CanSizeLine(TGridState state, int index) override;
+    // A dragged column line gives the column its width.
+    void ColWidthsChanged() override;
+    void RowHeightsChanged() override;
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
 
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
@@ -446,14 +443,10 @@ protected:
     bool AtLastRecord() const;
     void UpdateBufferCount();
     void ToggleCurrentRowSelection();
-    // Column positions: the x of each shown column and its width.
-    struct ColumnPlace {
-        int Col;     // grid column
-        int DataCol; // index into Columns, -1 for the indicator
-        int Left;
-        int Width;
-    };
-    std::vector<ColumnPlace> ColumnPlaces() const;
+    // Gives the grid base the columns, rows, widths and options of the data
+    // grid, and puts its current cell on the current record and column.
+    void UpdateLayout();
+    void SyncCurrent();
     int RowHeightWithLine() const;
     int ColumnWidthWithLine(int width) const;
     // The editor over the current cell, placed again.
@@ -469,26 +462,26 @@ private:
     // A column was added, removed or changed.
     void ColumnsChanged();
     int NextVisibleColumn(int from, int step) const;
-    void PaintRow(int gridRow, int dataRow, int recNo, const std::vector<ColumnPlace>& places, int top);
+    // The state of a data cell as this grid draws it.
+    TGridDrawState DataCellState(int dataRow, int dataCol, bool rowSelected);
+    bool EditorModified() const;
 
     TGridDataLink* m_dataLink = nullptr;
     TDBGridColumns* m_columns = nullptr;
-    TDBInplaceEdit* m_editor = nullptr;
     TWinControl* m_customEditor = nullptr;
     TBookmarkList m_selectedRows{this};
     TDBGridOptions m_options{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
         dgConfirmDelete, dgCancelOnExit};
     bool m_readOnly = false;
     int m_selectedIndex = 0;
-    int m_defaultRowHeight = 18;
-    int m_gridLineWidth = 1;
     int m_indicatorWidth = 11;
     int m_fixedCols = 0;
-    int m_leftCol = 0;
-    TColor m_fixedColor = clBtnFace;
     int m_lastRecNo = 0;   // the current record before an insert began
-    bool m_editorModified = false;
+    int m_paintedRecNo = 0; // while a row paints: its record number, 0 for the inserted row
+    bool m_painting = false;
     bool m_inUpdate = false;
+    bool m_syncing = false; // the grid moves the base's current cell itself
+    bool m_inLayout = false; // the grid sets the base's widths itself
 };
 
 // The data grid as forms place it.

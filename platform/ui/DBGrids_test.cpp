@@ -322,6 +322,28 @@ TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows)
     EXPECT_EQ(Name(), "n3");
 }
 
+TEST_F(GridTest, DraggingATitleLineWidensTheColumnButNotTheIndicator)
+{
+    TColumn* name = grid->Columns()->Items(1);
+    TRect t = grid->CellRect(2, 0);
+    WindowInput::MouseDown(form, mbLeft, {}, t.Right, 5);
+    WindowInput::MouseMove(form, {ssLeft}, t.Right + 20, 5);
+    WindowInput::MouseUp(form, mbLeft, {}, t.Right + 20, 5);
+    EXPECT_EQ(name->Width(), t.Width() + 20);
+    EXPECT_EQ(grid->CellRect(2, 1).Width(), t.Width() + 20);
+    WindowInput::MouseDown(form, mbLeft, {}, grid->IndicatorWidth(), 5);
+    WindowInput::MouseMove(form, {ssLeft}, 40, 5);
+    WindowInput::MouseUp(form, mbLeft, {}, 40, 5);
+    EXPECT_EQ(grid->ColWidths(0), grid->IndicatorWidth());
+    // Without dgColumnResize the line stays.
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgColumnResize});
+    t = grid->CellRect(2, 0);
+    WindowInput::MouseDown(form, mbLeft, {}, t.Right, 5);
+    WindowInput::MouseMove(form, {ssLeft}, t.Right + 20, 5);
+    WindowInput::MouseUp(form, mbLeft, {}, t.Right + 20, 5);
+    EXPECT_EQ(name->Width(), t.Width());
+}
+
 TEST_F(GridTest, ConfirmedDeleteAndColumnEvents)
 {
     std::string trace;

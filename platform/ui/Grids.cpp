@@ -21,7 +21,7 @@ const TTypeInfo* TypeInfoTGridOptions()
 namespace {
 
 // How near a line the mouse must be to size a column or row.
-constexpr int SizingSlack = 3;
+constexpr int SizingSlack = 2;
 
 template<typename T>
 void MoveItem(std::vector<T>& items, int from, int to)
@@ -191,6 +191,8 @@ void TCustomGrid::SetDefaultDrawing(bool value)
 
 int TCustomGrid::LineOf(Axis a, int index) const
 {
+    if (SizeOf(a, index) == 0)
+        return 0;
     bool line = a == Axis::Cols ? (index < m_fixedCols ? m_options.Contains(goFixedVertLine) : m_options.Contains(goVertLine))
                                 : (index < m_fixedRows ? m_options.Contains(goFixedHorzLine) : m_options.Contains(goHorzLine));
     return line ? m_gridLineWidth : 0;
@@ -463,6 +465,7 @@ AnsiString TCustomGrid::GetEditText(int, int) { return {}; }
 void TCustomGrid::SetEditText(int, int, const AnsiString&) {}
 AnsiString TCustomGrid::GetEditMask(int, int) { return {}; }
 TInplaceEdit* TCustomGrid::CreateEditor() { return New<TInplaceEdit>(this); }
+bool TCustomGrid::CanSizeLine(TGridState, int) { return true; }
 void TCustomGrid::ColumnMoved(int, int) {}
 void TCustomGrid::RowMoved(int, int) {}
 
@@ -845,13 +848,15 @@ void TCustomGrid::WndProc(TMessage& m)
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (button == mbLeft && Enabled()) {
-        if (m_options.Contains(goColSizing) && y < FixedRowsHeight() && SizingLine(Axis::Cols, x) >= 0) {
+        int colLine = m_options.Contains(goColSizing) && y < FixedRowsHeight() ? SizingLine(Axis::Cols, x) : -1;
+        int rowLine = m_options.Contains(goRowSizing) && x < FixedColsWidth() ? SizingLine(Axis::Rows, y) : -1;
+        if (colLine >= 0 && CanSizeLine(gsColSizing, colLine)) {
             m_gridState = gsColSizing;
-            m_sizingIndex = SizingLine(Axis::Cols, x);
+            m_sizingIndex = colLine;
             m_sizingStart = ColLeft(m_sizingIndex);
-        } else if (m_options.Contains(goRowSizing) && x < FixedColsWidth() && SizingLine(Axis::Rows, y) >= 0) {
+        } else if (rowLine >= 0 && CanSizeLine(gsRowSizing, rowLine)) {
             m_gridState = gsRowSizing;
-            m_sizingIndex = SizingLine(Axis::Rows, y);
+            m_sizingIndex = rowLine;
             m_sizingStart = RowTop(m_sizingIndex);
         } else if (TGridCoord cell = MouseCoord(x, y); cell.X >= 0) {
             bool fixedRow = cell.Y < m_fixedRows;

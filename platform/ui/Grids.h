@@ -20,7 +20,8 @@
 // Geometry: each column is ColWidths(i) wide plus the width of its vertical
 // line (GridLineWidth with goVertLine for scrolling columns, goFixedVertLine
 // for fixed ones), each row RowHeights(i) high plus its horizontal line;
-// the line lies right of (below) its cell. Column and row indexes count the
+// the line lies right of (below) its cell. A column or row of size 0 is
+// hidden: it has no line either. Column and row indexes count the
 // fixed ones, so the first scrolling cell is (FixedCols, FixedRows).
 
 #include "platform/rtl/StringList.h"
@@ -248,6 +249,9 @@ protected:
     virtual void TopLeftChanged();
     // ColCount or RowCount changed.
     virtual void SizeChanged(int oldColCount, int oldRowCount);
+    // A press on the line after column (row) index may drag it wider; the
+    // default lets every line be dragged.
+    virtual bool CanSizeLine(TGridState state, int index);
     // The wheel: unless a handler took it, the current row moves by one.
     virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
     virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
@@ -258,9 +262,10 @@ protected:
     void InvalidateCol(int col);
     void InvalidateEditor();
 
-    // Editor
-    void ShowEditor();
-    void HideEditor();
+    // Editor. A grid that edits some cells with other controls (the data
+    // grid's custom editors) takes over showing and hiding.
+    virtual void ShowEditor();
+    virtual void HideEditor();
     // Writes the editor's text into its cell when the user changed it.
     void UpdateText();
     // Throws the editor's changes away and shows the cell's text again.
