@@ -8,6 +8,10 @@
 #include "outside/appserver/PgStorage.h"
 #include "outside/appserver/SqliteStorage.h"
 
+#ifdef KW_BRENNIXD_TESTING
+#include "apps/BrennixdTesting_p.h"
+#endif
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +112,9 @@ int main(int argc, char** argv)
             appserver::OpenOrCreate(database);
             open = [database] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(database)); };
         }
+#ifdef KW_BRENNIXD_TESTING
+        open = brennixd_testing::WithPauseHook(std::move(open));
+#endif
         appserver::Daemon daemon(options, open);
         daemon.Start();
         int signal = 0;

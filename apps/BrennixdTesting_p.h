@@ -1,0 +1,79 @@
+#pragma once
+// The fault tests' hook into brennixd, compiled only into the testing build
+// of the daemon (brennixd_testing), never into brennixd itself.
+//
+// With KW_BRENNIXD_PAUSE_APPLY="N FILE" in its environment, a session that
+// inserts its N-th item row (QMSTB) within one transaction writes FILE and
+// then stops for good, holding its transaction open, so that a test can
+// kill the daemon in the middle of an apply at a moment it knows.
+
+#include "outside/appserver/Daemon.h"
+#include "outside/appserver/Storage.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace brennixd_testing {
+
+using namespace appserver;
+
+class PausingStorage final : public Storage {
+public:
+    PausingStorage(std::shared_ptr<Storage> inner, int pauseAt, std::string marker)
+        : m_inner(std::move(inner)), m_pauseAt(pauseAt), m_marker(std::move(marker))
+    {
+    }
+
+    SqlDialect Dialect() const override { return m_inner->Dialect(); }
+    std::int64_t Execute(std::string_view sql, const SqlParams& params) override
+    {
+        std::int64_t n = m_inner->Execute(sql, params);
+        if (IsItemInsert(sql) && ++m_items == m_pauseAt) {
+            std::ofstream(m_marker) << "paused\n";
+            for (;;)
+                ::pause();
+        }
+        return n;
+    }
+    SqlResult Query(std::string_view sql, const SqlParams& params) override { return m_inner->Query(sql, params); }
+    void ExecuteScript(std::string_view sql) override
+    {
+        // Each transaction counts its own items.
+        m_items = 0;
+        m_inner->ExecuteScript(sql);
+    }
+
+private:
+    static bool IsItemInsert(std::string_view sql)
+    {
+        std::string head;
+        for (char c : sql.substr(0, 24))
+            head += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return head.rfind("INSERT INTO QMSTB", 0) == 0;
+    }
+
+    std::shared_ptr<Storage> m_inner;
+    int m_pauseAt;
+    std::string m_marker;
+    int m_items = 0;
+};
+
+// The opener itself, or one whose connections pause as the environment asks.
+inline Daemon::DatabaseOpener WithPauseHook(Daemon::DatabaseOpener open)
+{
+    const char* setting = std::getenv("KW_BRENNIXD_PAUSE_APPLY");
+    if (!setting || !*setting)
+        return open;
+    std::istringstream in(setting);
+    int pauseAt = 0;
+    std::string marker;
+    in >> pauseAt >> marker;
+    return [open, pauseAt, marker] { return std::shared_ptr<Storage>(std::make_shared<PausingStorage>(open(), pauseAt, marker)); };
+}
+
+} // namespace brennixd_testing

@@ -1,0 +1,268 @@
+// Faults between the client and the daemon, with the daemon as a real child
+// process (the testing build of brennixd, whose hook can stop it in the
+// middle of an apply) killed without warning, on SQLite and on PostgreSQL:
+// nothing of a document whose apply was cut off stays, and a client whose
+// connection dropped keeps its change log and applies it once reconnected.
+
+#include "outside/appserver/ServerTestSupport.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace appserver;
+using namespace appserver::testing;
+
+constexpr const char* kNewDocument = "20249999";
+constexpr int kItems = 200;
+
+// brennixd_testing running on the world's database, on a loopback port of
+// its own choosing.
+class ChildDaemon {
+public:
+    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "")
+    {
+        m_log = (world.Folder() / ("brennixd-" + std::to_string(++s_count) + ".log")).string();
+        std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
+        if (!world.PostgresDsn().empty())
+            args.insert(args.end(), {"--postgres", world.PostgresDsn()});
+        else
+            args.insert(args.end(), {"--database", world.SqlitePath()});
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("KW_BRENNIXD_PAUSE_APPLY=", 0) != 0)
+                env.emplace_back(*e);
+        if (!pauseSetting.empty())
+            env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int rc = posix_spawn(&m_pid, argv[0], &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + args[0]);
+        for (int i = 0; i < 500 && m_port == 0; ++i) {
+            std::string log = Log();
+            if (std::size_t at = log.find("listening on "); at != std::string::npos && log.find('\n', at) != std::string::npos)
+                m_port = std::stoi(log.substr(log.rfind(':', log.find('\n', at)) + 1));
+            else if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                throw std::runtime_error("brennixd ended at its start: " + log);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_port == 0)
+            throw std::runtime_error("brennixd did not start listening: " + Log());
+    }
+    // Stops the daemon as an administrator would; it must end cleanly (in
+    // a sanitizer build, without a report).
+    ~ChildDaemon()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+        }
+    }
+
+    int Port() const { return m_port; }
+    // Kills the daemon this test started, without giving it a chance to
+    // finish anything.
+    void Kill()
+    {
+        ASSERT_GT(m_pid, 0);
+        ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(m_pid, &status, 0), m_pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        m_pid = -1;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(m_log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    static inline int s_count = 0;
+    std::string m_log;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// cdsMain with its items nested, over a socket connection of its own, as
+// the inspection data module holds them.
+struct Client {
+    TSocketConnection* Connection = New<TSocketConnection>(nullptr);
+    TClientDataSet* Main = New<TClientDataSet>(nullptr);
+    TClientDataSet* Body = New<TClientDataSet>(nullptr);
+
+    explicit Client(std::string token)
+    {
+        Connection->SetSessionToken(std::move(token));
+        Main->SetRemoteServer(Connection);
+        Main->SetProviderName("pvdMain");
+    }
+    ~Client()
+    {
+        Body->Free();
+        Main->Free();
+        Connection->Free();
+    }
+
+    // (Re)connects to the daemon on port and signs in to the program.
+    void Reach(int port)
+    {
+        Connection->Close();
+        Connection->SetAddress("127.0.0.1");
+        Connection->SetPort(port);
+        Connection->Open();
+        ASSERT_EQ(Connection->AppServer()
+                      .OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"}))
+                      .AsInteger(),
+            0);
+    }
+    void Open(const char* where)
+    {
+        Main->DataRequest(VarArrayOf({WideString::FromUtf8(where), ""}));
+        Main->Open();
+        Body->SetDataSetField(static_cast<TDataSetField*>(Main->FieldByName("qryBody")));
+        Body->Open();
+    }
+    // A new document of kItems items in the change log.
+    void AddDocument()
+    {
+        Main->Append();
+        for (auto [field, value] : {std::pair{"TA001", "3401"}, {"TA002", kNewDocument}, {"TA003", "0001"},
+                 {"TAC04", "0001"}, {"TA026", "0001"}, {"TA011", "2"}, {"TA014", "N"}})
+            Main->FieldByName(field)->SetAsString(value);
+        Main->FieldByName("FLAG")->SetAsFloat(1);
+        for (int i = 1; i <= kItems; ++i) {
+            Body->Append();
+            for (auto [field, value] : {std::pair{"TB001", "3401"}, {"TB002", kNewDocument}, {"TB003", "0001"},
+                     {"TBC01", "0001"}, {"TB014", "0001"}})
+                Body->FieldByName(field)->SetAsString(value);
+            Body->FieldByName("TB004")->SetAsString(AnsiString("K" + std::to_string(i)));
+            Body->FieldByName("FLAG")->SetAsFloat(1);
+            Body->Post();
+        }
+        Main->Post();
+    }
+};
+
+// The message of the ESocketError the call raises, or "" when it raises none.
+template<typename F>
+std::string SocketFailure(F&& call)
+{
+    try {
+        call();
+    } catch (const ESocketError& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
+class DaemonFaults : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        KW_SKIP_UNLESS_WORLD(world);
+        // The child daemon keeps the real time, so the tokens must too.
+        ResetClock();
+    }
+
+    std::string Count(const std::string& sql)
+    {
+        return world.Open()->Query(sql, {kNewDocument}).Rows.at(0).at(0).AsText();
+    }
+
+    ServerWorld world{GetParam()};
+};
+
+TEST_P(DaemonFaults, TheDaemonKilledInTheMiddleOfAnApplyLeavesNoPartOfTheDocument)
+{
+    std::string paused = (world.Folder() / "paused").string();
+    auto daemon = std::make_unique<ChildDaemon>(world, std::to_string(kItems / 2) + " " + paused);
+    Client c(world.TokenFor("admin"));
+    c.Reach(daemon->Port());
+    c.Open("1=2");
+    c.AddDocument();
+
+    std::future<std::string> apply =
+        std::async(std::launch::async, [&] { return SocketFailure([&] { c.Main->ApplyUpdates(0); }); });
+    // The daemon has inserted the head and half the items in its open
+    // transaction when the hook stops it.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(paused); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(paused)) << daemon->Log();
+    daemon->Kill();
+    std::string failure = apply.get();
+    EXPECT_NE(failure.find("Connection to the application server lost"), std::string::npos) << failure;
+
+    daemon = std::make_unique<ChildDaemon>(world);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTA WHERE TA002 = ?"), "0");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTB WHERE TB002 = ?"), "0");
+
+    // The restarted daemon takes the same document whole.
+    EXPECT_GT(c.Main->ChangeCount(), 0);
+    c.Reach(daemon->Port());
+    EXPECT_EQ(c.Main->ApplyUpdates(0), 0);
+    EXPECT_EQ(c.Main->ChangeCount(), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTB WHERE TB002 = ?"), std::to_string(kItems));
+}
+
+TEST_P(DaemonFaults, ADroppedConnectionKeepsTheChangeLogAndTheSameApplySucceedsAfterReconnecting)
+{
+    auto daemon = std::make_unique<ChildDaemon>(world);
+    Client c(world.TokenFor("admin"));
+    c.Reach(daemon->Port());
+    c.Open("QMSTA.TA002 = '20240002'");
+    ASSERT_EQ(c.Main->RecordCount(), 1);
+    c.Main->Edit();
+    c.Main->FieldByName("TA027")->SetAsString("kept");
+    c.Main->FieldByName("FLAG")->SetAsFloat(c.Main->FieldByName("FLAG")->AsFloat() + 1);
+    c.Main->Post();
+    int changes = c.Main->ChangeCount();
+    ASSERT_GT(changes, 0);
+
+    daemon->Kill();
+    std::string failure = SocketFailure([&] { c.Main->ApplyUpdates(0); });
+    EXPECT_NE(failure.find("Connection to the application server lost"), std::string::npos) << failure;
+    EXPECT_EQ(c.Main->ChangeCount(), changes);
+    EXPECT_EQ(AnsiToUtf8(c.Main->FieldByName("TA027")->AsString(), 936), "kept");
+
+    daemon = std::make_unique<ChildDaemon>(world);
+    c.Reach(daemon->Port());
+    EXPECT_EQ(c.Main->ApplyUpdates(0), 0);
+    EXPECT_EQ(c.Main->ChangeCount(), 0);
+    EXPECT_EQ(world.Open()->Query("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'").Rows.at(0).at(0).AsText(), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DaemonFaults, ::testing::ValuesIn(ServerBackends()), BackendName);
+
+} // namespace
