@@ -3,7 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/ui/Backend.h"
-#include "platform/ui/GraphicsRecording.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TestDoubles_p.h"
 
@@ -87,13 +87,7 @@ TEST_F(TListViewTest, AReportShowsColumnsAndRowsAndHitsItemsByRow)
     EXPECT_EQ(lv->GetItemAt(150, RowY(1)), nullptr) << "right of the columns";
     EXPECT_EQ(lv->VisibleRowCount(), 4);
 
-    auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{200, 100});
-    TRecordingCanvasBackend* rec = backend.get();
-    TCanvas* canvas = New<TCanvas>();
-    canvas->SetBackend(std::move(backend));
-    lv->PaintTo(canvas);
-    std::string log = rec->Log();
-    canvas->Free();
+    std::string log = testdoubles::PaintLog(lv);
     EXPECT_NE(log.find("\"Name\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"2024-0b\""), std::string::npos);
     EXPECT_EQ(log.find("\"f\""), std::string::npos) << "rows below the client area are not drawn";

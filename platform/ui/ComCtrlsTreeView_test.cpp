@@ -1,7 +1,7 @@
 #include "platform/ui/ComCtrls.h"
 
 #include "platform/ui/Backend.h"
-#include "platform/ui/GraphicsRecording.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TestDoubles_p.h"
 
@@ -183,13 +183,7 @@ TEST_F(TTreeViewTest, F2EditsTheTextAndPaintIndentsByLevel)
     EXPECT_EQ(NodeText(f->b), "Bee!");
 
     f->a->Expand(false);
-    auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{200, 80});
-    TRecordingCanvasBackend* rec = backend.get();
-    TCanvas* canvas = New<TCanvas>();
-    canvas->SetBackend(std::move(backend));
-    f->tv->PaintTo(canvas);
-    std::string log = rec->Log();
-    canvas->Free();
+    std::string log = testdoubles::PaintLog(f->tv);
     // Text at indent * (level + 1) + 4.
     EXPECT_NE(log.find("Text 23,"), std::string::npos) << log;
     EXPECT_NE(log.find("Text 42,"), std::string::npos) << "A1 one level in";

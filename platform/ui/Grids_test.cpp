@@ -1,7 +1,7 @@
 #include "platform/ui/Grids.h"
 
 #include "platform/ui/Backend.h"
-#include "platform/ui/GraphicsRecording.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/TestDoubles_p.h"
 
 #include <gtest/gtest.h>
@@ -470,10 +470,7 @@ TEST_F(TGridsTest, PaintDrawsOnlyTheVisibleCellsWithTheirStates)
     });
     auto paint = [&] {
         cells.clear();
-        TCanvas* canvas = New<TCanvas>();
-        canvas->SetBackend(std::make_unique<TRecordingCanvasBackend>(TSize{200, 100}));
-        g->PaintTo(canvas);
-        canvas->Free();
+        testdoubles::PaintLog(g);
         return cells;
     };
     Key(VK_DOWN, {ssShift});
@@ -496,13 +493,7 @@ TEST_F(TGridsTest, StringCellsAreDrawnInsideTheirCells)
 {
     auto* g = ShowGrid()->grid;
     g->SetCells(1, 1, GB("合格"));
-    auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{200, 100});
-    TRecordingCanvasBackend* rec = backend.get();
-    TCanvas* canvas = New<TCanvas>();
-    canvas->SetBackend(std::move(backend));
-    g->PaintTo(canvas);
-    std::string log = rec->Log();
-    canvas->Free();
+    std::string log = testdoubles::PaintLog(g);
     EXPECT_NE(log.find("Text 67,27 \"合格\""), std::string::npos) << log;
 }
 
