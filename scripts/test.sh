@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# warnings as errors, and runs every test binary under CTest. The storage
-# tests also run against a throw-away PostgreSQL server on loopback when one
-# can be started (KW_REQUIRE_PG=1 makes that a must, as in CI).
+# warnings as errors, and runs every test binary under CTest. The storage and
+# application-server tests also run against a throw-away PostgreSQL server on
+# loopback when one can be started (KW_REQUIRE_PG=1 makes that a must, as in
+# CI).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
