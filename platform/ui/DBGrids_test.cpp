@@ -2,7 +2,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/ui/Backend.h"
-#include "platform/ui/GraphicsRecording.h"
+#include "platform/ui/GridTestSupport_p.h"
 #include "platform/ui/TestDoubles_p.h"
 
 #include <gtest/gtest.h>
@@ -64,16 +64,10 @@ protected:
     }
     std::string Paint()
     {
-        auto* canvas = New<TCanvas>();
-        auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{400, 300});
-        TRecordingCanvasBackend* log = backend.get();
-        canvas->SetBackend(std::move(backend));
-        grid->PaintTo(canvas);
         std::string out;
-        for (const std::string& line : log->Lines())
+        for (const std::string& line : gridtest::PaintLines(grid))
             if (line.rfind("Text ", 0) == 0)
                 out += line.substr(0, line.find(' ', line.find('"', line.find('"') + 1))) + "\n";
-        canvas->Free();
         return out;
     }
     AnsiString Name() { return cds->FieldByName("NAME")->AsString(); }
