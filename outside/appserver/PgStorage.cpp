@@ -105,6 +105,13 @@ void PgStorage::ExecuteScript(std::string_view sql)
 {
     std::string text(sql);
     PGresult* r = PQexec(m_conn, text.c_str());
+    CheckResult(r);
+    PQclear(r);
+    ClearError();
+}
+
+void PgStorage::CheckResult(PGresult* r)
+{
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         std::string msg = TrimMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn));
@@ -112,8 +119,6 @@ void PgStorage::ExecuteScript(std::string_view sql)
         PQclear(r);
         Fail(msg, kind);
     }
-    PQclear(r);
-    ClearError();
 }
 
 SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int64_t* changes)
@@ -147,13 +152,7 @@ SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int
     }
     PGresult* r = PQexecParams(m_conn, scan.Sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
         lengths.data(), formats.data(), 0);
-    ExecStatusType st = PQresultStatus(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        std::string msg = TrimMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn));
-        SqlErrorKind kind = KindOfState(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr);
-        PQclear(r);
-        Fail(msg, kind);
-    }
+    CheckResult(r);
     struct Clear {
         PGresult* r;
         ~Clear() { PQclear(r); }

@@ -13,6 +13,7 @@
 #include "outside/appserver/Storage.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace appserver {
 
@@ -30,6 +31,9 @@ public:
 private:
     PgStorage() = default;
     SqlResult Run(std::string_view sql, const SqlParams& params, std::int64_t* changes);
+    // Raises the server's message, freeing r, unless r is a success; a null r
+    // (out of memory) takes the connection's message.
+    void CheckResult(pg_result* r);
 
     pg_conn* m_conn = nullptr;
 };
