@@ -211,6 +211,15 @@ private:
     QPainter m_painter;
 };
 
+// A closed figure: the pen draws its outline in the pen's mode, the brush
+// fills it.
+void UseFigureTools(Painter& p, const TPenState& pen, const TBrushState& brush)
+{
+    p->setPen(ToQPen(pen));
+    p->setBrush(ToQBrush(brush));
+    p->setCompositionMode(ToComposition(pen.Mode));
+}
+
 } // namespace
 
 void TRasterCanvasBackend::FillRect(const TRect& r, const TBrushState& brush)
@@ -254,9 +263,7 @@ void TRasterCanvasBackend::Polygon(const std::vector<TPoint>& points, const TPen
     if (m_image->isNull())
         return;
     Painter p(m_image, m_clip);
-    p->setPen(ToQPen(pen));
-    p->setBrush(ToQBrush(brush));
-    p->setCompositionMode(ToComposition(pen.Mode));
+    UseFigureTools(p, pen, brush);
     p->drawPolygon(ToQPolygon(points));
 }
 
@@ -280,9 +287,7 @@ void TRasterCanvasBackend::RoundRect(const TRect& r, TSize corner, const TPenSta
     if (m_image->isNull() || r.IsEmpty())
         return;
     Painter p(m_image, m_clip);
-    p->setPen(ToQPen(pen));
-    p->setBrush(ToQBrush(brush));
-    p->setCompositionMode(ToComposition(pen.Mode));
+    UseFigureTools(p, pen, brush);
     p->drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
 }
 
@@ -291,9 +296,7 @@ void TRasterCanvasBackend::Ellipse(const TRect& r, const TPenState& pen, const T
     if (m_image->isNull() || r.IsEmpty())
         return;
     Painter p(m_image, m_clip);
-    p->setPen(ToQPen(pen));
-    p->setBrush(ToQBrush(brush));
-    p->setCompositionMode(ToComposition(pen.Mode));
+    UseFigureTools(p, pen, brush);
     p->drawEllipse(OutlineRect(r));
 }
 
