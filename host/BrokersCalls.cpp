@@ -19,6 +19,17 @@ bool HasRight(std::uint64_t rights, int n)
     return (rights >> n) & 1u;
 }
 
+// The product the look-up server is told of: the work center's, or 3 when
+// there is no work center to ask.
+int LookupProduct(const TBrokers& brokers)
+{
+    try {
+        return brokers.ProductID();
+    } catch (const std::exception&) {
+        return 3;
+    }
+}
+
 bool IsEmptyOrNull(const Variant& v)
 {
     return VarIsEmpty(v) || VarIsNull(v);
@@ -120,11 +131,7 @@ void TBrokers::OpenLookupWindow(const Variant& Table, const Variant& QueryID, co
         Rows = Unassigned();
         return;
     }
-    int product = 3;
-    try {
-        product = ProductID();
-    } catch (const std::exception&) {
-    }
+    const int product = LookupProduct(*this);
     const std::uint64_t rights = form ? form->Rights : 0;
     Variant request = ArrayOf({
         Table, QueryID, Keys, Flag3, TypedText, CompanyID, Database,
@@ -145,11 +152,7 @@ void TBrokers::RecordF2Params(const Variant& Table, const Variant& QueryID, cons
     if (!form)
         return;
     if (form->LookupComboMode == 1) {
-        int product = 3;
-        try {
-            product = ProductID();
-        } catch (const std::exception&) {
-        }
+        const int product = LookupProduct(*this);
         const bool texts = !Text1.IsEmpty();
         form->LookupParams = ArrayOf({
             Table, QueryID, Keys, 1, TypedText, Database, product,
