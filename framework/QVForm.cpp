@@ -1,8 +1,7 @@
 #include "framework/QVForm.h"
 
-#include "host/HalvernINI.h"
-
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Graphics.h"
@@ -69,6 +68,12 @@ bool IsDark(TColor c)
 void TQVForm::Create(TComponent* owner)
 {
     inherited::Create(owner);
+    QvConverter = New<TCodeConverter>(this);
+    QvConverter->SetName("QvConverter");
+    QvConverter->SetDesignType(dtClient);
+    LangController = New<TQvLangController>(this);
+    LangController->SetName("LangController");
+    LangController->SetActive(false);
     SetCaption("QVForm");
     Font()->SetName(GB("宋体"));
     Font()->SetHeight(-13);
@@ -78,19 +83,6 @@ void TQVForm::Create(TComponent* owner)
     SetPosition(poScreenCenter);
     OnCreate = MakeEvent(this, &TQVForm::FormCreate);
     OnShow = MakeEvent(this, &TQVForm::FormShow);
-    // FIXME: the form's code-page converter takes these settings over once
-    // it is in; it also converts the texts and shows the converted message
-    // dialog.
-    THalvernIniC* ini = New<THalvernIniC>();
-    if (!ini->SysCodePage.IsEmpty())
-        m_osCodePage = ini->SysCodePage;
-    if (!ini->UICodePage.IsEmpty())
-        m_uiCodePage = ini->UICodePage;
-    if (!ini->DBCodePage.IsEmpty())
-        m_dbCodePage = ini->DBCodePage;
-    m_uiMode = ini->UIMode;
-    m_dbMode = ini->UIDBMode;
-    ini->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -137,19 +129,19 @@ void TQVForm::ConvertCodePage()
     if (CodePageConverted)
         return;
     CodePageConverted = true;
-    // FIXME: the converter's whole-form conversion runs here.
+    QvConverter->ConvertForm(this, "", true);
 }
 
 int TQVForm::MessageDlg(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons)
 {
-    return ::MessageDlg(Text, DialogType, Buttons, 0);
+    return QvConverter->MessageDlg(Text, DialogType, Buttons);
 }
 
-AnsiString TQVForm::OSCodePage() const { return m_osCodePage; }
-AnsiString TQVForm::UICodePage() const { return m_uiCodePage; }
-AnsiString TQVForm::DBCodePage() const { return m_dbCodePage; }
-std::uint8_t TQVForm::UIConvertMode() const { return m_uiMode; }
-std::uint8_t TQVForm::DBConvertMode() const { return m_dbMode; }
+AnsiString TQVForm::OSCodePage() const { return QvConverter->OSCodePage; }
+AnsiString TQVForm::UICodePage() const { return QvConverter->UICodePage; }
+AnsiString TQVForm::DBCodePage() const { return QvConverter->DBCodePage; }
+std::uint8_t TQVForm::UIConvertMode() const { return QvConverter->UIMode; }
+std::uint8_t TQVForm::DBConvertMode() const { return QvConverter->UIDBMode; }
 
 // ---------------------------------------------------------------------------
 // Languages
@@ -184,11 +176,13 @@ void TQVForm::TranslateComponent(TComponent* AComponent, bool ByClassChain)
         ApplyLanguagePackage(package, AComponent);
 }
 
-bool TQVForm::ApplyLanguagePackage(const AnsiString&, TComponent*)
+void TQVForm::ApplyLanguagePackage(const AnsiString& Package, TComponent* AComponent)
 {
-    // FIXME: the language controller applies <package>.Lng here once it is
-    // in; until then there are no language files to apply.
-    return false;
+    LangController->SetLangPackageName(Package);
+    if (!FileExists(LangController->FileName()))
+        return;
+    LangController->SetActive(true);
+    LangController->ActiveReader()->Read(AComponent);
 }
 
 void TQVForm::Translate(bool ByClassChain)
@@ -196,12 +190,11 @@ void TQVForm::Translate(bool ByClassChain)
     TranslateForm(this, ByClassChain);
 }
 
-void TQVForm::GetLangMsg(const AnsiString&, const AnsiString&, const AnsiString& Default, bool, AnsiString& Text)
+void TQVForm::GetLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default,
+    bool ConvertDefault, AnsiString& Text)
 {
-    // FIXME: the language controller's text of the message comes first once
-    // it is in; the default is converted for the interface with
-    // ConvertDefault.
-    Text = Default;
+    const AnsiString fallback = ConvertDefault ? QvConverter->ToUI(Default).AsString() : Default;
+    Text = GetLangMessage(LangController->DesignType(), Package, Id, fallback);
 }
 
 // ---------------------------------------------------------------------------

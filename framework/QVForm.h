@@ -10,6 +10,9 @@
 //   AnsiString text;
 //   form->GetLangMsg("TfrmRadical", "1", GB("确定"), true, text);
 
+#include "host/CodeConverter.h"
+#include "host/LanguageController.h"
+
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -21,6 +24,9 @@ class TBitmap;
 class TQVForm : public TForm {
     KW_CLASS(TQVForm, TForm)
 public:
+    // Makes the converter (which reads the code pages of the client
+    // configuration and raises when the interface needs the GB/BIG5 library
+    // and it is missing) and the inactive language controller first.
     void Create(TComponent* owner) override;
 
     // Event handlers
@@ -31,7 +37,8 @@ public:
     // Converts every text of the form for the interface code page, the first
     // time only.
     void ConvertCodePage();
-    // A message dialog converted for the interface.
+    // The converter's message dialog: captioned by the form, with a font for
+    // the interface code page.
     int MessageDlg(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons);
     AnsiString OSCodePage() const;
     AnsiString UICodePage() const;
@@ -58,23 +65,21 @@ public:
     // (Form False) goes through for AComponent, in order.
     static std::vector<AnsiString> LanguagePackages(const TComponent* AComponent, bool ByClassChain, bool Form);
 
+    // Published components, owned by the form.
+    // The code-page converter, reading the client configuration.
+    TCodeConverter* QvConverter = nullptr;
+    // The language controller, inactive until a language file is applied.
+    TQvLangController* LangController = nullptr;
+
     // Fields
     // The form's texts were converted once.
     bool CodePageConverted = false;
     // The show handler translates the form.
     bool TranslateOnShow = false;
 
-protected:
-    // Applies the language file of Package to AComponent when it exists;
-    // answers whether it did.
-    virtual bool ApplyLanguagePackage(const AnsiString& Package, TComponent* AComponent);
-
 private:
-    AnsiString m_osCodePage = "936";
-    AnsiString m_uiCodePage = "936";
-    AnsiString m_dbCodePage = "936";
-    std::uint8_t m_uiMode = 0;
-    std::uint8_t m_dbMode = 0;
+    // Applies the language file of Package to AComponent when it exists.
+    void ApplyLanguagePackage(const AnsiString& Package, TComponent* AComponent);
 };
 
 // Disabled images for buttons that come with one image only.

@@ -2,7 +2,11 @@
 
 #include "host/HostTesting_test.h"
 
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,177 @@ std::string Joined(const std::vector<AnsiString>& names)
     for (const AnsiString& n : names)
         out += n.str() + ";";
     return out;
+}
+
+AnsiString Big5(const char* utf8) { return Utf8ToAnsi(utf8, 950); }
+
+// A host whose client configuration names the interface code page.
+class TInterfaceHost : public host_testing::THostFixture {
+public:
+    explicit TInterfaceHost(const char* uiCodePage)
+    {
+        SetHostKey("C:\\Varnel\\", "");
+        WriteFile("C:\\Varnel\\HalvernC.ini", std::string("[CodePage]\r\nUICodePage=") + uiCodePage + "\r\n");
+        ScriptedUser().Reset();
+    }
+    ~TInterfaceHost() { ScriptedUser().Reset(); }
+
+    void WriteLanguageFile(const char* package, const char* xmlUtf8)
+    {
+        ForceDirectories("C:\\Varnel\\MultiLanguage\\CHS");
+        WriteFile(AnsiString("C:\\Varnel\\MultiLanguage\\CHS\\") + package + ".Lng",
+            (AnsiString("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + GB(xmlUtf8)).str());
+    }
+};
+
+// A form with a few controls that carry fonts and texts.
+class TTextsForm : public TQVForm {
+    KW_CLASS(TTextsForm, TQVForm)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        Label = New<TLabel>(this);
+        Label->SetName("Label");
+        Label->SetCaption(GB("检验单"));
+        Edit = New<TEdit>(this);
+        Edit->SetName("Edit");
+        Button = New<TButton>(this);
+        Button->SetName("Button");
+    }
+    TLabel* Label = nullptr;
+    TEdit* Edit = nullptr;
+    TButton* Button = nullptr;
+};
+
+TEST(TQVForm, CarriesItsConverterAndAnInactiveLanguageController)
+{
+    TInterfaceHost host("950");
+    auto* form = New<TTextsForm>(nullptr);
+    EXPECT_EQ(form->FindComponent("QvConverter"), form->QvConverter);
+    EXPECT_EQ(form->FindComponent("LangController"), form->LangController);
+    EXPECT_EQ(form->QvConverter->DesignType(), dtClient);
+    EXPECT_FALSE(form->LangController->Active());
+    EXPECT_EQ(form->OSCodePage(), "936");
+    EXPECT_EQ(form->UICodePage(), "950");
+    EXPECT_EQ(form->DBCodePage(), "936");
+    EXPECT_EQ(form->UIConvertMode(), 2);
+    EXPECT_EQ(form->DBConvertMode(), 2);
+    form->Free();
+}
+
+TEST(TQVForm, ConvertCodePageConvertsTheTextsForABig5InterfaceOnlyOnce)
+{
+    TInterfaceHost host("950");
+    auto* form = New<TTextsForm>(nullptr);
+    EXPECT_EQ(form->Label->Caption(), GB("检验单"));
+    form->ConvertCodePage();
+    EXPECT_EQ(form->Label->Caption(), Big5("檢驗單"));
+    EXPECT_EQ(form->Label->Font()->Charset(), 136);
+    form->ConvertCodePage();
+    EXPECT_EQ(form->Label->Caption(), Big5("檢驗單"));
+    form->Free();
+}
+
+TEST(TQVForm, MessageDlgIsTheConvertersCaptionedByTheForm)
+{
+    TInterfaceHost host("950");
+    auto* form = New<TTextsForm>(nullptr);
+    form->SetCaption(Big5("檢驗單"));
+    int charset = 0;
+    AnsiString caption;
+    ScriptedUser().ActOnForm("TForm", [&](TCustomForm* dlg) {
+        caption = dlg->Caption();
+        charset = dlg->Font()->Charset();
+        dlg->SetModalResult(mrOk);
+    });
+    EXPECT_EQ(form->MessageDlg("x", mtInformation, {mbOK}), mrOk);
+    EXPECT_EQ(caption, Big5("檢驗單"));
+    EXPECT_EQ(charset, 136);
+    EXPECT_EQ(form->MessageDlg("", mtInformation, {mbOK}), 0);
+    EXPECT_TRUE(ScriptedUser().Done());
+    form->Free();
+}
+
+TEST(TQVForm, AnEnglishInterfaceGivesEveryOwnedFontTahomaWithCharset134)
+{
+    for (const char* codePage : {"437", "936"}) {
+        SCOPED_TRACE(codePage);
+        TInterfaceHost host(codePage);
+        auto* form = New<TTextsForm>(nullptr);
+        const bool english = std::string(codePage) == "437";
+        for (TControl* c : std::initializer_list<TControl*>{form->Label, form->Edit, form->Button}) {
+            SCOPED_TRACE(c->Name().str());
+            TFont* font = static_cast<TFont*>(GetObjectProp(c, "Font"));
+            EXPECT_EQ(font->Name() == "Tahoma", english);
+            EXPECT_EQ(font->Charset() == 134, english);
+        }
+        // The form's own font is no component of it.
+        EXPECT_EQ(form->Font()->Name(), GB("宋体"));
+        form->Free();
+    }
+}
+
+TEST(TQVForm, TranslatesFromTheExistingLanguageFilesOfTheClassChainBaseMostFirst)
+{
+    TInterfaceHost host("936");
+    host.WriteLanguageFile("TQVForm", "<TQVForm Caption=\"根\" Hint=\"根提示\"><Label Caption=\"根标签\"/></TQVForm>");
+    host.WriteLanguageFile("TTextsForm", "<TTextsForm Caption=\"文本\"/>");
+    struct Case {
+        const char* how;
+        void (*translate)(TTextsForm*);
+        const char* caption;
+        const char* hint;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"form by chain", [](TTextsForm* f) { f->Translate(true); }, "文本", "根提示", "根标签"},
+        {"form alone", [](TTextsForm* f) { f->TranslateForm(f, false); }, "文本", "", "检验单"},
+        {"component by chain", [](TTextsForm* f) { f->TranslateComponent(f, true); }, "文本", "", "检验单"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* form = New<TTextsForm>(nullptr);
+        c.translate(form);
+        EXPECT_EQ(form->Caption(), GB(c.caption));
+        EXPECT_EQ(form->Hint(), GB(c.hint));
+        EXPECT_EQ(form->Label->Caption(), GB(c.label));
+        form->Free();
+    }
+}
+
+TEST(TQVForm, ShowTranslatesTheFormWhenAsked)
+{
+    TInterfaceHost host("936");
+    host.WriteLanguageFile("TTextsForm", "<TTextsForm Caption=\"文本\"/>");
+    for (bool onShow : {true, false}) {
+        SCOPED_TRACE(onShow);
+        auto* form = New<TTextsForm>(nullptr);
+        form->TranslateOnShow = onShow;
+        form->Show();
+        EXPECT_EQ(form->Caption(), onShow ? GB("文本") : AnsiString("QVForm"));
+        form->Free();
+    }
+}
+
+TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
+{
+    TInterfaceHost host("950");
+    ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
+    host.WriteFile("C:\\Varnel\\MultiLanguage\\CHT\\TfrmRadical.Lng",
+        (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><TfrmRadical><sSave Msg=\"") + Big5("存檔")
+            + "\"/></TfrmRadical>").str());
+    auto* form = New<TTextsForm>(nullptr);
+    AnsiString text;
+    form->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
+    // The file's text comes in the system's code page, like every text read
+    // through the XML document.
+    EXPECT_EQ(text, GB("存檔"));
+    form->GetLangMsg("TfrmRadical", "sOpen", GB("检验单"), true, text);
+    EXPECT_EQ(text, Big5("檢驗單"));
+    form->GetLangMsg("TfrmNone", "sOpen", GB("检验单"), false, text);
+    EXPECT_EQ(text, GB("检验单"));
+    form->Free();
 }
 
 TEST(TQVForm, LanguagePackagesFollowTheClassChainBaseMostFirst)

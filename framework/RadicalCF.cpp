@@ -164,8 +164,8 @@ bool TfrmRadical::Initialize(const OleVariant& Param)
     ApplyLanguage();
     PrepareDataModule();
     SetCaption(Brokers->GetProgramName() + "[" + Brokers->GetSysValue("QVZ002") + "]");
-    // FIXME: on a system in code page 950 the caption is converted from GB
-    // to BIG5 here once the conversion tables are in.
+    // A system in code page 950 shows window captions in BIG5.
+    QvConverter->ConvertFormCaption(this);
     SetupForm();
     HostWindow = static_cast<std::uintptr_t>(Param[3].AsInt64());
     if (!Trim(Brokers->GetReportProgram()).IsEmpty())
@@ -213,8 +213,10 @@ void TfrmRadical::ApplyLanguage()
 {
     ConvertCodePage();
     Translate(true);
-    // FIXME: the screen's icon, hint and menu fonts follow the interface
-    // mode once the code-page converter is in.
+    QvConverter->SetFontCharset(UIConvertMode(), Screen->IconFont());
+    QvConverter->SetFontCharset(UIConvertMode(), Screen->HintFont());
+    QvConverter->SetFontCharset(UIConvertMode(), Screen->MenuFont());
+    // The hint window is made anew with the new font.
     Application->SetShowHint(false);
     Application->SetShowHint(true);
 }
@@ -241,13 +243,10 @@ void TfrmRadical::GetProgramName(const AnsiString& ProgramID, AnsiString& Name)
     Name = Brokers->GetProgramNameOf(ProgramID);
 }
 
-// FIXME: the conversions go through the form's code-page converter once it
-// is in; until then every value stays as it is (interface and database
-// both in 936).
-Variant TfrmRadical::ConvertValue(int, const Variant& Value) { return Value; }
-Variant TfrmRadical::DBToUI(const Variant& Value) { return Value; }
-Variant TfrmRadical::ToUI(const Variant& Value) { return Value; }
-Variant TfrmRadical::FromUI(const Variant& Value) { return Value; }
+Variant TfrmRadical::ConvertValue(int Kind, const Variant& Value) { return QvConverter->ConvertValue(Kind, Value); }
+Variant TfrmRadical::DBToUI(const Variant& Value) { return QvConverter->DBToUI(Value); }
+Variant TfrmRadical::ToUI(const Variant& Value) { return QvConverter->ToUI(Value); }
+Variant TfrmRadical::FromUI(const Variant& Value) { return QvConverter->FromUI(Value); }
 
 void TfrmRadical::RebindDataSources(TComponent* DataSource)
 {

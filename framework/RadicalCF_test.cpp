@@ -6,13 +6,16 @@
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
+#include "host/Language_Convert.h"
 #include "host/TestProgramForm_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/ScriptedUser.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +50,11 @@ protected:
             form->Free();
     }
 
-    void ServerAt(const std::string& address, int port)
+    void ServerAt(const std::string& address, int port, const std::string& uiCodePage = "936")
     {
         host.WriteFile("C:\\Varnel\\HalvernC.ini",
-            "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) + "\r\n");
+            "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) +
+                "\r\n[CodePage]\r\nUICodePage=" + uiCodePage + "\r\n");
     }
     workcenter::TWorkCenterSettings Settings(const char* user = "admin")
     {
@@ -151,7 +155,15 @@ TEST_P(RadicalBothWays, InitializeConnectsAndLeavesTheFormReady)
 {
     auto wc = workcenter::CreateWorkCenter(Settings());
     Open(Variant(wc));
+    const std::initializer_list<TFont*> screenFonts = {Screen->IconFont(), Screen->HintFont(), Screen->MenuFont()};
+    for (TFont* f : screenFonts)
+        f->SetName("Tahoma");
     ASSERT_TRUE(form->Initialize(HostParams()));
+    // The screen's fonts follow the interface mode (0: GB).
+    for (TFont* f : screenFonts) {
+        EXPECT_EQ(f->Name(), "SimSun");
+        EXPECT_EQ(f->Charset(), 134);
+    }
     EXPECT_FALSE(form->Visible());
     EXPECT_EQ(form->Brokers->ProgramID, "KWAT27");
     EXPECT_EQ(form->Brokers->UserID, "admin");
@@ -259,6 +271,89 @@ TEST_F(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
     form->Show();
     form->FormPaint(form);
     EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(RadicalTest, QueryMaxSeqAsksTheWorkCentersValidatorForTheNextSerial)
+{
+    auto wc = workcenter::CreateWorkCenter(Settings());
+    Open(Variant(wc));
+    ASSERT_TRUE(form->Initialize(HostParams()));
+    auto* cds = New<TClientDataSet>(nullptr);
+    for (const char* name : {"TA001", "TA002", "TA003", "TAC04"})
+        cds->FieldDefs()->Add(name, ftString, 20);
+    cds->CreateDataSet();
+    cds->Append();
+    cds->FieldByName("TA001")->SetAsString("3401");
+    cds->FieldByName("TA002")->SetAsString("20240001");
+    cds->FieldByName("TA003")->SetAsString("0001");
+    cds->FieldByName("TAC04")->SetAsString("0001");
+    const char* const fields = "TA001,TA002,TA003,TAC04,TA026";
+    AnsiString value;
+    // The demo database holds line 0001 of that arrival line.
+    form->Brokers->QueryMaxSeq(cds, "QMSTA", fields, "", value);
+    EXPECT_EQ(value, "0002");
+    cds->FieldByName("TA002")->SetAsString("20249999");
+    form->Brokers->QueryMaxSeq(cds, "QMSTA", fields, "", value);
+    EXPECT_EQ(value, "0001");
+    // The validator refuses what is no table or field of the server.
+    form->Brokers->QueryMaxSeq(cds, "NOSUCH", fields, "", value);
+    EXPECT_EQ(value, "unKnow");
+    form->Brokers->QueryMaxSeq(cds, "QMSTA", "TA001,TA026 OR 1=1", "", value);
+    EXPECT_EQ(value, "unKnow");
+    cds->Free();
+}
+
+// A mapping file that maps the GB characters of "继续" to their BIG5 forms;
+// every other character goes through Unicode.
+std::string MappingFile()
+{
+    const AnsiString gb[] = {GB("继"), GB("续")};
+    const AnsiString big5[] = {Utf8ToAnsi("繼", 950), Utf8ToAnsi("續", 950)};
+    std::string file = "[BIG5]\r\nBIG5=x0000\r\n[GB]\r\n";
+    const int last = std::max(GBIndex(gb[0]), GBIndex(gb[1]));
+    for (int i = 0; i <= last; ++i) {
+        std::uint16_t code = 0;
+        for (int k = 0; k < 2; ++k)
+            if (GBIndex(gb[k]) == i)
+                code = static_cast<std::uint16_t>(big5[k].ByteAt(1) << 8 | big5[k].ByteAt(2));
+        file += "GB=x" + IntToHex(code, 4).str() + "\r\n";
+    }
+    return file;
+}
+
+TEST_F(RadicalTest, CodedMessagesOnABig5InterfaceAreConvertedFromGB)
+{
+    ServerAt("127.0.0.1", 211, "950");
+    host.WriteFile("C:\\Varnel\\Language", MappingFile());
+    ClearLanguageTables();
+    Open(Variant(CreateAutoObject<host_testing::TTestWorkCenter>()));
+    ASSERT_EQ(form->UIConvertMode(), 2);
+    ScriptedUser().AnswerMessage(mbNo);
+    EXPECT_EQ(form->Brokers->ShowCodedMessage("T", "000012", {}), mrNo);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    // Four blanks for the BIG5 interface, one before the arguments, six for
+    // the conversion mode.
+    EXPECT_EQ(ScriptedUser().Shown()[0].Text,
+        "E000012 text" + AnsiString("    ") + " \r\n" + Utf8ToAnsi("是否繼續?", 950) + "      ");
+
+    TForm* dlg = CreateCodedMessageDialog("x", mtError, {mbYes, mbCancel}, 2, mbYes, "c", false);
+    EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Yes"))->Caption(), Utf8ToAnsi("是(&Y)", 950));
+    EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Cancel"))->Caption(), Utf8ToAnsi("取消", 950));
+    EXPECT_EQ(dlg->Font()->Charset(), 136);
+    dlg->Free();
+    ClearLanguageTables();
+}
+
+TEST_F(RadicalTest, ValuesAreConvertedByTheFormsConverter)
+{
+    ServerAt("127.0.0.1", 211, "950");
+    Open(Variant());
+    EXPECT_EQ(form->ToUI(GB("检验单")).AsString(), Utf8ToAnsi("檢驗單", 950));
+    EXPECT_EQ(form->FromUI(Utf8ToAnsi("檢驗單", 950)).AsString(), GB("检验单"));
+    EXPECT_EQ(form->DBToUI(GB("检验单")).AsString(), Utf8ToAnsi("檢驗單", 950));
+    EXPECT_EQ(form->ConvertValue(1, Utf8ToAnsi("檢驗單", 950)).AsString(), GB("检验单"));
+    EXPECT_EQ(form->ToUI(12).AsString(), "12");
+    EXPECT_TRUE(form->ToUI(Variant()).IsEmpty());
 }
 
 } // namespace

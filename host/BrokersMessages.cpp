@@ -3,6 +3,7 @@
 #include "host/Brokers.h"
 
 #include "host/HostedForm.h"
+#include "host/Language_Convert.h"
 #include "host/LibStrs.h"
 
 #include "platform/rtl/CodePage.h"
@@ -56,8 +57,8 @@ TForm* CreateCodedMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
                 continue;
             if (!EnglishInterface) {
                 AnsiString caption = TranslateButtonCaption(DialogButtonNames[b]);
-                // FIXME: mode 2 wants the caption in BIG5; the GB/BIG5
-                // conversion of the interface texts is not in yet.
+                if (Mode == 2)
+                    caption = GBToBIG5Text(caption);
                 button->SetCaption(caption);
             }
             // The chosen default button takes the focus when the dialog
@@ -86,10 +87,15 @@ TForm* CreateCodedMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
 
 AnsiString TBrokers::ToInterface(const AnsiString& text) const
 {
-    // FIXME: UIConvertMode 1 (BIG5 to GB) and 2 (GB to BIG5) convert the
-    // text through the GB/BIG5 tables once they are in; until then texts
-    // pass unchanged.
-    return text;
+    THostedForm* form = Form();
+    switch (form ? form->UIConvertMode() : 0) {
+    case 1:
+        return BIG5ToGBText(text);
+    case 2:
+        return GBToBIG5Text(text);
+    default:
+        return text;
+    }
 }
 
 int TBrokers::ShowMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons,
