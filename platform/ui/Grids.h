@@ -26,7 +26,7 @@
 
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/Mask.h"
 
 #include <vector>
 
@@ -109,17 +109,13 @@ using TMouseWheelUpDownEvent = TEvent<void(TObject* Sender, TShiftState Shift, T
 // between cells (Up, Down, PgUp, PgDn, Tab with goTabs, Left/Right at the
 // ends of the text, Ctrl+Home/End) go to the grid; Enter commits, Escape
 // cancels. The grid's OnKeyDown and OnKeyPress see the keys typed here.
-class TInplaceEdit : public TCustomEdit {
-    KW_CLASS(TInplaceEdit, TCustomEdit)
+// The cell's edit mask (GetEditMask) shapes what is typed.
+class TInplaceEdit : public TCustomMaskEdit {
+    KW_CLASS(TInplaceEdit, TCustomMaskEdit)
 public:
     void Create(TComponent* owner) override;
 
     TCustomGrid* Grid() const { return m_grid; }
-    // Cell masks are kept for the grids that use them; the edit itself
-    // types freely.
-    // FIXME: apply the mask once the editor builds on the masked edit.
-    const AnsiString& EditMask() const { return m_editMask; }
-    void SetEditMask(const AnsiString& mask) { m_editMask = mask; }
 
     // Puts the edit over rect (grid client coordinates) and shows it.
     void Move(const TRect& rect);
@@ -138,7 +134,6 @@ private:
     void Type(char key);
 
     TCustomGrid* m_grid = nullptr;
-    AnsiString m_editMask;
 };
 
 // ---------------------------------------------------------------------------

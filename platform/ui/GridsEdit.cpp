@@ -90,9 +90,9 @@ void TInplaceEdit::KeyDown(WORD& key, TShiftState shift)
     default:
         break;
     }
-    // The edit's own handling, without the OnKeyDown the grid already ran.
+    // The edit's own handling (its own OnKeyDown is never assigned).
     if (key != 0)
-        Apply(m_buffer.KeyDown(key, shift, ReadOnly(), PasswordChar() == 0));
+        inherited::KeyDown(key, shift);
 }
 
 void TInplaceEdit::KeyPress(char& key)
@@ -126,5 +126,5 @@ void TInplaceEdit::Type(char key)
     bool changes = c >= ' ' || c == VK_BACK || c == 24 || c == 22;
     if (changes && !ReadOnly() && ((c >= ' ' && m_grid && !m_grid->CanEditAcceptKey(key)) || !EditCanModify()))
         return;
-    Apply(m_buffer.Char(key, ReadOnly(), PasswordChar() == 0));
+    inherited::KeyPress(key);
 }

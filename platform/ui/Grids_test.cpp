@@ -379,6 +379,24 @@ TEST_F(TGridsTest, AlwaysShowEditorReopensInEveryCell)
     EXPECT_FALSE(g->EditorMode()) << "no editor with row select";
 }
 
+TEST_F(TGridsTest, TheCellsEditMaskShapesWhatIsTyped)
+{
+    auto* g = ShowGrid({goEditing})->grid;
+    g->OnGetEditMask = decltype(g->OnGetEditMask)::Bind([](TObject*, int col, int, AnsiString& mask) {
+        if (col == 2)
+            mask = "99:99;1;_";
+    });
+    g->SetCells(2, 1, "");
+    g->SetCol(2);
+    Type("1230");
+    EXPECT_EQ(S(g->InplaceEditor()->EditMask()), "99:99;1;_");
+    Key(VK_RETURN);
+    EXPECT_EQ(S(g->Cells(2, 1)), "12:30");
+    Key(VK_RIGHT);
+    Type("ab");
+    EXPECT_EQ(S(g->InplaceEditor()->EditMask()), "") << "the next cell has none";
+}
+
 TEST_F(TGridsTest, SetCellsShowsInTheOpenEditorUntilTheUserTypes)
 {
     auto* g = ShowGrid({goEditing})->grid;
