@@ -126,6 +126,14 @@ TEST_F(TListViewTest, ClicksAndArrowsSelectOneItemUnlessMultiSelect)
     EXPECT_EQ(lv->SelCount(), 1) << "a plain click selects one";
 }
 
+TEST_F(TListViewTest, ADoubleClickSelectsTheItemAndFiresOnDblClick)
+{
+    auto* lv = ShowList()->lv;
+    lv->OnDblClick = MakeEvent<void(TObject*)>([lv](TObject*) { Trace() += "open " + ItemName(lv->Selected()) + ";"; });
+    ScriptedUser().DblClick(lv); // the middle: (100, 50), the second row
+    EXPECT_EQ(Trace(), "+b;open b;");
+}
+
 TEST_F(TListViewTest, OnChangingMayRefuseAChange)
 {
     auto* lv = ShowList()->lv;
