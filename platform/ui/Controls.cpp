@@ -121,8 +121,10 @@ void TControl::SetParent(TWinControl* parent)
         throw EInvalidOperation("A control cannot be the parent of its own parent");
     if (m_parent)
         m_parent->RemoveControl(this);
-    if (parent)
+    if (parent) {
         parent->InsertControl(this);
+        Perform(CM_PARENTCTL3DCHANGED);
+    }
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -325,6 +327,20 @@ void TControl::SetParentShowHint(bool value)
     SetParentFlag(m_parentShowHint, value, CM_PARENTSHOWHINTCHANGED);
 }
 
+void TControl::SetCtl3D(bool value)
+{
+    m_parentCtl3D = false;
+    if (value == m_ctl3D)
+        return;
+    m_ctl3D = value;
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TControl::SetParentCtl3D(bool value)
+{
+    SetParentFlag(m_parentCtl3D, value, CM_PARENTCTL3DCHANGED);
+}
+
 void TControl::SetPopupMenu(TPopupMenu* menu)
 {
     // A menu is a component; only its address is needed here, so the
@@ -437,6 +453,21 @@ void TControl::WndProc(TMessage& m)
         break;
     case CM_PARENTCOLORCHANGED:
         ParentColorChanged();
+        break;
+    case CM_CTL3DCHANGED:
+        Invalidate();
+        // The children that follow this control's look take it over.
+        if (InheritsFrom(TWinControl::StaticClass())) {
+            auto* win = static_cast<TWinControl*>(this);
+            for (int i = 0; i < win->ControlCount(); ++i)
+                win->Controls(i)->Perform(CM_PARENTCTL3DCHANGED);
+        }
+        break;
+    case CM_PARENTCTL3DCHANGED:
+        if (m_parentCtl3D && m_parent && m_ctl3D != m_parent->Ctl3D()) {
+            m_ctl3D = m_parent->Ctl3D();
+            Perform(CM_CTL3DCHANGED);
+        }
         break;
     case CM_PARENTSHOWHINTCHANGED:
         if (m_parentShowHint && m_parent && m_showHint != m_parent->ShowHint()) {
@@ -566,6 +597,8 @@ void TControl::DeclareProperties(TPropertyRegistrar& r)
         .String("Hint", &TControl::Hint, &TControl::SetHint)
         .Boolean("ShowHint", &TControl::ShowHint, &TControl::SetShowHint).Default(0)
         .Boolean("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(1)
+        .Boolean("Ctl3D", &TControl::Ctl3D, &TControl::SetCtl3D).Default(1)
+        .Boolean("ParentCtl3D", &TControl::ParentCtl3D, &TControl::SetParentCtl3D).Default(1)
         .Integer("Cursor", &TControl::Cursor, &TControl::SetCursor).Default(crDefault)
         .Event("OnClick", &TControl::OnClick)
         .Event("OnDblClick", &TControl::OnDblClick)

@@ -115,6 +115,13 @@ enum : TModalResult {
     mrYesToAll = 10,
 };
 
+// The 3D look changed (CM_CTL3DCHANGED), and a control that follows its
+// parent's look takes it over (CM_PARENTCTL3DCHANGED).
+enum : unsigned {
+    CM_CTL3DCHANGED = CM_BASE + 15,
+    CM_PARENTCTL3DCHANGED = CM_BASE + 16,
+};
+
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
@@ -197,6 +204,12 @@ public:
     void SetShowHint(bool value);
     bool ParentShowHint() const { return m_parentShowHint; }
     void SetParentShowHint(bool value);
+    // The sunken 3D look (else flat); follows the parent's while
+    // ParentCtl3D is set, and setting it clears the flag.
+    bool Ctl3D() const { return m_ctl3D; }
+    void SetCtl3D(bool value);
+    bool ParentCtl3D() const { return m_parentCtl3D; }
+    void SetParentCtl3D(bool value);
     // A pointer only; cleared when the menu is freed.
     TPopupMenu* PopupMenu() const { return m_popupMenu; }
     void SetPopupMenu(TPopupMenu* menu);
@@ -289,6 +302,8 @@ private:
     AnsiString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
+    bool m_ctl3D = true;
+    bool m_parentCtl3D = true;
     TPopupMenu* m_popupMenu = nullptr;
     TControlStyle m_controlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState m_controlState;

@@ -119,6 +119,29 @@ TEST_F(TControlTest, ColourAndFontFollowTheParentUntilSet)
     panel->Free();
 }
 
+TEST_F(TControlTest, Ctl3DFollowsTheParentUntilSetAndAgainWhenParentCtl3DIsSwitchedOn)
+{
+    auto* form = New<TForm>(nullptr);
+    form->SetCtl3D(false);
+    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
+    auto* edit = Add<TEdit>(panel, "ed", 10, 10);
+    // Taken over on arrival and passed down through the panel.
+    EXPECT_FALSE(panel->Ctl3D());
+    EXPECT_FALSE(edit->Ctl3D());
+    form->SetCtl3D(true);
+    EXPECT_TRUE(edit->Ctl3D());
+    edit->SetCtl3D(false);
+    EXPECT_FALSE(edit->ParentCtl3D());
+    form->SetCtl3D(true);
+    panel->SetCtl3D(true);
+    EXPECT_FALSE(edit->Ctl3D());
+    // By name, as a form layout sets it.
+    SetOrdProp(edit, "ParentCtl3D", 1);
+    EXPECT_TRUE(edit->Ctl3D());
+    EXPECT_EQ(GetOrdProp(edit, "Ctl3D"), 1);
+    form->Free();
+}
+
 TEST_F(TControlTest, PublishedPropertiesWorkByName)
 {
     auto* form = New<TForm>(nullptr);
