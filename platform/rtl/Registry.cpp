@@ -58,6 +58,15 @@ struct TRegKey {
                 return k.get();
         return nullptr;
     }
+    // The child of that name, added when there is none yet.
+    TRegKey* FindOrAdd(const std::string& child)
+    {
+        if (TRegKey* k = Find(child))
+            return k;
+        keys.push_back(std::make_unique<TRegKey>());
+        keys.back()->name = child;
+        return keys.back().get();
+    }
     TRegValue* FindValue(const std::string& value)
     {
         for (auto& v : values)
@@ -200,13 +209,7 @@ public:
         for (const std::string& part : SplitPath(path.str())) {
             if (!key)
                 return nullptr;
-            TRegKey* child = key->Find(part);
-            if (!child && create) {
-                key->keys.push_back(std::make_unique<TRegKey>());
-                child = key->keys.back().get();
-                child->name = part;
-            }
-            key = child;
+            key = create ? key->FindOrAdd(part) : key->Find(part);
         }
         return key;
     }
@@ -282,13 +285,7 @@ private:
             std::string name;
             if (!Unescape(parts[i], name))
                 return nullptr;
-            TRegKey* child = key->Find(name);
-            if (!child) {
-                key->keys.push_back(std::make_unique<TRegKey>());
-                child = key->keys.back().get();
-                child->name = name;
-            }
-            key = child;
+            key = key->FindOrAdd(name);
         }
         return key;
     }
