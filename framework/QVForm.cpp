@@ -102,8 +102,8 @@ void TQVForm::FormCreate(TObject*)
                 font->SetCharset(134);
                 font->SetName("Tahoma");
             }
-        // Buttons that bring one image get a generated disabled one, so
-        // they do not grey out by the platform's own rule.
+        // Buttons that bring one image get a generated disabled one;
+        // without it a disabled button would show its normal image.
         // FIXME: the look-up edit's button (TQvBtnDBEdit), the look-up
         // combo's button (TQvBtnDBCombo) and the condition panel's three
         // buttons (TSelectPanel) are treated the same once those controls
