@@ -13,6 +13,8 @@ void TCustomComboBox::Create(TComponent* owner)
     // A choice from the list is the combo box's click, not a mouse click.
     SetControlStyle(ControlStyle() - TControlStyle{csClickEvents} + TControlStyle{csFixedHeight});
     SetTabStop(true);
+    // Text boxes keep their window colour whatever their parent's is.
+    SetParentColor(false);
     SetColor(clWindow);
     SetBounds(0, 0, 145, 21);
     m_items = New<detail::TControlStrings>();

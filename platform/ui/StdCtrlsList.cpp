@@ -11,6 +11,8 @@ void TCustomListBox::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetTabStop(true);
+    // Text boxes keep their window colour whatever their parent's is.
+    SetParentColor(false);
     SetColor(clWindow);
     SetBounds(0, 0, 121, 97);
     m_items = New<detail::TControlStrings>();

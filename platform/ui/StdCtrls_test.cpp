@@ -55,6 +55,22 @@ std::string PaintLog(TControl* control)
 // ---------------------------------------------------------------------------
 // TEdit
 
+TEST_F(TStdCtrlsTest, TextBoxesKeepTheWindowColourOnAColouredParent)
+{
+    form->SetColor(clBtnFace);
+    auto* edit = Put<TEdit>("ed", 8, 8, 100, 21);
+    auto* memo = Put<TMemo>("mm", 8, 40, 100, 40);
+    auto* combo = Put<TComboBox>("cb", 8, 90, 100, 21);
+    auto* list = Put<TListBox>("lb", 8, 120, 100, 60);
+    for (TControl* c : std::initializer_list<TControl*>{edit, memo, combo, list}) {
+        SCOPED_TRACE(c->Name().str());
+        EXPECT_EQ(c->Color(), clWindow);
+        EXPECT_FALSE(c->ParentColor());
+    }
+    form->SetColor(clRed);
+    EXPECT_EQ(edit->Color(), clWindow);
+}
+
 TEST_F(TStdCtrlsTest, EditJoinsTheTwoBytesOfADoubleByteCharacter)
 {
     auto* ed = Put<TEdit>("ed", 10, 10, 100, 21);
