@@ -11,8 +11,6 @@ namespace workcenter {
 
 namespace {
 
-AnsiString Chinese(const char* utf8) { return Utf8ToAnsi(utf8, detail::kModuleCodePage); }
-
 std::wstring Folded(const AnsiString& text)
 {
     WideString wide = AnsiToWide(text, detail::kModuleCodePage);
@@ -46,7 +44,7 @@ void TfrmLookup::Create(TComponent* owner)
     lblFilter->SetName("lblFilter");
     lblFilter->SetParent(pnlFilter);
     lblFilter->SetBounds(8, 9, 40, 16);
-    lblFilter->SetCaption(Chinese("筛选"));
+    lblFilter->SetCaption(GB("筛选"));
     edFilter = New<TEdit>(this);
     edFilter->SetName("edFilter");
     edFilter->SetParent(pnlFilter);
@@ -64,13 +62,13 @@ void TfrmLookup::Create(TComponent* owner)
     btnOK->SetName("btnOK");
     btnOK->SetParent(pnlButtons);
     btnOK->SetBounds(304, 6, 80, 24);
-    btnOK->SetCaption(Chinese("确定"));
+    btnOK->SetCaption(GB("确定"));
     btnOK->OnClick = MakeEvent(this, &TfrmLookup::btnOKClick);
     btnCancel = New<TButton>(this);
     btnCancel->SetName("btnCancel");
     btnCancel->SetParent(pnlButtons);
     btnCancel->SetBounds(392, 6, 80, 24);
-    btnCancel->SetCaption(Chinese("取消"));
+    btnCancel->SetCaption(GB("取消"));
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
 

@@ -13,15 +13,13 @@ namespace workcenter {
 
 namespace {
 
-AnsiString Chinese(const char* utf8) { return Utf8ToAnsi(utf8, detail::kModuleCodePage); }
-
 TButton* MakeButton(TForm* form, TWinControl* parent, const char* name, const char* caption, int left, int top)
 {
     auto* b = New<TButton>(form);
     b->SetName(name);
     b->SetParent(parent);
     b->SetBounds(left, top, 80, 24);
-    b->SetCaption(Chinese(caption));
+    b->SetCaption(GB(caption));
     return b;
 }
 
@@ -63,7 +61,7 @@ protected:
         c->FillRect(Rect(0, 0, 7 * kCell, kCell));
         c->Brush()->SetStyle(bsClear);
         for (int i = 0; i < 7; ++i)
-            c->TextOut(i * kCell + 8, 6, Chinese(names[i]));
+            c->TextOut(i * kCell + 8, 6, GB(names[i]));
         int year, month, day;
         DecodeDate(Owner->Date(), year, month, day);
         const int first = DayOfWeek(EncodeDate(year, month, 1)) - 1;
@@ -101,7 +99,7 @@ void TfrmInputDay::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmInputDay");
-    SetCaption(Chinese("选择日期"));
+    SetCaption(GB("选择日期"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);
@@ -150,7 +148,7 @@ AnsiString TfrmInputDay::MonthTitle() const
     DecodeDate(m_date, year, month, day);
     char text[32];
     std::snprintf(text, sizeof text, "%d%s%02d%s", m_roc ? year - 1911 : year, "年", month, "月");
-    return (m_roc ? Chinese("民国") : AnsiString()) + Chinese(text);
+    return (m_roc ? GB("民国") : AnsiString()) + GB(text);
 }
 
 void TfrmInputDay::FormKeyDown(TObject*, WORD& Key, TShiftState)
@@ -178,7 +176,7 @@ void TfrmPhrase::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmPhrase");
-    SetCaption(Chinese("常用语"));
+    SetCaption(GB("常用语"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);
@@ -334,7 +332,7 @@ void TfrmCalculator::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmCalculator");
-    SetCaption(Chinese("计算器"));
+    SetCaption(GB("计算器"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(280);
@@ -370,7 +368,7 @@ void TfrmCalculator::btnOKClick(TObject*)
     if (Value()) {
         SetModalResult(mrOk);
     } else {
-        lblResult->SetCaption(Chinese("算式有误"));
+        lblResult->SetCaption(GB("算式有误"));
         SetModalResult(mrNone);
     }
 }
