@@ -35,14 +35,6 @@ bool IsEmptyOrNull(const Variant& v)
     return VarIsEmpty(v) || VarIsNull(v);
 }
 
-Variant ArrayOf(const std::vector<Variant>& items)
-{
-    Variant a = VarArrayCreate({0, static_cast<int>(items.size()) - 1}, varVariant);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        a[static_cast<int>(i)] = items[i];
-    return a;
-}
-
 // The texts of the launch failures -1 to -7; the program's name goes in %s.
 AnsiString LaunchFailureText(int rc)
 {
@@ -133,7 +125,7 @@ void TBrokers::OpenLookupWindow(const Variant& Table, const Variant& QueryID, co
     }
     const int product = LookupProduct(*this);
     const std::uint64_t rights = form ? form->Rights : 0;
-    Variant request = ArrayOf({
+    Variant request = VarArrayOf({
         Table, QueryID, Keys, Flag3, TypedText, CompanyID, Database,
         static_cast<std::int64_t>(FormHandle(Handle)), 1, Flag9, product, Text1, Text2, Text3,
         ServerData->Values("BaseLimited"),
@@ -154,7 +146,7 @@ void TBrokers::RecordF2Params(const Variant& Table, const Variant& QueryID, cons
     if (form->LookupComboMode == 1) {
         const int product = LookupProduct(*this);
         const bool texts = !Text1.IsEmpty();
-        form->LookupParams = ArrayOf({
+        form->LookupParams = VarArrayOf({
             Table, QueryID, Keys, 1, TypedText, Database, product,
             texts ? Text1 : AnsiString(), texts ? Text2 : AnsiString(), texts ? Text3 : AnsiString(),
             ServerData->Values("BaseLimited"), AnsiString(), AnsiString(), "9",
@@ -254,7 +246,7 @@ void TBrokers::QueryMaxSeq(TDataSet* DataSet, const AnsiString& Table, const Ans
         for (std::size_t i = 0; i + 1 < names.size(); ++i)
             keys.push_back(DataSet->FieldByName(names[i])->AsString());
         keys.push_back(Variant());
-        Variant keyArray = ArrayOf(keys);
+        Variant keyArray = VarArrayOf(keys);
         PrepareValidator();
         Variant table = Table, fields = FieldList, extra = Extra, program = ProgramID, database = Database, v;
         if (Validator.OleFunctionRef("QueryMaxSeq", {&table, &fields, &keyArray, &extra, &program, &database, &v})
@@ -313,7 +305,7 @@ bool TBrokers::SendDocument(int Kind, const Variant& Data) const
             const int tail = count == 14 ? 12 : 14;
             inner.push_back(d(tail));
             inner.push_back(d(tail + 1));
-            std::vector<Variant> job = {CompanyID, ProgramID, d(6), UserID, ArrayOf(inner), "N", AnsiString(),
+            std::vector<Variant> job = {CompanyID, ProgramID, d(6), UserID, VarArrayOf(inner), "N", AnsiString(),
                 Null(), Null(), AnsiString(), "936"};
             if (count == 16) {
                 job.push_back(d(12));
@@ -321,7 +313,7 @@ bool TBrokers::SendDocument(int Kind, const Variant& Data) const
             }
             job.push_back(jobKind);
             Variant answer;
-            CallCounter("INSERTMLJOB", VarArrayOf({ArrayOf(job)}), answer);
+            CallCounter("INSERTMLJOB", VarArrayOf({VarArrayOf(job)}), answer);
             switch (answer.AsInteger()) {
             case 0:
                 ShowCodedMessage("I", "200007", {});
