@@ -16,19 +16,9 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 std::string Trimmed(std::string_view s)
 {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
+    return AnsiString(s).Trim().str();
 }
 
 bool SameName(const std::string& a, const AnsiString& b)
