@@ -1,17 +1,13 @@
 #include "platform/rtl/TypInfo.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <deque>
 #include <map>
 #include <mutex>
 
 namespace {
-
-bool SameName(const AnsiString& a, const AnsiString& b)
-{
-    return a.UpperCase() == b.UpperCase();
-}
 
 // Type records made at run time live as long as the process; a deque keeps
 // their addresses stable.
@@ -52,7 +48,7 @@ const TPropInfo& Require(TObject* obj, const AnsiString& name)
 int TTypeInfo::EnumValue(const AnsiString& name) const
 {
     for (std::size_t i = 0; i < EnumNames.size(); ++i)
-        if (SameName(EnumNames[i], name))
+        if (SameText(EnumNames[i], name))
             return static_cast<int>(i);
     return -1;
 }
