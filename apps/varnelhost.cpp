@@ -10,10 +10,12 @@
 // it then lends the module, and drives Open, SetParameter,
 // SetRunMode, the show and CloseForm, printing each notification the module
 // sends back. It is built against the controller's declaration only; the
-// module has its own copy of everything else.
+// module has its own copy of everything else. With --socket both the work
+// center and the module reach the application server through its daemon.
 
 #include "host/DLLBaseCtrller.h"
 #include "host/DLLFunc.h"
+#include "host/HalvernINI.h"
 
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/Database.h"
@@ -73,8 +75,9 @@ void Usage()
                  "  --param TEXT     the start parameter for SetParameter\n"
                  "                  [--socket] [--png FILE | --window]\n"
                  "  --modal          show the form modally instead of showing and hiding it\n"
-                 "  --socket         reach the application server through its daemon over a socket\n"
-                 "                   (started here on a free loopback port) instead of in-process\n"
+                 "  --socket         the work center and the module reach the application server\n"
+                 "                   through its daemon over a socket (started here on a free\n"
+                 "                   loopback port) instead of in-process\n"
                  "  --png FILE       save a picture of the shown form (default without a display:\n"
                  "                   kwat27-form.png in the data folder)\n"
                  "  --window         show the form in a real window until it is closed (the default\n"
@@ -256,14 +259,9 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         auto open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
         appserver::SetLocalServerDatabase(open);
         appserver::RegisterLocalServerClasses();
-        workcenter::InitWorkCenter();
-        workcenter::TWorkCenterSettings settings;
-        settings.OpenDatabase = open;
-        settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
-        auto workCenter = workcenter::CreateWorkCenter(settings);
-        workcenter::SetWorkCenterSettings(settings);
-        // The daemon serves the same database; the module reaches it by a
-        // loopback name other than the in-process address.
+        // With --socket the daemon serves the same database, and the work
+        // center and the module both reach it by a loopback name other than
+        // the in-process address.
         std::unique_ptr<appserver::Daemon> daemon;
         if (options.Socket) {
             appserver::DaemonOptions daemonOptions;
@@ -275,6 +273,22 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         } else {
             InstallHost(data, "127.0.0.1", 211);
         }
+        workcenter::InitWorkCenter();
+        workcenter::TWorkCenterSettings settings;
+        // The work center finds the server where the client configuration
+        // says, as the module does.
+        {
+            THalvernIniC* ini = New<THalvernIniC>();
+            if (!ini->Servers.IsEmpty()) {
+                settings.Address = VarToStr(ini->Servers.GetElement({0, 0}));
+                settings.Port = ini->Servers.GetElement({1, 0}).AsInteger();
+            }
+            ini->Free();
+        }
+        settings.OpenDatabase = open;
+        settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
+        auto workCenter = workcenter::CreateWorkCenter(settings);
+        workcenter::SetWorkCenterSettings(settings);
         ctl = getController();
         ctl->HostObject = Variant(workCenter);
         ctl->OnNotify = MakeEvent(&host, &THost::ModuleNotify);

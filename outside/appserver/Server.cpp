@@ -1,5 +1,6 @@
 #include "outside/appserver/Server.h"
 
+#include "outside/appserver/Schema.h"
 #include "outside/appserver/ServerProviders.h"
 #include "outside/appserver/ServerText_p.h"
 
@@ -7,12 +8,16 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 namespace appserver {
 
+using detail::ArrayOf;
 using detail::ClientText;
+using detail::ClientValue;
 using detail::Elements;
 using detail::Trimmed;
 using detail::Upper;
@@ -38,6 +43,71 @@ bool TruthOf(const Variant& v)
         return t == "TRUE" || t == "Y" || t == "1" || t == "-1";
     }
     return !v.IsEmpty() && !v.IsNull() && v.AsBoolean();
+}
+
+// The highest key position a catalogued key map ("1,2,1") uses.
+int KeysNeeded(const std::string& keyMap)
+{
+    int needed = 0;
+    std::size_t i = 0;
+    while (i < keyMap.size()) {
+        std::size_t end = keyMap.find(',', i);
+        if (end == std::string::npos)
+            end = keyMap.size();
+        needed = std::max(needed, std::atoi(keyMap.substr(i, end - i).c_str()));
+        i = end + 1;
+    }
+    return needed;
+}
+
+// A name as the schema is searched for it: upper case, without blanks.
+std::string SchemaName(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string> SplitNames(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i <= list.size()) {
+        std::size_t end = list.find(',', i);
+        if (end == std::string::npos)
+            end = list.size();
+        out.push_back(SchemaName(list.substr(i, end - i)));
+        i = end + 1;
+    }
+    return out;
+}
+
+// The number after last, keeping its width; digits only. Without a last
+// number the first is 1, as wide as the field.
+std::string NextNumber(const std::string& last, int width)
+{
+    if (last.empty())
+        return std::string(width > 1 ? width - 1 : 0, '0') + "1";
+    std::string next = last;
+    int i = static_cast<int>(next.size()) - 1;
+    for (; i >= 0; --i) {
+        if (next[i] < '9') {
+            ++next[i];
+            break;
+        }
+        next[i] = '0';
+    }
+    return i < 0 ? "1" + next : next;
+}
+
+std::vector<std::string> Utf8Elements(const Variant& v)
+{
+    std::vector<std::string> out;
+    for (const Variant& e : Elements(v.VarType() == varError ? Variant() : v))
+        out.push_back(e.IsNull() || e.VarType() == varError ? std::string() : Utf8Of(e));
+    return out;
 }
 
 } // namespace
@@ -274,6 +344,76 @@ AnsiString ServerSession::GetMessage(const AnsiString& kind, const AnsiString& c
     return Functions().GetMessage(kind, code, language);
 }
 
+LookupAnswer ServerSession::Lookup(const std::string& tableCode, const std::string& queryNo, LookupRoute route,
+    const std::vector<std::string>& keys)
+{
+    Who();
+    const std::string code = Trimmed(tableCode), number = Trimmed(queryNo);
+    const std::string name = code + "/" + number;
+    const std::string what = route == LookupRoute::Window ? "look-up window" : "look-up";
+    try {
+        SqlResult entry = m_db.Query(
+            "SELECT KEY_MAP, CAPTION FROM SVRLOOKUP WHERE TABLE_CODE = ? AND QUERY_NO = ? AND ROUTE = ?",
+            {code, number, std::string(1, static_cast<char>(route))});
+        if (entry.Empty())
+            throw EServerRefused(ClientText("There is no " + what + " " + name));
+        const int needed = KeysNeeded(entry.Rows[0][0].AsText());
+        if (static_cast<int>(keys.size()) < needed)
+            throw EServerRefused(ClientText("The " + what + " " + name + " takes " + std::to_string(needed) +
+                " keys, " + std::to_string(keys.size()) + " given"));
+        return {entry.Rows[0][1].AsText(), RunLookup(m_db, code, number, route, keys)};
+    } catch (const EServerRefused&) {
+        throw;
+    } catch (const Exception& e) {
+        // The database's own message says what went wrong; the name says
+        // which query.
+        throw EServerRefused(ClientText("The " + what + " " + name + " failed: ") + e.Message());
+    }
+}
+
+std::string ServerSession::QueryMaxSeq(const std::string& tableName, const std::string& fieldList,
+    const std::vector<std::string>& keys)
+{
+    const Identity& who = Who();
+    // Table and field names become part of the statement, so only names of
+    // the schema are taken; the key values are bound.
+    const TableDef* table = FindTable(SchemaName(tableName));
+    if (!table)
+        throw EServerRefused(ClientText("QueryMaxSeq: " + tableName + " is no table of the application server"));
+    const std::vector<std::string> fields = SplitNames(fieldList);
+    for (const std::string& f : fields)
+        if (f.empty() || !table->FindColumn(f))
+            throw EServerRefused(ClientText("QueryMaxSeq: " + fieldList + " names a field that " + table->Name +
+                " does not have"));
+    if (keys.size() + 1 < fields.size())
+        throw EServerRefused("QueryMaxSeq: " + std::to_string(fields.size() - 1) + " keys are needed, " +
+            std::to_string(keys.size()) + " given");
+    const std::string serial = fields.back();
+    std::string sql = "SELECT MAX(" + serial + ") FROM " + table->Name + " WHERE 1 = 1";
+    SqlParams params;
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
+        sql += " AND " + fields[i] + " = ?";
+        params.emplace_back(keys[i]);
+    }
+    // Documents are numbered within their company, and no caller learns
+    // another company's numbers.
+    if (table->FindColumn("COMPANY")) {
+        sql += " AND COMPANY = ?";
+        params.emplace_back(who.CompanyID);
+    }
+    SqlResult r;
+    try {
+        r = m_db.Query(sql, params);
+    } catch (const EDatabaseError& e) {
+        throw EServerRefused("QueryMaxSeq failed: " + e.Message());
+    }
+    const ColumnDef* column = table->FindColumn(serial);
+    const std::string last = r.Empty() || r.Rows[0][0].IsNull() ? std::string() : r.Rows[0][0].AsText();
+    if (last.find_first_not_of("0123456789") != std::string::npos)
+        throw EServerRefused(ClientText("QueryMaxSeq: the last " + serial + " \"" + last + "\" is no number"));
+    return NextNumber(last, column->Kind == ColumnKind::Text ? column->Size : 1);
+}
+
 IAppServer& ServerSession::Providers(const AnsiString& providerName)
 {
     RequireConnected();
@@ -316,6 +456,10 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
         .Method("GETCOUNTER", &TBrennixServer::GETCOUNTER).Optional(1)
         .Method("GetSysInfo", &TBrennixServer::GetSysInfo)
         .Method("GetMessage", &TBrennixServer::GetMessage).Optional(1)
+        .Method("WhoAmI", &TBrennixServer::WhoAmI)
+        .Method("RunLookup", &TBrennixServer::RunLookup)
+        .Method("QueryMaxSeq", &TBrennixServer::QueryMaxSeq)
+        .Method("WorkCenterCall", &TBrennixServer::WorkCenterCall)
         .Method("AS_ApplyUpdates", &TBrennixServer::AS_ApplyUpdates)
         .Method("AS_GetRecords", &TBrennixServer::AS_GetRecords)
         .Method("AS_DataRequest", &TBrennixServer::AS_DataRequest)
@@ -393,6 +537,49 @@ AnsiString TBrennixServer::GetMessage(const AnsiString& kind, const AnsiString& 
     if (!m_session->Connected())
         throw EServerRefused("Not connected: the application server answers only after a successful Connect");
     return m_session->GetMessage(kind, code, language.VarType() == varError ? AnsiString() : VarToStr(language));
+}
+
+Variant TBrennixServer::WhoAmI()
+{
+    const Identity& who = m_session->Who();
+    return VarArrayOf({ClientText(who.UserID), ClientText(who.CompanyID), ClientText(who.UserName)});
+}
+
+Variant TBrennixServer::RunLookup(const AnsiString& tableCode, const AnsiString& queryNo, const AnsiString& route,
+    const Variant& keys)
+{
+    const std::string r = Upper(Trimmed(route.str()));
+    if (r != "C" && r != "W")
+        throw EServerRefused("RunLookup: the route is \"C\" (a check) or \"W\" (a window)");
+    LookupAnswer a = m_session->Lookup(Utf8Of(Variant(tableCode)), Utf8Of(Variant(queryNo)),
+        static_cast<LookupRoute>(r[0]), Utf8Elements(keys));
+    std::vector<Variant> columns;
+    for (const SqlColumn& c : a.Result.Columns)
+        columns.push_back(Variant(ClientText(c.Name)));
+    Variant rows;
+    if (!a.Result.Empty()) {
+        std::vector<Variant> out;
+        out.reserve(a.Result.Rows.size());
+        for (const SqlRow& row : a.Result.Rows) {
+            std::vector<Variant> values;
+            values.reserve(row.size());
+            for (const SqlValue& v : row)
+                values.push_back(ClientValue(v));
+            out.push_back(ArrayOf(values));
+        }
+        rows = ArrayOf(out);
+    }
+    return VarArrayOf({ClientText(a.Caption), ArrayOf(columns), rows});
+}
+
+AnsiString TBrennixServer::QueryMaxSeq(const Variant& table, const Variant& fieldList, const Variant& keys)
+{
+    return ClientText(m_session->QueryMaxSeq(Utf8Of(table), Utf8Of(fieldList), Utf8Elements(keys)));
+}
+
+Variant TBrennixServer::WorkCenterCall(const AnsiString& name, const Variant& params)
+{
+    return m_session->CallFunction(name, params);
 }
 
 Variant TBrennixServer::AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors,

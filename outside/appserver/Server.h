@@ -16,7 +16,10 @@
 //     the socket connection sends in its handshake.
 // Connect then answers 0 only when the session is authenticated and the user
 // and company of its array are the session's own; every other member except
-// these three raises EServerRefused until a Connect succeeded. The user,
+// these three raises EServerRefused until a Connect succeeded. The work
+// center's members (WhoAmI, RunLookup, QueryMaxSeq, WorkCenterCall) are the
+// exception: the host's work center serves every program its user starts and
+// is connected to none, so they need the login only. The user,
 // company, group and rights always come from the session, never from ids in
 // arguments; where an argument names a user or company it must be the
 // session's. Passwords and tokens are never logged or echoed.
@@ -31,6 +34,7 @@
 // default) gives each session its own instance, so packet cursors are per
 // session. Without one, every AS_ call answers "provider not found".
 
+#include "outside/appserver/LookupCatalogue.h"
 #include "outside/appserver/NamedFunctions.h"
 #include "outside/appserver/Session.h"
 #include "outside/appserver/Storage.h"
@@ -46,6 +50,12 @@
 namespace appserver {
 
 class ServerSession;
+
+// One catalogued look-up as the server ran it.
+struct LookupAnswer {
+    std::string Caption; // what the query lists, for a window's caption
+    SqlResult Result;
+};
 
 // Answers of Connect other than 0.
 enum ConnectRefusal : int {
@@ -110,6 +120,21 @@ public:
     Variant CallFunction(const AnsiString& name, const Variant& params);
     Variant GetSysInfo(const AnsiString& companyID);
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language = {});
+
+    // The work center's services, for an authenticated session (texts in
+    // UTF-8). Lookup runs the catalogued query with the caller's keys; it
+    // raises EServerRefused when no such query exists, when fewer keys are
+    // given than the query takes, or when the database fails, and an answer
+    // without rows is "not found". QueryMaxSeq answers the next serial number
+    // of a document: the highest value of the last field of fieldList among
+    // the rows whose other fields equal keys, plus one, as text of the
+    // field's width ("0001" after "0000"; the first is 1). Table and fields
+    // must be the schema's, and a table with a COMPANY column is counted
+    // within the session's company only.
+    LookupAnswer Lookup(const std::string& tableCode, const std::string& queryNo, LookupRoute route,
+        const std::vector<std::string>& keys);
+    std::string QueryMaxSeq(const std::string& table, const std::string& fieldList,
+        const std::vector<std::string>& keys);
 
     // The session's providers; raises EServerRefused "Provider ... not
     // found" when no provider layer is installed.
@@ -176,6 +201,19 @@ public:
     Variant GETCOUNTER(Variant& name, Variant& params, const Variant& extra);
     Variant GetSysInfo(const AnsiString& companyID);
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const Variant& language);
+
+    // The work center's members (login only, no Connect)
+    // [user id, company id, user name] of the login.
+    Variant WhoAmI();
+    // Route "C" (checks) or "W" (windows); keys an array of texts (or one
+    // value). Answers [caption, [column names], rows], rows Empty when none
+    // are found, else an array of rows, each an array of its columns.
+    Variant RunLookup(const AnsiString& tableCode, const AnsiString& queryNo, const AnsiString& route,
+        const Variant& keys);
+    AnsiString QueryMaxSeq(const Variant& table, const Variant& fieldList, const Variant& keys);
+    // A named server function (NamedFunctions.h, GetMessage and GetSysInfo
+    // among them) for the login's user and company.
+    Variant WorkCenterCall(const AnsiString& name, const Variant& params);
 
     // IAppServer, also reached by name
     Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,

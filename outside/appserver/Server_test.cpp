@@ -293,6 +293,53 @@ TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
 }
 
+TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
+{
+    auto anonymous = world.Reach(WayOf(GetParam()), "");
+    EXPECT_NE(Failure([&] { anonymous.Server.OleFunction("WhoAmI"); }).find("Not logged in"), std::string::npos);
+    EXPECT_NE(Failure([&] { anonymous.Server.OleFunction("WorkCenterCall", "GetMessage", VarArrayOf({"E", "000003"})); })
+                  .find("Not logged in"),
+        std::string::npos);
+
+    auto client = world.Reach(WayOf(GetParam()), world.TokenFor("admin"));
+    Variant s = client.Server;
+    Variant who = s.OleFunction("WhoAmI");
+    EXPECT_EQ(Text(who[0]), "admin");
+    EXPECT_EQ(Text(who[1]), kDemoCompany);
+    EXPECT_EQ(Text(s.OleFunction("WorkCenterCall", "GetMessage", VarArrayOf({"T", "000003"}))), "%s：不可空白");
+    EXPECT_EQ(VarArrayDimCount(s.OleFunction("WorkCenterCall", "GetSysInfo", VarArrayOf({kDemoCompany}))), 2);
+    EXPECT_NE(Failure([&] { s.OleFunction("WorkCenterCall", "GetSysInfo", VarArrayOf({"OTHER"})); }), "");
+
+    // A look-up answers [caption, column names, rows]; none found is Empty.
+    Variant found = s.OleFunction("RunLookup", "CMSMC", "60", "C", VarArrayOf({"W09"}));
+    EXPECT_GT(VarArrayHighBound(found[1], 1), -1);
+    EXPECT_EQ(Text(found[2][0][0]), "留样仓");
+    EXPECT_TRUE(Variant(s.OleFunction("RunLookup", "CMSMC", "60", "C", VarArrayOf({"W99"}))[2]).IsEmpty());
+    for (const auto& [table, query, route, says] : std::initializer_list<std::tuple<const char*, const char*, const char*, const char*>>{
+             {"NOSUCH", "01", "C", "There is no look-up NOSUCH/01"},
+             {"CMSMK", "01", "W", "takes"},
+             {"CMSMC", "60", "X", "the route"}}) {
+        SCOPED_TRACE(says);
+        EXPECT_NE(Failure([&] { s.OleFunction("RunLookup", table, query, route, Variant()); }).find(says), std::string::npos);
+    }
+
+    // Serial numbers follow the last one of the session's company only.
+    auto next = [&](const char* table, const char* fields, const Variant& keys) {
+        return Text(s.OleFunction("QueryMaxSeq", table, fields, keys));
+    };
+    auto db = world.Open();
+    SqlResult last = db->Query("SELECT TA001, TA002 FROM QMSTA WHERE COMPANY = ? ORDER BY TA002 DESC", {std::string(kDemoCompany)});
+    ASSERT_FALSE(last.Empty());
+    const std::string type = last.Rows[0][0].AsText(), number = last.Rows[0][1].AsText();
+    const std::string expected = next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()}));
+    EXPECT_GT(expected, number);
+    EXPECT_EQ(expected.size(), number.size());
+    db->Execute("UPDATE QMSTA SET COMPANY = 'OTHER' WHERE TA001 = ? AND TA002 = ?", {type, number});
+    EXPECT_LT(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
+    EXPECT_NE(Failure([&] { next("QMSTA; DROP TABLE QMSTA", "TA002", Variant()); }).find("no table"), std::string::npos);
+    EXPECT_NE(Failure([&] { next("QMSTA", "TA001,TA002 OR 1=1", VarArrayOf({"A"})); }).find("names a field"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ServerParams(), ServerParamName);
 
 } // namespace

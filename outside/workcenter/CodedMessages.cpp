@@ -30,7 +30,7 @@ AnsiString CodedMessageText(TWorkCenterSession& session, const AnsiString& kind,
     const Variant& args)
 {
     const TCodedMessageKind shown = CodedMessageKind(kind);
-    const AnsiString message = session.Server().GetMessage(shown.TextKind, code);
+    const AnsiString message = session.GetMessage(shown.TextKind, code);
     const std::vector<Variant> values = detail::ItemsOf(args);
     AnsiString text = Format(message + " ", std::span<const Variant>(values));
     if (kind.str() == "T")

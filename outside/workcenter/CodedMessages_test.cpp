@@ -5,7 +5,7 @@
 namespace workcenter::testing {
 namespace {
 
-TEST_F(WorkCenterTest, CodedMessagesShowTheKindsTypeAndButtonsAndAnswerThePressedButton)
+TEST_P(WorkCenterTest, CodedMessagesShowTheKindsTypeAndButtonsAndAnswerThePressedButton)
 {
     struct Case {
         const char* Kind;
@@ -36,7 +36,7 @@ TEST_F(WorkCenterTest, CodedMessagesShowTheKindsTypeAndButtonsAndAnswerThePresse
     }
 }
 
-TEST_F(WorkCenterTest, CodedMessageWithTooFewArgumentsRaises)
+TEST_P(WorkCenterTest, CodedMessageWithTooFewArgumentsRaises)
 {
     EXPECT_THROW(CodedMessageText(Manager->Session(), "E", "100082", VarArrayOf({"TA019"})), Exception);
     EXPECT_EQ(CodedMessageKind("Z").Type, mtCustom);

@@ -15,20 +15,19 @@ const TAutoMemberTable& TComCounter::ClassMembers()
 
 Variant TComCounter::GetSysInfo(const AnsiString& CompanyID)
 {
-    return m_session->Server().GetSysInfo(CompanyID);
+    return m_session->GetSysInfo(CompanyID);
 }
 
 Variant TComCounter::GETCOUNTER(Variant& Name, Variant& Params, const Variant& Extra)
 {
-    appserver::ServerSession& server = m_session->Server();
     std::vector<Variant> extra = detail::ItemsOf(Extra);
     if (!extra.empty()) {
         const std::string company = detail::ToUtf8(extra[0]);
-        if (!company.empty() && company != server.Who().CompanyID)
+        if (!company.empty() && company != detail::ToUtf8(Variant(m_session->CompanyID())))
             throw EOleException("GETCOUNTER: the call names another company than the login's", E_UNEXPECTED,
                 "Com_Counter");
     }
-    return server.CallFunction(VarToStr(Name), Params);
+    return m_session->CallFunction(VarToStr(Name), Params);
 }
 
 } // namespace workcenter

@@ -3,7 +3,7 @@
 namespace workcenter::testing {
 namespace {
 
-TEST_F(WorkCenterTest, GetSysInfoAnswersNamesAndValuesOfTheLoginsCompany)
+TEST_P(WorkCenterTest, GetSysInfoAnswersNamesAndValuesOfTheLoginsCompany)
 {
     Variant info = Counter.OleFunction("GetSysInfo", "DEMO");
     ASSERT_EQ(VarArrayDimCount(info), 2);
@@ -15,7 +15,7 @@ TEST_F(WorkCenterTest, GetSysInfoAnswersNamesAndValuesOfTheLoginsCompany)
     EXPECT_THROW(Counter.OleFunction("GetSysInfo", "OTHER"), EOleException);
 }
 
-TEST_F(WorkCenterTest, GetCounterRunsNamedServerFunctionsWithNameAndParamsByReference)
+TEST_P(WorkCenterTest, GetCounterRunsNamedServerFunctionsWithNameAndParamsByReference)
 {
     auto call = [&](Variant name, Variant params, const Variant& extra) {
         Variant e = extra;

@@ -46,15 +46,8 @@ Variant TComVovodi::F2GetData(const Variant& Request)
             DISP_E_BADPARAMCOUNT, "Com_Vovodi");
     TLookupAnswer a =
         m_session->Lookup(VarToStr(request[0]), VarToStr(request[1]), appserver::LookupRoute::Window, request[2]);
-    std::vector<AnsiString> titles;
-    for (const appserver::SqlColumn& c : a.Result.Columns)
-        titles.push_back(detail::ToModuleText(c.Name));
-    std::vector<Variant> rows;
-    for (const appserver::SqlRow& row : a.Result.Rows)
-        rows.push_back(detail::ModuleRow(row));
-
     TModalForm<TfrmLookup> dlg;
-    dlg->SetRows(detail::ToModuleText(a.Caption), std::move(titles), std::move(rows), VarToStr(request[4]));
+    dlg->SetRows(a.Caption, std::move(a.Titles), std::move(a.Rows), VarToStr(request[4]));
     return dlg->ShowModal() == mrOk ? dlg->ChosenRows() : Variant();
 }
 
@@ -111,8 +104,7 @@ AnsiString TComVovodi::GetCalcValue(const AnsiString& Expr, const Variant&)
 
 std::vector<AnsiString> TComVovodi::Phrases()
 {
-    appserver::ServerSession& server = m_session->Server();
-    Variant xml = server.CallFunction("GetUserDefine",
+    Variant xml = m_session->CallFunction("GetUserDefine",
         VarArrayOf({m_session->CompanyID(), m_session->UserID(), appserver::kAllPrograms, kPhraseSection}));
     std::vector<AnsiString> phrases;
     pugi::xml_document doc;
@@ -127,7 +119,7 @@ std::vector<AnsiString> TComVovodi::Phrases()
 void TComVovodi::AddPhrase(const AnsiString& phrase)
 {
     const std::size_t next = Phrases().size() + 1;
-    m_session->Server().CallFunction("SetUserDefine",
+    m_session->CallFunction("SetUserDefine",
         VarArrayOf({m_session->CompanyID(), m_session->UserID(), appserver::kAllPrograms,
             AnsiString(std::string(kPhraseSection) + "/P" + std::to_string(next)), phrase}));
 }

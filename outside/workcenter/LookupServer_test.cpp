@@ -34,7 +34,7 @@ std::string Codes(const Variant& rows)
     return out;
 }
 
-TEST_F(WorkCenterTest, LookupWindowFiltersAndPicksByKeys)
+TEST_P(WorkCenterTest, LookupWindowFiltersAndPicksByKeys)
 {
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
         EXPECT_EQ(dlg->grdRows->RowCount(), 2); // the employees of status "A"
@@ -50,7 +50,7 @@ TEST_F(WorkCenterTest, LookupWindowFiltersAndPicksByKeys)
     EXPECT_EQ(Utf8(rows[0][1]), "李四");
 }
 
-TEST_F(WorkCenterTest, LookupWindowStartsOnTheTypedTextAndPicksByMouse)
+TEST_P(WorkCenterTest, LookupWindowStartsOnTheTypedTextAndPicksByMouse)
 {
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
         EXPECT_EQ(dlg->edFilter->Text().str(), "W0");
@@ -65,7 +65,7 @@ TEST_F(WorkCenterTest, LookupWindowStartsOnTheTypedTextAndPicksByMouse)
     EXPECT_EQ(Codes(rows), "W02;");
 }
 
-TEST_F(WorkCenterTest, LookupWindowMarksSeveralRowsAndEscapeChoosesNothing)
+TEST_P(WorkCenterTest, LookupWindowMarksSeveralRowsAndEscapeChoosesNothing)
 {
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
         dlg->grdRows->SetFocus();
@@ -80,7 +80,7 @@ TEST_F(WorkCenterTest, LookupWindowMarksSeveralRowsAndEscapeChoosesNothing)
     EXPECT_EQ(Codes(LookupServer.OleFunction("F2GetData", F2Request("QMSMH", "01", VarArrayOf({""}), ""))), "none");
 }
 
-TEST_F(WorkCenterTest, LookupWindowRendersToAPicture)
+TEST_P(WorkCenterTest, LookupWindowRendersToAPicture)
 {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "kw-lookup-window.png";
     ScriptedUser().ActOnForm<TfrmLookup>([&](TfrmLookup* dlg) {
@@ -99,14 +99,14 @@ TEST_F(WorkCenterTest, LookupWindowRendersToAPicture)
     std::filesystem::remove(file);
 }
 
-TEST_F(WorkCenterTest, BadLookupRequestsRaise)
+TEST_P(WorkCenterTest, BadLookupRequestsRaise)
 {
     EXPECT_THROW(LookupServer.OleFunction("F2GetData", VarArrayOf({"CMSMK", "01"})), EOleException);
     EXPECT_THROW(LookupServer.OleFunction("F2GetData", F2Request("CMSMK", "77", VarArrayOf({"A"}), "")), EOleException);
     EXPECT_THROW(LookupServer.OleFunction("F2GetData", F2Request("CMSNI", "01", Variant(), "")), EOleException);
 }
 
-TEST_F(WorkCenterTest, DatePickerMovesByDaysAndMonthsAndAnswersYYYYMMDD)
+TEST_P(WorkCenterTest, DatePickerMovesByDaysAndMonthsAndAnswersYYYYMMDD)
 {
     ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay* dlg) {
         EXPECT_EQ(Utf8(dlg->MonthTitle()), "2024年02月");
@@ -124,7 +124,7 @@ TEST_F(WorkCenterTest, DatePickerMovesByDaysAndMonthsAndAnswersYYYYMMDD)
     EXPECT_EQ(VarToStr(LookupServer.OleFunction("ShowInputDay", VarArrayOf({true, "2024XX01", "DEMO"}))).str(), "");
 }
 
-TEST_F(WorkCenterTest, PhrasePickerKeepsTheUsersPhrasesOnTheServer)
+TEST_P(WorkCenterTest, PhrasePickerKeepsTheUsersPhrasesOnTheServer)
 {
     auto pick = [&](Variant& text) {
         Variant user = "admin", company = "DEMO", handle = 0;
@@ -155,7 +155,7 @@ TEST_F(WorkCenterTest, PhrasePickerKeepsTheUsersPhrasesOnTheServer)
     EXPECT_THROW(LookupServer.OleFunctionRef("GetPhrase2", {&other, &company, &handle, &text}), EOleException);
 }
 
-TEST_F(WorkCenterTest, CalculatorAnswersTheValueOfTheExpression)
+TEST_P(WorkCenterTest, CalculatorAnswersTheValueOfTheExpression)
 {
     ScriptedUser().ActOnForm<TfrmCalculator>([](TfrmCalculator* dlg) {
         EXPECT_EQ(dlg->lblResult->Caption().str(), "= 7");

@@ -2,126 +2,141 @@
 
 #include "outside/workcenter/WorkCenterText_p.h"
 
-#include "platform/ole/ComObj.h"
+#include "outside/appserver/Server.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include "platform/db/SocketConnection.h"
+#include "platform/ole/ComObj.h"
 
 namespace workcenter {
 
-using detail::ToModuleText;
-
 namespace {
 
-// The highest key position a catalogued key map ("1,2,1") uses.
-int KeysNeeded(const std::string& keyMap)
-{
-    int needed = 0;
-    std::size_t i = 0;
-    while (i < keyMap.size()) {
-        std::size_t end = keyMap.find(',', i);
-        if (end == std::string::npos)
-            end = keyMap.size();
-        needed = std::max(needed, std::atoi(keyMap.substr(i, end - i).c_str()));
-        i = end + 1;
-    }
-    return needed;
-}
+constexpr const char* kSource = "VarnelWorkCenter.Manager";
 
-std::string Trimmed(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(' ');
-    std::size_t e = s.find_last_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
+// The value of a by-value argument that is left out.
+Variant Unassigned(const Variant& v) { return v.VarType() == varError ? Variant() : v; }
 
 } // namespace
-
-std::vector<std::string> LookupKeys(const Variant& keys)
-{
-    std::vector<std::string> out;
-    for (const Variant& v : detail::ItemsOf(keys))
-        out.push_back(detail::ToUtf8(v));
-    return out;
-}
 
 TWorkCenterSession::TWorkCenterSession(std::shared_ptr<appserver::Storage> db) : m_db(std::move(db))
 {
     if (!m_db)
-        throw EOleException("The work center has no application server database", E_UNEXPECTED,
-            "VarnelWorkCenter.Manager");
+        throw EOleException("The work center has no application server database", E_UNEXPECTED, kSource);
     appserver::EnsureSessionTable(*m_db);
 }
 
-TWorkCenterSession::~TWorkCenterSession() = default;
+TWorkCenterSession::TWorkCenterSession(const AnsiString& address, int port) : m_address(address), m_port(port) {}
+
+TWorkCenterSession::~TWorkCenterSession() { Drop(); }
+
+void TWorkCenterSession::Drop()
+{
+    m_server = Variant();
+    m_userID = m_companyID = m_database = AnsiString();
+    if (m_connection) {
+        m_connection->Free();
+        m_connection = nullptr;
+    }
+}
 
 void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
 {
-    auto server = std::make_unique<appserver::ServerSession>(*m_db);
-    std::string token;
-    if (!login.Token.empty()) {
-        if (!server->LoginWithToken(login.Token))
-            throw EOleException("The session token is not valid (expired or revoked); log in again", E_UNEXPECTED,
-                "VarnelWorkCenter.Manager");
-        token = login.Token;
+    Drop();
+    // A fresh server object per login, in this process or on a connection
+    // of its own, which presents no token until the login gives one.
+    if (m_db) {
+        m_server = Variant(CreateAutoObject<appserver::TBrennixServer>(m_db));
     } else {
-        token = server->Login(login.UserID, login.Password, login.CompanyID);
+        m_connection = New<TSocketConnection>(nullptr);
+        m_connection->SetAddress(m_address);
+        m_connection->SetPort(m_port);
+        m_connection->SetSessionToken("");
+        try {
+            m_connection->Open();
+        } catch (...) {
+            Drop();
+            throw;
+        }
+        m_server = m_connection->AppServer();
     }
-    m_server = std::move(server);
-    m_database = login.Database.empty() ? m_server->Who().CompanyID : login.Database;
-    appserver::SetLocalSessionToken(token);
+    try {
+        std::string token;
+        if (!login.Token.empty()) {
+            if (!m_server.OleFunction("LoginToken", AnsiString(login.Token)).AsBoolean())
+                throw EOleException("The session token is not valid (expired or revoked); log in again", E_UNEXPECTED,
+                    kSource);
+            token = login.Token;
+        } else {
+            try {
+                token = VarToStr(m_server.OleFunction("Login", detail::ToModuleText(login.UserID),
+                                     detail::ToModuleText(login.Password), detail::ToModuleText(login.CompanyID)))
+                            .str();
+            } catch (const EOleException& e) {
+                // The server's answer reaches us as an automation error
+                // whichever way it travelled; its text says why.
+                throw appserver::ELoginRefused(e.Message());
+            }
+        }
+        Variant who = m_server.OleFunction("WhoAmI");
+        m_userID = VarToStr(who[0]);
+        m_companyID = VarToStr(who[1]);
+        m_database = login.Database.empty() ? m_companyID : detail::ToModuleText(login.Database);
+        appserver::SetLocalSessionToken(token);
+    } catch (...) {
+        Drop();
+        throw;
+    }
 }
 
-appserver::ServerSession& TWorkCenterSession::Server()
+Variant& TWorkCenterSession::Server()
 {
     if (!LoggedIn())
-        throw EOleException("The work center is not logged in to the application server", E_UNEXPECTED,
-            "VarnelWorkCenter.Manager");
-    return *m_server;
+        throw EOleException("The work center is not logged in to the application server", E_UNEXPECTED, kSource);
+    return m_server;
 }
-
-AnsiString TWorkCenterSession::UserID() const
-{
-    return LoggedIn() ? ToModuleText(m_server->Who().UserID) : AnsiString();
-}
-
-AnsiString TWorkCenterSession::CompanyID() const
-{
-    return LoggedIn() ? ToModuleText(m_server->Who().CompanyID) : AnsiString();
-}
-
-AnsiString TWorkCenterSession::Database() const { return LoggedIn() ? ToModuleText(m_database) : AnsiString(); }
 
 TLookupAnswer TWorkCenterSession::Lookup(const AnsiString& table, const AnsiString& queryID,
     appserver::LookupRoute route, const Variant& keys)
 {
-    appserver::ServerSession& server = Server();
-    const std::string tableCode = Trimmed(AnsiToUtf8(table, detail::kModuleCodePage));
-    const std::string queryNo = Trimmed(AnsiToUtf8(queryID, detail::kModuleCodePage));
-    const std::string name = tableCode + "/" + queryNo;
-    const char* what = route == appserver::LookupRoute::Window ? "look-up window" : "look-up";
+    Variant& server = Server();
+    Variant answer;
     try {
-        appserver::SqlResult entry = server.Db().Query(
-            "SELECT KEY_MAP, CAPTION FROM SVRLOOKUP WHERE TABLE_CODE = ? AND QUERY_NO = ? AND ROUTE = ?",
-            {tableCode, queryNo, std::string(1, static_cast<char>(route))});
-        if (entry.Empty())
-            throw EOleException(ToModuleText(std::string("There is no ") + what + " " + name), E_UNEXPECTED,
-                "Com_Validator");
-        const std::vector<std::string> values = LookupKeys(keys);
-        const int needed = KeysNeeded(entry.Rows[0][0].AsText());
-        if (static_cast<int>(values.size()) < needed)
-            throw EOleException(ToModuleText(std::string("The ") + what + " " + name + " takes " +
-                                    std::to_string(needed) + " keys, " + std::to_string(values.size()) + " given"),
-                DISP_E_BADPARAMCOUNT, "Com_Validator");
-        return {entry.Rows[0][1].AsText(), appserver::RunLookup(server.Db(), tableCode, queryNo, route, values)};
-    } catch (const EOleException&) {
-        throw;
-    } catch (const Exception& e) {
-        // The database's own message says what went wrong; the name says
-        // which query.
-        throw EOleException("The " + AnsiString(what) + " " + ToModuleText(name) + " failed: " + e.Message(),
-            E_UNEXPECTED, "Com_Validator");
+        answer = server.OleFunction("RunLookup", table, queryID, AnsiString(std::string(1, static_cast<char>(route))),
+            Unassigned(keys));
+    } catch (const EOleException& e) {
+        throw EOleException(e.Message(), e.ErrorCode, "Com_Validator");
     }
+    TLookupAnswer a;
+    a.Caption = VarToStr(answer[0]);
+    for (const Variant& title : detail::ItemsOf(answer[1]))
+        a.Titles.push_back(VarToStr(title));
+    a.Rows = detail::ItemsOf(answer[2]);
+    return a;
+}
+
+AnsiString TWorkCenterSession::QueryMaxSeq(const Variant& table, const Variant& fieldList, const Variant& keys)
+{
+    Variant& server = Server();
+    try {
+        return VarToStr(server.OleFunction("QueryMaxSeq", Unassigned(table), Unassigned(fieldList), Unassigned(keys)));
+    } catch (const EOleException& e) {
+        throw EOleException(e.Message(), e.ErrorCode, "Com_Validator");
+    }
+}
+
+Variant TWorkCenterSession::CallFunction(const AnsiString& name, const Variant& params)
+{
+    return Server().OleFunction("WorkCenterCall", name, Unassigned(params));
+}
+
+Variant TWorkCenterSession::GetSysInfo(const AnsiString& companyID)
+{
+    return CallFunction("GetSysInfo", VarArrayOf({companyID}));
+}
+
+AnsiString TWorkCenterSession::GetMessage(const AnsiString& kind, const AnsiString& code)
+{
+    return VarToStr(CallFunction("GetMessage", VarArrayOf({kind, code})));
 }
 
 } // namespace workcenter

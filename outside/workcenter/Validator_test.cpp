@@ -13,7 +13,7 @@ struct CheckCase {
     const char* Value; // UTF-8
 };
 
-TEST_F(WorkCenterTest, CheckValueAnswersFoundAndTheRowTheCallersRead)
+TEST_P(WorkCenterTest, CheckValueAnswersFoundAndTheRowTheCallersRead)
 {
     const CheckCase cases[] = {
         {"ADMMB", "06", VarArrayOf({"KWAT27", "DEMO"}), true, 0, "进货检验"},
@@ -39,7 +39,7 @@ TEST_F(WorkCenterTest, CheckValueAnswersFoundAndTheRowTheCallersRead)
     }
 }
 
-TEST_F(WorkCenterTest, QueryDataAnswersEveryRow)
+TEST_P(WorkCenterTest, QueryDataAnswersEveryRow)
 {
     Variant rows;
     ASSERT_TRUE(Check("QueryData", "NUMFD", "01", VarArrayOf({"QMSTA"}), rows));
@@ -50,7 +50,7 @@ TEST_F(WorkCenterTest, QueryDataAnswersEveryRow)
     EXPECT_TRUE(rows.IsEmpty());
 }
 
-TEST_F(WorkCenterTest, BadLookupsRaiseInsteadOfAnsweringNotFound)
+TEST_P(WorkCenterTest, BadLookupsRaiseInsteadOfAnsweringNotFound)
 {
     Variant row;
     struct Bad {
@@ -76,7 +76,7 @@ TEST_F(WorkCenterTest, BadLookupsRaiseInsteadOfAnsweringNotFound)
     EXPECT_THROW(Validator.OleFunctionRef("CheckValue", {&t, &q, &db, &k}), EOleException);
 }
 
-TEST_F(WorkCenterTest, TakesTheGatewaysPropertiesAndQueryMaxSeqCountsOn)
+TEST_P(WorkCenterTest, TakesTheGatewaysPropertiesAndQueryMaxSeqCountsOn)
 {
     Validator.OlePropertySet("ProductID", 3);
     Validator.OlePropertySet("BaseLimited", "");

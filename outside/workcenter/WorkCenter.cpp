@@ -76,6 +76,10 @@ const TAutoMemberTable& TWorkCenterManager::ClassMembers()
 
 TWorkCenterManager::TWorkCenterManager(TWorkCenterSettings settings) : m_settings(std::move(settings))
 {
+    if (Trim(m_settings.Address) != kInProcessAddress) {
+        m_session = std::make_shared<TWorkCenterSession>(Trim(m_settings.Address), m_settings.Port);
+        return;
+    }
     if (!m_settings.OpenDatabase)
         throw EOleException("VarnelWorkCenter.Manager: no application server database is configured", E_UNEXPECTED,
             "VarnelWorkCenter.Manager");
@@ -88,7 +92,7 @@ void TWorkCenterManager::LogIn() { m_session->LogIn(m_settings.Login); }
 
 AnsiString TWorkCenterManager::GetMessage(const AnsiString& Kind, const AnsiString& Code)
 {
-    return m_session->Server().GetMessage(Kind, Code);
+    return m_session->GetMessage(Kind, Code);
 }
 
 int TWorkCenterManager::ShowCodedMessage(const AnsiString& Kind, const AnsiString& Code, const Variant& Args)

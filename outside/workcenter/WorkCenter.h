@@ -36,8 +36,13 @@ inline constexpr int kDependencyVersion = 8000;
 
 // What a work center made by ProgID starts from.
 struct TWorkCenterSettings {
+    // Where the application server runs, as the host's client configuration
+    // says ([Server Information] ComputerName and ServerPort of HalvernC.ini):
+    // "127.0.0.1" in this process, any other address through its daemon.
+    AnsiString Address = kInProcessAddress;
+    int Port = 211;
     // The application server's database (the same one the local
-    // BRENNIX.Class1 opens).
+    // BRENNIX.Class1 opens); needed in-process only.
     std::function<std::shared_ptr<appserver::Storage>()> OpenDatabase;
     TWorkCenterLogin Login;
     int ProductID = 3;

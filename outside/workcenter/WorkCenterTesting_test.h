@@ -1,7 +1,9 @@
 #pragma once
 // Test support: a work center logged in as a demo user to a real
 // application server over a fresh demo database, and its service objects
-// reached late-bound as the module reaches them.
+// reached late-bound as the module reaches them. Every suite on the fixture
+// runs both ways (the server in this process, and its daemon on loopback)
+// on SQLite, and on PostgreSQL when KW_PG_DSN names a server.
 
 #include "outside/workcenter/WorkCenter.h"
 
@@ -17,20 +19,32 @@ namespace workcenter::testing {
 inline AnsiString GB(const char* utf8) { return Utf8ToAnsi(utf8, 936); }
 inline std::string Utf8(const Variant& v) { return AnsiToUtf8(VarToStr(v), 936); }
 
-inline TWorkCenterSettings DemoSettings(appserver::testing::ServerWorld& world, const std::string& user = "admin")
+using appserver::testing::Way;
+
+// The settings of a work center in this process over the world's database,
+// or reaching the world's daemon by a loopback name other than the
+// in-process address, without a database of its own.
+inline TWorkCenterSettings DemoSettings(appserver::testing::ServerWorld& world, const std::string& user = "admin",
+    Way way = Way::Local)
 {
     TWorkCenterSettings s;
-    s.OpenDatabase = [&world] { return world.Open(); };
+    if (way == Way::Local) {
+        s.OpenDatabase = [&world] { return world.Open(); };
+    } else {
+        s.Address = "localhost";
+        s.Port = world.RunningDaemon().Port();
+    }
     s.Login = {user, appserver::testing::DemoPassword(user), "", appserver::kDemoCompany, "DEMO"};
     return s;
 }
 
-class WorkCenterTest : public ::testing::Test {
+class WorkCenterTest : public ::testing::TestWithParam<appserver::testing::ServerParam> {
 protected:
     void SetUp() override
     {
+        KW_SKIP_UNLESS_WORLD(World);
         ScriptedUser().Reset();
-        Manager = CreateWorkCenter(DemoSettings(World));
+        Manager = CreateWorkCenter(Settings());
         WorkCenter = Variant(Manager);
         Validator = WorkCenter.OlePropertyGet("Com_Validator");
         LookupServer = WorkCenter.OlePropertyGet("Com_Vovodi");
@@ -43,6 +57,9 @@ protected:
         EXPECT_EQ(Screen->FormCount(), 0);
     }
 
+    Way TheWay() const { return appserver::testing::WayOf(GetParam()); }
+    TWorkCenterSettings Settings(const std::string& user = "admin") { return DemoSettings(World, user, TheWay()); }
+
     // CheckValue and QueryData as the gateway calls them.
     bool Check(const char* member, const char* table, const char* query, const Variant& keys, Variant& answer)
     {
@@ -50,7 +67,7 @@ protected:
         return Validator.OleFunctionRef(member, {&t, &q, &db, &k, &answer}).AsBoolean();
     }
 
-    appserver::testing::ServerWorld World;
+    appserver::testing::ServerWorld World{appserver::testing::Backend(GetParam())};
     std::shared_ptr<TWorkCenterManager> Manager;
     Variant WorkCenter;
     Variant Validator;

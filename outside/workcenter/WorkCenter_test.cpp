@@ -5,7 +5,7 @@
 namespace workcenter::testing {
 namespace {
 
-TEST_F(WorkCenterTest, AnswersTheVersionAndHandsOutEachServiceObjectOnce)
+TEST_P(WorkCenterTest, AnswersTheVersionAndHandsOutEachServiceObjectOnce)
 {
     EXPECT_EQ(WorkCenter.OlePropertyGet("DependencyVersion").AsInteger(), 8000);
     EXPECT_EQ(WorkCenter.OlePropertyGet("productid").AsInteger(), 3);
@@ -19,19 +19,24 @@ TEST_F(WorkCenterTest, AnswersTheVersionAndHandsOutEachServiceObjectOnce)
     EXPECT_EQ(Utf8(WorkCenter.OlePropertyGet("Database")), "DEMO");
 }
 
-TEST_F(WorkCenterTest, LendsItsTokenToTheModulesLocalServer)
+TEST_P(WorkCenterTest, LendsItsTokenToTheModulesServerObjects)
 {
     ASSERT_FALSE(appserver::LocalSessionToken().empty());
-    Variant server = CreateOleObject("BRENNIX.Class1");
-    EXPECT_EQ(server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"}))
-                  .AsInteger(),
-        0);
+    const Variant items = VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"});
+    Variant local = CreateOleObject("BRENNIX.Class1");
+    EXPECT_EQ(local.OleFunction("Connect", items).AsInteger(), 0);
+    // The module's socket connection presents the same token in its hello.
+    TSocketConnection* socket = New<TSocketConnection>(nullptr);
+    socket->SetAddress("localhost");
+    socket->SetPort(World.RunningDaemon().Port());
+    socket->Open();
+    EXPECT_EQ(socket->AppServer().OleFunction("Connect", items).AsInteger(), 0);
+    socket->Free();
 }
 
-TEST(TWorkCenterManager, StandAloneStartLogsInWithTheSettingsOnConnect)
+TEST_P(WorkCenterTest, StandAloneStartLogsInWithTheSettingsOnConnect)
 {
-    appserver::testing::ServerWorld world;
-    SetWorkCenterSettings(DemoSettings(world, "viewer"));
+    SetWorkCenterSettings(Settings("viewer"));
     Variant wc = CreateOleObject("VarnelWorkCenter.Manager");
     EXPECT_THROW(wc.OleFunction("GetMessage", "E", "000001"), EOleException);
     wc.OleProcedure("Connect");
@@ -41,26 +46,39 @@ TEST(TWorkCenterManager, StandAloneStartLogsInWithTheSettingsOnConnect)
     SetWorkCenterSettings({});
 }
 
-TEST(TWorkCenterManager, RefusesAWrongPasswordAndAnExpiredToken)
+TEST_P(WorkCenterTest, RefusesAWrongPasswordAndAnExpiredToken)
 {
-    appserver::testing::ServerWorld world;
-    TWorkCenterSettings s = DemoSettings(world);
+    TWorkCenterSettings s = Settings();
     s.Login.Password = "wrong";
     EXPECT_THROW(CreateWorkCenter(s), appserver::ELoginRefused);
     s.Login.Token = "not-a-token";
     EXPECT_THROW(CreateWorkCenter(s), EOleException);
-    s.Login.Token = world.TokenFor("viewer");
-    EXPECT_EQ(Utf8(CreateWorkCenter(s)->UserID()), "viewer");
+    s.Login.Token = World.TokenFor("viewer");
+    auto viewer = CreateWorkCenter(s);
+    EXPECT_EQ(Utf8(viewer->UserID()), "viewer");
+    EXPECT_EQ(Utf8(viewer->CompanyID()), "DEMO");
+    EXPECT_EQ(viewer->Session().Remote(), TheWay() == Way::Daemon);
 }
 
-TEST_F(WorkCenterTest, GetMessageAnswersTheServersTextsAndTheErrorTextForT)
+TEST(TWorkCenterManager, NeedsADatabaseInProcessAndADaemonElsewhere)
+{
+    TWorkCenterSettings s;
+    s.Login = {"admin", "x", "", "DEMO", "DEMO"};
+    EXPECT_THROW(CreateWorkCenter(s), EOleException);
+    // Nobody listens on the loopback port 1.
+    s.Address = "localhost";
+    s.Port = 1;
+    EXPECT_THROW(CreateWorkCenter(s), ESocketError);
+}
+
+TEST_P(WorkCenterTest, GetMessageAnswersTheServersTextsAndTheErrorTextForT)
 {
     EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "000003")), "%s：不可空白");
     EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "T", "000003")), "%s：不可空白");
     EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "999999")), "");
 }
 
-TEST_F(WorkCenterTest, ExecWorkLaunchesRegisteredProgramsForTheLoginOnly)
+TEST_P(WorkCenterTest, ExecWorkLaunchesRegisteredProgramsForTheLoginOnly)
 {
     std::string seen;
     RegisterWorkProgram("kwat25", [&](const TWorkLaunch& launch, Variant& result) {
@@ -85,6 +103,10 @@ TEST_F(WorkCenterTest, ExecWorkLaunchesRegisteredProgramsForTheLoginOnly)
     UnregisterWorkProgram("KWAR63");
     WorkCenter.OleProcedure("CallHelp", VarArrayOf({"KWA", "T27"}));
 }
+
+// The suites of every file on the fixture, both ways and on both back ends.
+INSTANTIATE_TEST_SUITE_P(BothWays, WorkCenterTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace workcenter::testing
