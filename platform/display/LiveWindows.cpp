@@ -345,12 +345,7 @@ protected:
             return;
         // The window manager moved the window: the form follows, so its
         // client and screen coordinates stay true.
-        Deliver([&] {
-            TPoint origin = m_form->ClientOrigin();
-            if (origin.X != at.x() || origin.Y != at.y())
-                m_form->SetBounds(m_form->Left() + at.x() - origin.X, m_form->Top() + at.y() - origin.Y,
-                    m_form->Width(), m_form->Height());
-        });
+        Deliver([&] { WindowInput::Move(m_form, at.x(), at.y()); });
     }
 
 private:

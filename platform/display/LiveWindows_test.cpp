@@ -266,7 +266,7 @@ TEST_F(LiveWindows, TheUsersResizeAndMoveReachTheForm)
     Send(w, &resize);
     EXPECT_EQ(form->ClientWidth(), 300);
     EXPECT_EQ(form->ClientHeight(), 200);
-    EXPECT_GT(resized, 0);
+    EXPECT_EQ(resized, 1) << "one resize of the window is one OnResize";
     QMoveEvent move(QPoint(104, 123), w->position());
     Send(w, &move);
     EXPECT_EQ(form->Left(), 100);

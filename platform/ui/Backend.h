@@ -83,7 +83,12 @@ void MouseUp(TCustomForm* form, TMouseButton button, TShiftState shift, int x, i
 void DblClick(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y);
 // The window's close box or the window manager asked the form to close.
 void CloseRequest(TCustomForm* form);
-// The user made the window active, or resized it (new client size).
+// The user made the window active, or resized it (new client size: one
+// change of the bounds, so OnResize runs once).
 void Activate(TCustomForm* form);
 void Resize(TCustomForm* form, int clientWidth, int clientHeight);
+// The window manager moved the window: its client area's corner is now at
+// the screen point. The form's bounds follow and it gets WM_MOVE with that
+// point in LParam (x in the low half, y in the high half).
+void Move(TCustomForm* form, int clientLeft, int clientTop);
 } // namespace WindowInput

@@ -186,8 +186,15 @@ AnsiString MsgDlgCaption(TMsgDlgType type)
 
 TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
 {
+    return CreateMessageDialog(msg, type, buttons, DefaultMsgDlgButton(buttons));
+}
+
+TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
     if (buttons.Empty())
         buttons = {mbOK};
+    if (!buttons.Contains(defaultButton))
+        defaultButton = DefaultMsgDlgButton(buttons);
     const int margin = 8;
     const int buttonWidth = 75;
     const int buttonHeight = 25;
@@ -220,7 +227,6 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
         text->SetParent(dlg);
         text->SetBounds(textLeft, margin, textRect.Width(), textRect.Height());
 
-        TMsgDlgBtn defaultButton = DefaultMsgDlgButton(buttons);
         TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
         std::vector<TDialogButton*> row;
         for (int b = mbYes; b <= mbHelp; ++b) {

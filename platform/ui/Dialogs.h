@@ -30,6 +30,10 @@ void ShowMessage(const AnsiString& msg);
 // else the first; the cancel button (Escape) is Cancel, else No, else OK.
 // The caller frees the form.
 TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// The same with a chosen default button (a message box's MB_DEFBUTTONn): it
+// is drawn as the default, takes Enter and has the focus first. One that is
+// not among the buttons leaves the usual default.
+TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 
 // The button MessageDlg makes the default one.
 TMsgDlgBtn DefaultMsgDlgButton(TMsgDlgButtons buttons);

@@ -1,6 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/TestDoubles_p.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,52 @@ TEST_F(TDialogsTest, WithARealUserUnscriptedDialogsAreRealWindows)
     EXPECT_EQ(ScriptedUser().Trace(),
         "MessageDlg mtConfirmation \"Confirm\" \"Save?\" [mbYes,mbNo] -> mbYes\n"
         "MessageBox mtCustom \"Delete\" \"Sure?\" [mbOK,mbCancel] -> mbOK\n");
+}
+
+// A display whose user notes which button looks like the default and which
+// has the focus, then presses Enter.
+class TLookingBackend : public TWindowBackend {
+public:
+    bool Interactive() const override { return true; }
+    bool ProcessEvents(bool wait) override
+    {
+        TCustomForm* f = Screen->ActiveForm();
+        if (!wait || !f || !f->FormState().Contains(fsModal))
+            return false;
+        for (int i = 0; i < f->ControlCount(); ++i)
+            if (f->Controls(i)->InheritsFrom(TWinControl::StaticClass())
+                && PaintLog(f->Controls(i)).find("FrameRect") != std::string::npos)
+                Seen += "default " + f->Controls(i)->Name().str() + ";";
+        Seen += "focus " + f->FocusedControl()->Name().str() + ";";
+        ScriptedUser().PressKey(VK_RETURN);
+        return true;
+    }
+    std::string Seen;
+};
+
+TEST_F(TDialogsTest, AMessageBoxDrawsItsChosenDefaultButtonAsTheDefault)
+{
+    struct Case {
+        unsigned flags;
+        const char* seen;
+        int answer;
+    };
+    for (const Case& c : {Case{MB_YESNOCANCEL, "default Yes;focus Yes;", IDYES},
+             Case{MB_YESNOCANCEL | MB_DEFBUTTON2, "default No;focus No;", IDNO},
+             Case{MB_YESNOCANCEL | MB_DEFBUTTON3, "default Cancel;focus Cancel;", IDCANCEL},
+             Case{MB_OKCANCEL | MB_DEFBUTTON2, "default Cancel;focus Cancel;", IDCANCEL},
+             Case{MB_OKCANCEL | MB_DEFBUTTON3, "default OK;focus OK;", IDOK},
+             Case{MB_RETRYCANCEL, "default Retry;focus Retry;", IDRETRY},
+             Case{MB_RETRYCANCEL | MB_DEFBUTTON2, "default Cancel;focus Cancel;", IDCANCEL}}) {
+        SCOPED_TRACE(c.seen);
+        TLookingBackend backend;
+        SetWindowBackend(&backend);
+        int answer = Application->MessageBox("Sure?", "Delete", c.flags);
+        SetWindowBackend(nullptr);
+        EXPECT_EQ(backend.Seen, c.seen);
+        EXPECT_EQ(answer, c.answer);
+    }
+    ScriptedUser().Reset();
 }
 
 } // namespace

@@ -888,15 +888,20 @@ void TApplication::ShowException(const Exception* e)
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags)
 {
-    TMsgDlgButtons buttons;
+    // The buttons in the box's own order, in which MB_DEFBUTTONn counts
+    // (Retry comes before Cancel).
+    std::vector<TMsgDlgBtn> row;
     switch (flags & 0xF) {
-    case MB_OKCANCEL: buttons = {mbOK, mbCancel}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {mbAbort, mbRetry, mbIgnore}; break;
-    case MB_YESNOCANCEL: buttons = {mbYes, mbNo, mbCancel}; break;
-    case MB_YESNO: buttons = {mbYes, mbNo}; break;
-    case MB_RETRYCANCEL: buttons = {mbRetry, mbCancel}; break;
-    default: buttons = {mbOK}; break;
+    case MB_OKCANCEL: row = {mbOK, mbCancel}; break;
+    case MB_ABORTRETRYIGNORE: row = {mbAbort, mbRetry, mbIgnore}; break;
+    case MB_YESNOCANCEL: row = {mbYes, mbNo, mbCancel}; break;
+    case MB_YESNO: row = {mbYes, mbNo}; break;
+    case MB_RETRYCANCEL: row = {mbRetry, mbCancel}; break;
+    default: row = {mbOK}; break;
     }
+    TMsgDlgButtons buttons;
+    for (TMsgDlgBtn b : row)
+        buttons << b;
     TMsgDlgType type = mtCustom;
     switch (flags & 0xF0) {
     case MB_ICONSTOP: type = mtError; break;
@@ -906,10 +911,6 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
     default: break;
     }
     // The default button is the first, second or third of the row.
-    std::vector<TMsgDlgBtn> row;
-    for (int b = mbYes; b <= mbHelp; ++b)
-        if (buttons.Contains(static_cast<TMsgDlgBtn>(b)))
-            row.push_back(static_cast<TMsgDlgBtn>(b));
     std::size_t defIndex = (flags & 0xF00) >> 8;
     TMsgDlgBtn def = defIndex < row.size() ? row[defIndex] : row.front();
     TModalResult r = ScriptedUser().MessageDialog("MessageBox", text, caption.IsEmpty() ? AnsiString("Error") : caption, type, buttons, def);
@@ -1139,8 +1140,23 @@ void WindowInput::Resize(TCustomForm* form, int clientWidth, int clientHeight)
 {
     if (!form || !IsLiveComponent(form))
         return;
+    // One change of both sides, so the form is told of one resize.
     Guarded(form, [&] {
-        form->SetClientWidth(clientWidth);
-        form->SetClientHeight(clientHeight);
+        form->SetBounds(form->Left(), form->Top(), form->Width() - form->ClientWidth() + clientWidth,
+            form->Height() - form->ClientHeight() + clientHeight);
+    });
+}
+
+void WindowInput::Move(TCustomForm* form, int clientLeft, int clientTop)
+{
+    if (!form || !IsLiveComponent(form))
+        return;
+    Guarded(form, [&] {
+        TPoint origin = form->ClientOrigin();
+        if (origin.X == clientLeft && origin.Y == clientTop)
+            return;
+        form->SetBounds(form->Left() + clientLeft - origin.X, form->Top() + clientTop - origin.Y, form->Width(),
+            form->Height());
+        form->Perform(WM_MOVE, 0, TWMMouse::MakePos(clientLeft, clientTop));
     });
 }

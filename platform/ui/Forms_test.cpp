@@ -284,6 +284,58 @@ TEST_F(TFormTest, AClickIsAPressAndReleaseOnTheSameControl)
 
 // Closing
 
+// The window manager's changes
+
+// Records the moves the window manager reports.
+class TMoveTraced : public TForm {
+    KW_CLASS(TMoveTraced, TForm)
+public:
+    void WndProc(TMessage& m) override
+    {
+        if (m.Msg == WM_MOVE) {
+            TWMMouse at(m);
+            Trace() += "move " + std::to_string(at.XPos()) + "," + std::to_string(at.YPos()) + ";";
+        }
+        inherited::WndProc(m);
+    }
+};
+
+TEST_F(TFormTest, AUsersResizeIsOneChangeOfTheBounds)
+{
+    auto* f = New<TMoveTraced>(nullptr);
+    f->SetBounds(10, 20, 300, 200);
+    f->OnResize = MakeEvent<void(TObject*)>([f](TObject*) {
+        Trace() += "resize " + std::to_string(f->ClientWidth()) + "x" + std::to_string(f->ClientHeight()) + ";";
+    });
+    f->Show();
+    Trace().clear();
+    int frameWidth = f->Width() - f->ClientWidth();
+    int frameHeight = f->Height() - f->ClientHeight();
+    WindowInput::Resize(f, 400, 250);
+    EXPECT_EQ(Trace(), "resize 400x250;");
+    EXPECT_EQ(f->BoundsRect(), Bounds(10, 20, 400 + frameWidth, 250 + frameHeight));
+    WindowInput::Resize(f, 400, 250);
+    EXPECT_EQ(Trace(), "resize 400x250;") << "the same size changes nothing";
+    f->Free();
+}
+
+TEST_F(TFormTest, AMoveByTheWindowManagerMovesTheFormAndSendsWmMove)
+{
+    auto* f = New<TMoveTraced>(nullptr);
+    f->SetBounds(10, 20, 300, 200);
+    f->OnResize = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "resize;"; });
+    f->Show();
+    Trace().clear();
+    TPoint offset{f->ClientOrigin().X - f->Left(), f->ClientOrigin().Y - f->Top()};
+    WindowInput::Move(f, 200, 150);
+    EXPECT_EQ(Trace(), "move 200,150;");
+    EXPECT_EQ(f->ClientOrigin(), (TPoint{200, 150}));
+    EXPECT_EQ(f->BoundsRect(), Bounds(200 - offset.X, 150 - offset.Y, 300, 200));
+    WindowInput::Move(f, 200, 150);
+    EXPECT_EQ(Trace(), "move 200,150;") << "no move, no message";
+    f->Free();
+}
+
 TEST_F(TFormTest, CloseActionsDecideWhatHappensToTheForm)
 {
     struct Case {

@@ -153,13 +153,10 @@ TModalResult TScriptedUser::MessageDialog(const AnsiString& kind, const AnsiStri
     }
     if (!WindowBackend().Interactive())
         throw EScriptedUserError("Unscripted message: \"" + text + "\"");
-    TForm* dlg = CreateMessageDialog(text, type, buttons);
+    TForm* dlg = CreateMessageDialog(text, type, buttons, defaultButton);
     TModalResult result = mrNone;
     try {
         dlg->SetCaption(caption);
-        // The chosen default button takes the focus first.
-        if (TComponent* def = dlg->FindComponent(MsgDlgBtnName(defaultButton).SubString(3, 20)))
-            static_cast<TWinControl*>(def)->SetTabOrder(0);
         ++m_realMessageDepth;
         result = dlg->ShowModal();
         --m_realMessageDepth;
