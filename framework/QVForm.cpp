@@ -4,6 +4,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/DataModule.h"
 #include "platform/ui/Graphics.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ std::vector<AnsiString> TQVForm::LanguagePackages(const TComponent* AComponent, 
     for (TClass c = AComponent->ClassType(); c && c != stop; c = c->ClassParent()) {
         // A component that is no form runs up to its root class, which is
         // where the platform's own classes begin.
-        if (!stop && (c == TComponent::StaticClass()))
+        if (!stop && (c == TDataModule::StaticClass() || c == TComponent::StaticClass()))
             break;
         names.push_back(c->ClassName());
     }

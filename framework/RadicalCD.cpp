@@ -85,27 +85,6 @@ void TdmRadical::Create(TComponent* owner)
     OnDestroy = MakeEvent(this, &TdmRadical::DataModuleDestroy);
 }
 
-void TdmRadical::DeclareProperties(TPropertyRegistrar& r)
-{
-    auto p = r.For<TdmRadical>();
-    p.Event("OnCreate", &TdmRadical::OnCreate);
-    p.Event("OnDestroy", &TdmRadical::OnDestroy);
-}
-
-void TdmRadical::AfterConstruction()
-{
-    inherited::AfterConstruction();
-    if (OnCreate)
-        OnCreate(this);
-}
-
-void TdmRadical::BeforeDestruction()
-{
-    if (OnDestroy)
-        OnDestroy(this);
-    inherited::BeforeDestruction();
-}
-
 void TdmRadical::DataModuleCreate(TObject*)
 {
     ConnectFlag = true;

@@ -16,8 +16,8 @@
 //   if (dm->ConnectAppServer()) ... // raises when refused or unreachable
 
 #include "platform/db/SocketConnection.h"
-#include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
+#include "platform/ui/DataModule.h"
 
 class TBrokers;
 class TClientDataSet;
@@ -46,13 +46,12 @@ private:
     Variant m_local;
 };
 
-class TdmRadical : public TComponent {
-    KW_CLASS(TdmRadical, TComponent)
+class TdmRadical : public TDataModule {
+    KW_CLASS(TdmRadical, TDataModule)
 public:
     void Create(TComponent* owner) override;
-    static void DeclareProperties(TPropertyRegistrar& r);
 
-    // The module's creation and destruction events.
+    // The module's creation and destruction events (OnCreate, OnDestroy).
     void DataModuleCreate(TObject* Sender);
     void DataModuleDestroy(TObject* Sender);
 
@@ -91,13 +90,6 @@ public:
     OleVariant AppServer;
     // The form's gateway, given before connecting.
     TBrokers* Brokers = nullptr;
-
-    TNotifyEvent OnCreate;
-    TNotifyEvent OnDestroy;
-
-protected:
-    void AfterConstruction() override;
-    void BeforeDestruction() override;
 };
 
 using TDataModuleClass = TClassOf<TdmRadical>;
