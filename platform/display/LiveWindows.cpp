@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <deque>
@@ -306,6 +307,19 @@ protected:
         QPoint p = e->position().toPoint();
         TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
         Deliver([&] { WindowInput::MouseMove(m_form, shift, p.x(), p.y()); });
+        e->accept();
+    }
+
+    void wheelEvent(QWheelEvent* e) override
+    {
+        // Qt counts the turn as the platform does: 120 per notch, positive
+        // away from the user. A sideways turn has no message here.
+        int delta = e->angleDelta().y();
+        if (delta != 0) {
+            QPoint p = e->position().toPoint();
+            TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
+            Deliver([&] { WindowInput::MouseWheel(m_form, delta, shift, {p.x(), p.y()}); });
+        }
         e->accept();
     }
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -227,6 +228,28 @@ TEST_F(LiveWindows, MouseClicksAndDoubleClicksReachTheControlUnderThePointer)
     Click(w, {50, 30}, 9000);
     Click(w, {51, 31}, 9100); // the second press is the double click
     EXPECT_EQ(Trace(), "click;dblclick;");
+}
+
+TEST_F(LiveWindows, TheWheelReachesTheFocusedControl)
+{
+    auto* button = AddControl<TPushButton>(form, "确定", Rect(20, 20, 100, 45));
+    button->SetName("btn");
+    button->OnMouseWheel = MakeEvent<void(TObject*, TShiftState, int, TPoint, bool&)>(
+        [](TObject*, TShiftState shift, int delta, TPoint, bool& handled) {
+            Trace() += "wheel " + std::to_string(delta) + (shift.Contains(ssCtrl) ? " ctrl;" : ";");
+            handled = true;
+        });
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    button->SetFocus();
+    QPoint at(150, 100);
+    QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+        Qt::NoScrollPhase, false);
+    Send(w, &down);
+    QWheelEvent sideways(at, w->mapToGlobal(at), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    Send(w, &sideways);
+    EXPECT_EQ(Trace(), "wheel -120 ctrl;");
 }
 
 TEST_F(LiveWindows, TheCloseBoxRunsTheFormsClose)

@@ -22,6 +22,7 @@
 class TCustomForm;
 class TControl;
 class WideString;
+struct TPoint;
 
 class TWindowBackend {
 public:
@@ -81,6 +82,10 @@ void MouseUp(TCustomForm* form, TMouseButton button, TShiftState shift, int x, i
 // The second press of a double click (it comes between a down/up pair and
 // the last up, as on the platform).
 void DblClick(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y);
+// The wheel turned by wheelDelta (WHEEL_DELTA per notch, positive away from
+// the user) with the pointer at point. It goes to the focused control and,
+// while no control uses it, on to its parents up to the form.
+void MouseWheel(TCustomForm* form, int wheelDelta, TShiftState shift, TPoint point);
 // The window's close box or the window manager asked the form to close.
 void CloseRequest(TCustomForm* form);
 // The user made the window active, or resized it (new client size: one

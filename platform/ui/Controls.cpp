@@ -435,6 +435,10 @@ void TControl::WndProc(TMessage& m)
         return;
     }
     switch (m.Msg) {
+    case WM_MOUSEWHEEL:
+    case CM_MOUSEWHEEL:
+        CMMouseWheel(m);
+        break;
     case WM_CONTEXTMENU: {
         TWMMouse at(m);
         if (m_enabled && detail::MenuHooks().Popup && detail::MenuHooks().Popup(this, {at.XPos(), at.YPos()}))
@@ -548,6 +552,48 @@ void TControl::MouseMessage(TMessage& m)
     }
 }
 
+void TControl::CMMouseWheel(TMessage& m)
+{
+    TWMMouseWheel wheel(m);
+    m.Result = 0;
+    if (m_enabled && DoMouseWheel(wheel.Shift(), wheel.WheelDelta(), {wheel.XPos(), wheel.YPos()}))
+        m.Result = 1;
+    else if (m_parent)
+        m.Result = m_parent->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+}
+
+bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (handled)
+        return true;
+    m_wheelAccumulator += wheelDelta;
+    while (m_wheelAccumulator <= -WHEEL_DELTA || m_wheelAccumulator >= WHEEL_DELTA) {
+        bool down = m_wheelAccumulator < 0;
+        m_wheelAccumulator += down ? WHEEL_DELTA : -WHEEL_DELTA;
+        handled = down ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos);
+    }
+    return handled;
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(this, shift, mousePos, handled);
+    return handled;
+}
+
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (OnMouseDown && !m_controlStyle.Contains(csNoStdEvents))
@@ -605,6 +651,9 @@ void TControl::DeclareProperties(TPropertyRegistrar& r)
         .Event("OnMouseDown", &TControl::OnMouseDown)
         .Event("OnMouseMove", &TControl::OnMouseMove)
         .Event("OnMouseUp", &TControl::OnMouseUp)
+        .Event("OnMouseWheel", &TControl::OnMouseWheel)
+        .Event("OnMouseWheelDown", &TControl::OnMouseWheelDown)
+        .Event("OnMouseWheelUp", &TControl::OnMouseWheelUp)
         .Event("OnResize", &TControl::OnResize);
 }
 

@@ -126,6 +126,9 @@ using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftStat
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
+// The wheel: the whole turn (MousePos on the screen), or one notch down or up.
+using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TMouseWheelUpDownEvent = TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 // ---------------------------------------------------------------------------
 // TControl
@@ -255,6 +258,12 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    // The wheel turned while the control, or a child that did not use the
+    // turn, had the focus. Setting Handled keeps the turn from the
+    // notch events and from the parent.
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
     TNotifyEvent OnResize;
 
     static void DeclareProperties(TPropertyRegistrar& r);
@@ -264,6 +273,14 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // The wheel turned (mousePos on the screen): OnMouseWheel, then for each
+    // whole notch DoMouseWheelDown or DoMouseWheelUp (a part of a notch is
+    // kept for the next turn). True when the turn was used; otherwise it
+    // goes on to the parent.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+    // One notch: the handler decides; the default scrolls nothing.
+    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
     virtual void Resize();
     // The parent's font or colour is taken over (ParentFont/ParentColor).
     virtual void ParentFontChanged();
@@ -281,6 +298,7 @@ protected:
 private:
     friend class TWinControl;
     void MouseMessage(TMessage& m);
+    void CMMouseWheel(TMessage& m);
     void SetParentFlag(bool& flag, bool value, unsigned notification);
 
     TWinControl* m_parent = nullptr;
@@ -307,6 +325,8 @@ private:
     TPopupMenu* m_popupMenu = nullptr;
     TControlStyle m_controlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TControlState m_controlState;
+    // The part of a wheel notch turned so far.
+    int m_wheelAccumulator = 0;
 };
 
 // ---------------------------------------------------------------------------

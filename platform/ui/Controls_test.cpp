@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/rtl/TypInfo.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/GraphicsRecording.h"
 #include "platform/ui/TestDoubles_p.h"
 
@@ -228,6 +229,82 @@ public:
         inherited::WndProc(m);
     }
 };
+
+// The wheel
+
+// Traces the wheel events of the control; its OnMouseWheel uses the turn
+// when `uses` is set, its notch handlers always do.
+void TraceWheel(TControl* c, bool uses)
+{
+    c->OnMouseWheel = MakeEvent<void(TObject*, TShiftState, int, TPoint, bool&)>(
+        [c, uses](TObject*, TShiftState shift, int delta, TPoint at, bool& handled) {
+            Trace() += c->Name().str() + " " + std::to_string(delta) + " at " + std::to_string(at.X) + ","
+                + std::to_string(at.Y) + (shift.Contains(ssCtrl) ? " ctrl;" : ";");
+            handled = uses;
+        });
+    auto notch = [c](const char* way) {
+        return MakeEvent<void(TObject*, TShiftState, TPoint, bool&)>([c, way](TObject*, TShiftState, TPoint, bool& handled) {
+            Trace() += c->Name().str() + " " + way + ";";
+            handled = true;
+        });
+    };
+    c->OnMouseWheelDown = notch("down");
+    c->OnMouseWheelUp = notch("up");
+}
+
+TEST_F(TControlTest, TheWheelGoesToTheFocusedControlAndUpItsParentsUntilOneUsesIt)
+{
+    auto* form = New<TForm>(nullptr);
+    form->SetName("frm");
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(100, 50, 400, 300);
+    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
+    auto* edit = Add<TEdit>(panel, "ed", 10, 10);
+    form->Show();
+    edit->SetFocus();
+    TraceWheel(form, false);
+    TraceWheel(panel, false);
+    TraceWheel(edit, false);
+    // A part of a notch reaches every handler and is used by none.
+    Trace().clear();
+    WindowInput::MouseWheel(form, -60, {ssCtrl}, {15, 15});
+    EXPECT_EQ(Trace(), "ed -60 at 115,65 ctrl;pnl -60 at 115,65 ctrl;frm -60 at 115,65 ctrl;");
+    // The rest of the notch: the edit's notch handler uses it.
+    Trace().clear();
+    WindowInput::MouseWheel(form, -60, {}, {15, 15});
+    EXPECT_EQ(Trace(), "ed -60 at 115,65;ed down;");
+    // A turn the OnMouseWheel of the panel uses goes no further.
+    TraceWheel(panel, true);
+    Trace().clear();
+    WindowInput::MouseWheel(form, 60, {}, {15, 15});
+    EXPECT_EQ(Trace(), "ed 60 at 115,65;pnl 60 at 115,65;");
+    form->Free();
+}
+
+TEST_F(TControlTest, EachWholeNotchIsOneWheelDownOrUp)
+{
+    auto* form = New<TForm>(nullptr);
+    auto* edit = Add<TEdit>(form, "ed", 10, 10);
+    TraceWheel(edit, false);
+    edit->OnMouseWheel = nullptr;
+    auto wheel = [edit](int delta) { return edit->Perform(WM_MOUSEWHEEL, TWMMouseWheel::MakeWParam({}, delta), 0); };
+    struct Case {
+        int delta;
+        const char* trace;
+        LRESULT used;
+    };
+    for (const Case& c : {Case{-240, "ed down;ed down;", 1}, Case{120, "ed up;", 1}, Case{40, "", 0}, Case{40, "", 0},
+             Case{40, "ed up;", 1}, Case{-200, "ed down;", 1}, Case{-40, "ed down;", 1}}) {
+        SCOPED_TRACE(c.delta);
+        Trace().clear();
+        EXPECT_EQ(wheel(c.delta), c.used);
+        EXPECT_EQ(Trace(), c.trace);
+    }
+    // Without a handler a control scrolls nothing and does not use the turn.
+    edit->OnMouseWheelDown = nullptr;
+    EXPECT_EQ(wheel(-120), 0);
+    form->Free();
+}
 
 TEST_F(TControlTest, PostedMessagesWaitForTheLoopAndSentOnesDoNot)
 {

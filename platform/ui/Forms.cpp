@@ -1122,6 +1122,17 @@ void WindowInput::DblClick(TCustomForm* form, TMouseButton button, TShiftState s
     Guarded(form, [&] { SendMouse(form, ButtonMessage(button, WM_LBUTTONDBLCLK), shift, x, y); });
 }
 
+void WindowInput::MouseWheel(TCustomForm* form, int wheelDelta, TShiftState shift, TPoint point)
+{
+    if (!TakesInput(form))
+        return;
+    Guarded(form, [&] {
+        TPoint screen = form->ClientToScreen(point);
+        KeyTarget(form)->Perform(WM_MOUSEWHEEL, TWMMouseWheel::MakeWParam(shift, wheelDelta),
+            TWMMouse::MakePos(screen.X, screen.Y));
+    });
+}
+
 void WindowInput::CloseRequest(TCustomForm* form)
 {
     if (!TakesInput(form))

@@ -488,20 +488,14 @@ void TCustomGrid::SizeChanged(int, int) {}
 
 bool TCustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
-    bool handled = false;
-    if (OnMouseWheelDown)
-        OnMouseWheelDown(this, shift, mousePos, handled);
-    if (!handled && Row() < RowCount() - 1)
+    if (!inherited::DoMouseWheelDown(shift, mousePos) && Row() < RowCount() - 1)
         FocusCell(Col(), Row() + 1, true);
     return true;
 }
 
 bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
-    bool handled = false;
-    if (OnMouseWheelUp)
-        OnMouseWheelUp(this, shift, mousePos, handled);
-    if (!handled && Row() > m_fixedRows)
+    if (!inherited::DoMouseWheelUp(shift, mousePos) && Row() > m_fixedRows)
         FocusCell(Col(), Row() - 1, true);
     return true;
 }
@@ -827,15 +821,6 @@ void TCustomGrid::WndProc(TMessage& m)
     case WM_LBUTTONDBLCLK:
         m_hadFocus = ContainsFocus();
         break;
-    case WM_MOUSEWHEEL: {
-        auto delta = static_cast<std::int16_t>(m.WParam >> 16 & 0xFFFF);
-        TMessage keys{0, m.WParam & 0xFFFF, 0, 0};
-        TShiftState shift = TWMMouse(keys).Shift();
-        TPoint pos{static_cast<std::int16_t>(m.LParam & 0xFFFF), static_cast<std::int16_t>(m.LParam >> 16 & 0xFFFF)};
-        if (Enabled())
-            m.Result = (delta < 0 ? DoMouseWheelDown(shift, pos) : DoMouseWheelUp(shift, pos)) ? 1 : 0;
-        return;
-    }
     case WM_CANCELMODE:
         m_gridState = gsNormal;
         break;
@@ -1046,7 +1031,5 @@ void TCustomGrid::DeclareProperties(TPropertyRegistrar& r)
         .Integer("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1)
         .Set("Options", TypeInfoTGridOptions(), &TCustomGrid::Options, &TCustomGrid::SetOptions)
         .Integer("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
-        .Boolean("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing).Default(1)
-        .Event("OnMouseWheelDown", &TCustomGrid::OnMouseWheelDown)
-        .Event("OnMouseWheelUp", &TCustomGrid::OnMouseWheelUp);
+        .Boolean("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing).Default(1);
 }

@@ -98,7 +98,6 @@ using TSelectCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow, bool& 
 using TGetEditEvent = TEvent<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
 using TSetEditEvent = TEvent<void(TObject* Sender, int ACol, int ARow, const AnsiString& Value)>;
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
-using TMouseWheelUpDownEvent = TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 // ---------------------------------------------------------------------------
 // The cell editor
@@ -210,10 +209,6 @@ public:
 
     void WndProc(TMessage& message) override;
 
-    // Events
-    TMouseWheelUpDownEvent OnMouseWheelDown;
-    TMouseWheelUpDownEvent OnMouseWheelUp;
-
     static void DeclareProperties(TPropertyRegistrar& r);
 
 protected:
@@ -248,8 +243,8 @@ protected:
     // default lets every line be dragged.
     virtual bool CanSizeLine(TGridState state, int index);
     // The wheel: unless a handler took it, the current row moves by one.
-    virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
-    virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
 
     // Repainting
     void InvalidateCell(int col, int row);

@@ -142,6 +142,17 @@ WPARAM TWMMouse::MakeKeys(TShiftState shift)
     return k;
 }
 
+TShiftState TWMMouseWheel::Shift() const
+{
+    TMessage keys{0, Keys(), 0, 0};
+    return TWMMouse(keys).Shift();
+}
+
+WPARAM TWMMouseWheel::MakeWParam(TShiftState shift, int wheelDelta)
+{
+    return TWMMouse::MakeKeys(shift) | static_cast<WPARAM>(static_cast<std::uint16_t>(wheelDelta)) << 16;
+}
+
 // Handles and delivery
 
 HWND detail::NewHandle()

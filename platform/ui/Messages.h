@@ -98,6 +98,7 @@ enum : unsigned {
     CM_CONTROLLISTCHANGE = CM_BASE + 34,
     CM_RELEASE = CM_BASE + 33,   // posted by TCustomForm::Release
     CM_TABSTOPCHANGED = CM_BASE + 37,
+    CM_MOUSEWHEEL = CM_BASE + 67, // WM_MOUSEWHEEL on its way from the focused control up to the form
 };
 
 // WM_GETDLGCODE answers: which of the dialog keys a control handles itself
@@ -233,6 +234,26 @@ struct TWMMouse final {
         return static_cast<LPARAM>(static_cast<std::uint16_t>(x) | static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16);
     }
     static WPARAM MakeKeys(TShiftState shift);
+};
+
+// WM_MOUSEWHEEL, CM_MOUSEWHEEL: the button flags in the low half of WParam,
+// the turn in its high half (signed: WHEEL_DELTA per notch, positive when
+// the wheel turns away from the user), the pointer's screen position in
+// LParam. Result 1 when a control used the turn.
+inline constexpr int WHEEL_DELTA = 120;
+
+struct TWMMouseWheel final {
+    explicit TWMMouseWheel(TMessage& m) : Message(m) {}
+    TMessage& Message;
+
+    unsigned Keys() const { return static_cast<unsigned>(Message.WParam & 0xFFFF); }
+    int WheelDelta() const { return static_cast<std::int16_t>(Message.WParam >> 16 & 0xFFFF); }
+    int XPos() const { return static_cast<std::int16_t>(Message.LParam & 0xFFFF); }
+    int YPos() const { return static_cast<std::int16_t>(Message.LParam >> 16 & 0xFFFF); }
+    TShiftState Shift() const;
+    void SetResult(LRESULT r) const { Message.Result = r; }
+
+    static WPARAM MakeWParam(TShiftState shift, int wheelDelta);
 };
 
 // WM_SIZE: the kind in WParam, the new client width and height in LParam.
