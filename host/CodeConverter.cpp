@@ -13,6 +13,7 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/StringAlignGrid.h"
 
 namespace {
 
@@ -358,14 +359,42 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
         }
     }
     if (deep) {
-        // FIXME: tree views (every node's text) and the per-cell aligned
-        // string grid's fonts and control descriptions, once those controls
-        // exist in this layer; the aligned grid's cells are handled below as
-        // those of any string grid.
-        if (auto* grid = dynamic_cast<TStringGrid*>(c))
+        // FIXME: tree views (every node's text).
+        if (auto* grid = dynamic_cast<TStringAlignGrid*>(c))
+            ConvertAlignGrid(grid);
+        else if (auto* grid = dynamic_cast<TStringGrid*>(c))
             for (int row = 0; row < grid->RowCount(); ++row)
                 for (int col = 0; col < grid->ColCount(); ++col)
                     grid->SetCells(col, row, gbToBig5(grid->Cells(col, row)));
+    }
+}
+
+void TCodeConverter::ConvertAlignGrid(TStringAlignGrid* grid)
+{
+    auto gbToBig5 = [this](const AnsiString& text) { return ConvertValue(ckGBToBIG5, text).AsString(); };
+    auto font = [this](TFont* f) {
+        if (f)
+            SetFontCharset(UIMode, f);
+    };
+    auto list = [&](TCellControl* control) {
+        if (control)
+            control->Items()->SetText(gbToBig5(control->Items()->Text()));
+    };
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        font(grid->FontRow(row));
+        font(grid->FontFixedRow(row));
+        list(grid->ControlRow(row));
+        for (int col = 0; col < grid->ColCount(); ++col) {
+            grid->SetCells(col, row, gbToBig5(grid->Cells(col, row)));
+            grid->SetHintCell(col, row, gbToBig5(grid->HintCell(col, row)));
+            font(grid->FontCell(col, row));
+            list(grid->ControlCell(col, row));
+        }
+    }
+    for (int col = 0; col < grid->ColCount(); ++col) {
+        font(grid->FontCol(col));
+        font(grid->FontFixedCol(col));
+        list(grid->ControlCol(col));
     }
 }
 

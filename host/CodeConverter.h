@@ -29,6 +29,7 @@
 
 class TFont;
 class TForm;
+class TStringAlignGrid;
 class TStringList;
 class TTranslator;
 
@@ -107,6 +108,9 @@ private:
     // The property groups of one component, all but those named in except.
     void ApplyGroups(TComponent* component, const AnsiString& except);
     void ApplyClassWork(TComponent* component, bool deep);
+    // Every cell's text and hint, the fonts of the cells, columns, fixed
+    // columns, rows and fixed rows, and the lists of the control descriptions.
+    void ConvertAlignGrid(TStringAlignGrid* grid);
 
     TDesignType m_designType = dtClient;
     AnsiString m_group; // LoadNameList's work field

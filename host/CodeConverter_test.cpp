@@ -9,6 +9,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/ScriptedUser.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/StringAlignGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,32 @@ TEST(TCodeConverter, ConvertFormByListSparesWhatTheEntriesName)
     EXPECT_EQ(f.memo->Font()->Name(), memoFont);
     // Not listed: fully converted.
     EXPECT_EQ(f.status->Panels()->Items(0)->Text(), Big5("狀態"));
+}
+
+TEST(TCodeConverter, DeepConversionReachesTheAlignedGridsCellsFontsAndControlLists)
+{
+    TConverterFixture fx(936, "950");
+    TConvertForm f;
+    auto* grid = f.Add<TStringAlignGrid>("sg1");
+    grid->SetCells(0, 0, GB("条件"));
+    grid->SetHintCell(1, 1, GB("提示"));
+    grid->SetFontCell(1, 1, grid->Font());
+    grid->SetFontFixedCol(2, grid->Font());
+    grid->SetFontFixedRow(1, grid->Font());
+    grid->SetControlCol(1, ccPickList, GB("等于\t=\r\n"));
+    grid->SetControlRow(2, ccPickList, GB("甲"));
+    grid->SetControlCell(2, 2, ccCheckBox, GB("是\r\n否"));
+    TCodeConverter* cv = New<TCodeConverter>(f.form);
+    cv->ConvertForm(f.form, "", false);
+    EXPECT_EQ(grid->Cells(0, 0), GB("条件")) << "only a deep conversion walks the cells";
+    cv->ConvertForm(f.form, "", true);
+    EXPECT_EQ(grid->Cells(0, 0), Big5("條件"));
+    EXPECT_EQ(grid->HintCell(1, 1), Big5("提示"));
+    for (TFont* font : {grid->FontCell(1, 1), grid->FontFixedCol(2), grid->FontFixedRow(1)})
+        EXPECT_EQ(font->Charset(), 136);
+    EXPECT_EQ(grid->ControlCol(1)->Items()->Strings(0), Big5("等於\t="));
+    EXPECT_EQ(grid->ControlRow(2)->Items()->Strings(0), Big5("甲"));
+    EXPECT_EQ(grid->ControlCell(2, 2)->UncheckedValue(), Big5("否"));
 }
 
 TEST(TCodeConverter, MessageDlgIsCaptionedByTheOwnerAndPadded)
