@@ -159,6 +159,15 @@ void TAlignGridInplaceEdit::KeyDown(WORD& key, TShiftState shift)
     inherited::KeyDown(key, shift);
 }
 
+void TAlignGridInplaceEdit::KeyPress(char& key)
+{
+    if (key == '\r' && m_alignGrid) {
+        m_alignGrid->EditorEnter(key);
+        return;
+    }
+    inherited::KeyPress(key);
+}
+
 void TAlignGridInplaceEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (button == mbLeft && m_hasPickList && ButtonRect().Contains(Point(x, y))) {
@@ -579,6 +588,32 @@ void TStringAlignGrid::PickListPicked()
     DoPickListClick(col, row);
 }
 
+void TStringAlignGrid::EditorEnter(char& key)
+{
+    TWinControl::KeyPress(key);
+    if (key == 0)
+        return;
+    key = 0;
+    UpdateText();
+    if (m_autoMoveAfterEdit) {
+        int col = Col() + 1;
+        int row = Row();
+        if (col >= ColCount()) {
+            col = FixedCols();
+            if (m_rowEndMove == rmNewRow) {
+                row = RowCount();
+                SetRowCount(row + 1);
+            }
+        }
+        if (FocusCell(col, row, true))
+            return;
+    }
+    if (Options().Contains(goAlwaysShowEditor))
+        InplaceEditor()->SelectAll();
+    else
+        HideEditor();
+}
+
 void TStringAlignGrid::DoPickListClick(int col, int row)
 {
     if (OnPickListClick)
@@ -678,6 +713,10 @@ void TStringAlignGrid::DeclareProperties(TPropertyRegistrar& r)
     r.For<TStringAlignGrid>()
         .Enum("Alignment", TypeInfoTAlignment(), &TStringAlignGrid::Alignment, &TStringAlignGrid::SetAlignment)
         .Default(taLeftJustify)
+        .Boolean("AutoMoveAfterEdit", &TStringAlignGrid::AutoMoveAfterEdit, &TStringAlignGrid::SetAutoMoveAfterEdit)
+        .Default(0)
+        .Enum("RowEndMove", TypeInfoTRowEndMove(), &TStringAlignGrid::RowEndMove, &TStringAlignGrid::SetRowEndMove)
+        .Default(rmFirstCell)
         .Event("OnCalcCellColors", &TStringAlignGrid::OnCalcCellColors)
         .Event("OnPickListClick", &TStringAlignGrid::OnPickListClick)
         .Event("OnValidateEdit", &TStringAlignGrid::OnValidateEdit);

@@ -19,6 +19,7 @@
 // removed. Cell hints are kept with the cells for the program to read; this
 // layer shows no hint window.
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/ui/Grids.h"
 
 #include <optional>
@@ -62,6 +63,14 @@ private:
     TStringList* m_items = nullptr;
 };
 
+// Where Enter after an edit in a row's last cell takes the current cell
+// when the grid moves on after edits (AutoMoveAfterEdit).
+enum TRowEndMove {
+    rmFirstCell, // back to the row's first scrolling cell
+    rmNewRow,    // to the first cell of a row appended below the last
+};
+KW_ENUM_TYPEINFO(TRowEndMove, rmFirstCell, rmNewRow)
+
 using TCalcGridCellColorsEvent = TEvent<void(
     TObject* Sender, int ACol, int ARow, TGridDrawState State, TBrush* ABrush, TFont* AFont)>;
 using TGridCellEvent = TEvent<void(TObject* Sender, int ACol, int ARow)>;
@@ -95,6 +104,7 @@ public:
 
 protected:
     void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void DoExit() override;
     void Paint() override;
@@ -173,6 +183,13 @@ public:
     // hint, edit mask and control.
     void ResetCellSettings(int col, int row);
 
+    // Enter that commits an edit moves on to the next cell of the row; past
+    // the last one as RowEndMove says.
+    bool AutoMoveAfterEdit() const { return m_autoMoveAfterEdit; }
+    void SetAutoMoveAfterEdit(bool value) { m_autoMoveAfterEdit = value; }
+    TRowEndMove RowEndMove() const { return m_rowEndMove; }
+    void SetRowEndMove(TRowEndMove value) { m_rowEndMove = value; }
+
     // Rows. An inserted row is empty and has no settings of its own.
     void InsertRow(int row);
     void RemoveRow(int row);
@@ -237,11 +254,16 @@ private:
     void Toggle(int col, int row);
     // The list picked into the editor's cell.
     void PickListPicked();
+    // Enter typed in the editor: the grid's OnKeyPress sees it first, then
+    // the edit is committed and the grid moves on (AutoMoveAfterEdit).
+    void EditorEnter(char& key);
     // The open editor takes a change of its cell's settings.
     void RefreshEditor(int col, int row);
     void DrawCheckBox(const TRect& rect, bool checked);
 
     TAlignment m_alignment = taLeftJustify;
+    bool m_autoMoveAfterEdit = false;
+    TRowEndMove m_rowEndMove = rmFirstCell;
     // m_cellSettings[row][col], beside the cells' texts.
     std::vector<std::vector<Settings>> m_cellSettings;
     std::vector<Settings> m_colSettings;

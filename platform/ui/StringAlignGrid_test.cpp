@@ -283,6 +283,33 @@ TEST_F(TStringAlignGridTest, ACellsEditMaskShapesItsEditor)
     EXPECT_EQ(S(g->InplaceEditor()->EditMask()), "");
 }
 
+TEST_F(TStringAlignGridTest, EnterAfterAnEditMovesOnAsTheFormDecidesInTheLastColumn)
+{
+    auto* g = ShowGrid();
+    g->SetAutoMoveAfterEdit(true);
+    // The query form's preview: in the last column Enter appends a row
+    // while the last row is filled, else it goes back to the first cell.
+    m_form->SetKeyPreview(true);
+    m_form->OnKeyPress = decltype(m_form->OnKeyPress)::Bind([g](TObject*, char& key) {
+        if (key == '\r' && g->Col() == g->ColCount() - 1)
+            g->SetRowEndMove(g->Cells(0, g->Row()).IsEmpty() ? rmFirstCell : rmNewRow);
+    });
+    g->SetCol(2);
+    Type("5\r");
+    EXPECT_EQ(S(g->Cells(2, 1)), "5");
+    EXPECT_EQ(g->Col(), 3);
+    Type("AND\r");
+    EXPECT_EQ(g->Col(), 0) << "back to the first cell of the row";
+    EXPECT_EQ(g->Row(), 1);
+    Type("F\r");
+    g->SetCol(3);
+    Type("\r");
+    EXPECT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 0);
+    EXPECT_TRUE(g->InplaceEditor()->Focused());
+}
+
 // Validation
 
 TEST_F(TStringAlignGridTest, AValidationHandlerMayChangeOrRefuseTheValue)
