@@ -20,7 +20,6 @@ using detail::ClientText;
 using detail::ClientValue;
 using detail::Elements;
 using detail::Trimmed;
-using detail::Upper;
 using detail::Utf8Of;
 
 namespace {

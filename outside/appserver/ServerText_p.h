@@ -36,13 +36,6 @@ inline std::string Trimmed(std::string_view s)
     return std::string(s);
 }
 
-inline std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 inline AnsiString ClientText(std::string_view utf8) { return Utf8ToAnsi(utf8, kClientCodePage); }
 
 // A stored value as the client reads it. Null reads as Empty, which the
