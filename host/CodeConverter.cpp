@@ -359,7 +359,9 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
         }
     }
     if (deep) {
-        // FIXME: tree views (every node's text).
+        if (auto* tree = dynamic_cast<TCustomTreeView*>(c))
+            for (TTreeNode* node = tree->Items()->GetFirstNode(); node; node = node->GetNext())
+                node->SetText(gbToBig5(node->Text()));
         if (auto* grid = dynamic_cast<TStringAlignGrid*>(c))
             ConvertAlignGrid(grid);
         else if (auto* grid = dynamic_cast<TStringGrid*>(c))

@@ -323,6 +323,25 @@ TEST(TCodeConverter, DeepConversionReachesTheAlignedGridsCellsFontsAndControlLis
     EXPECT_EQ(grid->ControlCell(2, 2)->UncheckedValue(), Big5("否"));
 }
 
+TEST(TCodeConverter, DeepConversionReachesEveryNodeOfATreeView)
+{
+    TConverterFixture fx(936, "950");
+    TConvertForm f;
+    auto* tree = f.Add<TTreeView>("tvA");
+    TTreeNode* root = tree->Items()->Add(nullptr, GB("检验"));
+    TTreeNode* child = tree->Items()->AddChild(root, GB("单号"));
+    TTreeNode* grandChild = tree->Items()->AddChild(child, GB("状态"));
+    TTreeNode* second = tree->Items()->Add(root, GB("质量"));
+    TCodeConverter* cv = New<TCodeConverter>(f.form);
+    cv->ConvertForm(f.form, "", false);
+    EXPECT_EQ(root->Text(), GB("检验")) << "only a deep conversion walks the nodes";
+    cv->ConvertForm(f.form, "", true);
+    EXPECT_EQ(root->Text(), Big5("檢驗"));
+    EXPECT_EQ(child->Text(), Big5("單號"));
+    EXPECT_EQ(grandChild->Text(), Big5("狀態"));
+    EXPECT_EQ(second->Text(), Big5("質量"));
+}
+
 TEST(TCodeConverter, MessageDlgIsCaptionedByTheOwnerAndPadded)
 {
     TConverterFixture fx(936, "950");
