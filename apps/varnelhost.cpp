@@ -22,6 +22,7 @@
 #include "outside/appserver/DemoData.h"
 #include "outside/appserver/Server.h"
 #include "outside/appserver/SqliteStorage.h"
+#include "outside/gbbig5/LanguageFile.h"
 #include "outside/workcenter/WorkCenter.h"
 #include "platform/display/Display.h"
 #include "platform/ole/ComObj.h"
@@ -131,7 +132,9 @@ bool HasDisplay()
 
 // The host's installation as the module reads it: the host key names the
 // client folder under the data folder, whose HalvernC.ini says where the
-// application server runs ("127.0.0.1": in this process).
+// application server runs ("127.0.0.1": in this process), and which holds the
+// GB/BIG5 mapping file "Language" that coded messages on a BIG5 interface are
+// converted with (made once; a file already there is kept).
 void InstallHost(const std::filesystem::path& data, const std::string& address, int port)
 {
     SetRegistryFileName(data / "registry.txt");
@@ -147,6 +150,8 @@ void InstallHost(const std::filesystem::path& data, const std::string& address, 
     ini->WriteString("Server Information", "ComputerName", address);
     ini->WriteInteger("Server Information", "ServerPort", port);
     ini->Free();
+    if (!EnsureLanguageMappingFile(client / "Language"))
+        std::cerr << "varnelhost: cannot write " << (client / "Language").string() << "\n";
 }
 
 std::filesystem::path FindModule(const THostOptions& options)
