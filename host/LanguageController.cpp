@@ -6,7 +6,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Collection.h"
-#include "platform/ui/DBGrids.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
@@ -206,10 +205,6 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
             if (auto* collection = dynamic_cast<TCollection*>(target)) {
                 if (index < collection->Count())
                     target = collection->Items(index);
-            } else if (auto* columns = dynamic_cast<TDBGridColumns*>(target)) {
-                // A grid's columns are a collection of their own here.
-                if (index < columns->Count())
-                    target = columns->Items(index);
             } else {
                 // FIXME: list views (Columns_n, Items_n) and tree views
                 // (Items_n, a node by absolute index) once those controls

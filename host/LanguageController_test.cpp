@@ -4,10 +4,12 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Collection.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/wwdbgrid.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,25 @@ TEST_F(TLanguageFiles, RootAndComponentElementsSetPropertiesByPath)
     EXPECT_EQ(cbo->ItemIndex(), 1);
     EXPECT_EQ(grid->Column(2)->Title()->Caption(), GB("数量"));
     EXPECT_EQ(grid->Column(0)->Title()->Caption(), "");
+}
+
+TEST_F(TLanguageFiles, DataGridColumnTitlesAreReachedByPath)
+{
+    auto* db = Add<TDBGrid>("gdData", form);
+    auto* ww = Add<TwwDBGrid>("gdWw", form);
+    for (TCustomDBGrid* g : {static_cast<TCustomDBGrid*>(db), static_cast<TCustomDBGrid*>(ww)})
+        for (const char* f : {"cItem", "cQty", "cUnit"})
+            g->Columns()->Add()->SetFieldName(f);
+    Apply("<r><gdData Columns.Items_1.Title.Caption='数量' Columns.Items_2.Width='90'"
+          " Columns.Items_0.Title.Font.Color='clRed' Columns.Items_7.Title.Caption='none'/>"
+          "<gdWw Columns.Items_2.Title.Caption='单位' Columns.Items_0.Title.Alignment='taCenter'/></r>");
+    EXPECT_EQ(db->Columns()->Items(1)->Title()->Caption(), GB("数量"));
+    EXPECT_EQ(db->Columns()->Items(2)->Title()->Caption(), "cUnit") << "an unset title is the field's";
+    EXPECT_EQ(db->Columns()->Items(2)->Width(), 90);
+    EXPECT_EQ(db->Columns()->Items(0)->Title()->Font()->Color(), clRed);
+    EXPECT_EQ(db->Columns()->Count(), 3) << "a column past the end is left alone";
+    EXPECT_EQ(ww->Columns()->Items(2)->Title()->Caption(), GB("单位"));
+    EXPECT_EQ(ww->Columns()->Items(0)->Title()->Alignment(), taCenter);
 }
 
 TEST_F(TLanguageFiles, ExcludedComponentsKeepTheirTextsButTheirOwnedOnesDoNot)

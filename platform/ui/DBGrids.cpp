@@ -60,6 +60,16 @@ void TColumnTitle::Destroy()
     inherited::Destroy();
 }
 
+void TColumnTitle::DeclareProperties(TPropertyRegistrar& r)
+{
+    r.For<TColumnTitle>()
+        .String("Caption", &TColumnTitle::Caption, &TColumnTitle::SetCaption)
+        .Enum("Alignment", TypeInfoTAlignment(), &TColumnTitle::Alignment, &TColumnTitle::SetAlignment)
+        .Default(taLeftJustify)
+        .Class("Font", &TColumnTitle::Font, &TColumnTitle::SetFont)
+        .Integer("Color", &TColumnTitle::Color, &TColumnTitle::SetColor);
+}
+
 AnsiString TColumnTitle::Caption() const
 {
     if (m_captionSet)
@@ -88,12 +98,18 @@ void TColumnTitle::SetColor(TColor v)
     m_column->Changed();
 }
 
+void TColumnTitle::SetFont(TFont* v)
+{
+    m_font->Assign(v);
+    m_column->Changed();
+}
+
 // ---------------------------------------------------------------------------
 // TColumn
 
-void TColumn::Create(TDBGridColumns* columns)
+void TColumn::Create(TCollection* collection)
 {
-    m_columns = columns;
+    inherited::Create(collection);
     m_pickList = New<TStringList>();
     m_title = New<TColumnTitle>(this);
 }
@@ -101,7 +117,9 @@ void TColumn::Create(TDBGridColumns* columns)
 void TColumn::Destroy()
 {
     m_title->Free();
+    m_title = nullptr;
     m_pickList->Free();
+    m_pickList = nullptr;
     inherited::Destroy();
 }
 
@@ -111,13 +129,18 @@ void TColumn::DeclareProperties(TPropertyRegistrar& r)
         .String("FieldName", &TColumn::FieldName, &TColumn::SetFieldName)
         .Integer("Width", &TColumn::Width, &TColumn::SetWidth)
         .Boolean("Visible", &TColumn::Visible, &TColumn::SetVisible)
-        .Boolean("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly)
-        .Class("PickList", &TColumn::PickList);
+        .Boolean("ReadOnly", &TColumn::ReadOnly, &TColumn::SetReadOnly).Default(0)
+        .Enum("Alignment", TypeInfoTAlignment(), &TColumn::Alignment, &TColumn::SetAlignment)
+        .Integer("Color", &TColumn::Color, &TColumn::SetColor)
+        .Enum("ButtonStyle", TypeInfoTColumnButtonStyle(), &TColumn::ButtonStyle, &TColumn::SetButtonStyle)
+        .Default(cbsAuto)
+        .Class("PickList", &TColumn::PickList)
+        .Class("Title", &TColumn::Title);
 }
 
-TCustomDBGrid* TColumn::Grid() const { return m_columns ? m_columns->Grid() : nullptr; }
+TDBGridColumns* TColumn::Collection() const { return static_cast<TDBGridColumns*>(TCollectionItem::Collection()); }
 
-int TColumn::Index() const { return m_columns ? m_columns->IndexOf(this) : -1; }
+TCustomDBGrid* TColumn::Grid() const { return Collection() ? Collection()->Grid() : nullptr; }
 
 void TColumn::SetFieldName(const AnsiString& v)
 {
@@ -151,7 +174,7 @@ int TColumn::Width() const
     TCanvas* c = grid->Canvas();
     c->Font()->Assign(grid->Font());
     int title = c->TextWidth(m_title->Caption()) + 4;
-    return std::max(f->DisplayWidth() * c->TextWidth("0") + 4, m_columns->State() == csDefault ? 0 : title);
+    return std::max(f->DisplayWidth() * c->TextWidth("0") + 4, Collection()->State() == csDefault ? 0 : title);
 }
 
 void TColumn::SetWidth(int v)
@@ -208,71 +231,34 @@ void TColumn::SetColor(TColor v)
 
 void TColumn::Changed()
 {
-    if (m_columns)
-        m_columns->Changed();
+    TCollectionItem::Changed(false);
 }
 
 // ---------------------------------------------------------------------------
 // TDBGridColumns
 
-void TDBGridColumns::Create(TCustomDBGrid* grid) { m_grid = grid; }
-
-void TDBGridColumns::Destroy()
+void TDBGridColumns::Create(TCustomDBGrid* grid)
 {
-    for (TColumn* c : m_items)
-        c->Free();
-    m_items.clear();
-    inherited::Destroy();
-}
-
-TColumn* TDBGridColumns::Items(int index) const
-{
-    if (index < 0 || index >= Count())
-        throw EListError(Format("List index out of bounds (%d)", {index}));
-    return m_items[static_cast<std::size_t>(index)];
-}
-
-TColumn* TDBGridColumns::AddItem()
-{
-    TColumn* c = New<TColumn>(this);
-    m_items.push_back(c);
-    return c;
+    inherited::Create(TColumn::StaticClass(), grid);
+    m_grid = grid;
 }
 
 TColumn* TDBGridColumns::Add()
 {
-    if (m_state == csDefault) {
-        // The program takes the columns over: the default ones go.
-        for (TColumn* c : m_items)
-            c->Free();
-        m_items.clear();
-        m_state = csCustomized;
+    BeginUpdate();
+    try {
+        if (m_state == csDefault) {
+            // The program takes the columns over: the default ones go.
+            Clear();
+            m_state = csCustomized;
+        }
+        auto* c = static_cast<TColumn*>(TCollection::Add());
+        EndUpdate();
+        return c;
+    } catch (...) {
+        EndUpdate();
+        throw;
     }
-    TColumn* c = AddItem();
-    Changed();
-    return c;
-}
-
-void TDBGridColumns::Clear()
-{
-    for (TColumn* c : m_items)
-        c->Free();
-    m_items.clear();
-    Changed();
-}
-
-void TDBGridColumns::Delete(int index)
-{
-    TColumn* c = Items(index);
-    m_items.erase(m_items.begin() + index);
-    c->Free();
-    Changed();
-}
-
-int TDBGridColumns::IndexOf(const TColumn* column) const
-{
-    auto it = std::find(m_items.begin(), m_items.end(), column);
-    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
 void TDBGridColumns::SetState(TDBGridColumnsState v)
@@ -286,17 +272,20 @@ void TDBGridColumns::RebuildColumns()
 {
     bool outer = m_rebuilding;
     m_rebuilding = true;
-    for (TColumn* c : m_items)
-        c->Free();
-    m_items.clear();
-    if (TDataSet* ds = m_grid ? m_grid->DataLink()->DataSet() : nullptr; ds && ds->Active())
-        for (TField* f : ds->Fields().List())
-            AddItem()->m_fieldName = f->FieldName();
+    try {
+        Clear();
+        if (TDataSet* ds = m_grid ? m_grid->DataLink()->DataSet() : nullptr; ds && ds->Active())
+            for (TField* f : ds->Fields().List())
+                static_cast<TColumn*>(TCollection::Add())->m_fieldName = f->FieldName();
+    } catch (...) {
+        m_rebuilding = outer;
+        throw;
+    }
     m_rebuilding = outer;
     Changed();
 }
 
-void TDBGridColumns::Changed()
+void TDBGridColumns::Update(TCollectionItem*)
 {
     if (!m_rebuilding && m_grid)
         m_grid->ColumnsChanged();
@@ -648,6 +637,7 @@ void TCustomDBGrid::DeclareProperties(TPropertyRegistrar& r)
         .Class("DataSource", &TCustomDBGrid::DataSource, &TCustomDBGrid::SetDataSource)
         .Boolean("ReadOnly", &TCustomDBGrid::ReadOnly, &TCustomDBGrid::SetReadOnly).Default(0)
         .Set("Options", TypeInfoTDBGridOption(), &TCustomDBGrid::Options, &TCustomDBGrid::SetOptions)
+        .Class("Columns", &TCustomDBGrid::Columns)
         .Integer("SelectedIndex", &TCustomDBGrid::SelectedIndex, &TCustomDBGrid::SetSelectedIndex)
         .Event("OnDrawColumnCell", &TCustomDBGrid::OnDrawColumnCell)
         .Event("OnDrawDataCell", &TCustomDBGrid::OnDrawDataCell)

@@ -25,6 +25,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/Collection.h"
 #include "platform/ui/Grids.h"
 
 #include <vector>
@@ -58,6 +59,7 @@ enum TColumnButtonStyle {
     cbsEllipsis, // a button at the right that fires OnEditButtonClick
     cbsNone,     // plain text, no list
 };
+KW_ENUM_TYPEINFO(TColumnButtonStyle, cbsAuto, cbsEllipsis, cbsNone)
 
 class TColumn;
 using TDrawColumnCellEvent =
@@ -75,6 +77,7 @@ class TColumnTitle : public TPersistent {
 public:
     void Create(TColumn* column);
     void Destroy() override;
+    static void DeclareProperties(TPropertyRegistrar& r);
 
     AnsiString Caption() const;
     void SetCaption(const AnsiString& v);
@@ -83,6 +86,7 @@ public:
     TColor Color() const { return m_color; }
     void SetColor(TColor v);
     TFont* Font() const { return m_font; }
+    void SetFont(TFont* v);
 
 private:
     TColumn* m_column = nullptr;
@@ -95,16 +99,16 @@ private:
 
 // One column: the field it shows and how. A column made from the fields
 // (the default columns) follows the field's visibility, label and width.
-class TColumn : public TPersistent {
-    KW_CLASS(TColumn, TPersistent)
+// Columns are the items of the grid's Columns collection, so a path such as
+// "Columns.Items_2.Title.Caption" reaches a column's title by name.
+class TColumn : public TCollectionItem {
+    KW_CLASS(TColumn, TCollectionItem)
 public:
-    void Create(TDBGridColumns* columns);
+    void Create(TCollection* collection) override;
     void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
     TCustomDBGrid* Grid() const;
-    // Position among the grid's columns.
-    int Index() const;
     const AnsiString& FieldName() const { return m_fieldName; }
     void SetFieldName(const AnsiString& v);
     // The field of that name in the grid's data set (nullptr when none).
@@ -131,14 +135,13 @@ public:
     // Lines of the drop-down list.
     int DropDownRows = 7;
 
-    // Framework: the columns it belongs to, and whether its own width and
-    // visibility were set (a default column takes the field's).
-    TDBGridColumns* Collection() const { return m_columns; }
+    // Framework: the columns it belongs to; a change of the column tells
+    // them, and they tell the grid.
+    TDBGridColumns* Collection() const;
     void Changed();
 
 private:
     friend class TDBGridColumns;
-    TDBGridColumns* m_columns = nullptr;
     AnsiString m_fieldName;
     mutable TField* m_field = nullptr;
     int m_width = 0;
@@ -158,35 +161,34 @@ private:
 // Whether the grid's columns were made from the fields or by the program.
 enum TDBGridColumnsState { csDefault, csCustomized };
 
-// The columns of a grid, in display order. It owns them.
-class TDBGridColumns : public TPersistent {
-    KW_CLASS(TDBGridColumns, TPersistent)
+// The columns of a grid, in display order: a collection of TColumn, which
+// owns them.
+class TDBGridColumns : public TCollection {
+    KW_CLASS(TDBGridColumns, TCollection)
 public:
     void Create(TCustomDBGrid* grid);
-    void Destroy() override;
 
     TCustomDBGrid* Grid() const { return m_grid; }
-    int Count() const { return static_cast<int>(m_items.size()); }
-    TColumn* Items(int index) const;
+    TColumn* Items(int index) const { return static_cast<TColumn*>(TCollection::Items(index)); }
     TColumn* operator[](int index) const { return Items(index); }
     // A new column at the end; the columns are now the program's.
     TColumn* Add();
-    void Clear();
-    void Delete(int index);
-    int IndexOf(const TColumn* column) const;
+    int IndexOf(const TColumn* column) const { return column && column->Collection() == this ? column->Index() : -1; }
     // Default columns are remade from the fields at every layout change;
     // setting csDefault remakes them now.
     TDBGridColumnsState State() const { return m_state; }
     void SetState(TDBGridColumnsState v);
     // Makes one default column per field of the data set.
     void RebuildColumns();
-    void Changed();
+    // Tells the grid that the columns changed.
+    void Changed() { TCollection::Changed(nullptr); }
+
+protected:
+    void Update(TCollectionItem* item) override;
 
 private:
     friend class TCustomDBGrid;
-    TColumn* AddItem();
     TCustomDBGrid* m_grid = nullptr;
-    std::vector<TColumn*> m_items;
     TDBGridColumnsState m_state = csDefault;
     bool m_rebuilding = false;
 };
