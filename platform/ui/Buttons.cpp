@@ -3,6 +3,7 @@
 #include "platform/ui/StdCtrls_p.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,7 +16,183 @@ int StripCount(const TBitmap* glyph)
     return n > 4 ? 1 : n;
 }
 
+// The glyphs the kinds of bitmap buttons bring: 18x18 images drawn here,
+// each registered as a strip of two (normal, then the disabled image made
+// from it). The bottom-left pixel is the transparent background.
+constexpr int kKindGlyphSize = 18;
+constexpr TColor kGlyphBack = clOlive;
+
+class TGlyphPen {
+public:
+    explicit TGlyphPen(TBitmap* b) : m_b(b) {}
+
+    // Pixels outside the image are dropped: the strip's next image is there.
+    void Plot(int x, int y, TColor c)
+    {
+        if (x >= 0 && x < kKindGlyphSize && y >= 0 && y < kKindGlyphSize)
+            m_b->SetPixel(x, y, c);
+    }
+    void Dot(int x, int y, TColor c, int thick)
+    {
+        for (int dy = 0; dy < thick; ++dy)
+            for (int dx = 0; dx < thick; ++dx)
+                Plot(x + dx, y + dy, c);
+    }
+    void Line(int x0, int y0, int x1, int y1, TColor c, int thick = 2)
+    {
+        int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int i = 0; i <= steps; ++i) {
+            int x = steps ? x0 + (x1 - x0) * i / steps : x0;
+            int y = steps ? y0 + (y1 - y0) * i / steps : y0;
+            Dot(x, y, c, thick);
+        }
+    }
+    // Pixels at a distance from (cx, cy) between inner and outer.
+    void Ring(double cx, double cy, double inner, double outer, TColor c)
+    {
+        for (int y = 0; y < kKindGlyphSize; ++y)
+            for (int x = 0; x < kKindGlyphSize; ++x) {
+                double d = std::hypot(x - cx, y - cy);
+                if (d >= inner && d <= outer)
+                    Plot(x, y, c);
+            }
+    }
+    void Box(int left, int top, int right, int bottom, TColor c)
+    {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                Plot(x, y, c);
+    }
+
+private:
+    TBitmap* m_b;
+};
+
+void DrawCheck(TGlyphPen& p, int dx)
+{
+    p.Line(2 + dx, 9, 6 + dx, 13, clGreen);
+    p.Line(6 + dx, 13, 14 + dx, 3, clGreen);
+}
+
+using TGlyphArt = void (*)(TGlyphPen&);
+
+void DrawOK(TGlyphPen& p)
+{
+    DrawCheck(p, 0);
+}
+void DrawCancel(TGlyphPen& p)
+{
+    p.Line(3, 3, 13, 13, clRed);
+    p.Line(13, 3, 3, 13, clRed);
+}
+void DrawHelp(TGlyphPen& p)
+{
+    p.Line(5, 4, 8, 2, clNavy);
+    p.Line(8, 2, 12, 4, clNavy);
+    p.Line(12, 4, 12, 7, clNavy);
+    p.Line(12, 7, 9, 9, clNavy);
+    p.Line(9, 9, 9, 11, clNavy);
+    p.Box(9, 14, 11, 16, clNavy);
+}
+void DrawNo(TGlyphPen& p)
+{
+    p.Ring(8.5, 8.5, 5.5, 7.5, clRed);
+    p.Line(4, 12, 12, 4, clRed);
+}
+void DrawClose(TGlyphPen& p)
+{
+    // A door standing open in its frame.
+    p.Box(3, 1, 14, 2, clMaroon);
+    p.Box(3, 1, 4, 17, clMaroon);
+    p.Box(13, 1, 14, 17, clMaroon);
+    p.Box(4, 2, 13, 17, clGray);
+    for (int x = 4; x < 10; ++x)
+        p.Box(x, 2 + (x - 4) / 2, x + 1, 17 - (x - 4) / 2, clYellow);
+    p.Box(8, 9, 9, 10, clBlack);
+}
+void DrawAbort(TGlyphPen& p)
+{
+    p.Ring(8.5, 8.5, 0, 7.5, clRed);
+    p.Line(5, 5, 11, 11, clWhite);
+    p.Line(11, 5, 5, 11, clWhite);
+}
+void DrawRetry(TGlyphPen& p)
+{
+    // A turning arrow: most of a ring with a head at its open end.
+    for (int y = 0; y < kKindGlyphSize; ++y)
+        for (int x = 0; x < kKindGlyphSize; ++x) {
+            double d = std::hypot(x - 8.5, y - 8.5);
+            if (d >= 4.5 && d <= 6.5 && !(x > 9 && y < 8))
+                p.Plot(x, y, clGreen);
+        }
+    p.Line(10, 1, 14, 3, clGreen);
+    p.Line(14, 3, 13, 8, clGreen);
+}
+void DrawIgnore(TGlyphPen& p)
+{
+    // An arrow passing by a bar.
+    p.Box(3, 2, 5, 16, clGray);
+    p.Line(7, 9, 15, 9, clNavy);
+    p.Line(12, 6, 15, 9, clNavy);
+    p.Line(12, 12, 15, 9, clNavy);
+}
+void DrawAll(TGlyphPen& p)
+{
+    DrawCheck(p, -1);
+    DrawCheck(p, 3);
+}
+
+// The normal image of art at the left of a two-image strip, its disabled
+// look (an embossed grey shape) at the right.
+void DrawKindStrip(TBitmap* b, TGlyphArt art)
+{
+    const int n = kKindGlyphSize;
+    b->SetSize(2 * n, n);
+    TGlyphPen pen(b);
+    pen.Box(0, 0, n, n, kGlyphBack);
+    art(pen);
+    const TColor back = ColorToRGB(kGlyphBack);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            b->SetPixel(n + x, y, back);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (b->Pixel(x, y) != back)
+                b->SetPixel(n + x + 1, y + 1, clWhite);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (b->Pixel(x, y) != back)
+                b->SetPixel(n + x, y, clGray);
+}
+
+struct TKindGlyph {
+    TBitBtnKind Kind;
+    const char* Name;
+    TGlyphArt Art;
+};
+const TKindGlyph kKindGlyphs[] = {
+    {bkOK, "BBOK", DrawOK}, {bkCancel, "BBCANCEL", DrawCancel}, {bkHelp, "BBHELP", DrawHelp},
+    {bkYes, "BBYES", DrawOK}, {bkNo, "BBNO", DrawNo}, {bkClose, "BBCLOSE", DrawClose},
+    {bkAbort, "BBABORT", DrawAbort}, {bkRetry, "BBRETRY", DrawRetry}, {bkIgnore, "BBIGNORE", DrawIgnore},
+    {bkAll, "BBALL", DrawAll},
+};
+
+const TResourceRegistration kKindGlyphResources([] {
+    for (const TKindGlyph& g : kKindGlyphs) {
+        TGlyphArt art = g.Art;
+        RegisterBitmapResource(g.Name, [art](TBitmap* b) { DrawKindStrip(b, art); });
+    }
+});
+
 } // namespace
+
+AnsiString BitBtnKindGlyphName(TBitBtnKind kind)
+{
+    for (const TKindGlyph& g : kKindGlyphs)
+        if (g.Kind == kind)
+            return g.Name;
+    return AnsiString();
+}
 
 void detail::DrawGlyphAndCaption(TCanvas* c, const TRect& r, const TGlyphLayout& layout, TButtonState state,
     const AnsiString& caption, bool enabled)
@@ -278,6 +455,7 @@ void TBitBtn::Create(TComponent* owner)
 
 void TBitBtn::Destroy()
 {
+    FreeAndNil(m_kindGlyph);
     FreeAndNil(m_layout.Glyph);
     inherited::Destroy();
 }
@@ -292,8 +470,14 @@ void TBitBtn::SetKind(TBitBtnKind kind)
     if (kind == m_kind)
         return;
     m_kind = kind;
-    if (kind == bkCustom)
+    if (kind == bkCustom) {
+        FreeAndNil(m_kindGlyph);
+        Invalidate();
         return;
+    }
+    if (!m_kindGlyph)
+        m_kindGlyph = New<TBitmap>();
+    m_kindGlyph->LoadFromResourceName(HInstance, BitBtnKindGlyphName(kind));
     struct Role {
         const char* caption;
         TModalResult result;
@@ -360,7 +544,13 @@ void TBitBtn::Paint()
     if (Pressed())
         OffsetRect(inner, 1, 1);
     TButtonState state = !Enabled() ? bsDisabled : Pressed() ? bsDown : bsUp;
-    detail::DrawGlyphAndCaption(Canvas(), inner, m_layout, state, Caption(), Enabled());
+    detail::TGlyphLayout layout = m_layout;
+    if (m_layout.Glyph->Empty() && m_kindGlyph) {
+        // No glyph of its own: the kind's, normal and disabled image.
+        layout.Glyph = m_kindGlyph;
+        layout.NumGlyphs = 2;
+    }
+    detail::DrawGlyphAndCaption(Canvas(), inner, layout, state, Caption(), Enabled());
     PaintFocus(r);
 }
 

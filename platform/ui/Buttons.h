@@ -103,8 +103,9 @@ public:
     void Destroy() override;
 
     // A kind other than bkCustom sets the caption, ModalResult, Default
-    // and Cancel of its role; bkClose closes the form instead of clicking.
-    // FIXME: the kinds bring no glyphs of their own yet; set Glyph.
+    // and Cancel of its role and brings the kind's glyph, which the button
+    // shows while its own Glyph is empty; bkClose closes the form instead of
+    // clicking.
     TBitBtnKind Kind() const { return m_kind; }
     void SetKind(TBitBtnKind kind);
     void Click() override;
@@ -130,4 +131,9 @@ private:
 
     detail::TGlyphLayout m_layout;
     TBitBtnKind m_kind = bkCustom;
+    TBitmap* m_kindGlyph = nullptr; // the kind's strip; nullptr for bkCustom
 };
+
+// The name of the bitmap resource that holds the glyph strip of a kind
+// ("BBOK", ...; empty for bkCustom): two 18x18 images, normal and disabled.
+AnsiString BitBtnKindGlyphName(TBitBtnKind kind);

@@ -9,6 +9,19 @@ namespace {
 
 using testdoubles::Trace;
 
+// Paints a control alone into a recording canvas and answers the log.
+std::string PaintLog(TControl* control)
+{
+    auto* canvas = New<TCanvas>();
+    auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{control->Width(), control->Height()});
+    TRecordingCanvasBackend* log = backend.get();
+    canvas->SetBackend(std::move(backend));
+    control->PaintTo(canvas);
+    std::string painted = log->Log();
+    canvas->Free();
+    return painted;
+}
+
 class TButtonsTest : public testdoubles::TStockFormTest {
 protected:
     TSpeedButton* Speed(const char* name, int left)
@@ -68,13 +81,7 @@ TEST_F(TButtonsTest, SpeedButtonGlyphStripsAndTheirImages)
     strip->Free();
     btn->SetEnabled(false);
 
-    auto* canvas = New<TCanvas>();
-    auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{23, 22});
-    TRecordingCanvasBackend* log = backend.get();
-    canvas->SetBackend(std::move(backend));
-    btn->PaintTo(canvas);
-    std::string painted = log->Log();
-    canvas->Free();
+    std::string painted = PaintLog(btn);
     // The disabled image is the second, centred in the face.
     EXPECT_NE(painted.find("Draw 3,3,19,19 32x16[16,0,32,16] transparent #FFFFFF"), std::string::npos) << painted;
 }
@@ -97,6 +104,61 @@ TEST_F(TButtonsTest, BitBtnKindsGiveTheirRole)
     ScriptedUser().Click(close);
     EXPECT_FALSE(form->Visible());
     EXPECT_EQ(Trace(), "close;") << "a close button closes the form instead of clicking";
+}
+
+TEST(TBitBtn, KindGlyphsAreStripsOfANormalAndADisabledImage)
+{
+    struct Case {
+        TBitBtnKind kind;
+        int x, y;
+        TColor color; // a pixel of the normal image
+    };
+    const Case cases[] = {
+        {bkOK, 6, 13, clGreen}, {bkYes, 6, 13, clGreen}, {bkCancel, 3, 3, clRed}, {bkAbort, 8, 2, clRed},
+        {bkAbort, 8, 8, clWhite}, {bkNo, 8, 2, clRed}, {bkAll, 5, 13, clGreen}, {bkHelp, 9, 14, clNavy},
+        {bkClose, 3, 10, clMaroon}, {bkRetry, 8, 3, clGreen}, {bkIgnore, 3, 8, clGray},
+    };
+    auto* glyph = New<TBitmap>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(BitBtnKindGlyphName(c.kind).c_str());
+        glyph->LoadFromResourceName(HInstance, BitBtnKindGlyphName(c.kind));
+        EXPECT_EQ(glyph->Width(), 36);
+        EXPECT_EQ(glyph->Height(), 18);
+        EXPECT_EQ(glyph->Pixel(c.x, c.y), c.color);
+        EXPECT_EQ(glyph->Pixel(18 + c.x, c.y), clGray) << "the disabled image is the grey shape";
+        EXPECT_EQ(glyph->TransparentColor(), clOlive) << "the background is transparent";
+        EXPECT_EQ(glyph->Pixel(0, 0), clOlive);
+    }
+    glyph->Free();
+    EXPECT_EQ(BitBtnKindGlyphName(bkCustom), "");
+}
+
+TEST_F(TButtonsTest, BitBtnShowsItsKindsGlyphUnlessItHasItsOwn)
+{
+    auto* btn = New<TBitBtn>(form);
+    btn->SetParent(form);
+    btn->SetBounds(10, 10, 75, 25);
+    auto paint = [btn] { return PaintLog(btn); };
+    EXPECT_EQ(paint().find("Draw "), std::string::npos) << "a custom button without a glyph draws none";
+    btn->SetKind(bkCancel);
+    EXPECT_EQ(btn->Caption(), "Cancel");
+    EXPECT_EQ(btn->ModalResult(), mrCancel);
+    EXPECT_TRUE(btn->Glyph()->Empty()) << "the kind's glyph is not the button's own";
+    std::string painted = paint();
+    EXPECT_NE(painted.find("Draw 8,3,26,21 BBCANCEL[0,0,18,18] transparent"), std::string::npos) << painted;
+    btn->SetEnabled(false);
+    painted = paint();
+    EXPECT_NE(painted.find("BBCANCEL[18,0,36,18] transparent"), std::string::npos) << painted;
+
+    auto* own = New<TBitmap>();
+    own->SetSize(16, 16);
+    btn->SetGlyph(own);
+    own->Free();
+    painted = paint();
+    EXPECT_EQ(painted.find("BBCANCEL"), std::string::npos) << painted;
+    EXPECT_NE(painted.find("16x16[0,0,16,16]"), std::string::npos) << "the button's own glyph wins";
+    btn->SetKind(bkCustom);
+    EXPECT_NE(paint().find("16x16[0,0,16,16]"), std::string::npos);
 }
 
 } // namespace
