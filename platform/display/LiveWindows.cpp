@@ -217,6 +217,10 @@ protected:
             im->accept();
             return true;
         }
+        case QEvent::Leave:
+            // The controls the mouse was over stop being lit.
+            Deliver([&] { WindowInput::MouseLeave(m_form); });
+            return QRasterWindow::event(e);
         case QEvent::MouseButtonDblClick:
             // Told apart from the second press by mousePressEvent, as the
             // platform does.

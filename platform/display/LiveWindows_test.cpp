@@ -230,6 +230,21 @@ TEST_F(LiveWindows, MouseClicksAndDoubleClicksReachTheControlUnderThePointer)
     EXPECT_EQ(Trace(), "click;dblclick;");
 }
 
+TEST_F(LiveWindows, TheMouseLeavingTheWindowLeavesItsControls)
+{
+    auto* button = AddControl<TPushButton>(form, "确定", Rect(20, 20, 100, 45));
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    QPoint at(50, 30);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Send(w, &move);
+    EXPECT_TRUE(button->MouseInClient());
+    QEvent leave(QEvent::Leave);
+    Send(w, &leave);
+    EXPECT_FALSE(button->MouseInClient());
+    EXPECT_FALSE(form->MouseInClient());
+}
+
 TEST_F(LiveWindows, TheWheelReachesTheFocusedControl)
 {
     auto* button = AddControl<TPushButton>(form, "确定", Rect(20, 20, 100, 45));

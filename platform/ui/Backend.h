@@ -78,6 +78,8 @@ void KeyPress(TCustomForm* form, char ch, TShiftState shift = {});
 void Text(TCustomForm* form, const WideString& text);
 void MouseDown(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y);
 void MouseMove(TCustomForm* form, TShiftState shift, int x, int y);
+// The mouse left the window: the controls it was over get CM_MOUSELEAVE.
+void MouseLeave(TCustomForm* form);
 void MouseUp(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y);
 // The second press of a double click (it comes between a down/up pair and
 // the last up, as on the platform).

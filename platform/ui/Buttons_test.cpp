@@ -1,6 +1,7 @@
 #include "platform/ui/Buttons.h"
 
 #include "platform/ui/GraphicsRecording.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/StdCtrlsTest_p.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,29 @@ TEST_F(TButtonsTest, BitBtnShowsItsKindsGlyphUnlessItHasItsOwn)
     EXPECT_NE(painted.find("16x16[0,0,16,16]"), std::string::npos) << "the button's own glyph wins";
     btn->SetKind(bkCustom);
     EXPECT_NE(paint().find("16x16[0,0,16,16]"), std::string::npos);
+}
+
+TEST_F(TButtonsTest, FlatSpeedButtonIsRaisedWhileTheMouseIsOverIt)
+{
+    auto* flat = Speed("flat", 10);
+    flat->SetFlat(true);
+    flat->SetCaption("F");
+    auto* off = Speed("off", 40);
+    off->SetFlat(true);
+    off->SetEnabled(false);
+    form->Show();
+    const std::string text = "Text 8,5 \"F\" MS Sans Serif/-11/#000000\n";
+    EXPECT_EQ(testdoubles::PaintLog(flat), text);
+    const std::string offIdle = testdoubles::PaintLog(off);
+    ScriptedUser().MoveMouse(flat);
+    EXPECT_EQ(testdoubles::PaintLog(flat),
+        "Polyline 0,20 0,0 22,0 #FFFFFF/1\n"
+        "Polyline 0,21 22,21 22,-1 #808080/1\n" + text);
+    ScriptedUser().MoveMouseOut(form);
+    EXPECT_EQ(testdoubles::PaintLog(flat), text);
+    ScriptedUser().MoveMouse(off);
+    EXPECT_TRUE(off->MouseInClient());
+    EXPECT_EQ(testdoubles::PaintLog(off), offIdle) << "a disabled button stays flat";
 }
 
 } // namespace

@@ -417,9 +417,10 @@ void TToolButton::Paint()
         c->Brush()->SetColor(clBtnHighlight);
         c->FillRect(r);
     }
+    // A flat bar's button shows its frame only while the mouse is over it.
     if (sunken)
         Frame3D(c, r, clBtnShadow, clBtnHighlight, 1);
-    else if (!bar || !bar->Flat())
+    else if (!bar || !bar->Flat() || (MouseInClient() && Enabled()))
         Frame3D(c, r, clBtnHighlight, clBtnShadow, 1);
     else
         InflateRect(r, -1, -1);

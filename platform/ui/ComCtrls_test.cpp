@@ -4,6 +4,7 @@
 #include "platform/ui/ImgList.h"
 #include "platform/ui/GraphicsRecording.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/PaintLog_p.h"
 #include "platform/ui/TestDoubles_p.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,22 @@ TEST_F(TToolBarTest, ADisabledButtonIgnoresClicksAndPaintsItsImageDisabled)
     EXPECT_NE(log->Log().find("Draw 10,10,14,14"), std::string::npos) << log->Log();
     EXPECT_NE(log->Log().find("Draw 9,9,13,13"), std::string::npos);
     canvas->Free();
+}
+
+TEST_F(TToolBarTest, AFlatBarsButtonShowsItsFrameOnlyUnderTheMouse)
+{
+    bar->SetFlat(true);
+    auto framed = [](TToolButton* button) {
+        return testdoubles::PaintLog(button).find("Polyline") != std::string::npos;
+    };
+    EXPECT_FALSE(framed(b[0]));
+    ScriptedUser().MoveMouse(b[0]);
+    EXPECT_TRUE(framed(b[0]));
+    ScriptedUser().MoveMouse(b[2]);
+    EXPECT_FALSE(framed(b[0]));
+    EXPECT_TRUE(framed(b[2]));
+    b[2]->SetEnabled(false);
+    EXPECT_FALSE(framed(b[2])) << "a disabled one stays flat";
 }
 
 TEST_F(TToolBarTest, ADropDownButtonOpensItsMenuFromTheArrow)

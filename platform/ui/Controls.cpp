@@ -4,9 +4,32 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue_p.h"
 
+#include <vector>
+
 namespace {
 
 TControl* g_capture = nullptr;
+TControl* g_mouseControl = nullptr;
+
+// The control and its parents, innermost first, up to (not with) stop.
+std::vector<TControl*> ChainUpTo(TControl* control, const TControl* stop)
+{
+    std::vector<TControl*> chain;
+    for (TControl* c = control; c && c != stop; c = c->Parent())
+        chain.push_back(c);
+    return chain;
+}
+
+// The innermost control that is both a or one of its parents and b or one
+// of its parents.
+TControl* CommonParent(TControl* a, TControl* b)
+{
+    for (TControl* x = a; x; x = x->Parent())
+        for (TControl* y = b; y; y = y->Parent())
+            if (x == y)
+                return x;
+    return nullptr;
+}
 
 } // namespace
 
@@ -64,6 +87,30 @@ void SetCaptureControl(TControl* control)
     g_capture = control;
 }
 
+TControl* GetMouseControl()
+{
+    return g_mouseControl;
+}
+
+void SetMouseControl(TControl* control)
+{
+    TControl* old = g_mouseControl;
+    if (old == control)
+        return;
+    // Both chains are taken before any handler runs: a handler may move or
+    // free controls, and those freed meanwhile get nothing.
+    TControl* common = CommonParent(old, control);
+    std::vector<TControl*> leaving = ChainUpTo(old, common);
+    std::vector<TControl*> entering = ChainUpTo(control, common);
+    g_mouseControl = control;
+    for (TControl* c : leaving)
+        if (IsLiveComponent(c))
+            c->Perform(CM_MOUSELEAVE);
+    for (auto it = entering.rbegin(); it != entering.rend(); ++it)
+        if (IsLiveComponent(*it))
+            (*it)->Perform(CM_MOUSEENTER);
+}
+
 // detail::TControlCanvas
 
 TCanvas* detail::TControlCanvas::Get() const
@@ -103,6 +150,9 @@ void TControl::Destroy()
 {
     if (g_capture == this)
         g_capture = nullptr;
+    // The mouse is still over the parent, which is told when it leaves.
+    if (g_mouseControl == this)
+        g_mouseControl = m_parent;
     if (m_parent)
         m_parent->RemoveControl(this);
     detail::UnregisterLive(static_cast<TComponent*>(this));
@@ -450,6 +500,12 @@ void TControl::WndProc(TMessage& m)
     case CM_TEXTCHANGED:
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
+        Invalidate();
+        break;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        // A control may look different under the mouse (flat buttons).
+        m_mouseInClient = m.Msg == CM_MOUSEENTER;
         Invalidate();
         break;
     case CM_PARENTFONTCHANGED:

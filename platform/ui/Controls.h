@@ -181,6 +181,9 @@ public:
     virtual bool Showing() const;
     bool Enabled() const { return m_enabled; }
     virtual void SetEnabled(bool enabled);
+    // The mouse is over the control or one of its children (between the
+    // CM_MOUSEENTER and CM_MOUSELEAVE it got).
+    bool MouseInClient() const { return m_mouseInClient; }
 
     // Text: Caption and Text are the same value.
     virtual AnsiString GetText() const { return m_text; }
@@ -310,6 +313,7 @@ private:
     TAnchors m_anchors{akLeft, akTop};
     bool m_visible = true;
     bool m_enabled = true;
+    bool m_mouseInClient = false;
     AnsiString m_text;
     TColor m_color = clWindow;
     bool m_parentColor = true;
@@ -526,6 +530,14 @@ TWinControl* FindControl(HWND handle);
 // until the button goes up); nullptr when none.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+
+// The control the mouse is over (nullptr when it is over no form). Setting
+// another one sends CM_MOUSELEAVE to the old one and its parents up to the
+// parent both share (innermost first), then CM_MOUSEENTER to the parents
+// below that one down to the new control (outermost first). The real input
+// sets it as the mouse moves; a freed control hands it to its parent.
+TControl* GetMouseControl();
+void SetMouseControl(TControl* control);
 
 // The menus' part in keys and right clicks. Forms and controls do not
 // depend on the menus: the menu unit registers these when it is loaded;

@@ -968,6 +968,24 @@ TControl* HitTest(TCustomForm* form, TPoint& p)
     }
 }
 
+// The control the mouse is over at a client point of the form: the deepest
+// visible one, which may be disabled (it is not entered then); nullptr
+// outside the client area (the mouse dragged beyond the window).
+TControl* ControlUnderMouse(TCustomForm* form, TPoint p)
+{
+    if (!form->ClientRect().Contains(p))
+        return nullptr;
+    TControl* c = form;
+    while (c->InheritsFrom(TWinControl::StaticClass()) && c->Enabled()) {
+        TControl* child = static_cast<TWinControl*>(c)->ControlAtPos(p, true, true);
+        if (!child)
+            break;
+        p = {p.X - child->Left(), p.Y - child->Top()};
+        c = child;
+    }
+    return c;
+}
+
 bool TakesInput(TCustomForm* form)
 {
     return form && IsLiveComponent(form) && form->Visible() && form->Enabled() && !form->DisabledByModal();
@@ -994,6 +1012,11 @@ TWinControl* KeyTarget(TCustomForm* form)
 
 void SendMouse(TCustomForm* form, unsigned msg, TShiftState shift, int x, int y)
 {
+    // The controls the mouse left and entered hear of it before the control
+    // under it gets the message.
+    SetMouseControl(ControlUnderMouse(form, {x, y}));
+    if (!IsLiveComponent(form))
+        return;
     TPoint p{x, y};
     TControl* target = GetCaptureControl();
     if (target && GetParentForm(target) == form) {
@@ -1106,6 +1129,15 @@ void WindowInput::MouseMove(TCustomForm* form, TShiftState shift, int x, int y)
     if (!TakesInput(form))
         return;
     Guarded(form, [&] { SendMouse(form, WM_MOUSEMOVE, shift, x, y); });
+}
+
+void WindowInput::MouseLeave(TCustomForm* form)
+{
+    if (!form || !IsLiveComponent(form))
+        return;
+    TControl* over = GetMouseControl();
+    if (over && GetParentForm(over) == form)
+        Guarded(form, [&] { SetMouseControl(nullptr); });
 }
 
 void WindowInput::MouseUp(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y)

@@ -282,6 +282,117 @@ TEST_F(TFormTest, AClickIsAPressAndReleaseOnTheSameControl)
     f->Free();
 }
 
+// The mouse over controls
+
+// Adds "in Name;", "out Name;" and "move Name;" for the mouse's enter,
+// leave and moves.
+template<typename Base>
+class THoverTraced : public Base {
+public:
+    void WndProc(TMessage& m) override
+    {
+        const char* what = m.Msg == CM_MOUSEENTER ? "in " : m.Msg == CM_MOUSELEAVE ? "out " : m.Msg == WM_MOUSEMOVE ? "move " : nullptr;
+        if (what)
+            Trace() += what + this->Name().str() + ";";
+        Base::WndProc(m);
+    }
+};
+
+class THoverSpot : public THoverTraced<TGraphicControl> {
+    KW_CLASS(THoverSpot, TGraphicControl)
+};
+
+class THoverPanel : public THoverTraced<TCustomControl> {
+    KW_CLASS(THoverPanel, TCustomControl)
+};
+
+// A panel holding spots a and b, and spot c on the form itself.
+class THoverForm : public THoverTraced<TForm> {
+    KW_CLASS(THoverForm, TForm)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frm");
+        SetBorderStyle(bsNone);
+        SetBounds(0, 0, 300, 200);
+        pnl = Add<THoverPanel>(this, "pnl", 0, 0, 200, 100);
+        a = Add<THoverSpot>(pnl, "a", 10, 10, 50, 30);
+        b = Add<THoverSpot>(pnl, "b", 100, 10, 50, 30);
+        c = Add<THoverSpot>(this, "c", 10, 150, 50, 30);
+    }
+    THoverPanel* pnl = nullptr;
+    THoverSpot* a = nullptr;
+    THoverSpot* b = nullptr;
+    THoverSpot* c = nullptr;
+};
+
+class TMouseOverTest : public UiTest {
+protected:
+    THoverForm* ShowForm()
+    {
+        auto* f = New<THoverForm>(nullptr);
+        f->Show();
+        Trace().clear();
+        return f;
+    }
+    // The trace since the last call.
+    static std::string Take()
+    {
+        std::string t = Trace();
+        Trace().clear();
+        return t;
+    }
+};
+
+TEST_F(TMouseOverTest, TheControlsLeftAndEnteredHearOfItUpToTheParentTheyShare)
+{
+    auto* f = ShowForm();
+    ScriptedUser().MoveMouse(f->a);
+    EXPECT_EQ(Take(), "in frm;in pnl;in a;move a;");
+    WindowInput::MouseMove(f, {}, 20, 20);
+    EXPECT_EQ(Take(), "move a;") << "moving inside the control enters nothing";
+    ScriptedUser().MoveMouse(f->b);
+    EXPECT_EQ(Take(), "out a;in b;move b;");
+    ScriptedUser().MoveMouse(f->c);
+    EXPECT_EQ(Take(), "out b;out pnl;in c;move c;");
+    EXPECT_TRUE(f->c->MouseInClient());
+    EXPECT_TRUE(f->MouseInClient());
+    EXPECT_FALSE(f->pnl->MouseInClient());
+    EXPECT_FALSE(f->b->MouseInClient());
+    ScriptedUser().MoveMouseOut(f);
+    EXPECT_EQ(Take(), "out c;out frm;");
+    EXPECT_FALSE(f->MouseInClient());
+    EXPECT_EQ(GetMouseControl(), nullptr);
+    ScriptedUser().MoveMouseOut(f);
+    EXPECT_EQ(Take(), "");
+    f->Free();
+}
+
+TEST_F(TMouseOverTest, DisabledAndFreedControlsUnderTheMouse)
+{
+    auto* f = ShowForm();
+    // A disabled control is entered, while its parent gets the moves.
+    f->b->SetEnabled(false);
+    ScriptedUser().MoveMouse(f->b);
+    EXPECT_EQ(Take(), "in frm;in pnl;in b;move pnl;");
+    // A freed control hears nothing more; its parent is left when the
+    // mouse goes.
+    f->b->Free();
+    WindowInput::MouseMove(f, {}, 250, 150);
+    EXPECT_EQ(Take(), "out pnl;move frm;");
+    // A press where the mouse has not moved to yet enters first.
+    WindowInput::MouseDown(f, mbLeft, {}, 20, 20);
+    WindowInput::MouseUp(f, mbLeft, {}, 20, 20);
+    EXPECT_EQ(Take(), "in pnl;in a;");
+    // Dragged beyond the window, the mouse is over nothing.
+    WindowInput::MouseMove(f, {}, 400, 20);
+    EXPECT_EQ(Take(), "out a;out pnl;out frm;move frm;");
+    ScriptedUser().MoveMouse(f->a);
+    f->Free();
+    EXPECT_EQ(GetMouseControl(), nullptr);
+}
+
 // Closing
 
 // The window manager's changes

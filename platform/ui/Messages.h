@@ -85,6 +85,8 @@ enum : unsigned {
     CM_PARENTFONTCHANGED = CM_BASE + 8,
     CM_PARENTCOLORCHANGED = CM_BASE + 9,
     CM_VISIBLECHANGED = CM_BASE + 11,
+    CM_MOUSEENTER = CM_BASE + 12, // the mouse came over the control (or one of its children)
+    CM_MOUSELEAVE = CM_BASE + 13, // the mouse left the control and its children
     CM_TEXTCHANGED = CM_BASE + 18,
     CM_ENTER = CM_BASE + 19,
     CM_EXIT = CM_BASE + 20,

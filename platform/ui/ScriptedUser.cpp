@@ -213,11 +213,25 @@ void TScriptedUser::TypeText(const AnsiString& text)
         WindowInput::KeyPress(form, text[i]);
 }
 
+void TScriptedUser::MoveMouse(TControl* control)
+{
+    TCustomForm* form = InputForm(control);
+    TPoint p = Middle(control, form);
+    WindowInput::MouseMove(form, {}, p.X, p.Y);
+}
+
+void TScriptedUser::MoveMouseOut(TCustomForm* form)
+{
+    WindowInput::MouseLeave(form);
+}
+
 void TScriptedUser::Click(TControl* control)
 {
     TCustomForm* form = InputForm(control);
     TPoint p = Middle(control, form);
-    WindowInput::MouseDown(form, mbLeft, {}, p.X, p.Y);
+    WindowInput::MouseMove(form, {}, p.X, p.Y);
+    if (IsLiveComponent(form))
+        WindowInput::MouseDown(form, mbLeft, {}, p.X, p.Y);
     if (IsLiveComponent(form))
         WindowInput::MouseUp(form, mbLeft, {}, p.X, p.Y);
 }
@@ -226,7 +240,9 @@ void TScriptedUser::DblClick(TControl* control)
 {
     TCustomForm* form = InputForm(control);
     TPoint p = Middle(control, form);
-    WindowInput::MouseDown(form, mbLeft, {}, p.X, p.Y);
+    WindowInput::MouseMove(form, {}, p.X, p.Y);
+    if (IsLiveComponent(form))
+        WindowInput::MouseDown(form, mbLeft, {}, p.X, p.Y);
     if (IsLiveComponent(form))
         WindowInput::MouseUp(form, mbLeft, {}, p.X, p.Y);
     if (IsLiveComponent(form))

@@ -77,10 +77,15 @@ public:
     void PressKey(WORD key, TShiftState shift = {});
     // Types the characters (the bytes of the text, as an input method does).
     void TypeText(const AnsiString& text);
-    // Mouse press and release at the middle of the control; raises
-    // EScriptedUserError for a control that is not showing.
+    // The mouse moves to the middle of the control, then presses and
+    // releases there; raises EScriptedUserError for a control that is not
+    // showing.
     void Click(TControl* control);
     void DblClick(TControl* control);
+    // The mouse moves to the middle of the control (it enters it), or out
+    // of the form's window.
+    void MoveMouse(TControl* control);
+    void MoveMouseOut(TCustomForm* form);
 
     // The one place dialogs go through (called by the layer only).
     TModalResult MessageDialog(const AnsiString& kind, const AnsiString& text, const AnsiString& caption,
