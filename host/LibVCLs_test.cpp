@@ -555,3 +555,61 @@ TEST_F(TPagedForm, GetPageLastControlsCountsAUDFPageOnlyWhenItIsNotLast)
 }
 
 } // namespace
+
+#include "platform/ui/CheckLst.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace {
+
+// The same helpers over the platform's own page control and check-list box.
+TEST(LibVCLs, PageLastControlsAndSelectedItemsOverThePlatformControls)
+{
+    auto* form = New<TForm>(nullptr);
+    auto* pages = New<TPageControl>(form);
+    pages->SetParent(form);
+    auto page = [&](const char* name) {
+        auto* sheet = New<TTabSheet>(form);
+        sheet->SetName(name);
+        sheet->SetPageControl(pages);
+        return sheet;
+    };
+    auto edit = [&](const char* name, TTabSheet* sheet, int tabOrder) {
+        auto* e = New<TEdit>(form);
+        e->SetName(name);
+        e->SetParent(sheet);
+        e->SetTabOrder(tabOrder);
+        return e;
+    };
+    TTabSheet* head1 = page("Head1");
+    TTabSheet* head2 = page("Head2");
+    TTabSheet* udf = page("TbsUDF");
+    page("TbsBrowse");
+    edit("a1", head1, 0);
+    edit("a2", head1, 1);
+    TEdit* b1 = edit("b1", head2, 0);
+    edit("u1", udf, 0);
+
+    auto* names = New<TStringList>();
+    TWinControl* last = nullptr;
+    GetPageLastControls(pages, names, last);
+    EXPECT_EQ(names->CommaText(), "a2,b1");
+    EXPECT_EQ(last, b1);
+    names->Free();
+
+    auto* source = New<TCheckListBox>(form);
+    auto* target = New<TCheckListBox>(form);
+    source->SetParent(form);
+    target->SetParent(form);
+    source->SetMultiSelect(true);
+    source->Items()->SetCommaText("TA001,TA002,TA003");
+    target->Items()->SetCommaText("TA003");
+    source->SetSelected(0, true);
+    source->SetSelected(2, true);
+    CopySelectedItems(source, target);
+    EXPECT_EQ(target->Items()->CommaText(), "TA003,TA001");
+    form->Free();
+}
+
+} // namespace
