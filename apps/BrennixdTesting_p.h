@@ -8,7 +8,7 @@
 // kill the daemon in the middle of an apply at a moment it knows.
 
 #include "outside/appserver/Daemon.h"
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -4,9 +4,9 @@
 // start) or in a PostgreSQL database, and stops cleanly on SIGINT or SIGTERM.
 
 #include "outside/appserver/Daemon.h"
-#include "outside/appserver/Database.h"
-#include "outside/appserver/PgStorage.h"
-#include "outside/appserver/SqliteStorage.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/PgStorage.h"
+#include "outside/appserver/storage/SqliteStorage.h"
 
 #ifdef KW_BRENNIXD_TESTING
 #include "apps/BrennixdTesting_p.h"

@@ -18,10 +18,10 @@
 #include "host/HalvernINI.h"
 
 #include "outside/appserver/Daemon.h"
-#include "outside/appserver/Database.h"
-#include "outside/appserver/DemoData.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/DemoData.h"
 #include "outside/appserver/Server.h"
-#include "outside/appserver/SqliteStorage.h"
+#include "outside/appserver/storage/SqliteStorage.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "outside/workcenter/WorkCenter.h"
 #include "platform/display/Display.h"
@@ -60,29 +60,35 @@ std::filesystem::path DefaultDataFolder()
     return std::filesystem::temp_directory_path() / "kwat27";
 }
 
-void Usage()
+void Usage(std::ostream& out)
 {
-    std::cout << "usage: varnelhost [--data FOLDER]\n"
-                 "       varnelhost --open [--module FILE] [--user ID] [--company ID] [--database ID] [--password-file FILE]\n"
-                 "                  [--mode N] [--rights MASK] [--param TEXT] [--modal]\n"
-                 "  --data FOLDER    the client's data folder (default: $XDG_DATA_HOME/kwat27)\n"
-                 "  --open           load the module and drive its program form as the host does\n"
-                 "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
-                 "                   else in ../inspection)\n"
-                 "  --user, --company, --database   the login identity (default: admin, DEMO, DEMO)\n"
-                 "  --password-file FILE   the user's password (else $KW_PASSWORD, else a line on stdin)\n"
-                 "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
-                 "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
-                 "  --param TEXT     the start parameter for SetParameter\n"
-                 "                  [--socket] [--png FILE | --window]\n"
-                 "  --modal          show the form modally instead of showing and hiding it\n"
-                 "  --socket         the work center and the module reach the application server\n"
-                 "                   through its daemon over a socket (started here on a free\n"
-                 "                   loopback port) instead of in-process\n"
-                 "  --png FILE       save a picture of the shown form (default without a display:\n"
-                 "                   kwat27-form.png in the data folder)\n"
-                 "  --window         show the form in a real window until it is closed (the default\n"
-                 "                   where there is a display)\n";
+    out << "usage: varnelhost [--data FOLDER]\n"
+           "       varnelhost --open [--data FOLDER] [--module FILE] [--user ID] [--company ID]\n"
+           "                  [--database ID] [--password-file FILE] [--mode N] [--rights MASK]\n"
+           "                  [--param TEXT] [--modal] [--socket] [--png FILE | --window]\n"
+           "\n"
+           "Without --open it creates the client's database when it is missing and reports it.\n"
+           "\n"
+           "  --data FOLDER    the client's data folder (default: $XDG_DATA_HOME/kwat27)\n"
+           "  --open           load the module and drive its program form as the host does\n"
+           "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
+           "                   else in ../inspection)\n"
+           "  --user ID, --company ID, --database ID\n"
+           "                   the login identity (default: admin, DEMO, DEMO)\n"
+           "  --password-file FILE\n"
+           "                   the user's password (else $KW_PASSWORD, else a line on stdin)\n"
+           "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
+           "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
+           "  --param TEXT     the start parameter for SetParameter\n"
+           "  --modal          show the form modally instead of showing and hiding it\n"
+           "  --socket         the work center and the module reach the application server\n"
+           "                   through its daemon over a socket (started here on a free\n"
+           "                   loopback port) instead of in-process\n"
+           "  --png FILE       save a picture of the shown form (default without a display:\n"
+           "                   kwat27-form.png in the data folder)\n"
+           "  --window         show the form in a real window until it is closed (the default\n"
+           "                   where there is a display)\n"
+           "  --help           print this and stop\n";
 }
 
 std::int64_t Count(appserver::Storage& db, const char* table)
@@ -377,11 +383,11 @@ int main(int argc, char** argv)
                 return 2;
             }
         } else if (arg == "--help" || arg == "-h") {
-            Usage();
+            Usage(std::cout);
             return 0;
         } else {
-            std::cerr << "varnelhost: unknown argument " << arg << "\n";
-            Usage();
+            std::cerr << "varnelhost: unknown argument " << arg << "\n\n";
+            Usage(std::cerr);
             return 2;
         }
     }

@@ -13,10 +13,10 @@
 // made from the schema and the demo data.
 
 #include "outside/appserver/Daemon.h"
-#include "outside/appserver/Database.h"
-#include "outside/appserver/ProviderServer.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/providers/ProviderServer.h"
 #include "outside/appserver/Session.h"
-#include "outside/appserver/SqliteStorage.h"
+#include "outside/appserver/storage/SqliteStorage.h"
 
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/AnsiString.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need.
 # Does nothing when they are all present; otherwise needs root (or sudo).
+# scripts/deps_test.sh runs it against stand-in dpkg-query, apt-get and sudo.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build ccache pkg-config
@@ -13,8 +14,17 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# As root the commands run as they are; otherwise through sudo, keeping the
+# environment so DEBIAN_FRONTEND reaches apt-get.
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || {
+    echo "deps: missing packages (${missing[*]}); run as root or install sudo" >&2
+    exit 1
+  }
+  as_root=(sudo -E)
+fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q </dev/null
-$sudo -E apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+"${as_root[@]}" apt-get update -q </dev/null
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

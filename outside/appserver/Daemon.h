@@ -25,7 +25,7 @@
 // Loopback connections stay plain, so a daemon on "0.0.0.0" serves local
 // clients plain and the network's over TLS.
 
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "outside/appserver/NamedFunctions.h"
 
-#include "outside/appserver/InspectItem.h"
+#include "outside/appserver/storage/InspectItem.h"
 #include "outside/appserver/ServerSelect.h"
 #include "outside/appserver/ServerText_p.h"
 

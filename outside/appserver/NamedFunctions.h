@@ -26,7 +26,7 @@
 // so nobody reads or writes another user's settings by naming them.
 
 #include "outside/appserver/Session.h"
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/Variants.h"
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/Server.h"
 
-#include "outside/appserver/Schema.h"
+#include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/ServerProviders.h"
 #include "outside/appserver/ServerText_p.h"
 

@@ -34,10 +34,10 @@
 // default) gives each session its own instance, so packet cursors are per
 // session. Without one, every AS_ call answers "provider not found".
 
-#include "outside/appserver/LookupCatalogue.h"
+#include "outside/appserver/storage/LookupCatalogue.h"
 #include "outside/appserver/NamedFunctions.h"
 #include "outside/appserver/Session.h"
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/db/Provider.h"
 #include "platform/ole/ComObj.h"

@@ -1,6 +1,6 @@
 #include "outside/appserver/ServerProviders.h"
 
-#include "outside/appserver/ProviderServer.h"
+#include "outside/appserver/providers/ProviderServer.h"
 
 namespace appserver {
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/ServerSelect.h"
 
-#include "outside/appserver/Schema.h"
+#include "outside/appserver/storage/Schema.h"
 
 #include <algorithm>
 #include <cctype>

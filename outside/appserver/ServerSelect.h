@@ -21,9 +21,9 @@
 //   CompiledSql s = CompileSimpleSelect("select MA007 FROM $$GMPMA AS GMPMA ", db.Dialect());
 //   SqlResult r = db.Query(s.Sql, s.Params);
 
-#include "outside/appserver/Condition.h"
-#include "outside/appserver/Schema.h"
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Condition.h"
+#include "outside/appserver/storage/Schema.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include <string>
 #include <string_view>

@@ -4,8 +4,8 @@
 
 #include "outside/appserver/ServerSelect.h"
 
-#include "outside/appserver/Database.h"
-#include "outside/appserver/TestStorage.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/TestStorage.h"
 
 #include <gtest/gtest.h>
 

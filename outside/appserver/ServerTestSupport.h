@@ -17,10 +17,10 @@
 //   INSTANTIATE_TEST_SUITE_P(All, T, ServerParams(), ServerParamName);
 
 #include "outside/appserver/Daemon.h"
-#include "outside/appserver/Database.h"
-#include "outside/appserver/PgStorage.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/PgStorage.h"
 #include "outside/appserver/Server.h"
-#include "outside/appserver/SqliteStorage.h"
+#include "outside/appserver/storage/SqliteStorage.h"
 
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/CodePage.h"

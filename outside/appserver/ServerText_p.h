@@ -3,7 +3,7 @@
 // 936 (ANSI texts) or UTF-16 (wide texts) inside Variants, the database
 // speaks UTF-8.
 
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Variants.h"

@@ -1,6 +1,6 @@
 #include "outside/appserver/Session.h"
 
-#include "outside/appserver/Password.h"
+#include "outside/appserver/storage/Password.h"
 
 #include "platform/rtl/DateUtils.h"
 

@@ -17,7 +17,7 @@
 // Tokens live in the table SVRSESSION, which EnsureSessionTable creates
 // beside the schema when a server starts on a database that lacks it.
 
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/Exceptions.h"
 

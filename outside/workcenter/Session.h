@@ -20,8 +20,8 @@
 //   session->LogIn({.UserID = "admin", .Password = typed, .CompanyID = "DEMO", .Database = "DEMO"});
 //   TLookupAnswer a = session->Lookup("CMSMK", "01", appserver::LookupRoute::Window, keys);
 
-#include "outside/appserver/LookupCatalogue.h"
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/LookupCatalogue.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/Variants.h"
 

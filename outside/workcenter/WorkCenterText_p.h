@@ -3,7 +3,7 @@
 // 936 or UTF-16 texts) and what the application server's session takes and
 // gives (UTF-8 texts, stored values).
 
-#include "outside/appserver/Storage.h"
+#include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Variants.h"

@@ -1,0 +1,446 @@
+#include "outside/appserver/providers/ProviderDefs.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <unordered_map>
+
+namespace appserver {
+
+namespace {
+
+bool IsAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+TFieldType FieldTypeOf(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::Date: return ftString;
+    case ColumnKind::Number: return ftFloat;
+    case ColumnKind::Integer: return ftInteger;
+    case ColumnKind::Memo: return ftMemo;
+    case ColumnKind::Blob: return ftBlob;
+    }
+    return ftString;
+}
+
+// A computed column: text of a size (0 for a number) read by an expression.
+ProviderColumn Computed(std::string name, std::string expr, int size)
+{
+    ProviderColumn c;
+    c.Name = std::move(name);
+    c.Expr = std::move(expr);
+    c.Type = size > 0 ? ftString : ftFloat;
+    c.Size = size;
+    return c;
+}
+
+std::string Text(const std::string& expr) { return "COALESCE(" + expr + ", '')"; }
+std::string Num(const std::string& expr) { return "COALESCE(" + expr + ", 0)"; }
+
+void AddStoredColumns(ProviderLevel& level)
+{
+    for (const ColumnDef& c : level.Table->Columns)
+        level.Columns.push_back(StoredColumn(*level.Table, level.Alias, c));
+}
+
+// Links a nested level to its parent through the foreign key of its table.
+void Nest(ProviderLevel& parent, std::unique_ptr<ProviderLevel> child, std::string name)
+{
+    for (const ForeignKeyDef& fk : child->Table->ForeignKeys) {
+        if (SameText(fk.RefTable, parent.Table->Name)) {
+            child->ParentLink = fk.Columns;
+            child->ParentKey = fk.RefColumns;
+        }
+    }
+    parent.NestedName = std::move(name);
+    parent.Child = std::move(child);
+}
+
+// What an arrival line has behind it: per inspection batch, the last
+// confirmed inspection counts, unless it sent the batch to re-inspection.
+constexpr const char* kArrivalTotals =
+    "(SELECT T.TA001, T.TA002, T.TA003, SUM(T.TAC01) AS ACC, SUM(T.TA008) AS RET, SUM(T.TA025) AS SCR, "
+    "SUM(T.TA007) AS DES, SUM(T.TAC03) AS ACCP, SUM(T.TA041) AS RETP, SUM(T.TA042) AS SCRP, SUM(T.TA031) AS DESP "
+    "FROM QMSTA T WHERE T.TA014 = 'Y' AND T.TA011 <> '5' AND T.TA026 = (SELECT MAX(L.TA026) FROM QMSTA L "
+    "WHERE L.TA001 = T.TA001 AND L.TA002 = T.TA002 AND L.TA003 = T.TA003 AND L.TAC04 = T.TAC04 AND L.TA014 = 'Y') "
+    "GROUP BY T.TA001, T.TA002, T.TA003) TOT";
+// The batch quantities awaiting re-inspection: those the last confirmed
+// inspection of the batch accounted for when it judged "re-inspect".
+constexpr const char* kReinspection =
+    "(SELECT R.TA001, R.TA002, R.TA003, R.TAC04, "
+    "COALESCE(R.TA008, 0) + COALESCE(R.TAC01, 0) + COALESCE(R.TA025, 0) + COALESCE(R.TA007, 0) + COALESCE(R.TA032, 0) "
+    "AS QTY, COALESCE(R.TA041, 0) + COALESCE(R.TAC03, 0) + COALESCE(R.TA042, 0) + COALESCE(R.TA031, 0) + "
+    "COALESCE(R.TA033, 0) AS PKG FROM QMSTA R WHERE R.TA014 = 'Y' AND R.TA011 = '5' AND R.TA026 = (SELECT MAX(L.TA026) "
+    "FROM QMSTA L WHERE L.TA001 = R.TA001 AND L.TA002 = R.TA002 AND L.TA003 = R.TA003 AND L.TAC04 = R.TAC04 AND "
+    "L.TA014 = 'Y')) RE";
+
+std::unique_ptr<ProviderLevel> MakeHead()
+{
+    auto head = std::make_unique<ProviderLevel>();
+    head->Table = FindTable("QMSTA");
+    head->Alias = "QMSTA";
+    head->Joins = std::string(
+                      "LEFT JOIN CMSMQ CMSMQ ON CMSMQ.MQ001 = QMSTA.TA001 "
+                      "LEFT JOIN CMSMK MK06 ON MK06.MK001 = QMSTA.TA006 "
+                      "LEFT JOIN CMSMK MK20 ON MK20.MK001 = QMSTA.TA020 "
+                      "LEFT JOIN CMSMK MK30 ON MK30.MK001 = QMSTA.TA030 "
+                      "LEFT JOIN CMSMC CMSMC ON CMSMC.MC001 = QMSTA.TA036 "
+                      "LEFT JOIN ARVCD ARVCD ON ARVCD.CD001 = QMSTA.TA001 AND ARVCD.CD002 = QMSTA.TA002 AND "
+                      "ARVCD.CD003 = QMSTA.TA003 "
+                      "LEFT JOIN ARVCC ARVCC ON ARVCC.CC001 = ARVCD.CD001 AND ARVCC.CC002 = ARVCD.CD002 "
+                      "LEFT JOIN PORTD PORTD ON PORTD.TD001 = ARVCD.CD010 AND PORTD.TD002 = ARVCD.CD011 AND "
+                      "PORTD.TD003 = ARVCD.CD012 "
+                      "LEFT JOIN PURMA SUP ON SUP.MA001 = ARVCC.CC005 "
+                      "LEFT JOIN PURMA MAKER ON MAKER.MA001 = PORTD.TD017 "
+                      "LEFT JOIN INVMB INVMB ON INVMB.MB001 = ARVCD.CD004 "
+                      "LEFT JOIN ") +
+        kArrivalTotals +
+        " ON TOT.TA001 = QMSTA.TA001 AND TOT.TA002 = QMSTA.TA002 AND TOT.TA003 = QMSTA.TA003 "
+        "LEFT JOIN " +
+        kReinspection +
+        " ON RE.TA001 = QMSTA.TA001 AND RE.TA002 = QMSTA.TA002 AND RE.TA003 = QMSTA.TA003 AND RE.TAC04 = QMSTA.TAC04";
+    AddStoredColumns(*head);
+
+    const std::string purchase = Text("ARVCD.CD010") + " || '-' || " + Text("ARVCD.CD011") + " || '-' || " + Text("ARVCD.CD012");
+    const std::string uninspected = Num("ARVCD.CD008") + " - " + Num("TOT.RET") + " - " + Num("TOT.ACC") + " - " +
+        Num("TOT.SCR") + " - " + Num("TOT.DES");
+    const std::string packagesLeft = Num("ARVCD.CD023") + " - " + Num("TOT.ACCP") + " - " + Num("TOT.RETP") + " - " +
+        Num("TOT.SCRP") + " - " + Num("TOT.DESP");
+    for (ProviderColumn c : {
+             Computed("TA001C", Text("CMSMQ.MQ002"), 10),
+             Computed("TA001C2", Text("CMSMQ.MQ008"), 1),
+             Computed("TA006C", Text("MK06.MK002"), 10),
+             Computed("TA020C", Text("MK20.MK002"), 10),
+             Computed("TA030C", Text("MK30.MK002"), 10),
+             Computed("TA036C", Text("CMSMC.MC002"), 20),
+             Computed("CD004C", Text("ARVCD.CD004"), 20),
+             Computed("CD005C", Text("ARVCD.CD005"), 60),
+             Computed("CD006C", Text("ARVCD.CD006"), 60),
+             Computed("CD007C", Text("ARVCD.CD007"), 4),
+             Computed("CD008C", Num("ARVCD.CD008"), 0),
+             Computed("CD016C", Text("ARVCD.CD016"), 10),
+             Computed("CD018C", Num("TOT.ACC"), 0),
+             Computed("CD019C", Num("TOT.RET"), 0),
+             Computed("CD022C", Text("ARVCD.CD022"), 4),
+             Computed("CD023C", Num("ARVCD.CD023"), 0),
+             Computed("CD024C", Num("TOT.ACCP"), 0),
+             Computed("CD025C", Num("TOT.RETP"), 0),
+             Computed("CD026C", Num("TOT.SCR"), 0),
+             Computed("CD027C", Num("TOT.SCRP"), 0),
+             Computed("CD028C", Num("TOT.DES"), 0),
+             Computed("CD029C", Num("TOT.DESP"), 0),
+             Computed("CD033C", Text("ARVCD.CD033"), 4),
+             Computed("CD0123",
+                 "CASE WHEN " + Text("ARVCD.CD010") + " = '' AND " + Text("ARVCD.CD011") + " = '' AND " +
+                     Text("ARVCD.CD012") + " = '' THEN '' ELSE " + purchase + " END",
+                 21),
+             Computed("CC003C", Text("ARVCC.CC003"), 8),
+             Computed("CC005C", Text("ARVCC.CC005"), 10),
+             Computed("CC005C1", Text("SUP.MA002"), 20),
+             Computed("CC010C", Text("ARVCC.CC010"), 8),
+             Computed("TD017C", Text("PORTD.TD017"), 10),
+             Computed("TD017C1", Text("MAKER.MA002"), 20),
+             Computed("TD025C", "COALESCE(NULLIF(PORTD.TD025, ''), 'N')", 1),
+             Computed("TD029C", Text("PORTD.TD029"), 20),
+             Computed("MB091C", Text("INVMB.MB091"), 1),
+             Computed("MB145C", Text("INVMB.MB145"), 1),
+             Computed("MB077C", Text("INVMB.MB077"), 6),
+             Computed("TA003C6C", uninspected, 0),
+             Computed("CD023C1", packagesLeft, 0),
+             Computed("TAC04C1", Num("RE.QTY"), 0),
+             Computed("TAC04C2", Num("RE.PKG"), 0),
+         })
+        head->Columns.push_back(std::move(c));
+
+    auto body = std::make_unique<ProviderLevel>();
+    body->Table = FindTable("QMSTB");
+    body->Alias = "QMSTB";
+    body->Joins = "LEFT JOIN QMSME QMSME ON QMSME.ME001 = QMSTB.TB004";
+    AddStoredColumns(*body);
+    body->Columns.push_back(Computed("TB004C", Text("QMSME.ME002"), 30));
+
+    auto foot = std::make_unique<ProviderLevel>();
+    foot->Table = FindTable("QMSTC");
+    foot->Alias = "QMSTC";
+    foot->Joins = "LEFT JOIN QMSMH QMSMH ON QMSMH.MH001 = QMSTC.TC005";
+    AddStoredColumns(*foot);
+    foot->Columns.push_back(Computed("TC005C", Text("QMSMH.MH002"), 30));
+
+    Nest(*body, std::move(foot), "qryFoot");
+    Nest(*head, std::move(body), "qryBody");
+    return head;
+}
+
+std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
+{
+    std::string key;
+    for (int c : columns) {
+        key += row[static_cast<std::size_t>(c)].AsText();
+        key += '\x1f';
+    }
+    return key;
+}
+
+std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& names, const ProviderLevel& level)
+{
+    std::vector<int> out;
+    for (const std::string& n : names) {
+        int i = level.ColumnIndex(n);
+        if (i < 0 || i >= static_cast<int>(r.Columns.size()))
+            throw EDatabaseError(AnsiString("Column " + n + " is missing from the provider's query"));
+        out.push_back(i);
+    }
+    return out;
+}
+
+// Nested rows are read for this many parents at a time, which keeps every
+// statement well inside the back ends' limits on bound values.
+constexpr std::size_t kParentsPerQuery = 400;
+
+} // namespace
+
+ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, const ColumnDef& column)
+{
+    ProviderColumn c;
+    c.Name = column.Name;
+    c.Expr = alias + "." + column.Name;
+    c.Type = FieldTypeOf(column.Kind);
+    c.Size = column.Kind == ColumnKind::Text || column.Kind == ColumnKind::Date ? column.Size : 0;
+    c.Stored = true;
+    for (const std::string& k : table.PrimaryKey)
+        c.Key = c.Key || SameText(k, column.Name);
+    return c;
+}
+
+int ProviderLevel::ColumnIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < Columns.size(); ++i)
+        if (SameText(Columns[i].Name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<TPacketColumn> ProviderLevel::PacketColumns() const
+{
+    std::vector<TPacketColumn> out;
+    for (const ProviderColumn& c : Columns) {
+        TPacketColumn pc;
+        pc.Name = c.Name;
+        pc.DataType = c.Type;
+        pc.Size = c.Size;
+        pc.ReadOnly = !c.Stored;
+        pc.ProviderFlags = {};
+        if (c.Stored)
+            pc.ProviderFlags << pfInUpdate << pfInWhere;
+        if (c.Key)
+            pc.ProviderFlags << pfInKey;
+        out.push_back(std::move(pc));
+    }
+    if (Child) {
+        TPacketColumn nested;
+        nested.Name = NestedName;
+        nested.DataType = ftDataSet;
+        nested.Children = Child->PacketColumns();
+        out.push_back(std::move(nested));
+    }
+    return out;
+}
+
+std::string ProviderLevel::SelectList() const
+{
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        sql += i ? ", " : "";
+        sql += Columns[i].Expr;
+        if (!Columns[i].Stored)
+            sql += " AS " + Columns[i].Name;
+    }
+    return sql;
+}
+
+SqlParams ProviderLevel::SelectParams() const
+{
+    SqlParams out;
+    for (const ProviderColumn& c : Columns)
+        out.insert(out.end(), c.Params.begin(), c.Params.end());
+    return out;
+}
+
+std::string ProviderLevel::FromClause() const
+{
+    return Table->Name + " " + Alias + (Joins.empty() ? "" : " " + Joins);
+}
+
+std::string ProviderLevel::KeyOrder() const
+{
+    std::string out;
+    for (const std::string& k : Table->PrimaryKey)
+        out += (out.empty() ? "" : ", ") + Alias + "." + k;
+    return out;
+}
+
+const ProviderLevel& InspectionLevels()
+{
+    static const std::unique_ptr<ProviderLevel> levels = MakeHead();
+    return *levels;
+}
+
+const ConditionScope& InspectionScope()
+{
+    static const ConditionScope scope = [] {
+        ConditionScope s;
+        for (const char* t : {"QMSTA", "CMSMQ", "CMSMC", "ARVCD", "ARVCC", "PORTD", "INVMB"})
+            s.AddTable(*FindTable(t), t);
+        for (const char* t : {"QMSTB", "QMSME", "QMSTC", "QMSMH"})
+            s.AllowInSubquery(*FindTable(t));
+        return s;
+    }();
+    return scope;
+}
+
+std::unique_ptr<ProviderLevel> PlainLevel(const TableDef& table)
+{
+    auto level = std::make_unique<ProviderLevel>();
+    level->Table = &table;
+    level->Alias = table.Name;
+    AddStoredColumns(*level);
+    return level;
+}
+
+AnsiString ToPacketText(std::string_view utf8, int codePage)
+{
+    // Plain ASCII reads the same in every code page the clients use.
+    if (IsAscii(utf8))
+        return AnsiString(utf8);
+    return Utf8ToAnsi(utf8, codePage);
+}
+
+std::string FromPacketText(const AnsiString& text, int codePage)
+{
+    if (IsAscii(text.view()))
+        return text.str();
+    return AnsiToUtf8(text, codePage);
+}
+
+Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage)
+{
+    if (value.IsNull())
+        return Null();
+    switch (type) {
+    case ftFloat: return value.AsDouble();
+    case ftInteger: return static_cast<int>(value.AsInt());
+    case ftBlob: {
+        if (value.Type() == SqlType::Blob)
+            return VarArrayFromBytes(std::span<const std::uint8_t>(value.AsBlob()));
+        return VarArrayFromBytes(std::string_view(value.AsText()));
+    }
+    default: {
+        std::string text = value.AsText();
+        if (IsAscii(text))
+            return AnsiString(std::move(text));
+        return Utf8ToAnsi(text, codePage);
+    }
+    }
+}
+
+SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage)
+{
+    if (value.IsNull() || value.IsEmpty())
+        return nullptr;
+    switch (kind) {
+    case ColumnKind::Number: return value.AsDouble();
+    case ColumnKind::Integer: return value.AsInt64();
+    case ColumnKind::Blob: {
+        std::string bytes = VarArrayToByteString(value);
+        return SqlBlob(bytes.begin(), bytes.end());
+    }
+    default: return FromPacketText(value.AsString(), codePage);
+    }
+}
+
+std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
+    SqlDialect dialect, int count, int offset)
+{
+    std::string sql = level.SelectList() + " FROM " + level.FromClause();
+    if (!where.empty())
+        sql += " WHERE " + where;
+    // The key ends every order, so that packets cut the same sequence of
+    // rows every time the query runs.
+    sql += " ORDER BY " + (order.empty() ? "" : order + ", ") + level.KeyOrder();
+    if (count >= 0)
+        sql += " LIMIT " + std::to_string(count);
+    else if (offset > 0)
+        sql += dialect == SqlDialect::PostgreSQL ? " LIMIT ALL" : " LIMIT -1";
+    if (offset > 0)
+        sql += " OFFSET " + std::to_string(offset);
+    return sql;
+}
+
+std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage)
+{
+    std::vector<TPacketRow> out;
+    out.reserve(rows.Rows.size());
+    const std::size_t width = level.Columns.size();
+    for (const SqlRow& row : rows.Rows) {
+        TPacketRow pr;
+        pr.Values.reserve(width + (level.Child ? 1 : 0));
+        for (std::size_t c = 0; c < width; ++c)
+            pr.Values.push_back(ToPacketValue(row[c], level.Columns[c].Type, codePage));
+        if (level.Child) {
+            pr.Values.push_back(Null());
+            pr.Nested.resize(1);
+        }
+        out.push_back(std::move(pr));
+    }
+    if (!level.Child || rows.Rows.empty())
+        return out;
+
+    const ProviderLevel& child = *level.Child;
+    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
+    std::string on;
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
+    std::string tuple = "(";
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        tuple += k ? ", ?" : "?";
+    tuple += ")";
+
+    std::unordered_map<std::string, std::size_t> parentOf;
+    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
+        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), i);
+
+    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
+        std::string values;
+        SqlParams params = child.SelectParams();
+        for (std::size_t i = first; i < last; ++i) {
+            values += (i > first ? ", " : "") + tuple;
+            for (int c : parentKey)
+                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
+        }
+        // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
+        // each parent finds its rows through the key's index, in key order;
+        // there the rows need no sort of their own.
+        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
+            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
+        if (db.Dialect() != SqlDialect::SQLite)
+            sql += " ORDER BY " + child.KeyOrder();
+        SqlResult nested = db.Query(sql, params);
+        std::vector<TPacketRow> nestedRows = BuildPacketRows(db, child, nested, codePage);
+        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
+        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
+            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
+            if (it != parentOf.end())
+                out[it->second].Nested[0].push_back(std::move(nestedRows[n]));
+        }
+    }
+    return out;
+}
+
+} // namespace appserver

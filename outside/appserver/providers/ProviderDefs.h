@@ -1,0 +1,115 @@
+#pragma once
+// How a provider turns database rows into a nested data packet: the levels
+// of its packet (head, items, defects), the columns of each level with the
+// SQL that reads them, and the conversion of values between the database
+// (UTF-8 text) and the packet (text in the client's code page).
+//
+// A level reads its own table under an alias plus joined look-up tables for
+// the computed, read-only columns. A nested level is read for a whole packet
+// of parent rows at once, found through the parent's key, and its rows are
+// handed to their parents in key order.
+//
+//   const ProviderLevel& head = InspectionLevels();
+//   SqlResult r = db.Query(SelectStatement(head, where, order, db.Dialect()), params);
+//   std::vector<TPacketRow> rows = BuildPacketRows(db, head, r, 936);
+
+#include "outside/appserver/storage/Condition.h"
+#include "outside/appserver/storage/Schema.h"
+#include "outside/appserver/storage/Storage.h"
+
+#include "platform/db/Packet.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appserver {
+
+// What the providers of one session know of it. The session owns it and
+// changes TopRow and SchemeProgram through the server's own members; texts
+// are UTF-8 as the database keeps them.
+struct ProviderSession {
+    Storage* Db = nullptr;
+    std::string UserID;
+    std::string CompanyID;
+    std::string UserGroup;
+    std::string ProgramID;
+    // The code page of the texts in the client's packets.
+    int CodePage = 936;
+    // The most head rows a query delivers (SetTopRow); 0 for no limit.
+    int TopRow = 0;
+    // The program whose saved query schemes pvdConSave delivers, as the last
+    // LoadTable named it; ProgramID when empty.
+    std::string SchemeProgram;
+};
+
+// One column of a level's packet.
+struct ProviderColumn {
+    std::string Name;
+    // The SQL that reads it: "<alias>.<name>" for a stored column, a join
+    // expression for a computed one.
+    std::string Expr;
+    SqlParams Params; // values bound by Expr's placeholders
+    TFieldType Type = ftString;
+    int Size = 0;
+    // A column of the level's own table. Only these are ever written back;
+    // the computed ones are read-only copies of look-ups.
+    bool Stored = false;
+    bool Key = false;
+};
+
+struct ProviderLevel {
+    const TableDef* Table = nullptr;
+    std::string Alias;
+    std::string Joins; // what follows "<table> <alias>" in the FROM clause
+    std::vector<ProviderColumn> Columns;
+    // This table's columns that hold the parent's key, and the parent's
+    // columns they equal, position by position (empty for the top level).
+    std::vector<std::string> ParentLink;
+    std::vector<std::string> ParentKey;
+    std::string NestedName; // the data-set column that carries Child's rows
+    std::unique_ptr<ProviderLevel> Child;
+
+    int ColumnIndex(std::string_view name) const; // -1 when absent; without regard to case
+    // The packet's column list, the nested level's included.
+    std::vector<TPacketColumn> PacketColumns() const;
+    // "SELECT <columns>" and the values its placeholders bind.
+    std::string SelectList() const;
+    SqlParams SelectParams() const;
+    // "<table> <alias> <joins>".
+    std::string FromClause() const;
+    // The primary key as "<alias>.K1, <alias>.K2, ...".
+    std::string KeyOrder() const;
+};
+
+// The levels of the inspection document: the head QMSTA with the names,
+// arrival-line copies and totals joined in, the items QMSTB in "qryBody"
+// with the item name, the defects QMSTC in "qryFoot" with the reason text.
+const ProviderLevel& InspectionLevels();
+// The tables a client's condition on the head may name (the head and its
+// joined look-ups, and the items in a body sub-query).
+const ConditionScope& InspectionScope();
+// A level that reads the stored columns of one table (no joins).
+std::unique_ptr<ProviderLevel> PlainLevel(const TableDef& table);
+// A stored column of a level's table as its packet column.
+ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, const ColumnDef& column);
+
+// Text and values at the packet boundary. The database keeps UTF-8; a
+// packet carries the client's code page.
+AnsiString ToPacketText(std::string_view utf8, int codePage);
+std::string FromPacketText(const AnsiString& text, int codePage);
+Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage);
+SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage);
+
+// "SELECT ... FROM ... [WHERE where] ORDER BY order|key [LIMIT count OFFSET offset]";
+// count -1 reads every row. The parameters are the level's select
+// parameters followed by those of where.
+std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
+    SqlDialect dialect, int count = -1, int offset = 0);
+
+// The packet rows of a query on level (as SelectStatement built it), each
+// with its nested rows read from the database.
+std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
+
+} // namespace appserver

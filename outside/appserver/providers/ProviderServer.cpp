@@ -1,0 +1,281 @@
+#include "outside/appserver/providers/ProviderServer.h"
+
+#include "outside/appserver/providers/Resolver.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+namespace appserver {
+
+namespace {
+
+enum class Kind { Main, Color, Schemes };
+
+[[noreturn]] void Refuse(const std::string& message) { throw EDatabaseError(AnsiString(message)); }
+
+// A rule value of "'" stands for an empty one.
+std::string ColorItem(const char* name, const char* value)
+{
+    return std::string(name) + "=" + (*value ? value : "'") + ";";
+}
+
+// One column per enabled component of a part of the rules: CASE over its
+// conditions in order, each giving its colour string.
+void AddColorColumns(ProviderLevel& level, const pugi::xml_node& part, const ConditionScope& scope, SqlDialect dialect)
+{
+    for (pugi::xml_node component : part.children("component")) {
+        if (std::string_view(component.attribute("enable").as_string()) != "Y")
+            continue;
+        ProviderColumn c;
+        c.Name = component.attribute("name").as_string();
+        c.Type = ftString;
+        c.Size = 255;
+        std::string cases;
+        for (pugi::xml_node condition : component.children("condition")) {
+            CompiledSql test = CompileWhere(condition.attribute("value").as_string(), scope, dialect);
+            if (test.Sql.empty())
+                continue;
+            std::string colour = ColorItem("bkcolor", condition.attribute("bkcolor").as_string()) +
+                ColorItem("colorx", condition.attribute("colorx").as_string());
+            if (*condition.attribute("msg").as_string())
+                colour += std::string("msg=") + condition.attribute("msg").as_string() + ";";
+            cases += " WHEN (" + test.Sql + ") THEN ?";
+            c.Params.insert(c.Params.end(), test.Params.begin(), test.Params.end());
+            c.Params.push_back(colour);
+        }
+        c.Expr = cases.empty() ? "''" : "CASE" + cases + " ELSE '' END";
+        if (c.Name.empty() || level.ColumnIndex(c.Name) >= 0)
+            Refuse("Colour rule component '" + c.Name + "' is unnamed or named twice");
+        level.Columns.push_back(std::move(c));
+    }
+}
+
+std::unique_ptr<ProviderLevel> KeyLevel(const ProviderLevel& from)
+{
+    auto level = std::make_unique<ProviderLevel>();
+    level->Table = from.Table;
+    level->Alias = from.Alias;
+    level->Joins = from.Joins;
+    level->ParentLink = from.ParentLink;
+    level->ParentKey = from.ParentKey;
+    for (const ProviderColumn& c : from.Columns)
+        if (c.Key)
+            level->Columns.push_back(c);
+    return level;
+}
+
+const ConditionScope& BodyColorScope()
+{
+    static const ConditionScope scope = [] {
+        ConditionScope s;
+        s.AddTable(*FindTable("QMSTB"), "QMSTB");
+        s.AddTable(*FindTable("QMSME"), "QMSME");
+        return s;
+    }();
+    return scope;
+}
+
+const ConditionScope& SchemeScope()
+{
+    static const ConditionScope scope = [] {
+        ConditionScope s;
+        s.AddTable(*FindTable("DOCUS"), "DOCUS");
+        return s;
+    }();
+    return scope;
+}
+
+const ProviderLevel& SchemeLevel()
+{
+    static const std::unique_ptr<ProviderLevel> level = PlainLevel(*FindTable("DOCUS"));
+    return *level;
+}
+
+std::string WideArg(const Variant& v) { return VarToWideStr(v).ToUtf8(); }
+
+} // namespace
+
+std::unique_ptr<ProviderLevel> ColorLevels(Storage& db, const std::string& programID)
+{
+    const ProviderLevel& main = InspectionLevels();
+    auto head = KeyLevel(main);
+    auto body = KeyLevel(*main.Child);
+    SqlResult rules = db.Query("SELECT NH003 FROM ADMNH WHERE NH001 = ?", {Upper(programID)});
+    if (!rules.Empty() && !rules.Rows[0][0].IsNull()) {
+        std::string xml = rules.Rows[0][0].AsText();
+        pugi::xml_document doc;
+        if (!doc.load_buffer(xml.data(), xml.size()))
+            Refuse("The colour rules of " + programID + " are not readable XML");
+        pugi::xml_node root = doc.child("colormanager");
+        AddColorColumns(*head, root.child("head"), InspectionScope(), db.Dialect());
+        AddColorColumns(*body, root.child("body"), BodyColorScope(), db.Dialect());
+    }
+    head->NestedName = "qryBodyColor";
+    head->Child = std::move(body);
+    return head;
+}
+
+struct TProviderServer::Provider {
+    std::string Name;
+    Kind What = Kind::Main;
+    const ConditionScope* Scope = nullptr;
+    const ProviderLevel* Levels = nullptr;
+    std::unique_ptr<ProviderLevel> OwnLevels; // the colour levels, built at each reset
+    CompiledSql ClientWhere;
+    CompiledSql ClientOrder;
+    bool Open = false;
+    int Offset = 0;
+};
+
+TProviderServer::TProviderServer(std::shared_ptr<ProviderSession> session) : m_session(std::move(session))
+{
+    auto add = [&](const char* name, Kind kind, const ConditionScope& scope, const ProviderLevel* levels) {
+        auto p = std::make_unique<Provider>();
+        p->Name = name;
+        p->What = kind;
+        p->Scope = &scope;
+        p->Levels = levels;
+        m_providers.push_back(std::move(p));
+    };
+    add("pvdMain", Kind::Main, InspectionScope(), &InspectionLevels());
+    add("pvdColor", Kind::Color, InspectionScope(), nullptr);
+    add("pvdConSave", Kind::Schemes, SchemeScope(), &SchemeLevel());
+}
+
+TProviderServer::~TProviderServer() = default;
+
+TProviderServer::Provider& TProviderServer::Find(const AnsiString& name)
+{
+    for (auto& p : m_providers)
+        if (SameText(p->Name, name.view()))
+            return *p;
+    Refuse("Provider not found: " + name.str());
+}
+
+void TProviderServer::Reset(Provider& p)
+{
+    if (p.What == Kind::Color) {
+        p.OwnLevels = ColorLevels(*m_session->Db, m_session->ProgramID);
+        p.Levels = p.OwnLevels.get();
+    }
+    p.Open = true;
+    p.Offset = 0;
+}
+
+CompiledSql TProviderServer::Where(const Provider& p) const
+{
+    CompiledSql out;
+    if (p.What == Kind::Schemes) {
+        // Only the session's own user: a user id the client names is not
+        // taken on trust.
+        const std::string& program = m_session->SchemeProgram.empty() ? m_session->ProgramID : m_session->SchemeProgram;
+        out.Sql = "DOCUS.CREATOR = ? AND DOCUS.PROGRAMME = ?";
+        out.Params = {m_session->UserID, program};
+    }
+    if (!p.ClientWhere.Sql.empty()) {
+        out.Sql = out.Sql.empty() ? p.ClientWhere.Sql : "(" + out.Sql + ") AND (" + p.ClientWhere.Sql + ")";
+        out.Params.insert(out.Params.end(), p.ClientWhere.Params.begin(), p.ClientWhere.Params.end());
+    }
+    return out;
+}
+
+Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
+    const WideString& commandText, Variant&, Variant&)
+{
+    Provider& p = Find(providerName);
+    if (!commandText.IsEmpty())
+        Refuse("The provider " + p.Name + " does not run command texts");
+    if ((options & grReset) || !p.Open)
+        Reset(p);
+    Storage& db = *m_session->Db;
+    TDataPacket packet;
+    packet.Columns = p.Levels->PacketColumns();
+    int n = count;
+    if (m_session->TopRow > 0 && p.What != Kind::Schemes) {
+        int left = std::max(0, m_session->TopRow - p.Offset);
+        n = count < 0 ? left : std::min(count, left);
+    }
+    if (n != 0) {
+        CompiledSql where = Where(p);
+        SqlParams params = p.Levels->SelectParams();
+        params.insert(params.end(), where.Params.begin(), where.Params.end());
+        params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
+        SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
+        packet.Rows = BuildPacketRows(db, *p.Levels, r, m_session->CodePage);
+        p.Offset += static_cast<int>(packet.Rows.size());
+    }
+    recsOut = static_cast<int>(packet.Rows.size());
+    return EncodePacket(packet);
+}
+
+Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)
+{
+    Provider& p = Find(providerName);
+    std::string where, order;
+    if (VarIsArray(data)) {
+        int low = VarArrayLowBound(data, 1), high = VarArrayHighBound(data, 1);
+        if (high - low > 1)
+            Refuse("A data request holds a condition and an order, nothing else");
+        if (high >= low)
+            where = WideArg(data[low]);
+        if (high > low)
+            order = WideArg(data[low + 1]);
+    } else if (!VarIsClear(data) && !VarIsNull(data)) {
+        where = WideArg(data);
+    }
+    // Both are checked before either replaces the current ones.
+    CompiledSql compiledWhere = CompileWhere(where, *p.Scope, m_session->Db->Dialect());
+    CompiledSql compiledOrder = CompileOrder(order, *p.Scope, m_session->Db->Dialect());
+    p.ClientWhere = std::move(compiledWhere);
+    p.ClientOrder = std::move(compiledOrder);
+    p.Open = false;
+    return Unassigned();
+}
+
+int TProviderServer::RecordCount(const AnsiString& providerName)
+{
+    Provider& p = Find(providerName);
+    const ProviderLevel& level = p.Levels ? *p.Levels : InspectionLevels();
+    CompiledSql where = Where(p);
+    std::string sql = "SELECT COUNT(*) FROM " + level.FromClause() + (where.Sql.empty() ? "" : " WHERE " + where.Sql);
+    std::int64_t n = m_session->Db->Query(sql, where.Params).Rows.at(0).at(0).AsInt();
+    if (m_session->TopRow > 0 && p.What != Kind::Schemes)
+        n = std::min<std::int64_t>(n, m_session->TopRow);
+    return static_cast<int>(n);
+}
+
+Variant TProviderServer::AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors,
+    int& errorCount, Variant&)
+{
+    Provider& p = Find(providerName);
+    if (p.What != Kind::Main)
+        Refuse("The provider " + p.Name + " does not accept updates");
+    return ApplyDelta(*m_session, *p.Levels, delta, maxErrors, errorCount);
+}
+
+Variant TProviderServer::AS_GetProviderNames()
+{
+    std::vector<Variant> names;
+    for (const auto& p : m_providers)
+        names.emplace_back(p->Name);
+    return VarArrayOf(std::span<const Variant>(names));
+}
+
+Variant TProviderServer::AS_GetParams(const AnsiString& providerName, Variant&)
+{
+    Find(providerName);
+    return Unassigned();
+}
+
+Variant TProviderServer::AS_RowRequest(const AnsiString& providerName, const Variant&, int, Variant&)
+{
+    Refuse("The provider " + Find(providerName).Name + " does not answer row requests");
+}
+
+void TProviderServer::AS_Execute(const AnsiString& providerName, const WideString&, Variant&, Variant&)
+{
+    Refuse("The provider " + Find(providerName).Name + " does not run command texts");
+}
+
+} // namespace appserver

@@ -1,0 +1,264 @@
+#include "outside/appserver/providers/ProviderServer.h"
+
+#include "outside/appserver/providers/ProviderTestFixture.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+namespace appserver {
+namespace {
+
+using testing::ProviderFixture;
+using testing::TestStorage;
+
+class TProviderServerTest : public ::testing::TestWithParam<std::string> {};
+
+int Col(const std::vector<TPacketColumn>& columns, const char* name)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Name == name)
+            return static_cast<int>(i);
+    ADD_FAILURE() << "no column " << name;
+    return 0;
+}
+
+struct Fetch {
+    TDataPacket Packet;
+    int RecsOut = -2;
+};
+
+Fetch Get(TProviderServer& s, const char* provider, int count, int options = 0)
+{
+    Fetch f;
+    Variant params, owner;
+    f.Packet = DecodePacket(s.AS_GetRecords(provider, count, f.RecsOut, options, WideString(), params, owner));
+    return f;
+}
+
+AnsiString Str(const TDataPacket& p, const TPacketRow& row, const char* column)
+{
+    return VarToStr(row.Values[static_cast<std::size_t>(Col(p.Columns, column))]);
+}
+
+void Request(TProviderServer& s, const char* provider, const char* where, const char* order = "")
+{
+    s.AS_DataRequest(provider, VarArrayOf({WideString::FromUtf8(where), AnsiString(order)}));
+}
+
+TEST_P(TProviderServerTest, MainPacketNestsItemsAndDefectsWithTheirComputedColumns)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    Fetch all = Get(*s, "pvdMain", AllRecords, grMetaData | grReset);
+    const TDataPacket& p = all.Packet;
+    ASSERT_EQ(all.RecsOut, 2);
+    ASSERT_EQ(p.Rows.size(), 2u);
+    const TPacketRow& head = p.Rows[0];
+    struct Case {
+        const char* column;
+        AnsiString value;
+    };
+    const Case cases[] = {
+        {"TA002", "20240001"}, {"TA001C", GB("进货单")}, {"TA001C2", "Y"}, {"TA006C", GB("张三")},
+        {"CD004C", "P1001"}, {"CD005C", GB("十字螺丝")}, {"CC005C", "S001"}, {"CC005C1", GB("华东五金")},
+        {"CD0123", "3301-20231201-0001"}, {"TD017C1", GB("精工制造")}, {"TD025C", "N"}, {"TD029C", "M3-A"},
+        {"MB145C", "Y"}, {"MB077C", "A1"}, {"CC003C", "20240105"},
+        // The confirmed document itself accepted the whole line.
+        {"CD018C", "1000"}, {"TA003C6C", "0"}, {"TAC04C1", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(Str(p, head, c.column), c.value);
+    }
+    int body = Col(p.Columns, "qryBody");
+    const auto& bodyColumns = p.Columns[static_cast<std::size_t>(body)].Children;
+    ASSERT_EQ(head.Nested.size(), 1u);
+    ASSERT_EQ(head.Nested[0].size(), 2u);
+    EXPECT_EQ(Str({pkData, bodyColumns, {}}, head.Nested[0][0], "TB004C"), GB("外观"));
+    const auto& footColumns = bodyColumns[static_cast<std::size_t>(Col(bodyColumns, "qryFoot"))].Children;
+    ASSERT_EQ(head.Nested[0][0].Nested[0].size(), 1u);
+    EXPECT_EQ(Str({pkData, footColumns, {}}, head.Nested[0][0].Nested[0][0], "TC005C"), GB("划伤"));
+    EXPECT_EQ(Str({pkData, footColumns, {}}, head.Nested[0][0].Nested[0][0], "TC007"), GB("轻微划痕"));
+    EXPECT_TRUE(head.Nested[0][1].Nested[0].empty());
+    EXPECT_EQ(p.Rows[1].Nested[0].size(), 1u);
+
+    // Stored columns are updatable, keys are marked, computed ones read-only.
+    const TPacketColumn& key = p.Columns[static_cast<std::size_t>(Col(p.Columns, "TA001"))];
+    const TPacketColumn& name = p.Columns[static_cast<std::size_t>(Col(p.Columns, "TA001C"))];
+    EXPECT_TRUE(key.ProviderFlags.Contains(pfInKey) && key.ProviderFlags.Contains(pfInUpdate) && !key.ReadOnly);
+    EXPECT_TRUE(name.ReadOnly && !name.ProviderFlags.Contains(pfInUpdate));
+    EXPECT_EQ(key.Size, 4);
+    EXPECT_EQ(p.Columns[static_cast<std::size_t>(Col(p.Columns, "CD005C"))].Size, 60);
+    EXPECT_EQ(p.Columns[static_cast<std::size_t>(Col(p.Columns, "TA007"))].DataType, ftFloat);
+}
+
+TEST_P(TProviderServerTest, CursorHandsOutPacketsUntilResetAndMetadataAlone)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    Fetch meta = Get(*s, "pvdMain", MetaDataOnly, grMetaData | grReset);
+    EXPECT_EQ(meta.RecsOut, 0);
+    EXPECT_TRUE(meta.Packet.Rows.empty());
+    EXPECT_FALSE(meta.Packet.Columns.empty());
+    std::string seen;
+    for (int i = 0; i < 3; ++i) {
+        Fetch one = Get(*s, "pvdMain", 1);
+        seen += std::to_string(one.RecsOut) + ":";
+        for (const auto& r : one.Packet.Rows)
+            seen += Str(one.Packet, r, "TA002").str();
+        seen += ";";
+    }
+    EXPECT_EQ(seen, "1:20240001;1:20240002;0:;");
+    Fetch again = Get(*s, "pvdMain", 1, grReset);
+    ASSERT_EQ(again.RecsOut, 1);
+    EXPECT_EQ(Str(again.Packet, again.Packet.Rows[0], "TA002"), "20240001");
+}
+
+TEST_P(TProviderServerTest, DataRequestSetsConditionOrderAndTheCount)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    struct Case {
+        const char* where;
+        const char* order;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"", "", "20240001,20240002,"},
+        {"", "TA002 desc", "20240002,20240001,"},
+        {" (QMSTA.TA011 = '3' ) ", "", "20240002,"},
+        {"1=2", "", ""},
+        {"CMSMQ.MQ002 like '进%' and ARVCD.CD004 = 'P2001'", "", "20240002,"},
+        {"((QMSTA.TA001 = '3401')) and  ( select count(*) FROM DEMO..QMSTB QMSTB where (QMSTA.TA001=QMSTB.TB001) and "
+         "(QMSTA.TA002=QMSTB.TB002) and ( (QMSTB.TB004 = 'Q002') ) ) > 0 ",
+            "", "20240001,"},
+        {"QMSTA.TA001+QMSTA.TA002+QMSTA.TA003+QMSTA.TAC04+QMSTA.TA026>='340120240002   000100010001'", "",
+            "20240002,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Request(*s, "pvdMain", c.where, c.order);
+        Fetch all = Get(*s, "pvdMain", AllRecords);
+        std::string rows;
+        for (const auto& r : all.Packet.Rows)
+            rows += Str(all.Packet, r, "TA002").str() + ",";
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(s->RecordCount("pvdMain"), all.RecsOut);
+    }
+}
+
+TEST_P(TProviderServerTest, RefusesConditionsOutsideTheGrammarAndKeepsTheLastOne)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    Request(*s, "pvdMain", "QMSTA.TA011 = '3'");
+    for (const char* bad : {"QMSTA.TA001 = 'a'; DELETE FROM QMSTA", "QMSTA.TA001 = 'a' UNION SELECT MA005 FROM QVZMA",
+             "(select count(*) from QVZMA) > 0", "QVZMA.MA005 like '%'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Request(*s, "pvdMain", bad), EDatabaseError);
+    }
+    EXPECT_THROW(Request(*s, "pvdMain", "", "TA002; DROP TABLE QMSTA"), EDatabaseError);
+    EXPECT_EQ(Get(*s, "pvdMain", AllRecords, grReset).RecsOut, 1);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA"), "2");
+}
+
+TEST_P(TProviderServerTest, TopRowLimitCapsTheHeadQuery)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    s->Session().TopRow = 1;
+    EXPECT_EQ(Get(*s, "pvdMain", AllRecords, grReset).RecsOut, 1);
+    EXPECT_EQ(Get(*s, "pvdMain", 20).RecsOut, 0);
+    EXPECT_EQ(s->RecordCount("pvdMain"), 1);
+    s->Session().TopRow = 0;
+    EXPECT_EQ(Get(*s, "pvdMain", 20, grReset).RecsOut, 2);
+}
+
+TEST_P(TProviderServerTest, TextsCarryTheClientsCodePage)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    s->Session().CodePage = 950;
+    Fetch all = Get(*s, "pvdMain", AllRecords, grReset);
+    EXPECT_EQ(Str(all.Packet, all.Packet.Rows[0], "TA006C"), Utf8ToAnsi("张三", 950));
+    EXPECT_NE(Utf8ToAnsi("张三", 950), GB("张三"));
+}
+
+TEST_P(TProviderServerTest, RefusesWhatNoProviderDoes)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    int recs = 0, errors = 0;
+    Variant params, owner;
+    EXPECT_THROW(s->AS_GetRecords("pvdNone", -1, recs, grReset, WideString(), params, owner), EDatabaseError);
+    EXPECT_THROW(s->AS_GetRecords("pvdMain", -1, recs, grReset, WideString(u"DELETE FROM QMSTA"), params, owner),
+        EDatabaseError);
+    EXPECT_THROW(s->AS_Execute("pvdMain", WideString(u"DELETE FROM QMSTA"), params, owner), EDatabaseError);
+    Variant delta = s->AS_GetRecords("pvdConSave", -1, recs, grReset, WideString(), params, owner);
+    EXPECT_THROW(s->AS_ApplyUpdates("pvdConSave", delta, 0, errors, owner), EDatabaseError);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA"), "2");
+    Variant names = s->AS_GetProviderNames();
+    EXPECT_EQ(VarToStr(names[0]) + "," + VarToStr(names[1]) + "," + VarToStr(names[2]), "pvdMain,pvdColor,pvdConSave");
+}
+
+TEST_P(TProviderServerTest, SchemesAreThoseOfTheSessionUserAndTheLoadedProgram)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    for (SqlParams row : std::vector<SqlParams>{{"常用", "admin", "KWAT27", "20240102", 0, "500\x07"},
+             {"other program", "admin", "KWAT25", "20240102", 1, "x"},
+             {"not mine", "viewer", "KWAT27", "20240102", 2, "y"}})
+        f.Db().Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
+                       "VALUES (?, ?, ?, ?, ?, ?)",
+            row);
+    auto s = f.NewServer("admin");
+    Fetch mine = Get(*s, "pvdConSave", AllRecords, grReset);
+    ASSERT_EQ(mine.RecsOut, 1);
+    EXPECT_EQ(Str(mine.Packet, mine.Packet.Rows[0], "NCONDITION"), GB("常用"));
+    EXPECT_EQ(mine.Packet.Rows[0].Values[static_cast<std::size_t>(Col(mine.Packet.Columns, "ActivePage"))].AsInteger(), 0);
+    EXPECT_EQ(Str(mine.Packet, mine.Packet.Rows[0], "VCONDITION"), "500\x07");
+    s->Session().SchemeProgram = "KWAT25";
+    Fetch other = Get(*s, "pvdConSave", AllRecords, grReset);
+    ASSERT_EQ(other.RecsOut, 1);
+    EXPECT_EQ(Str(other.Packet, other.Packet.Rows[0], "NCONDITION"), "other program");
+}
+
+TEST_P(TProviderServerTest, ColourPacketHoldsKeysAndOneStringPerEnabledComponent)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    Fetch plain = Get(*s, "pvdColor", AllRecords, grReset);
+    ASSERT_EQ(plain.Packet.Columns.size(), 6u); // the five head keys and the body
+    EXPECT_EQ(plain.Packet.Columns[5].Name, "qryBodyColor");
+    EXPECT_EQ(plain.Packet.Columns[5].Children.size(), 6u);
+
+    const char* rules = R"(<colormanager>
+        <head>
+          <component name="gdHead" enable="Y">
+            <condition value="QMSTA.TA011 = '3'" colorx="255" bkcolor="$00FFFF" msg="拒收"/>
+            <condition value="QMSTA.TA014 = 'Y'" colorx="32768" bkcolor=""/>
+          </component>
+          <component name="edTA011" enable="N"><condition value="1=1" colorx="1" bkcolor="2"/></component>
+        </head>
+        <body>
+          <component name="cdsBody1TB004" enable="Y"><condition value="QMSTB.TB010 = 'N'" colorx="255" bkcolor="0"/></component>
+        </body>
+      </colormanager>)";
+    f.Db().Execute("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('KWAT27', '', ?)", {rules});
+    Request(*s, "pvdColor", "", "TA002 desc");
+    Fetch colours = Get(*s, "pvdColor", AllRecords);
+    const TDataPacket& p = colours.Packet;
+    ASSERT_EQ(p.Rows.size(), 2u);
+    EXPECT_EQ(Str(p, p.Rows[0], "TA002"), "20240002");
+    EXPECT_EQ(Str(p, p.Rows[0], "gdHead"), "bkcolor=$00FFFF;colorx=255;msg=" + GB("拒收") + ";");
+    EXPECT_EQ(Str(p, p.Rows[1], "gdHead"), "bkcolor=';colorx=32768;");
+    const auto& bodyColumns = p.Columns.back().Children;
+    EXPECT_EQ(bodyColumns.back().Name, "cdsBody1TB004");
+    EXPECT_EQ(Str({pkData, bodyColumns, {}}, p.Rows[0].Nested[0][0], "cdsBody1TB004"), "bkcolor=0;colorx=255;");
+    EXPECT_EQ(Str({pkData, bodyColumns, {}}, p.Rows[1].Nested[0][0], "cdsBody1TB004"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TProviderServerTest, ::testing::ValuesIn(TestStorage::Backends()), TestStorage::Name);
+
+} // namespace
+} // namespace appserver

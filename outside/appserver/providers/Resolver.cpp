@@ -1,0 +1,385 @@
+#include "outside/appserver/providers/Resolver.h"
+
+#include "platform/rtl/DateUtils.h"
+
+#include <cctype>
+#include <map>
+
+namespace appserver {
+
+namespace {
+
+// Audit fields and who fills them.
+enum class Audit { None, OnInsert, OnUpdate, Flag };
+
+Audit AuditKind(std::string_view name)
+{
+    for (const char* n : {"COMPANY", "CREATOR", "USR_GROUP", "CREATE_DATE"})
+        if (SameText(name, n))
+            return Audit::OnInsert;
+    for (const char* n : {"MODIFIER", "MODI_DATE"})
+        if (SameText(name, n))
+            return Audit::OnUpdate;
+    return SameText(name, "FLAG") ? Audit::Flag : Audit::None;
+}
+
+// How the client's delta columns of one level meet the level's table.
+struct LevelMap {
+    const ProviderLevel* Level = nullptr;
+    const std::vector<TPacketColumn>* Columns = nullptr;
+    // Per delta column: the stored column it writes, or nullptr (computed,
+    // unknown or nested columns are never written).
+    std::vector<const ColumnDef*> Stored;
+    std::vector<int> Key;  // delta index of each primary-key column
+    std::vector<int> Link; // delta index of each column holding the parent's key
+    int Flag = -1;
+    int NestedList = 0; // which of a row's nested lists holds Child's rows
+    std::unique_ptr<LevelMap> Child;
+};
+
+std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector<TPacketColumn>& columns)
+{
+    auto m = std::make_unique<LevelMap>();
+    m->Level = &level;
+    m->Columns = &columns;
+    auto find = [&](std::string_view name) {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].DataType != ftDataSet && SameText(columns[i].Name.view(), name))
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (const TPacketColumn& c : columns) {
+        const ColumnDef* def = nullptr;
+        int at = level.ColumnIndex(c.Name.view());
+        if (c.DataType != ftDataSet && at >= 0 && level.Columns[static_cast<std::size_t>(at)].Stored)
+            def = level.Table->FindColumn(c.Name.view());
+        m->Stored.push_back(def);
+    }
+    for (const std::string& k : level.Table->PrimaryKey) {
+        int i = find(k);
+        if (i < 0)
+            throw EDatabaseError(AnsiString("The delta of " + level.Table->Name + " lacks its key column " + k));
+        m->Key.push_back(i);
+    }
+    for (const std::string& k : level.ParentLink)
+        m->Link.push_back(find(k));
+    m->Flag = level.Table->FindColumn("FLAG") ? find("FLAG") : -1;
+    int lists = 0;
+    for (const TPacketColumn& c : columns) {
+        if (c.DataType != ftDataSet)
+            continue;
+        if (level.Child && SameText(c.Name.view(), level.NestedName)) {
+            m->NestedList = lists;
+            m->Child = MapLevel(*level.Child, c.Children);
+        }
+        ++lists;
+    }
+    return m;
+}
+
+int CountRows(const std::vector<TPacketRow>& rows)
+{
+    int n = 0;
+    for (const TPacketRow& r : rows) {
+        ++n;
+        for (const auto& nested : r.Nested)
+            n += CountRows(nested);
+    }
+    return n;
+}
+
+// Whether a column kept its value (a null only equals a null).
+bool Same(const Variant& a, const Variant& b)
+{
+    bool an = a.IsNull() || a.IsEmpty(), bn = b.IsNull() || b.IsEmpty();
+    if (an || bn)
+        return an == bn;
+    return a.VarType() == b.VarType() && a == b;
+}
+
+const std::vector<Variant>& NewValues(const TPacketRow& row) { return row.Values.empty() ? row.OldValues : row.Values; }
+
+// A row that could not be applied; Db tells whether the database refused
+// it (and the savepoint must be rolled back).
+struct Refusal {
+    std::string Message;
+    int Code = 0;
+    bool Db = false;
+};
+
+class Resolver {
+public:
+    Resolver(const ProviderSession& session, int maxErrors)
+        : m_s(session), m_db(*session.Db), m_maxErrors(maxErrors), m_today(ServerToday()),
+          m_savepoints(m_db.Dialect() == SqlDialect::PostgreSQL && maxErrors != 0)
+    {
+    }
+
+    TApplyResult Run(const ProviderLevel& top, const TDataPacket& delta)
+    {
+        auto map = MapLevel(top, delta.Columns);
+        TransactionGuard tx(m_db);
+        Rows(*map, delta.Rows, nullptr);
+        m_result.Committed = !m_stop;
+        if (!m_stop)
+            tx.Commit();
+        return std::move(m_result);
+    }
+
+private:
+    SqlValue Value(const LevelMap& m, const std::vector<Variant>& values, int column) const
+    {
+        const ColumnDef* def = m.Stored[static_cast<std::size_t>(column)];
+        ColumnKind kind = def ? def->Kind : ColumnKind::Text;
+        return FromPacketValue(values[static_cast<std::size_t>(column)], kind, m_s.CodePage);
+    }
+
+    SqlParams KeyOf(const LevelMap& m, const std::vector<Variant>& values) const
+    {
+        SqlParams key;
+        for (int k : m.Key)
+            key.push_back(Value(m, values, k));
+        return key;
+    }
+
+    void Rows(const LevelMap& m, const std::vector<TPacketRow>& rows, const SqlParams* parentKey)
+    {
+        for (const TPacketRow& row : rows) {
+            const int number = m_next++;
+            // Numbers run through the delta a row before its nested rows, so
+            // a row that is skipped still counts its nested rows.
+            auto skipNested = [&] {
+                for (const auto& list : row.Nested)
+                    m_next += CountRows(list);
+            };
+            const std::vector<TPacketRow>* nested =
+                m.Child && m.NestedList < static_cast<int>(row.Nested.size()) ? &row.Nested[m.NestedList] : nullptr;
+            if (m_stop) {
+                skipNested();
+                continue;
+            }
+            if (row.Status == usDeleted) {
+                // The rows below go first, so each is matched by its own FLAG.
+                if (nested)
+                    Rows(*m.Child, *nested, nullptr);
+                else
+                    skipNested();
+                Apply(m, row, number, parentKey);
+                continue;
+            }
+            if (!Apply(m, row, number, parentKey) || !nested) {
+                skipNested();
+                continue;
+            }
+            SqlParams key = KeyOf(m, NewValues(row));
+            // The children's link columns pair with the parent's key columns
+            // the level names.
+            SqlParams link;
+            for (const std::string& k : m.Child->Level->ParentKey) {
+                for (std::size_t i = 0; i < m.Level->Table->PrimaryKey.size(); ++i)
+                    if (SameText(m.Level->Table->PrimaryKey[i], k))
+                        link.push_back(key[i]);
+            }
+            Rows(*m.Child, *nested, &link);
+        }
+    }
+
+    // Applies one row; false when it was refused.
+    bool Apply(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
+    {
+        if (row.Status == usUnmodified)
+            return true;
+        if (m_savepoints)
+            m_db.Execute("SAVEPOINT kw_apply_row");
+        Refusal refusal;
+        try {
+            switch (row.Status) {
+            case usInserted: refusal = Insert(m, row, parentKey); break;
+            case usModified: refusal = Update(m, row); break;
+            case usDeleted: refusal = Delete(m, row); break;
+            case usUnmodified: break;
+            }
+        } catch (const EStorageError& e) {
+            refusal = {e.Utf8Message(), 2, true};
+        }
+        if (m_savepoints)
+            m_db.Execute(refusal.Db ? "ROLLBACK TO SAVEPOINT kw_apply_row" : "RELEASE SAVEPOINT kw_apply_row");
+        if (refusal.Code == 0)
+            return true;
+        Refuse(m, row, number, refusal);
+        return false;
+    }
+
+    Refusal Insert(const LevelMap& m, const TPacketRow& row, const SqlParams* parentKey)
+    {
+        const TableDef& t = *m.Level->Table;
+        if (parentKey) {
+            // A new item or defect belongs to the row it is nested in.
+            for (std::size_t k = 0; k < m.Link.size(); ++k) {
+                if (m.Link[k] < 0 || Value(m, row.Values, m.Link[k]).AsText() != (*parentKey)[k].AsText())
+                    return {"新增的明细行不属于其所在的单据 (" + m.Level->ParentLink[k] + ")", 3};
+            }
+        }
+        std::string columns, marks;
+        SqlParams params;
+        auto add = [&](const std::string& name, SqlValue v) {
+            columns += (columns.empty() ? "" : ", ") + name;
+            marks += marks.empty() ? "?" : ", ?";
+            params.push_back(std::move(v));
+        };
+        // Null columns are left out: they stay null (or take their default)
+        // all the same, and the statement stays short.
+        for (std::size_t i = 0; i < m.Stored.size(); ++i) {
+            const ColumnDef* def = m.Stored[i];
+            if (!def || AuditKind(def->Name) == Audit::OnInsert || AuditKind(def->Name) == Audit::OnUpdate)
+                continue;
+            SqlValue v = Value(m, row.Values, static_cast<int>(i));
+            if (!v.IsNull())
+                add(def->Name, std::move(v));
+        }
+        for (const ColumnDef& c : t.Columns) {
+            switch (AuditKind(c.Name)) {
+            case Audit::OnInsert: add(c.Name, InsertStamp(c.Name)); break;
+            case Audit::OnUpdate: add(c.Name, ""); break;
+            default: break;
+            }
+        }
+        m_db.Execute("INSERT INTO " + t.Name + " (" + columns + ") VALUES (" + marks + ")", params);
+        return {};
+    }
+
+    Refusal Update(const LevelMap& m, const TPacketRow& row)
+    {
+        const TableDef& t = *m.Level->Table;
+        std::string set;
+        SqlParams params;
+        for (std::size_t i = 0; i < m.Stored.size(); ++i) {
+            const ColumnDef* def = m.Stored[i];
+            if (!def || AuditKind(def->Name) == Audit::OnInsert || AuditKind(def->Name) == Audit::OnUpdate)
+                continue;
+            if (i < row.Values.size() && i < row.OldValues.size() && Same(row.Values[i], row.OldValues[i]))
+                continue;
+            set += (set.empty() ? "" : ", ") + def->Name + " = ?";
+            params.push_back(Value(m, row.Values, static_cast<int>(i)));
+        }
+        for (const ColumnDef& c : t.Columns) {
+            if (AuditKind(c.Name) == Audit::OnUpdate) {
+                set += (set.empty() ? "" : ", ") + c.Name + " = ?";
+                params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
+            }
+        }
+        if (set.empty())
+            return {};
+        std::string where = Match(m, row, params);
+        if (m_db.Execute("UPDATE " + t.Name + " SET " + set + " WHERE " + where, params) == 0)
+            return {Conflict(), 1};
+        return {};
+    }
+
+    Refusal Delete(const LevelMap& m, const TPacketRow& row)
+    {
+        SqlParams params;
+        std::string where = Match(m, row, params);
+        if (m_db.Execute("DELETE FROM " + m.Level->Table->Name + " WHERE " + where, params) == 0)
+            return {Conflict(), 1};
+        return {};
+    }
+
+    // The row as the client read it: its old key and its old FLAG.
+    std::string Match(const LevelMap& m, const TPacketRow& row, SqlParams& params) const
+    {
+        std::string where;
+        const auto& key = m.Level->Table->PrimaryKey;
+        for (std::size_t k = 0; k < key.size(); ++k) {
+            where += (k ? " AND " : "") + key[k] + " = ?";
+            params.push_back(Value(m, row.OldValues, m.Key[k]));
+        }
+        if (m.Flag >= 0) {
+            where += " AND COALESCE(FLAG, 0) = ?";
+            const Variant& old = row.OldValues[static_cast<std::size_t>(m.Flag)];
+            params.push_back(old.IsNull() || old.IsEmpty() ? 0.0 : old.AsDouble());
+        }
+        return where;
+    }
+
+    SqlValue InsertStamp(std::string_view name) const
+    {
+        if (SameText(name, "COMPANY"))
+            return m_s.CompanyID;
+        if (SameText(name, "CREATOR"))
+            return m_s.UserID;
+        if (SameText(name, "USR_GROUP"))
+            return m_s.UserGroup;
+        return m_today;
+    }
+
+    static std::string Conflict() { return "此记录已被其他用户更改或删除，请重新读取后再保存"; }
+
+    void Refuse(const LevelMap& m, const TPacketRow& row, int number, const Refusal& refusal)
+    {
+        TPacketError e;
+        e.Row = number;
+        e.ErrorCode = refusal.Code;
+        e.Message = ToPacketText(refusal.Message, m_s.CodePage);
+        const std::vector<Variant>& values = row.Status == usInserted ? row.Values : row.OldValues;
+        SqlParams key = KeyOf(m, values);
+        std::string context = m.Level->Table->Name + ":";
+        for (const SqlValue& k : key)
+            context += " " + k.AsText();
+        e.Context = ToPacketText(context, m_s.CodePage);
+        if (refusal.Code == 1)
+            e.CurValues = Current(m, key);
+        m_result.Errors.push_back(std::move(e));
+        if (m_maxErrors >= 0 && static_cast<int>(m_result.Errors.size()) > m_maxErrors)
+            m_stop = true;
+    }
+
+    // The row as the database holds it now, in the delta's column order;
+    // empty when it is gone.
+    std::vector<Variant> Current(const LevelMap& m, const SqlParams& key) const
+    {
+        const ProviderLevel& level = *m.Level;
+        std::string where;
+        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
+            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        SqlParams params = level.SelectParams();
+        params.insert(params.end(), key.begin(), key.end());
+        SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
+        std::vector<Variant> out;
+        if (r.Rows.empty())
+            return out;
+        for (const TPacketColumn& c : *m.Columns) {
+            int at = c.DataType == ftDataSet ? -1 : level.ColumnIndex(c.Name.view());
+            out.push_back(at < 0 ? Null()
+                                 : ToPacketValue(r.Rows[0][static_cast<std::size_t>(at)],
+                                       level.Columns[static_cast<std::size_t>(at)].Type, m_s.CodePage));
+        }
+        return out;
+    }
+
+    const ProviderSession& m_s;
+    Storage& m_db;
+    int m_maxErrors;
+    std::string m_today;
+    bool m_savepoints;
+    TApplyResult m_result;
+    int m_next = 0;
+    bool m_stop = false;
+};
+
+} // namespace
+
+std::string ServerToday() { return FormatDateTime("yyyymmdd", Now()).str(); }
+
+Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
+    int& errorCount)
+{
+    TDataPacket packet = DecodePacket(delta);
+    if (packet.Kind != pkDelta)
+        throw EDatabaseError("Invalid data packet");
+    TApplyResult result = Resolver(session, maxErrors).Run(top, packet);
+    errorCount = static_cast<int>(result.Errors.size());
+    return result.Errors.empty() ? Null() : EncodeApplyResult(result);
+}
+
+} // namespace appserver

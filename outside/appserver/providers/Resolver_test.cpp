@@ -1,0 +1,224 @@
+#include "outside/appserver/providers/Resolver.h"
+
+#include "outside/appserver/providers/ProviderTestFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace appserver {
+namespace {
+
+using testing::ProviderFixture;
+using testing::TestStorage;
+
+class ResolverTest : public ::testing::TestWithParam<std::string> {};
+
+// A delta built from rows the provider delivered: each row is marked with
+// the status a client's change log would give it.
+struct DeltaBuilder {
+    TDataPacket Data;
+
+    explicit DeltaBuilder(TProviderServer& s, const char* where)
+    {
+        s.AS_DataRequest("pvdMain", VarArrayOf({WideString::FromUtf8(where), ""}));
+        int recs = 0;
+        Variant params, owner;
+        Data = DecodePacket(s.AS_GetRecords("pvdMain", AllRecords, recs, grReset, WideString(), params, owner));
+    }
+
+    static int Col(const std::vector<TPacketColumn>& columns, const char* name)
+    {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Name == name)
+                return static_cast<int>(i);
+        throw std::runtime_error(std::string("no column ") + name);
+    }
+    const std::vector<TPacketColumn>& Body() const { return Data.Columns[static_cast<std::size_t>(Col(Data.Columns, "qryBody"))].Children; }
+    const std::vector<TPacketColumn>& Foot() const { return Body()[static_cast<std::size_t>(Col(Body(), "qryFoot"))].Children; }
+
+    // A row turned into a change: Values are the new values.
+    static TPacketRow Change(const TPacketRow& read, TUpdateStatus status)
+    {
+        TPacketRow r;
+        r.Status = status;
+        if (status != usInserted)
+            r.OldValues = read.Values;
+        if (status == usModified || status == usInserted)
+            r.Values = read.Values;
+        r.Nested.resize(read.Nested.size());
+        return r;
+    }
+    static void Set(TPacketRow& row, const std::vector<TPacketColumn>& columns, const char* name, Variant v)
+    {
+        row.Values[static_cast<std::size_t>(Col(columns, name))] = std::move(v);
+    }
+
+    Variant Encode(std::vector<TPacketRow> rows) const
+    {
+        TDataPacket d;
+        d.Kind = pkDelta;
+        d.Columns = Data.Columns;
+        d.Rows = std::move(rows);
+        return EncodePacket(d);
+    }
+};
+
+struct Applied {
+    int Errors = 0;
+    TApplyResult Result;
+};
+
+Applied Apply(TProviderServer& s, const Variant& delta, int maxErrors)
+{
+    Applied a;
+    Variant owner;
+    Variant r = s.AS_ApplyUpdates("pvdMain", delta, maxErrors, a.Errors, owner);
+    if (!r.IsNull())
+        a.Result = DecodeApplyResult(r);
+    return a;
+}
+
+// A new document on the second line of the first arrival, with n items.
+std::vector<TPacketRow> NewDocument(const DeltaBuilder& b, int items, int defectsPerItem = 0)
+{
+    TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usInserted);
+    DeltaBuilder::Set(head, b.Data.Columns, "TA003", "0002");
+    DeltaBuilder::Set(head, b.Data.Columns, "FLAG", 1.0);
+    const TPacketRow& readItem = b.Data.Rows[0].Nested[0][0];
+    for (int i = 0; i < items; ++i) {
+        TPacketRow item = DeltaBuilder::Change(readItem, usInserted);
+        DeltaBuilder::Set(item, b.Body(), "TB003", "0002");
+        DeltaBuilder::Set(item, b.Body(), "TB004", AnsiString("I" + std::to_string(1000 + i)));
+        DeltaBuilder::Set(item, b.Body(), "FLAG", 1.0);
+        for (int d = 0; d < defectsPerItem; ++d) {
+            TPacketRow defect = DeltaBuilder::Change(readItem.Nested[0][0], usInserted);
+            DeltaBuilder::Set(defect, b.Foot(), "TC003", "0002");
+            DeltaBuilder::Set(defect, b.Foot(), "TC004", AnsiString("I" + std::to_string(1000 + i)));
+            DeltaBuilder::Set(defect, b.Foot(), "TC005", AnsiString("D0" + std::to_string(d + 1)));
+            item.Nested[0].push_back(std::move(defect));
+        }
+        head.Nested[0].push_back(std::move(item));
+    }
+    return {head};
+}
+
+TEST_P(ResolverTest, InsertsANestedDocumentStampedFromTheSession)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("viewer", "G02");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    auto rows = NewDocument(b, 2, 1);
+    // What the client claims for the audit fields and computed columns is
+    // not taken.
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "CREATOR", "mallory");
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "COMPANY", "OTHER");
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "CREATE_DATE", "19990101");
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "TA015", GB("新单据"));
+    Applied a = Apply(*s, b.Encode(rows), 0);
+    ASSERT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : a.Result.Errors[0].Message.str());
+    EXPECT_EQ(f.Text("SELECT COMPANY || '|' || CREATOR || '|' || USR_GROUP || '|' || CREATE_DATE || '|' || MODIFIER || "
+                     "'|' || TA015 FROM QMSTA WHERE TA003 = '0002'"),
+        "DEMO|viewer|G02|20240501||新单据");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND CREATOR = 'viewer'"), "2");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC003 = '0002' AND TC005 = 'D01' AND CREATE_DATE = '20240501'"),
+        "2");
+}
+
+TEST_P(ResolverTest, UpdateWritesChangedColumnsAndStampsTheModifier)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("viewer");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240002'");
+    TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+    DeltaBuilder::Set(head, b.Data.Columns, "TA027", GB("复检后允收"));
+    DeltaBuilder::Set(head, b.Data.Columns, "FLAG", 2.0);
+    DeltaBuilder::Set(head, b.Data.Columns, "TA001C", "junk");
+    DeltaBuilder::Set(head, b.Data.Columns, "CREATOR", "mallory");
+    DeltaBuilder::Set(head, b.Data.Columns, "MODIFIER", "mallory");
+    TPacketRow item = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0], usUnmodified);
+    TPacketRow defect = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0].Nested[0][0], usDeleted);
+    item.Nested[0].push_back(defect);
+    head.Nested[0].push_back(item);
+    Applied a = Apply(*s, b.Encode({head}), 0);
+    ASSERT_EQ(a.Errors, 0);
+    EXPECT_EQ(f.Text("SELECT TA027 || '|' || CREATOR || '|' || MODIFIER || '|' || MODI_DATE || '|' || FLAG FROM QMSTA "
+                     "WHERE TA002 = '20240002'"),
+        f.Db().Dialect() == SqlDialect::SQLite ? "复检后允收|admin|viewer|20240501|2.0" : "复检后允收|admin|viewer|20240501|2");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240002'"), "0");
+    EXPECT_EQ(f.Text("SELECT MODIFIER FROM QMSTB WHERE TB002 = '20240002'"), "");
+}
+
+TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValues)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    DeltaBuilder b(*s, "");
+    f.Db().Execute("UPDATE QMSTA SET TA027 = 'theirs', FLAG = 2 WHERE TA002 = '20240002'");
+    TPacketRow stale = DeltaBuilder::Change(b.Data.Rows[1], usModified);
+    DeltaBuilder::Set(stale, b.Data.Columns, "TA027", "mine");
+    TPacketRow fresh = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+    DeltaBuilder::Set(fresh, b.Data.Columns, "TA015", "applied");
+    TPacketRow gone = DeltaBuilder::Change(b.Data.Rows[1].Nested[0][0], usDeleted);
+    TPacketRow parent = DeltaBuilder::Change(b.Data.Rows[1], usUnmodified);
+    f.Db().Execute("UPDATE QMSTB SET FLAG = 5 WHERE TB002 = '20240002'");
+    parent.Nested[0].push_back(gone);
+
+    // Tolerating errors: the fresh row stays, the stale ones are refused.
+    Applied a = Apply(*s, b.Encode({fresh, stale, parent}), -1);
+    ASSERT_EQ(a.Errors, 2);
+    EXPECT_TRUE(a.Result.Committed);
+    const TPacketError& e = a.Result.Errors[0];
+    EXPECT_EQ(e.Row, 1);
+    EXPECT_EQ(e.ErrorCode, 1);
+    EXPECT_EQ(e.Message, GB("此记录已被其他用户更改或删除，请重新读取后再保存"));
+    EXPECT_EQ(e.Context, "QMSTA: 3401 20240002 0001 0001 0001");
+    ASSERT_EQ(e.CurValues.size(), b.Data.Columns.size());
+    EXPECT_EQ(VarToStr(e.CurValues[static_cast<std::size_t>(DeltaBuilder::Col(b.Data.Columns, "TA027"))]), "theirs");
+    EXPECT_EQ(a.Result.Errors[1].Row, 3);
+    EXPECT_EQ(f.Text("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'"), "theirs");
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240001'"), "applied");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002'"), "1");
+}
+
+TEST_P(ResolverTest, ARefusedRowWithNoErrorsAllowedLeavesNothingOfThePacket)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    auto rows = NewDocument(b, 200);
+    // The 150th item repeats the key of the 149th.
+    DeltaBuilder::Set(rows[0].Nested[0][149], b.Body(), "TB004", VarToStr(rows[0].Nested[0][148].Values[5]));
+    TPacketRow other = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+    DeltaBuilder::Set(other, b.Data.Columns, "TA015", "lost with the rest");
+    rows.insert(rows.begin(), other);
+    Applied a = Apply(*s, b.Encode(rows), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_FALSE(a.Result.Committed);
+    EXPECT_EQ(a.Result.Errors[0].Row, 151); // after the edited head, the new head and 149 items
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 2);
+    EXPECT_FALSE(a.Result.Errors[0].Message.IsEmpty());
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "0");
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240001'"), "");
+    EXPECT_FALSE(f.Db().InTransaction());
+}
+
+TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
+    TPacketRow item = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0], usInserted);
+    DeltaBuilder::Set(item, b.Body(), "TB002", "20240002"); // another stored document
+    DeltaBuilder::Set(item, b.Body(), "TB004", "Q003");
+    head.Nested[0].push_back(item);
+    Applied a = Apply(*s, b.Encode({head}), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].Row, 1);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB004 = 'Q003'"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ResolverTest, ::testing::ValuesIn(TestStorage::Backends()), TestStorage::Name);
+
+} // namespace
+} // namespace appserver

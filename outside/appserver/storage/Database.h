@@ -1,0 +1,25 @@
+#pragma once
+// Opening the application server's database: the SQLite file by default,
+// a PostgreSQL server when the configuration names one. A database without
+// a schema gets the schema, the look-up catalogue and the demo data, all in
+// one transaction; a database of another schema version is refused.
+//
+//   auto db = OpenOrCreate("/var/lib/kw/kw.db");          // creates the file on first start
+//   auto pg = OpenOrCreatePostgres("host=db1 dbname=kw");  // fills an empty database
+
+#include "outside/appserver/storage/DemoData.h"
+#include "outside/appserver/storage/Storage.h"
+
+#include <memory>
+#include <string>
+
+namespace appserver {
+
+std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options = {});
+std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options = {});
+
+// Creates schema, catalogue and demo data when db has no schema yet (true),
+// checks the version otherwise (false).
+bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {});
+
+} // namespace appserver

@@ -1,0 +1,41 @@
+#pragma once
+// The PostgreSQL back end of Storage, for a site that outgrows one machine.
+//
+//   auto db = PgStorage::Open("host=db1 port=5432 dbname=kw user=kw");
+//
+// Placeholders "?" and "?N" are rewritten to PostgreSQL's "$N". Values are
+// sent untyped, so the server infers each one from its context exactly as it
+// would a quoted literal (a number bound against a text column compares as
+// text, as it does on SQLite); blobs go as binary bytea. Unquoted identifiers
+// come back from PostgreSQL in lower case; the result reports them in upper
+// case, the case the schema and the clients use.
+
+#include "outside/appserver/storage/Storage.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace appserver {
+
+class PgStorage final : public Storage {
+public:
+    // Connects with a libpq connection string taken from the configuration.
+    static std::unique_ptr<PgStorage> Open(const std::string& connectionString);
+    ~PgStorage() override;
+
+    SqlDialect Dialect() const override { return SqlDialect::PostgreSQL; }
+    std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
+    SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
+    void ExecuteScript(std::string_view sql) override;
+
+private:
+    PgStorage() = default;
+    SqlResult Run(std::string_view sql, const SqlParams& params, std::int64_t* changes);
+    // Raises the server's message, freeing r, unless r is a success; a null r
+    // (out of memory) takes the connection's message.
+    void CheckResult(pg_result* r);
+
+    pg_conn* m_conn = nullptr;
+};
+
+} // namespace appserver

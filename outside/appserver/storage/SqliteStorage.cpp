@@ -1,0 +1,233 @@
+#include "outside/appserver/storage/SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace appserver {
+
+namespace {
+
+SqlErrorKind KindOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT: return SqlErrorKind::Constraint;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return SqlErrorKind::Busy;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB: return SqlErrorKind::Connection;
+    default: return SqlErrorKind::Other;
+    }
+}
+
+SqlType TypeOfDeclared(const char* decl)
+{
+    if (!decl)
+        return SqlType::Null;
+    const std::string d = Upper(decl);
+    // SQLite's own affinity rules, in its order.
+    if (d.find("INT") != std::string::npos)
+        return SqlType::Integer;
+    if (d.find("CHAR") != std::string::npos || d.find("CLOB") != std::string::npos || d.find("TEXT") != std::string::npos)
+        return SqlType::Text;
+    if (d.find("BLOB") != std::string::npos)
+        return SqlType::Blob;
+    return SqlType::Real;
+}
+
+// The number of UTF-8 characters of s and the byte offset of character n.
+std::size_t Utf8Offset(const unsigned char* s, std::size_t bytes, std::size_t chars, std::size_t* count)
+{
+    std::size_t i = 0, c = 0;
+    while (i < bytes && c < chars) {
+        ++i;
+        while (i < bytes && (s[i] & 0xC0) == 0x80)
+            ++i;
+        ++c;
+    }
+    *count = c;
+    return i;
+}
+
+void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = sqlite3_value_text(argv[0]);
+    std::size_t bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    sqlite3_int64 width = sqlite3_value_int64(argv[1]);
+    if (width < 0)
+        width = 0;
+    std::string fill = " ";
+    if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        fill.assign(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),
+            static_cast<std::size_t>(sqlite3_value_bytes(argv[2])));
+    }
+    std::size_t have = 0;
+    std::size_t cut = Utf8Offset(text, bytes, static_cast<std::size_t>(width), &have);
+    std::string out(reinterpret_cast<const char*>(text), cut);
+    // Only whole fill characters are appended; an empty fill pads nothing.
+    for (std::size_t k = 0; have < static_cast<std::size_t>(width) && !fill.empty(); ++have) {
+        std::size_t one = 1;
+        while (k + one < fill.size() && (static_cast<unsigned char>(fill[k + one]) & 0xC0) == 0x80)
+            ++one;
+        out.append(fill, k, one);
+        k = (k + one) % fill.size();
+    }
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int busyTimeoutMs)
+{
+    std::unique_ptr<SqliteStorage> s(new SqliteStorage());
+    s->m_path = path;
+    int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK)
+        s->FailFromDb("Cannot open database \"" + path + "\"");
+    sqlite3_extended_result_codes(s->m_db, 1);
+    sqlite3_busy_timeout(s->m_db, busyTimeoutMs);
+    sqlite3_create_function(s->m_db, "rpad", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
+    sqlite3_create_function(s->m_db, "rpad", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
+    if (path != ":memory:" && !path.empty())
+        s->ExecuteScript("PRAGMA journal_mode=WAL");
+    s->ExecuteScript("PRAGMA foreign_keys=ON");
+    return s;
+}
+
+SqliteStorage::~SqliteStorage()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void SqliteStorage::FailFromDb(const std::string& context)
+{
+    int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+    std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+    Fail(context.empty() ? msg : context + ": " + msg, KindOf(code));
+}
+
+std::int64_t SqliteStorage::Execute(std::string_view sql, const SqlParams& params)
+{
+    std::int64_t changes = 0;
+    Run(sql, params, false, &changes);
+    return changes;
+}
+
+SqlResult SqliteStorage::Query(std::string_view sql, const SqlParams& params)
+{
+    return Run(sql, params, true, nullptr);
+}
+
+void SqliteStorage::ExecuteScript(std::string_view sql)
+{
+    std::string text(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(m_db);
+        sqlite3_free(err);
+        Fail(msg, KindOf(sqlite3_extended_errcode(m_db)));
+    }
+    ClearError();
+}
+
+SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        FailFromDb("");
+    struct Finalizer {
+        sqlite3_stmt* s;
+        ~Finalizer() { sqlite3_finalize(s); }
+    } guard{stmt};
+    if (!stmt)
+        Fail("Empty statement", SqlErrorKind::Syntax);
+    // One statement per call: a second one behind a ';' is refused, not
+    // silently dropped.
+    for (const char* p = tail; p && *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';')
+            Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
+    }
+    int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != static_cast<int>(params.size())) {
+        Fail("The statement takes " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) + " given",
+            SqlErrorKind::Syntax);
+    }
+    for (int i = 0; i < expected; ++i) {
+        const SqlValue& v = params[static_cast<std::size_t>(i)];
+        switch (v.Type()) {
+        case SqlType::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
+        case SqlType::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.AsInt()); break;
+        case SqlType::Real: rc = sqlite3_bind_double(stmt, i + 1, v.AsDouble()); break;
+        case SqlType::Text: {
+            std::string t = v.AsText();
+            rc = sqlite3_bind_text(stmt, i + 1, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case SqlType::Blob: {
+            const SqlBlob& b = v.AsBlob();
+            rc = sqlite3_bind_blob(stmt, i + 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            FailFromDb("");
+    }
+
+    SqlResult result;
+    int ncol = sqlite3_column_count(stmt);
+    for (int c = 0; c < ncol; ++c)
+        result.Columns.push_back({sqlite3_column_name(stmt, c), TypeOfDeclared(sqlite3_column_decltype(stmt, c))});
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!wantRows)
+            continue;
+        SqlRow row;
+        row.reserve(static_cast<std::size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c))); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_TEXT:
+                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                break;
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, c));
+                row.emplace_back(SqlBlob(p, p + sqlite3_column_bytes(stmt, c)));
+                break;
+            }
+            default: row.emplace_back(); break;
+            }
+        }
+        result.Rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        FailFromDb("");
+    // Expression columns take the kind of their first value.
+    for (int c = 0; c < ncol; ++c) {
+        auto& col = result.Columns[static_cast<std::size_t>(c)];
+        if (col.Type != SqlType::Null)
+            continue;
+        col.Type = SqlType::Text;
+        for (const auto& row : result.Rows) {
+            if (!row[static_cast<std::size_t>(c)].IsNull()) {
+                col.Type = row[static_cast<std::size_t>(c)].Type();
+                break;
+            }
+        }
+    }
+    if (changes)
+        *changes = sqlite3_changes(m_db);
+    ClearError();
+    return result;
+}
+
+} // namespace appserver

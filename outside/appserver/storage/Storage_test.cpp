@@ -1,0 +1,159 @@
+#include "outside/appserver/storage/Storage.h"
+
+#include "outside/appserver/storage/TestStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace appserver {
+namespace {
+
+class StorageBackend : public ::testing::TestWithParam<std::string> {};
+
+const char* kItems = "CREATE TABLE ITEMS (CODE VARCHAR(10) NOT NULL PRIMARY KEY, NAME VARCHAR(60), QTY DOUBLE PRECISION, "
+                     "N BIGINT, PIC BYTEA)";
+
+std::string ItemsDdl(const Storage& db)
+{
+    std::string ddl = kItems;
+    if (db.Dialect() == SqlDialect::SQLite)
+        ddl.replace(ddl.find("BYTEA"), 5, "BLOB");
+    return ddl;
+}
+
+TEST_P(StorageBackend, StoresAndReadsEveryValueKind)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    SqlBlob pic{0, 1, 2, 255, 0, 7};
+    EXPECT_EQ(db->Execute("INSERT INTO ITEMS (CODE, NAME, QTY, N, PIC) VALUES (?, ?, ?, ?, ?)",
+                  {"A1", "进货检验 'x'", 2.5, std::int64_t{9000000000}, pic}),
+        1);
+    db->Execute("INSERT INTO ITEMS (CODE, NAME, QTY, N, PIC) VALUES (?, ?, ?, ?, ?)", {"B2", nullptr, nullptr, 0, nullptr});
+
+    SqlResult r = db->Query("SELECT CODE, NAME, QTY, N, PIC FROM ITEMS ORDER BY CODE");
+    ASSERT_EQ(r.Rows.size(), 2u);
+    ASSERT_EQ(r.Columns.size(), 5u);
+    EXPECT_EQ(r.Columns[0].Name, "CODE");
+    EXPECT_EQ(r.ColumnIndex("qty"), 2);
+    EXPECT_EQ(r.Columns[1].Type, SqlType::Text);
+    EXPECT_EQ(r.Columns[2].Type, SqlType::Real);
+    EXPECT_EQ(r.Columns[3].Type, SqlType::Integer);
+    EXPECT_EQ(r.Columns[4].Type, SqlType::Blob);
+    EXPECT_EQ(r.Rows[0][1].AsText(), "进货检验 'x'");
+    EXPECT_EQ(r.Rows[0][2].AsDouble(), 2.5);
+    EXPECT_EQ(r.Rows[0][3].AsInt(), 9000000000);
+    EXPECT_EQ(r.Rows[0][4].AsBlob(), pic);
+    for (int c = 1; c < 5; ++c)
+        EXPECT_EQ(r.Rows[1][static_cast<std::size_t>(c)].IsNull(), c != 3) << c;
+}
+
+TEST_P(StorageBackend, NumberedPlaceholdersMayRepeatAndQuotedMarksAreText)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    SqlResult r = db->Query("SELECT ?1 || '?' || ?1 || ?2 AS \"Joined\", '?3' AS Q", {"a", "b"});
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsText(), "a?ab");
+    EXPECT_EQ(r.Rows[0][1].AsText(), "?3");
+    // A quoted alias keeps its case, an unquoted one reads in upper case.
+    EXPECT_EQ(r.Columns[0].Name, "Joined");
+    EXPECT_EQ(r.Columns[1].Name, "Q");
+}
+
+TEST_P(StorageBackend, RefusesWrongParameterCountsAndSecondStatements)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    EXPECT_THROW(db->Query("SELECT ? , ?", {1}), EStorageError);
+    EXPECT_THROW(db->Query("SELECT 1", {1}), EStorageError);
+    EXPECT_THROW(db->Query("SELECT 1; DROP TABLE ITEMS"), EStorageError);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ITEMS").Rows[0][0].AsInt(), 0);
+}
+
+TEST_P(StorageBackend, ReportsConstraintViolationsWithTheDatabaseMessage)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    db->Execute("INSERT INTO ITEMS (CODE) VALUES (?)", {"A1"});
+    try {
+        db->Execute("INSERT INTO ITEMS (CODE) VALUES (?)", {"A1"});
+        FAIL() << "duplicate key accepted";
+    } catch (const EStorageError& e) {
+        EXPECT_EQ(e.Kind(), SqlErrorKind::Constraint);
+        EXPECT_FALSE(db->LastError().empty());
+        EXPECT_EQ(e.Utf8Message(), db->LastError());
+    }
+    db->Query("SELECT 1");
+    EXPECT_TRUE(db->LastError().empty());
+    EXPECT_THROW(db->Query("SELECT NOSUCH FROM ITEMS"), EStorageError);
+}
+
+TEST_P(StorageBackend, TransactionGuardRollsBackUnlessCommitted)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    try {
+        TransactionGuard tx(*db);
+        db->Execute("INSERT INTO ITEMS (CODE) VALUES (?)", {"A1"});
+        EXPECT_TRUE(db->InTransaction());
+        EXPECT_THROW(db->Begin(), EStorageError);
+        throw Exception("stop");
+    } catch (const Exception&) {
+    }
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ITEMS").Rows[0][0].AsInt(), 0);
+    {
+        TransactionGuard tx(*db);
+        db->Execute("INSERT INTO ITEMS (CODE) VALUES (?)", {"B1"});
+        tx.Commit();
+    }
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ITEMS").Rows[0][0].AsInt(), 1);
+}
+
+TEST_P(StorageBackend, DialectHelpersBehaveAlike)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    std::string upsert = db->UpsertStatement("ITEMS", {"CODE", "NAME", "QTY"}, {"CODE"});
+    db->Execute(upsert, {"A1", "first", 1.0});
+    db->Execute(upsert, {"A1", "second", 2.0});
+    db->Execute(upsert, {"b\\1", "third", 3.0});
+    SqlResult r = db->Query("SELECT NAME, QTY FROM ITEMS WHERE CODE = ?", {"A1"});
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].AsText(), "second");
+
+    // LIKE ignores the case of Latin letters and takes a backslash literally.
+    auto like = [&](const char* pattern) {
+        return db->Query("SELECT COUNT(*) FROM ITEMS WHERE " + db->Like("CODE", "?", false), {pattern})
+            .Rows[0][0]
+            .AsInt();
+    };
+    EXPECT_EQ(like("a%"), 1);
+    EXPECT_EQ(like("B\\1"), 1);
+
+    r = db->Query("SELECT " + db->Concat({"RPAD(?, 4)", "RPAD(?, 2)", "?"}) + db->LimitClause(1), {"ab", "xyz", "检"});
+    EXPECT_EQ(r.Rows[0][0].AsText(), "ab  xy检");
+    EXPECT_EQ(db->Query("SELECT RPAD(?, 3, '*')", {"检"}).Rows[0][0].AsText(), "检**");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageBackend, ::testing::ValuesIn(testing::TestStorage::Backends()),
+    testing::TestStorage::Name);
+
+TEST(SqliteStorage, OpensFilesInWalModeWithForeignKeys)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("kw_sqlite_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        auto db = SqliteStorage::Open((dir / "a.db").string());
+        EXPECT_EQ(db->Query("PRAGMA journal_mode").Rows[0][0].AsText(), "wal");
+        EXPECT_EQ(db->Query("PRAGMA foreign_keys").Rows[0][0].AsInt(), 1);
+        db->ExecuteScript("CREATE TABLE P (K INTEGER PRIMARY KEY); CREATE TABLE C (K INTEGER REFERENCES P (K))");
+        EXPECT_THROW(db->Execute("INSERT INTO C (K) VALUES (?)", {1}), EStorageError);
+    }
+    EXPECT_THROW(SqliteStorage::Open((dir / "missing" / "b.db").string()), EStorageError);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace appserver
