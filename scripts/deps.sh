@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev libopencc-dev
-  postgresql fonts-wqy-microhei xvfb xauth
+  postgresql fonts-wqy-microhei xvfb xauth python3-xlrd
 )
 missing=()
 for p in "${packages[@]}"; do
