@@ -1,0 +1,11 @@
+#include "platform/sheet/XlsFile.h"
+
+#include "platform/sheet/SheetTesting_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TXlsWorkbook, Placeholder) {}
+
+} // namespace
