@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,11 +37,11 @@ inline std::string Quoted(const std::string& s)
 
 // The reader's lines for the file; a reader that fails adds its messages
 // and "exit <code>", so the comparison shows why.
-inline std::vector<std::string> ReadBack(const std::filesystem::path& file)
+inline std::vector<std::string> ReadBack(const std::filesystem::path& file, const std::string& option = "")
 {
     const char* source = std::getenv("KW_SOURCE_DIR");
     const std::string script = std::string(source ? source : ".") + "/platform/sheet/xls_dump.py";
-    const std::string command = Python() + " " + Quoted(script) + " " + Quoted(file.string()) + " 2>&1";
+    const std::string command = Python() + " " + Quoted(script) + " " + (option.empty() ? "" : option + " ") + Quoted(file.string()) + " 2>&1";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -60,6 +61,26 @@ inline std::vector<std::string> ReadBack(const std::filesystem::path& file)
     if (status != 0)
         lines.push_back("exit " + std::to_string(status));
     return lines;
+}
+
+// The lines joined, one per line, for a readable comparison.
+inline std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+// The names of the files in a local folder, sorted.
+inline std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace testing_sheet

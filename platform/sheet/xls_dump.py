@@ -9,8 +9,13 @@ reader (xlrd, with the formatting information):
 
 Rows and columns count from 0; numbers print as Python's repr of the float;
 texts print as they are (UTF-8), with line breaks as \\n.
+
+With --stream first, it prints only the compound file's Workbook stream:
+"<length> <adler32>".
 """
+import os
 import sys
+import zlib
 
 import xlrd
 
@@ -66,5 +71,16 @@ def main(path):
                                                  font_text(font)))
 
 
+def stream(path):
+    from xlrd import compdoc
+    with open(path, "rb") as f:
+        doc = compdoc.CompDoc(f.read(), logfile=open(os.devnull, "w"))
+    data = doc.get_named_stream("Workbook")
+    print("%d %d" % (len(data), zlib.adler32(data)))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--stream":
+        stream(sys.argv[2])
+    else:
+        main(sys.argv[1])
