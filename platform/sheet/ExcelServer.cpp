@@ -105,14 +105,13 @@ const TAutoMemberTable& TExcelWorkbooks::ClassMembers()
 
 Variant TExcelWorkbooks::Add()
 {
-    auto book = CreateAutoObject<TExcelWorkbook>(m_session);
-    book->SetProgID(ProgID());
+    auto book = std::make_shared<detail::TExcelBook>();
     for (int i = 1; i <= m_session->SheetsInNewWorkbook; ++i) {
         const std::string name = "Sheet" + std::to_string(i);
-        book->m_book->AddSheet(std::u16string(name.begin(), name.end()));
+        book->Book.AddSheet(std::u16string(name.begin(), name.end()));
     }
     m_session->Workbooks.push_back(book);
-    return Variant(std::move(book));
+    return Make<TExcelWorkbook>(std::move(book));
 }
 
 // TExcelWorkbook
@@ -127,17 +126,17 @@ const TAutoMemberTable& TExcelWorkbook::ClassMembers()
 
 Variant TExcelWorkbook::ActiveSheet()
 {
-    return Make<TExcelWorksheet>(m_book, std::size_t{0});
+    return Make<TExcelWorksheet>(std::shared_ptr<TXlsWorkbook>(m_book, &m_book->Book), std::size_t{0});
 }
 
 void TExcelWorkbook::SaveAs(const AnsiString& fileName)
 {
     try {
-        m_book->SaveToFile(fileName);
+        m_book->Book.SaveToFile(fileName);
     } catch (const Exception& e) {
         Fail("Cannot save the workbook as '" + fileName + "': " + e.Message(), ProgID());
     }
-    m_fullName = fileName;
+    m_book->FullName = fileName;
 }
 
 // TExcelWorksheet

@@ -63,15 +63,20 @@ inline constexpr int xlUnderlineStyleDoubleAccounting = 5;
 inline constexpr int xlColorIndexAutomatic = -4105;
 inline constexpr int xlColorIndexNone = -4142;
 
-class TExcelWorkbook;
-
 namespace detail {
-// What every object of one application shares.
+// An open workbook.
+struct TExcelBook {
+    TXlsWorkbook Book;
+    // The file it was last saved as; empty before.
+    AnsiString FullName;
+};
+// What every object of one application shares. The objects refer to it and
+// to the workbooks, never the other way round, so nothing holds itself.
 struct TExcelSession {
     int SheetsInNewWorkbook = 3;
     bool Visible = false;
     bool Quit = false;
-    std::vector<std::shared_ptr<TExcelWorkbook>> Workbooks;
+    std::vector<std::shared_ptr<TExcelBook>> Workbooks;
 };
 } // namespace detail
 
@@ -103,7 +108,7 @@ public:
     // For tests and the launcher.
     bool Visible() const { return m_session->Visible; }
     bool HasQuit() const { return m_session->Quit; }
-    const std::vector<std::shared_ptr<TExcelWorkbook>>& OpenWorkbooks() const { return m_session->Workbooks; }
+    const std::vector<std::shared_ptr<detail::TExcelBook>>& OpenWorkbooks() const { return m_session->Workbooks; }
 
 private:
     int GetSheetsInNewWorkbook() { return m_session->SheetsInNewWorkbook; }
@@ -128,20 +133,18 @@ private:
 class TExcelWorkbook : public TExcelObject {
     KW_AUTO_MEMBERS()
 public:
-    using TExcelObject::TExcelObject;
-    const TXlsWorkbook& Book() const { return *m_book; }
-    // The file the workbook was last saved as; empty before.
-    const AnsiString& FullName() const { return m_fullName; }
+    TExcelWorkbook(std::shared_ptr<detail::TExcelSession> session, std::shared_ptr<detail::TExcelBook> book)
+        : TExcelObject(std::move(session)), m_book(std::move(book))
+    {
+    }
 
 private:
-    friend class TExcelWorkbooks;
     Variant ActiveSheet();
     // Writes the workbook as an .xls file (a Windows-style name); a file of
     // that name is replaced.
     void SaveAs(const AnsiString& fileName);
 
-    std::shared_ptr<TXlsWorkbook> m_book = std::make_shared<TXlsWorkbook>();
-    AnsiString m_fullName;
+    std::shared_ptr<detail::TExcelBook> m_book;
 };
 
 class TExcelWorksheet : public TExcelObject {
