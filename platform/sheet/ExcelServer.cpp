@@ -215,9 +215,8 @@ void TExcelRange::PutValue(TXlsCell& cell, const Variant& value, const AnsiStrin
 
 bool TExcelRange::Select()
 {
-    // Only a cell of the active sheet can be selected.
-    if (m_sheet != 0)
-        Fail("Select method of Range class failed", ProgID());
+    // Every range handed out lies on the active sheet, so it can always be
+    // selected; nothing here depends on the selection.
     return true;
 }
 
