@@ -78,16 +78,17 @@ void TUserDefIni::DeleteFormat(const AnsiString& reportID, const AnsiString& key
 AnsiString TUserDefIni::EncodeIniKey(const AnsiString& text)
 {
     const std::string& s = text.str();
-    // Blanks are trimmed only at the ends, so only there do they need
-    // encoding; the same holds for the characters that make a line a header
-    // or a comment, which count only at its start. Keeping "[" as it stands
-    // elsewhere also keeps double-byte characters whole, as it may be a
-    // trail byte.
+    // Blanks and control characters are trimmed only at the ends, so only
+    // there do they need encoding; the characters that make a line a header
+    // or a comment count only at its start. Keeping every other character as
+    // it stands keeps the keys the files already hold, and keeps double-byte
+    // characters whole ("[" may be a trail byte).
+    auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     std::size_t first = 0;
-    while (first < s.size() && s[first] == ' ')
+    while (first < s.size() && trimmed(s[first]))
         ++first;
     std::size_t last = s.size();
-    while (last > first && s[last - 1] == ' ')
+    while (last > first && trimmed(s[last - 1]))
         --last;
 
     std::string out;
@@ -95,7 +96,7 @@ AnsiString TUserDefIni::EncodeIniKey(const AnsiString& text)
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '=')
             out += "$EQUAL$";
-        else if (c < ' ' || i < first || i >= last || (i == 0 && (c == '[' || c == ';')))
+        else if (c == '\r' || c == '\n' || i < first || i >= last || (i == 0 && (c == '[' || c == ';')))
             AppendHex(out, c);
         else
             out += static_cast<char>(c);

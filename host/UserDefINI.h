@@ -10,9 +10,12 @@
 // Key values are whatever the document holds, so the key is encoded before it
 // reaches the file: a raw "=" would end the key early, a line break would
 // start a new line, a leading "[" or ";" would turn the line into a section
-// header or a comment, and blanks at either end would be trimmed away. "="
-// is written "$EQUAL$", as the files already on the workstations hold it;
-// every other such character is written "$hh$" (its byte in hexadecimal).
+// header or a comment, and blanks or control characters at either end would
+// be trimmed away. "=" is written "$EQUAL$", as the files already on the
+// workstations hold it; every other such character is written "$hh$" (its
+// byte in hexadecimal). A key value that holds such a code as plain text
+// ("$0D$") meets the encoded form of its character, as "$EQUAL$" always
+// did: "$" itself stays as it is, so the keys stored so far are found.
 //
 //   TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
 //   AnsiString format = defs->GetFormat("KWAT27", "A=B");   // "<New>" when none
