@@ -26,6 +26,7 @@
 #include "outside/workcenter/WorkCenter.h"
 #include "platform/display/Display.h"
 #include "platform/ole/ComObj.h"
+#include "platform/sheet/ExcelServer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -270,6 +271,7 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         auto open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
         appserver::SetLocalServerDatabase(open);
         appserver::RegisterLocalServerClasses();
+        RegisterSpreadsheetServer();
         // With --socket the daemon serves the same database, and the work
         // center and the module both reach it by a loopback name other than
         // the in-process address.
