@@ -27,7 +27,7 @@ protected:
     }
 
     Storage& Db() const { return m_storage->Db(); }
-    CompiledSql Compile(const std::string& text) const { return CompileSimpleSelect(text, Db().Dialect()); }
+    CompiledSql Compile(const std::string& text) const { return CompileSimpleSelect(text, Db().Dialect(), kDemoCompany); }
     SqlResult Run(const std::string& text)
     {
         CompiledSql s = Compile(text);
