@@ -108,9 +108,9 @@ TEST_P(SimpleSelect, AnythingElseIsRefused)
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(Compile(sql), EDatabaseError);
+        EXPECT_THROW(Compile(sql), EGrammarError);
     }
-    EXPECT_THROW(Compile(std::string(200, '(') + "1" + std::string(200, ')')), EDatabaseError);
+    EXPECT_THROW(Compile(std::string(200, '(') + "1" + std::string(200, ')')), EGrammarError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimpleSelect, ::testing::ValuesIn(appserver::testing::TestStorage::Backends()),
@@ -124,7 +124,7 @@ TEST(DeleteByKey, ReadsOnlyEqualitiesOfTextValues)
     for (const char* bad : {"DELETE FROM ATTACH", "DELETE FROM ATTACH WHERE Parent LIKE '%'",
              "DELETE FROM ATTACH WHERE Parent='x' OR 1=1", "DELETE FROM ATTACH WHERE Parent='x'; DROP TABLE QMSTA"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ParseDeleteByKey(bad), EDatabaseError);
+        EXPECT_THROW(ParseDeleteByKey(bad), EGrammarError);
     }
 }
 

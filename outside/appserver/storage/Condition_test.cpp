@@ -113,14 +113,14 @@ TEST(Condition, RefusesWhatIsOutsideTheGrammar)
     ConditionScope scope = HeadScope();
     for (const char* text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(CompileWhere(text, scope, SqlDialect::SQLite, "DEMO"), EDatabaseError);
+        EXPECT_THROW(CompileWhere(text, scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
     }
     std::string deep(5000, '(');
-    EXPECT_THROW(CompileWhere(deep + "QMSTA.TA001 = 'a'" + std::string(5000, ')'), scope, SqlDialect::SQLite, "DEMO"), EDatabaseError);
+    EXPECT_THROW(CompileWhere(deep + "QMSTA.TA001 = 'a'" + std::string(5000, ')'), scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
     std::string wide = "QMSTA.TA001 = 'a'";
     for (int i = 0; i < 60; ++i)
         wide = "((" + wide + ") + 'x')";
-    EXPECT_THROW(CompileWhere(wide + " = 'b'", scope, SqlDialect::SQLite, "DEMO"), EDatabaseError);
+    EXPECT_THROW(CompileWhere(wide + " = 'b'", scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
 }
 
 TEST(Condition, ReadsOrderLists)
@@ -141,7 +141,7 @@ TEST(Condition, ReadsOrderLists)
     }
     for (const char* bad : {"TA001;DROP TABLE QMSTA", "TA001 desc desc", "NOSUCH", "1", "TA001,", "(select 1)"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(CompileOrder(bad, scope, SqlDialect::SQLite), EDatabaseError);
+        EXPECT_THROW(CompileOrder(bad, scope, SqlDialect::SQLite), EGrammarError);
     }
 }
 
