@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using namespace appserver;
@@ -125,6 +127,20 @@ TEST(DeleteByKey, ReadsOnlyEqualitiesOfTextValues)
              "DELETE FROM ATTACH WHERE Parent='x' OR 1=1", "DELETE FROM ATTACH WHERE Parent='x'; DROP TABLE QMSTA"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseDeleteByKey(bad), EGrammarError);
+    }
+    // Cut or mangled anywhere, the statement gives its key or the grammar's
+    // refusal, nothing else.
+    const std::string whole = "DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='a||b'";
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = whole.substr(0, random() % (whole.size() + 1));
+        text.insert(random() % (text.size() + 1), 1, "'.=;$ \0xA"[random() % 10]);
+        try {
+            ParseDeleteByKey(text);
+        } catch (const EGrammarError&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "\"" << text << "\": " << e.what();
+        }
     }
 }
 
