@@ -363,6 +363,19 @@ private:
 
     // Conditions
 
+    // e := e op r, appended in place where no brackets are written, so a
+    // long list of conditions costs its length, not its length squared.
+    void Combine(Expr& e, const char* op, const Expr& r) const
+    {
+        if (m_o.GroupOperators) {
+            e.Sql = "(" + e.Sql + op + r.Sql + ")";
+        } else {
+            e.Sql += op;
+            e.Sql += r.Sql;
+        }
+        e = BooleanExpr(std::move(e.Sql));
+    }
+
     Expr Or()
     {
         Expr e = And();
@@ -371,7 +384,7 @@ private:
             Next();
             Expr r = And();
             RequireCondition(r);
-            e = BooleanExpr(Group(e.Sql + " OR " + r.Sql));
+            Combine(e, " OR ", r);
         }
         return e;
     }
@@ -384,7 +397,7 @@ private:
             Next();
             Expr r = Not();
             RequireCondition(r);
-            e = BooleanExpr(Group(e.Sql + " AND " + r.Sql));
+            Combine(e, " AND ", r);
         }
         return e;
     }
@@ -762,8 +775,8 @@ private:
         return Resolve(qualifier, column);
     }
 
-    // A qualifier names a table by its alias, or outside sub-queries by its
-    // own name too.
+    // A qualifier names a table by its alias; a condition's own tables, read
+    // outside any sub-query, go by their table name too.
     bool Names(const std::string& qualifier, const GrammarTable& t) const
     {
         return qualifier == Upper(t.Alias) || (m_frames.size() == 1 && qualifier == Upper(t.Table->Name));
