@@ -14,10 +14,14 @@ bool SimpleSqlReadable(const TableDef& t)
 
 namespace {
 
-// The column that holds the password hashes, should its table ever become
-// readable.
 bool ColumnReadable(const TableDef& t, const ColumnDef& c)
 {
+    // The sign-off job queue answers whether a document of the caller's
+    // company is queued (its company, program and key); who queued it and
+    // the job's data stay the server's.
+    if (SameText(t.Name, "MLJOBQUE"))
+        return SameText(c.Name, "ML001") || SameText(c.Name, "ML002") || SameText(c.Name, "ML003");
+    // The password hashes, should their table ever become readable.
     return !(SameText(t.Name, "QVZMA") && SameText(c.Name, "MA005"));
 }
 

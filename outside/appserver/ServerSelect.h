@@ -19,7 +19,9 @@
 // EDatabaseError): anything else, among it a second statement (";"),
 // comments, quoted identifiers, unknown tables or columns, other functions,
 // UNION, INTO, and the server's own tables (sessions, users and their
-// password hashes, rights, settings, query schemes; the SVR... tables).
+// password hashes, rights, settings, query schemes; the SVR... tables). Of
+// the sign-off job queue only the company, program and key columns are
+// read, the check the module makes after queueing a document.
 //
 //   CompiledSql s = CompileSimpleSelect("select MA007 FROM $$GMPMA AS GMPMA ", db.Dialect(), "DEMO");
 //   SqlResult r = db.Query(s.Sql, s.Params);

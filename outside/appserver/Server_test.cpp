@@ -381,6 +381,7 @@ TEST_P(ServerMembers, ASessionReadsNoOtherCompanysRowsThroughQueriesLookUpsOrSub
             "MB001", ""},
         {"SELECT COUNT(*) N FROM QMSTC WHERE TC002 = '20240002'", "N", "0"},
         {"SELECT TOP 1 1 REC FROM MLJOBQUE WHERE ML003 = '3401||20240002'", "REC", ""},
+        {"SELECT * FROM MLJOBQUE", "ML003", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -421,7 +422,8 @@ TEST_P(ServerMembers, SimpleSqlReadsNoneOfTheServersOwnTables)
     Connected();
     for (const char* refused : {"SELECT * FROM QVZMA", "SELECT A.* FROM ADMMB X, QVZMA A", "SELECT MA001 FROM QVZMA",
              "SELECT VCONDITION FROM DOCUS", "SELECT * FROM SVRUSERDEF", "SELECT SQL_TEXT FROM SVRLOOKUP",
-             "SELECT * FROM SVRSESSION", "SELECT MB001 FROM ADMMB WHERE EXISTS (SELECT 1 FROM QVZMA WHERE MA005 LIKE 'a%')"}) {
+             "SELECT * FROM SVRSESSION", "SELECT MB001 FROM ADMMB WHERE EXISTS (SELECT 1 FROM QVZMA WHERE MA005 LIKE 'a%')",
+             "SELECT ML006 FROM MLJOBQUE", "SELECT ML003 FROM MLJOBQUE WHERE ML004 = 'admin'"}) {
         SCOPED_TRACE(refused);
         EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({refused, "MA001"})); }).find("SimpleSql refused"),
             std::string::npos);
