@@ -134,7 +134,7 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
 Variant NamedFunctions::SimpleSql(const Variant& params)
 {
     std::vector<Variant> e = Args(params, 2, "SimpleSql");
-    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect());
+    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect(), m_who.CompanyID);
     SqlResult r = m_db.Query(sql.Sql, sql.Params);
     if (r.Empty())
         return Variant();

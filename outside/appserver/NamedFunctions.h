@@ -7,6 +7,7 @@
 // array) and answers in the shape the callers read:
 //
 //   "SimpleSql" [query, column list(, database, "N")]  rows of the listed columns, Empty for none
+//                                                      (the session's company's rows only; ServerSelect.h)
 //   "UnitConvert" [item, quantity, from, to]           [converted quantity]
 //   "QtyAdd" [item, a, b, "c,d,e"]                     a + b + c + d + e, rounded to the quantity digits
 //   "Calendar" ["1", YYYYMMDD, days]                   YYYYMMDD of the date plus the days

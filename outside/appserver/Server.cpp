@@ -346,7 +346,7 @@ AnsiString ServerSession::GetMessage(const AnsiString& kind, const AnsiString& c
 LookupAnswer ServerSession::Lookup(const std::string& tableCode, const std::string& queryNo, LookupRoute route,
     const std::vector<std::string>& keys)
 {
-    Who();
+    const Identity& who = Who();
     const std::string code = Trimmed(tableCode), number = Trimmed(queryNo);
     const std::string name = code + "/" + number;
     const std::string what = route == LookupRoute::Window ? "look-up window" : "look-up";
@@ -360,7 +360,7 @@ LookupAnswer ServerSession::Lookup(const std::string& tableCode, const std::stri
         if (static_cast<int>(keys.size()) < needed)
             throw EServerRefused(ClientText("The " + what + " " + name + " takes " + std::to_string(needed) +
                 " keys, " + std::to_string(keys.size()) + " given"));
-        return {entry.Rows[0][1].AsText(), RunLookup(m_db, code, number, route, keys)};
+        return {entry.Rows[0][1].AsText(), RunLookup(m_db, code, number, route, keys, who.CompanyID)};
     } catch (const EServerRefused&) {
         throw;
     } catch (const Exception& e) {
@@ -376,14 +376,20 @@ std::string ServerSession::QueryMaxSeq(const std::string& tableName, const std::
     const Identity& who = Who();
     // Table and field names become part of the statement, so only names of
     // the schema are taken; the key values are bound.
+    // It numbers documents: the fields are key fields of a document table
+    // (one numbered within its company), so it reads no other column.
     const TableDef* table = FindTable(SchemaName(tableName));
-    if (!table)
-        throw EServerRefused(ClientText("QueryMaxSeq: " + tableName + " is no table of the application server"));
+    if (!table || !table->FindColumn("COMPANY"))
+        throw EServerRefused(ClientText("QueryMaxSeq: " + tableName + " is no table of the application server's documents"));
     const std::vector<std::string> fields = SplitNames(fieldList);
+    auto isKey = [&](const std::string& f) {
+        const ColumnDef* c = table->FindColumn(f);
+        return c && std::find(table->PrimaryKey.begin(), table->PrimaryKey.end(), c->Name) != table->PrimaryKey.end();
+    };
     for (const std::string& f : fields)
-        if (f.empty() || !table->FindColumn(f))
-            throw EServerRefused(ClientText("QueryMaxSeq: " + fieldList + " names a field that " + table->Name +
-                " does not have"));
+        if (!isKey(f))
+            throw EServerRefused(ClientText("QueryMaxSeq: " + fieldList + " names a field that is no key field of " +
+                table->Name));
     if (keys.size() + 1 < fields.size())
         throw EServerRefused("QueryMaxSeq: " + std::to_string(fields.size() - 1) + " keys are needed, " +
             std::to_string(keys.size()) + " given");
@@ -396,20 +402,19 @@ std::string ServerSession::QueryMaxSeq(const std::string& tableName, const std::
     }
     // Documents are numbered within their company, and no caller learns
     // another company's numbers.
-    if (table->FindColumn("COMPANY")) {
-        sql += " AND COMPANY = ?";
-        params.emplace_back(who.CompanyID);
-    }
+    sql += " AND COMPANY = ?";
+    params.emplace_back(who.CompanyID);
     SqlResult r;
     try {
         r = m_db.Query(sql, params);
-    } catch (const EDatabaseError& e) {
-        throw EServerRefused("QueryMaxSeq failed: " + e.Message());
+    } catch (const EDatabaseError&) {
+        // The database's message may quote stored values.
+        throw EServerRefused("QueryMaxSeq failed");
     }
     const ColumnDef* column = table->FindColumn(serial);
     const std::string last = r.Empty() || r.Rows[0][0].IsNull() ? std::string() : r.Rows[0][0].AsText();
     if (last.find_first_not_of("0123456789") != std::string::npos)
-        throw EServerRefused(ClientText("QueryMaxSeq: the last " + serial + " \"" + last + "\" is no number"));
+        throw EServerRefused(ClientText("QueryMaxSeq: the last " + serial + " is no number"));
     return NextNumber(last, column->Kind == ColumnKind::Text ? column->Size : 1);
 }
 

@@ -122,15 +122,17 @@ public:
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language = {});
 
     // The work center's services, for an authenticated session (texts in
-    // UTF-8). Lookup runs the catalogued query with the caller's keys; it
-    // raises EServerRefused when no such query exists, when fewer keys are
-    // given than the query takes, or when the database fails, and an answer
-    // without rows is "not found". QueryMaxSeq answers the next serial number
-    // of a document: the highest value of the last field of fieldList among
-    // the rows whose other fields equal keys, plus one, as text of the
-    // field's width ("0001" after "0000"; the first is 1). Table and fields
-    // must be the schema's, and a table with a COMPANY column is counted
-    // within the session's company only.
+    // UTF-8). Lookup runs the catalogued query with the caller's keys and
+    // the session's company (entries reading a company's rows read the
+    // session's company's only); it raises EServerRefused when no such query
+    // exists, when fewer keys are given than the query takes, or when the
+    // database fails, and an answer without rows is "not found". QueryMaxSeq
+    // answers the next serial number of a document: the highest value of the
+    // last field of fieldList among the session's company's rows whose other
+    // fields equal keys, plus one, as text of the field's width ("0001" after
+    // "0000"; the first is 1). The table must be a document table (one with a
+    // COMPANY column) and the fields its key fields; its refusals quote no
+    // stored value.
     LookupAnswer Lookup(const std::string& tableCode, const std::string& queryNo, LookupRoute route,
         const std::vector<std::string>& keys);
     std::string QueryMaxSeq(const std::string& table, const std::string& fieldList,

@@ -13,16 +13,21 @@
 // "(NOLOCK)" / "WITH (NOLOCK)", which is dropped; comma joins and [LEFT |
 // INNER] JOIN ... ON; WHERE with comparisons, LIKE, IN, BETWEEN, IS NULL,
 // EXISTS, AND/OR/NOT and sub-queries; GROUP BY, HAVING and ORDER BY ...
-// ASC/DESC. Refused with EDatabaseError: anything else, among it a second
-// statement (";"), comments, quoted identifiers, unknown tables or columns,
-// other functions, UNION, INTO, and the tables that hold secrets or other
-// users' data (the server's own SVR... tables, the password hash column).
+// ASC/DESC. `*` and `alias.*` stand for the columns a query may read. The
+// rows of a table with a company column (CompanyColumn) are the caller's
+// company's only, in every FROM and join. Refused with EGrammarError (an
+// EDatabaseError): anything else, among it a second statement (";"),
+// comments, quoted identifiers, unknown tables or columns, other functions,
+// UNION, INTO, and the server's own tables (sessions, users and their
+// password hashes, rights, settings, query schemes; the SVR... tables). Of
+// the sign-off job queue only the company, program and key columns are
+// read, the check the module makes after queueing a document.
 //
-//   CompiledSql s = CompileSimpleSelect("select MA007 FROM $$GMPMA AS GMPMA ", db.Dialect());
+//   CompiledSql s = CompileSimpleSelect("select MA007 FROM $$GMPMA AS GMPMA ", db.Dialect(), "DEMO");
 //   SqlResult r = db.Query(s.Sql, s.Params);
 
-#include "outside/appserver/storage/Condition.h"
 #include "outside/appserver/storage/Schema.h"
+#include "outside/appserver/storage/SqlGrammar.h"
 #include "outside/appserver/storage/Storage.h"
 
 #include <string>
@@ -35,7 +40,10 @@ namespace appserver {
 // Longest statement text accepted, in bytes.
 inline constexpr std::size_t kMaxSimpleSelectLength = 64 * 1024;
 
-CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect);
+CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect, std::string_view company);
+
+// Whether a query may read the table at all.
+bool SimpleSqlReadable(const TableDef& table);
 
 // The one statement that changes data a client may send (through the named
 // server function "TransactionSQL"): DELETE FROM [$$|<db>..]TABLE WHERE

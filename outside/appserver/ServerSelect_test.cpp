@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using namespace appserver;
@@ -27,7 +29,7 @@ protected:
     }
 
     Storage& Db() const { return m_storage->Db(); }
-    CompiledSql Compile(const std::string& text) const { return CompileSimpleSelect(text, Db().Dialect()); }
+    CompiledSql Compile(const std::string& text) const { return CompileSimpleSelect(text, Db().Dialect(), kDemoCompany); }
     SqlResult Run(const std::string& text)
     {
         CompiledSql s = Compile(text);
@@ -108,9 +110,9 @@ TEST_P(SimpleSelect, AnythingElseIsRefused)
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(Compile(sql), EDatabaseError);
+        EXPECT_THROW(Compile(sql), EGrammarError);
     }
-    EXPECT_THROW(Compile(std::string(200, '(') + "1" + std::string(200, ')')), EDatabaseError);
+    EXPECT_THROW(Compile(std::string(200, '(') + "1" + std::string(200, ')')), EGrammarError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SimpleSelect, ::testing::ValuesIn(appserver::testing::TestStorage::Backends()),
@@ -124,7 +126,21 @@ TEST(DeleteByKey, ReadsOnlyEqualitiesOfTextValues)
     for (const char* bad : {"DELETE FROM ATTACH", "DELETE FROM ATTACH WHERE Parent LIKE '%'",
              "DELETE FROM ATTACH WHERE Parent='x' OR 1=1", "DELETE FROM ATTACH WHERE Parent='x'; DROP TABLE QMSTA"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ParseDeleteByKey(bad), EDatabaseError);
+        EXPECT_THROW(ParseDeleteByKey(bad), EGrammarError);
+    }
+    // Cut or mangled anywhere, the statement gives its key or the grammar's
+    // refusal, nothing else.
+    const std::string whole = "DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='a||b'";
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = whole.substr(0, random() % (whole.size() + 1));
+        text.insert(random() % (text.size() + 1), 1, "'.=;$ \0xA"[random() % 10]);
+        try {
+            ParseDeleteByKey(text);
+        } catch (const EGrammarError&) {
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "\"" << text << "\": " << e.what();
+        }
     }
 }
 

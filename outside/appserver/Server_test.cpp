@@ -340,6 +340,117 @@ TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
     EXPECT_NE(Failure([&] { next("QMSTA", "TA001,TA002 OR 1=1", VarArrayOf({"A"})); }).find("names a field"), std::string::npos);
 }
 
+// A second company in the world's database: the demo document 20240002 with
+// its items and defects, an item row of company OTHER under the demo
+// company's document 20240001, a user and a sign-off job of OTHER.
+void AddSecondCompany(Storage& db)
+{
+    for (const char* t : {"UPDATE QMSTA SET COMPANY = 'OTHER' WHERE TA002 = '20240002'",
+             "UPDATE QMSTB SET COMPANY = 'OTHER' WHERE TB002 = '20240002'",
+             "UPDATE QMSTC SET COMPANY = 'OTHER' WHERE TC002 = '20240002'",
+             "INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004, COMPANY, FLAG) "
+             "VALUES ('3401', '20240001', '0001', '0001', '0001', 'QX', 'OTHER', 0)",
+             "INSERT INTO QVZMA (MA001, MA002, MA003, MA004, MA005) VALUES ('otheradm', 'x', 'OTHER', 'Y', 'hash-of-other')",
+             "INSERT INTO MLJOBQUE (ML001, ML002, ML003) VALUES ('OTHER', 'KWAT27', '3401||20240002')"})
+        db.Execute(t);
+}
+
+TEST_P(ServerMembers, ASessionReadsNoOtherCompanysRowsThroughQueriesLookUpsOrSubQueries)
+{
+    Variant s = Connected();
+    AddSecondCompany(*world.Open());
+    auto rows = [&](const char* sql, const char* columns) {
+        Variant r = Counter("SimpleSql", VarArrayOf({sql, columns}));
+        std::string out;
+        for (int i = 0; r.IsArray() && i <= VarArrayHighBound(r, 1); ++i)
+            out += (out.empty() ? "" : ",") + Text(r[i][0]);
+        return out;
+    };
+    struct Case {
+        const char* sql;
+        const char* columns;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"SELECT TA002 FROM QMSTA ORDER BY TA002", "TA002", "20240001"},
+        {"SELECT * FROM $$QMSTA A", "TA002", "20240001"},
+        {"SELECT B.TB004 FROM QMSTA A, QMSTB B WHERE B.TB002 = A.TA002 ORDER BY B.TB004", "TB004", "Q001,Q002"},
+        {"SELECT ME001 FROM QMSME E LEFT JOIN QMSTB B ON B.TB004 = E.ME001 WHERE B.TB004 IS NOT NULL ORDER BY ME001",
+            "ME001", "Q001,Q002"},
+        {"SELECT MB001 FROM ADMMB WHERE MB001 = 'KWAT27' AND EXISTS (SELECT 1 FROM QMSTB WHERE TB004 IN ('Q005', 'QX'))",
+            "MB001", ""},
+        {"SELECT COUNT(*) N FROM QMSTC WHERE TC002 = '20240002'", "N", "0"},
+        {"SELECT TOP 1 1 REC FROM MLJOBQUE WHERE ML003 = '3401||20240002'", "REC", ""},
+        {"SELECT * FROM MLJOBQUE", "ML003", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(rows(c.sql, c.columns), c.found);
+    }
+
+    // The look-ups: a document by its key, the user list.
+    auto lookup = [&](const char* table, const char* query, const char* route, const Variant& keys) {
+        Variant r = s.OleFunction("RunLookup", table, query, route, keys)[2];
+        std::string out;
+        for (int i = 0; r.IsArray() && i <= VarArrayHighBound(r, 1); ++i)
+            out += (out.empty() ? "" : ",") + Text(r[i][0]);
+        return out;
+    };
+    EXPECT_EQ(lookup("C", "93", "C", VarArrayOf({"3401", "20240001", "0001", "0001", "0001"})), "3401");
+    EXPECT_EQ(lookup("C", "93", "C", VarArrayOf({"3401", "20240002", "0001", "0001", "0001"})), "");
+    EXPECT_EQ(lookup("C", "89", "C", VarArrayOf({"3401", "20240002", "0001", "0001", "0001"})), "");
+    EXPECT_EQ(lookup("QVZMA", "01", "W", VarArrayOf({})), "admin,guest,viewer");
+    EXPECT_EQ(lookup("QVZMA", "01", "C", VarArrayOf({"otheradm"})), "");
+    EXPECT_EQ(lookup("MLJOBQUE", "02", "C", VarArrayOf({"OTHER", "KWAT27", "3401||20240002"})), "");
+
+    // A body sub-query of a data request counts the session's company's
+    // items only.
+    auto found = [&](const char16_t* condition) {
+        s.OleFunction("AS_DataRequest", "pvdMain", VarArrayOf({WideString(condition), WideString()}));
+        return s.OleFunction("GetRecCount").AsInteger();
+    };
+    EXPECT_EQ(found(u"(select count(*) from QMSTB B where B.TB001 = QMSTA.TA001 and B.TB002 = QMSTA.TA002 and "
+                    u"B.TB004 = 'Q001') > 0"),
+        1);
+    EXPECT_EQ(found(u"(select count(*) from QMSTB B where B.TB001 = QMSTA.TA001 and B.TB002 = QMSTA.TA002 and "
+                    u"B.TB004 = 'QX') > 0"),
+        0);
+}
+
+TEST_P(ServerMembers, SimpleSqlReadsNoneOfTheServersOwnTables)
+{
+    Connected();
+    for (const char* refused : {"SELECT * FROM QVZMA", "SELECT A.* FROM ADMMB X, QVZMA A", "SELECT MA001 FROM QVZMA",
+             "SELECT VCONDITION FROM DOCUS", "SELECT * FROM SVRUSERDEF", "SELECT SQL_TEXT FROM SVRLOOKUP",
+             "SELECT * FROM SVRSESSION", "SELECT MB001 FROM ADMMB WHERE EXISTS (SELECT 1 FROM QVZMA WHERE MA005 LIKE 'a%')",
+             "SELECT ML006 FROM MLJOBQUE", "SELECT ML003 FROM MLJOBQUE WHERE ML004 = 'admin'"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({refused, "MA001"})); }).find("SimpleSql refused"),
+            std::string::npos);
+    }
+}
+
+TEST_P(ServerMembers, QueryMaxSeqReadsOnlyDocumentNumbersAndItsErrorsCarryNoData)
+{
+    Variant s = Connected();
+    auto next = [&](const char* table, const char* fields, const Variant& keys) {
+        return Failure([&] { s.OleFunction("QueryMaxSeq", table, fields, keys); });
+    };
+    for (const auto& [table, fields, says] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"QVZMA", "MA001,MA005", "no table"},
+             {"SVRUSERDEF", "USER_ID,CONTENT", "no table"},
+             {"QMSTA", "TA001,TA015", "no key field"},
+             {"QMSTA", "TA001,CREATOR", "no key field"}}) {
+        SCOPED_TRACE(std::string(table) + " " + fields);
+        EXPECT_NE(next(table, fields, VarArrayOf({"admin"})).find(says), std::string::npos);
+    }
+    world.Open()->Execute("INSERT INTO QMSTA (TA001, TA002, TA003, TAC04, TA026, COMPANY, FLAG) "
+                          "VALUES ('3409', '20249999', '0001', '0001', 'S3CR', 'DEMO', 0)");
+    std::string failure = next("QMSTA", "TA001,TA002,TA003,TAC04,TA026", VarArrayOf({"3409", "20249999", "0001", "0001"}));
+    EXPECT_NE(failure.find("no number"), std::string::npos);
+    EXPECT_EQ(failure.find("S3CR"), std::string::npos) << failure;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ServerParams(), ServerParamName);
 
 } // namespace

@@ -33,7 +33,8 @@ void AddColorColumns(ProviderLevel& level, const pugi::xml_node& part, const Con
         c.Size = 255;
         std::string cases;
         for (pugi::xml_node condition : component.children("condition")) {
-            CompiledSql test = CompileWhere(condition.attribute("value").as_string(), scope, dialect);
+            // Colour scopes allow no sub-query tables.
+            CompiledSql test = CompileWhere(condition.attribute("value").as_string(), scope, dialect, {});
             if (test.Sql.empty())
                 continue;
             std::string colour = ColorItem("bkcolor", condition.attribute("bkcolor").as_string()) +
@@ -225,7 +226,7 @@ Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Va
         where = WideArg(data);
     }
     // Both are checked before either replaces the current ones.
-    CompiledSql compiledWhere = CompileWhere(where, *p.Scope, m_session->Db->Dialect());
+    CompiledSql compiledWhere = CompileWhere(where, *p.Scope, m_session->Db->Dialect(), m_session->CompanyID);
     CompiledSql compiledOrder = CompileOrder(order, *p.Scope, m_session->Db->Dialect());
     p.ClientWhere = std::move(compiledWhere);
     p.ClientOrder = std::move(compiledOrder);

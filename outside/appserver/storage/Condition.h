@@ -8,17 +8,20 @@
 // the other one (RPAD and "||"). Only that grammar is accepted: comparisons,
 // LIKE, IN, BETWEEN, IS NULL, AND/OR/NOT, parentheses, literals, the known
 // columns of the provider's tables, SUBSTRING and RPAD, and the one
-// sub-query form "(select count(*) from <table> [joins] where ...) > 0".
-// Anything else (an unknown column or table, another function, a second
-// statement, a comment, UNION, ...) is refused with EDatabaseError.
+// sub-query form "(select count(*) from <table> [joins] where ...) > 0",
+// whose tables give the rows of the caller's company only. Anything else
+// (an unknown column or table, another function, a second statement, a
+// comment, UNION, ...) is refused with EGrammarError (SqlGrammar.h), an
+// EDatabaseError.
 //
 //   ConditionScope scope;
 //   scope.AddTable(*FindTable("QMSTA"), "QMSTA");
 //   scope.AllowInSubquery(*FindTable("QMSTB"));
-//   CompiledSql where = CompileWhere("QMSTA.TA001 = 'A1' and TA002 like '2024%'", scope, db.Dialect());
+//   CompiledSql where = CompileWhere("QMSTA.TA001 = 'A1' and TA002 like '2024%'", scope, db.Dialect(), "DEMO");
 //   db.Query("SELECT ... FROM QMSTA QMSTA WHERE " + where.Sql, where.Params);
 
 #include "outside/appserver/storage/Schema.h"
+#include "outside/appserver/storage/SqlGrammar.h"
 #include "outside/appserver/storage/Storage.h"
 
 #include <string>
@@ -48,13 +51,10 @@ private:
     std::vector<const TableDef*> m_subquery;
 };
 
-struct CompiledSql {
-    std::string Sql; // empty for an empty condition or order
-    SqlParams Params;
-};
-
 // A WHERE text (without the word WHERE). Blank text gives an empty result.
-CompiledSql CompileWhere(std::string_view text, const ConditionScope& scope, SqlDialect dialect);
+// The company's rows are the only ones its sub-queries count; an empty
+// company is for scopes that allow no sub-query tables.
+CompiledSql CompileWhere(std::string_view text, const ConditionScope& scope, SqlDialect dialect, std::string_view company);
 
 // An ORDER BY list: "TA001,TA002" or "QMSTA.TA001 asc,QMSTA.TA002 desc".
 CompiledSql CompileOrder(std::string_view text, const ConditionScope& scope, SqlDialect dialect);

@@ -62,19 +62,24 @@ TEST(Condition, RewritesTheClientFormsWithBoundLiterals)
          "QMSME.ME001 = QMSTB.TB004 where  (QMSTA.TA001=QMSTB.TB001) and (QMSTA.TA002=QMSTB.TB002) and  ( (QMSME.ME002 "
          "like '外%') ) ) > 0 ",
             "((QMSTA.TA001 = ?)) AND (SELECT COUNT(*) FROM QMSTB QMSTB LEFT JOIN QMSME QMSME ON QMSME.ME001 = QMSTB.TB004 "
-            "WHERE (QMSTA.TA001 = QMSTB.TB001) AND (QMSTA.TA002 = QMSTB.TB002) AND ((QMSME.ME002 LIKE ?))) > ?",
-            "3401|外%|0"},
+            "WHERE ((QMSTA.TA001 = QMSTB.TB001) AND (QMSTA.TA002 = QMSTB.TB002) AND ((QMSME.ME002 LIKE ?))) AND "
+            "QMSTB.COMPANY = ?) > ?",
+            "3401|外%|DEMO|0"},
         {"(select count(*) from $$QMSTB B where B.TB001 = TA001 and TB004 = 'Q1') > 0",
-            "(SELECT COUNT(*) FROM QMSTB B WHERE B.TB001 = QMSTA.TA001 AND B.TB004 = ?) > ?", "Q1|0"},
+            "(SELECT COUNT(*) FROM QMSTB B WHERE (B.TB001 = QMSTA.TA001 AND B.TB004 = ?) AND B.COMPANY = ?) > ?",
+            "Q1|DEMO|0"},
+        {"(select count(*) from QMSME E left join QMSTB B on B.TB004 = E.ME001 where E.ME001 = 'Q1') > 0",
+            "(SELECT COUNT(*) FROM QMSME E LEFT JOIN QMSTB B ON (B.TB004 = E.ME001) AND B.COMPANY = ? WHERE E.ME001 = ?) > ?",
+            "DEMO|Q1|0"},
     };
     ConditionScope scope = HeadScope();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        CompiledSql out = CompileWhere(c.text, scope, SqlDialect::SQLite);
+        CompiledSql out = CompileWhere(c.text, scope, SqlDialect::SQLite, "DEMO");
         EXPECT_EQ(out.Sql, c.sql);
         EXPECT_EQ(Params(out.Params), c.params);
     }
-    EXPECT_EQ(CompileWhere("QMSTA.TA015 like 'a%'", scope, SqlDialect::PostgreSQL).Sql, "QMSTA.TA015 ILIKE ? ESCAPE ''");
+    EXPECT_EQ(CompileWhere("QMSTA.TA015 like 'a%'", scope, SqlDialect::PostgreSQL, "DEMO").Sql, "QMSTA.TA015 ILIKE ? ESCAPE ''");
 }
 
 TEST(Condition, RefusesWhatIsOutsideTheGrammar)
@@ -108,14 +113,14 @@ TEST(Condition, RefusesWhatIsOutsideTheGrammar)
     ConditionScope scope = HeadScope();
     for (const char* text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(CompileWhere(text, scope, SqlDialect::SQLite), EDatabaseError);
+        EXPECT_THROW(CompileWhere(text, scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
     }
     std::string deep(5000, '(');
-    EXPECT_THROW(CompileWhere(deep + "QMSTA.TA001 = 'a'" + std::string(5000, ')'), scope, SqlDialect::SQLite), EDatabaseError);
+    EXPECT_THROW(CompileWhere(deep + "QMSTA.TA001 = 'a'" + std::string(5000, ')'), scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
     std::string wide = "QMSTA.TA001 = 'a'";
     for (int i = 0; i < 60; ++i)
         wide = "((" + wide + ") + 'x')";
-    EXPECT_THROW(CompileWhere(wide + " = 'b'", scope, SqlDialect::SQLite), EDatabaseError);
+    EXPECT_THROW(CompileWhere(wide + " = 'b'", scope, SqlDialect::SQLite, "DEMO"), EGrammarError);
 }
 
 TEST(Condition, ReadsOrderLists)
@@ -136,7 +141,7 @@ TEST(Condition, ReadsOrderLists)
     }
     for (const char* bad : {"TA001;DROP TABLE QMSTA", "TA001 desc desc", "NOSUCH", "1", "TA001,", "(select 1)"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(CompileOrder(bad, scope, SqlDialect::SQLite), EDatabaseError);
+        EXPECT_THROW(CompileOrder(bad, scope, SqlDialect::SQLite), EGrammarError);
     }
 }
 
@@ -167,7 +172,7 @@ TEST_P(ConditionBackend, CompiledConditionsSelectTheRightDocuments)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        CompiledSql where = CompileWhere(c.where, scope, db->Dialect());
+        CompiledSql where = CompileWhere(c.where, scope, db->Dialect(), "DEMO");
         CompiledSql order = CompileOrder("TA001,TA002", scope, db->Dialect());
         SqlResult r = db->Query("SELECT QMSTA.TA002 FROM QMSTA QMSTA" + (where.Sql.empty() ? "" : " WHERE " + where.Sql) +
                 " ORDER BY " + order.Sql,

@@ -20,7 +20,7 @@ class DemoDatabase : public ::testing::TestWithParam<std::string> {};
 std::vector<SqlRow> Look(Storage& db, const char* table, const char* query, LookupRoute route,
     std::vector<std::string> keys)
 {
-    return RunLookup(db, table, query, route, keys).Rows;
+    return RunLookup(db, table, query, route, keys, kDemoCompany).Rows;
 }
 
 TEST_P(DemoDatabase, EveryCataloguedLookupRunsAndAnswersItsListedColumns)
@@ -30,13 +30,13 @@ TEST_P(DemoDatabase, EveryCataloguedLookupRunsAndAnswersItsListedColumns)
     EXPECT_FALSE(InitializeIfEmpty(*db, kFastHashes));
     for (const auto& e : StandardLookups()) {
         SCOPED_TRACE(e.TableCode + "/" + e.QueryNo + " " + static_cast<char>(e.Route));
-        SqlResult r = RunLookup(*db, e.TableCode, e.QueryNo, e.Route, std::vector<std::string>(14, "x"));
+        SqlResult r = RunLookup(*db, e.TableCode, e.QueryNo, e.Route, std::vector<std::string>(14, "x"), kDemoCompany);
         std::size_t listed = 1;
         for (char c : e.Columns)
             listed += c == ',';
         EXPECT_EQ(r.Columns.size(), listed);
     }
-    EXPECT_THROW(RunLookup(*db, "NOSUCH", "01", LookupRoute::Check, {}), EDatabaseError);
+    EXPECT_THROW(RunLookup(*db, "NOSUCH", "01", LookupRoute::Check, {}, kDemoCompany), EDatabaseError);
 }
 
 TEST_P(DemoDatabase, LookupsAnswerInThePositionsTheRulesRead)

@@ -10,13 +10,16 @@ namespace {
 constexpr auto C = LookupRoute::Check;
 constexpr auto W = LookupRoute::Window;
 
+// "C" in a key map: the session's company, never a key the caller sends.
+constexpr int kCompanyKey = -1;
+
 // The totals an arrival line has behind it: per inspection batch, the last
 // confirmed inspection that is not waiting for a re-inspection counts.
 constexpr const char* kArrivalTotals =
     "SELECT A.TA001, A.TA002, A.TA003, SUM(A.TAC01) AS ACC, SUM(A.TA008) AS RET, SUM(A.TAC03) AS ACCP, "
     "SUM(A.TA041) AS RETP, SUM(A.TA025) AS SCR, SUM(A.TA042) AS SCRP, SUM(A.TA007) AS DES, SUM(A.TA031) AS DESP "
-    "FROM QMSTA A WHERE A.TA014 = 'Y' AND A.TA011 <> '5' AND A.TA026 = (SELECT MAX(B.TA026) FROM QMSTA B "
-    "WHERE B.TA001 = A.TA001 AND B.TA002 = A.TA002 AND B.TA003 = A.TA003 AND B.TAC04 = A.TAC04 AND B.TA014 = 'Y') "
+    "FROM QMSTA A WHERE A.COMPANY = ? AND A.TA014 = 'Y' AND A.TA011 <> '5' AND A.TA026 = (SELECT MAX(B.TA026) "
+    "FROM QMSTA B WHERE B.COMPANY = A.COMPANY AND B.TA001 = A.TA001 AND B.TA002 = A.TA002 AND B.TA003 = A.TA003 AND B.TAC04 = A.TAC04 AND B.TA014 = 'Y') "
     "GROUP BY A.TA001, A.TA002, A.TA003";
 
 // A document type the user may use: no user listed for the type, or the user.
@@ -49,10 +52,11 @@ std::vector<LookupEntry> MakeLookups()
         "SELECT Q.MQ002, Q.MQ005, T.MT003, T.MT004, T.MT005, T.MT006 FROM ADMMQ Q "
         "JOIN ADMMT T ON T.MT001 = Q.MQ001 AND T.MT002 = Q.MQ002 "
         "WHERE Q.MQ001 = ? AND (Q.MQ002 = ? OR Q.MQ002 = '****') ORDER BY Q.MQ002 DESC, T.MT003");
-    add("MLJOBQUE", "02", C, "document queued for sign-off", "ML003", "1,2,3",
-        "SELECT ML003 FROM MLJOBQUE WHERE ML001 = ? AND ML002 = ? AND ML003 = ?");
-    add("QVZMA", "01", C, "user", "MA001,MA002", "1", "SELECT MA001, MA002 FROM QVZMA WHERE MA001 = ?");
-    add("QVZMA", "01", W, "users", "MA001,MA002", "", "SELECT MA001, MA002 FROM QVZMA ORDER BY MA001");
+    add("MLJOBQUE", "02", C, "document queued for sign-off", "ML003", "C,1,2,3",
+        "SELECT ML003 FROM MLJOBQUE WHERE ML001 = ? AND ML001 = ? AND ML002 = ? AND ML003 = ?");
+    add("QVZMA", "01", C, "user", "MA001,MA002", "1,C", "SELECT MA001, MA002 FROM QVZMA WHERE MA001 = ? AND MA003 = ?");
+    add("QVZMA", "01", W, "users", "MA001,MA002", "C",
+        "SELECT MA001, MA002 FROM QVZMA WHERE MA003 = ? ORDER BY MA001");
 
     // Head rules.
     add("CMSMQ", "04", C, "inspection document type the user may use",
@@ -67,7 +71,7 @@ std::vector<LookupEntry> MakeLookups()
         "CD004,CD005,CD006,CD007,CD008,C06,CD010,CD011,CD012,CD016,C11,CD018,CD019,C14,C15,CD022,CD023,CD024,CD025,"
         "CD026,CD027,CD028,CD029,C24,CD033,C26,C27,CC003,C29,CC005,C31,CC010,C33,C34,CD035,CC005C1,TD017C1,CD038,"
         "C39,C40,C41,TD017,TD029,TD025",
-        "1,2,3,4",
+        "C,1,2,3,4",
         std::string("SELECT D.CD004, D.CD005, D.CD006, D.CD007, D.CD008, '', D.CD010, D.CD011, D.CD012, D.CD016, '', "
                     "COALESCE(T.ACC, 0), COALESCE(T.RET, 0), '', '', D.CD022, D.CD023, COALESCE(T.ACCP, 0), "
                     "COALESCE(T.RETP, 0), COALESCE(T.SCR, 0), COALESCE(T.SCRP, 0), COALESCE(T.DES, 0), "
@@ -97,15 +101,17 @@ std::vector<LookupEntry> MakeLookups()
     add("C", "67", C, "sampling unit of an item (**** for every item)", "MC002,MC003", "1,2,3",
         "SELECT MC002, MC003 FROM QMSMC WHERE MC001 = ? OR MC001 = ? "
         "ORDER BY CASE WHEN MC001 = ? THEN 0 ELSE 1 END LIMIT 1");
-    add("C", "68", C, "last inspection batch of an arrival line", "TAC04", "1,2,3",
-        "SELECT MAX(TAC04) FROM QMSTA WHERE TA001 = ? AND TA002 = ? AND TA003 = ? HAVING COUNT(*) > 0");
-    add("C", "69", C, "last inspection count of a batch", "TA026", "1,2,3,4",
-        "SELECT MAX(TA026) FROM QMSTA WHERE TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? HAVING COUNT(*) > 0");
+    add("C", "68", C, "last inspection batch of an arrival line", "TAC04", "C,1,2,3",
+        "SELECT MAX(TAC04) FROM QMSTA WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? HAVING COUNT(*) > 0");
+    add("C", "69", C, "last inspection count of a batch", "TA026", "C,1,2,3,4",
+        "SELECT MAX(TA026) FROM QMSTA WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? "
+        "HAVING COUNT(*) > 0");
     add("C", "80", C, "quantities of a batch awaiting re-inspection",
-        "TA008,TAC01,TA025,TA007,TA032,R05,TA041,TAC03,TA042,TA031,TA033", "1,2,3,4",
+        "TA008,TAC01,TA025,TA007,TA032,R05,TA041,TAC03,TA042,TA031,TA033", "C,1,2,3,4",
         "SELECT A.TA008, A.TAC01, A.TA025, A.TA007, A.TA032, '', A.TA041, A.TAC03, A.TA042, A.TA031, A.TA033 "
-        "FROM QMSTA A WHERE A.TA001 = ? AND A.TA002 = ? AND A.TA003 = ? AND A.TAC04 = ? AND A.TA014 = 'Y' "
-        "AND A.TA011 = '5' AND A.TA026 = (SELECT MAX(B.TA026) FROM QMSTA B WHERE B.TA001 = A.TA001 AND "
+        "FROM QMSTA A WHERE A.COMPANY = ? AND A.TA001 = ? AND A.TA002 = ? AND A.TA003 = ? AND A.TAC04 = ? "
+        "AND A.TA014 = 'Y' AND A.TA011 = '5' AND A.TA026 = (SELECT MAX(B.TA026) FROM QMSTA B "
+        "WHERE B.COMPANY = A.COMPANY AND B.TA001 = A.TA001 AND "
         "B.TA002 = A.TA002 AND B.TA003 = A.TA003 AND B.TAC04 = A.TAC04 AND B.TA014 = 'Y')");
     add("CMSMK", "01", C, "employee with a status", "MK002,MK003,MK004", "1,2",
         "SELECT MK002, MK003, MK004 FROM CMSMK WHERE MK001 = ? AND MK004 = ?");
@@ -121,8 +127,8 @@ std::vector<LookupEntry> MakeLookups()
         "SELECT NI002, NI003 FROM CMSNI WHERE NI001 = ? AND NI002 = ?");
     add("PURMA", "01", C, "supplier", "MA001,MA002,MA003,P03,P04,P05,P06,P07,P08,P09,P10,P11,MA012", "1",
         "SELECT MA001, MA002, MA003, '', '', '', '', '', '', '', '', '', MA012 FROM PURMA WHERE MA001 = ?");
-    add("C", "93", C, "inspection document by key", "TA001", "1,2,3,4,5",
-        "SELECT TA001 FROM QMSTA WHERE TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?");
+    add("C", "93", C, "inspection document by key", "TA001", "C,1,2,3,4,5",
+        "SELECT TA001 FROM QMSTA WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?");
 
     // Body and defect rules.
     add("QMSME", "03", C, "inspection item of a type", "ME002,ME003,ME004,ME005,ME006,ME007,ME008,ME009", "1,2",
@@ -146,22 +152,23 @@ std::vector<LookupEntry> MakeLookups()
     add("QMSMH", "01", W, "defect reasons", "MH001,MH002", "", "SELECT MH001, MH002 FROM QMSMH ORDER BY MH001");
 
     // Re-inspection copy.
-    add("C", "88", C, "head of a source inspection", "TA005,TA006,TA009,TA010,TA012,TA015,TA028", "1,2,3,4,5",
+    add("C", "88", C, "head of a source inspection", "TA005,TA006,TA009,TA010,TA012,TA015,TA028", "C,1,2,3,4,5",
         "SELECT TA005, TA006, TA009, TA010, TA012, TA015, TA028 FROM QMSTA "
-        "WHERE TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?");
+        "WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?");
     add("C", "89", C, "items of a source inspection",
-        "TB004,TB005,TB006,TB007,TB008,TB012,TB013,TB015,TB016,TB019,TB020,TB021,TB022,TB023", "1,2,3,4,5",
+        "TB004,TB005,TB006,TB007,TB008,TB012,TB013,TB015,TB016,TB019,TB020,TB021,TB022,TB023", "C,1,2,3,4,5",
         "SELECT TB004, TB005, TB006, TB007, TB008, TB012, TB013, TB015, TB016, TB019, TB020, TB021, TB022, TB023 "
-        "FROM QMSTB WHERE TB001 = ? AND TB002 = ? AND TB003 = ? AND TBC01 = ? AND TB014 = ? ORDER BY TB004");
-    add("C", "54", W, "confirmed inspections judged for re-inspection", "TA001,TA002,TA003,TAC04,TA026,TA019", "",
-        "SELECT TA001, TA002, TA003, TAC04, TA026, TA019 FROM QMSTA WHERE TA014 = 'Y' AND TA011 = '5' "
+        "FROM QMSTB WHERE COMPANY = ? AND TB001 = ? AND TB002 = ? AND TB003 = ? AND TBC01 = ? AND TB014 = ? ORDER BY TB004");
+    add("C", "54", W, "confirmed inspections judged for re-inspection", "TA001,TA002,TA003,TAC04,TA026,TA019", "C",
+        "SELECT TA001, TA002, TA003, TAC04, TA026, TA019 FROM QMSTA WHERE COMPANY = ? AND TA014 = 'Y' AND TA011 = '5' "
         "ORDER BY TA001, TA002, TA003, TAC04, TA026");
-    add("C", "70", C, "inspection that may be re-inspected", "TA001", "1,2,3,4,5",
-        "SELECT TA001 FROM QMSTA WHERE TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ? "
+    add("C", "70", C, "inspection that may be re-inspected", "TA001", "C,1,2,3,4,5",
+        "SELECT TA001 FROM QMSTA WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ? "
         "AND TA014 = 'Y' AND TA011 = '5'");
     return e;
 }
 
+// The key positions of a key map; the session's company stands as 0.
 std::vector<int> KeyPositions(std::string_view map)
 {
     std::vector<int> out;
@@ -171,7 +178,9 @@ std::vector<int> KeyPositions(std::string_view map)
         if (end == std::string_view::npos)
             end = map.size();
         std::string item(map.substr(i, end - i));
-        if (!item.empty())
+        if (item == "C")
+            out.push_back(kCompanyKey);
+        else if (!item.empty())
             out.push_back(std::atoi(item.c_str()));
         i = end + 1;
     }
@@ -198,7 +207,7 @@ void InstallLookupCatalogue(Storage& db)
 }
 
 SqlResult RunLookup(Storage& db, std::string_view tableCode, std::string_view queryNo, LookupRoute route,
-    const std::vector<std::string>& keys)
+    const std::vector<std::string>& keys, std::string_view companyID)
 {
     SqlResult entry = db.Query("SELECT SQL_TEXT, COLUMN_LIST, KEY_MAP FROM SVRLOOKUP "
                                "WHERE TABLE_CODE = ? AND QUERY_NO = ? AND ROUTE = ?",
@@ -210,6 +219,10 @@ SqlResult RunLookup(Storage& db, std::string_view tableCode, std::string_view qu
     const SqlRow& row = entry.Rows[0];
     SqlParams params;
     for (int position : KeyPositions(row[2].AsText())) {
+        if (position == kCompanyKey) {
+            params.emplace_back(std::string(companyID));
+            continue;
+        }
         bool present = position >= 1 && static_cast<std::size_t>(position) <= keys.size();
         params.emplace_back(present ? keys[static_cast<std::size_t>(position - 1)] : std::string());
     }

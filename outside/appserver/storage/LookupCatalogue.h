@@ -5,11 +5,12 @@
 //
 // Each row holds a read-only SELECT whose "?" placeholders take the caller's
 // keys as its key map says ("1,2,1": first key, second key, first key
-// again), and the names of the columns it answers, in the positions the
+// again; "C": the session's company, so that every entry reading a
+// company's rows reads the caller's company's only), and the names of the columns it answers, in the positions the
 // callers read. The same pair may answer a check and a window differently
 // (CMSMK 01 gives the name to a check, the code to a window), hence the route.
 //
-//   SqlResult r = RunLookup(db, "QMSME", "03", LookupRoute::Check, {"Q001", "1"});
+//   SqlResult r = RunLookup(db, "QMSME", "03", LookupRoute::Check, {"Q001", "1"}, "DEMO");
 //   if (!r.Empty()) name = r.Rows[0][0].AsText();
 
 #include "outside/appserver/storage/Storage.h"
@@ -41,10 +42,10 @@ const std::vector<LookupEntry>& StandardLookups();
 // key), so that a site can add or adjust entries in the table itself.
 void InstallLookupCatalogue(Storage& db);
 
-// Runs the catalogued query with the caller's keys; missing keys read as "".
-// The answer's columns carry the catalogued names. An unknown entry raises
-// EDatabaseError.
+// Runs the catalogued query with the caller's keys and company; missing keys
+// read as "". The answer's columns carry the catalogued names. An unknown
+// entry raises EDatabaseError.
 SqlResult RunLookup(Storage& db, std::string_view tableCode, std::string_view queryNo, LookupRoute route,
-    const std::vector<std::string>& keys);
+    const std::vector<std::string>& keys, std::string_view companyID);
 
 } // namespace appserver
