@@ -1,7 +1,9 @@
 #include "host/LanguageController.h"
 
 #include "host/HalvernINI.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -46,25 +48,50 @@ void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
 
 // Free functions
 
+namespace {
+
+// The folder the configuration of the design type names, and the interface
+// code page it gives.
+void ReadLanguageSettings(TDesignType designType, AnsiString& base, AnsiString& codePage)
+{
+    if (designType == dtServer) {
+        TOwned<THalvernIniS> ini = MakeOwned<THalvernIniS>();
+        base = ini->ServerPath;
+        codePage = ini->UICodePage;
+    } else {
+        TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+        base = ini->ClientPath;
+        codePage = ini->UICodePage;
+    }
+}
+
+int TextCodePageOf(const AnsiString& uiCodePage)
+{
+    if (uiCodePage == "950")
+        return CodePages::BIG5;
+    if (uiCodePage == "936")
+        return CodePages::GB;
+    return 0;
+}
+
+} // namespace
+
 AnsiString LangFolder(TDesignType designType)
 {
     AnsiString base, codePage;
-    if (designType == dtServer) {
-        THalvernIniS* ini = New<THalvernIniS>();
-        base = ini->ServerPath;
-        codePage = ini->UICodePage;
-        ini->Free();
-    } else {
-        THalvernIniC* ini = New<THalvernIniC>();
-        base = ini->ClientPath;
-        codePage = ini->UICodePage;
-        ini->Free();
-    }
+    ReadLanguageSettings(designType, base, codePage);
     const AnsiString code = codePage == "936" ? "CHS" : codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "";
     if (code.IsEmpty())
         return {};
     const AnsiString folder = base + "MultiLanguage\\" + code + "\\";
     return DirectoryExists(folder) ? folder : AnsiString();
+}
+
+int LangTextCodePage(TDesignType designType)
+{
+    AnsiString base, codePage;
+    ReadLanguageSettings(designType, base, codePage);
+    return TextCodePageOf(codePage);
 }
 
 AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
@@ -81,7 +108,7 @@ AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, con
         if (!root)
             return defaultText;
         IXMLDOMNode node = root.selectSingleNode(WideString(Format("//%s/@%s", {name, "Msg"})));
-        return node ? XmlNodeText(node) : defaultText;
+        return node ? XmlNodeText(node, LangTextCodePage(designType)) : defaultText;
     } catch (const Exception&) {
         return defaultText;
     }
@@ -89,7 +116,12 @@ AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, con
 
 AnsiString XmlNodeText(const IXMLDOMNode& node)
 {
-    return node && node.nodeType() == NODE_ATTRIBUTE ? AnsiString(node.text()) : AnsiString();
+    return XmlNodeText(node, 0);
+}
+
+AnsiString XmlNodeText(const IXMLDOMNode& node, int codePage)
+{
+    return node && node.nodeType() == NODE_ATTRIBUTE ? WideToAnsi(node.text(), codePage) : AnsiString();
 }
 
 TObject* GetClassProp(TObject* object, const AnsiString& name)
@@ -169,7 +201,7 @@ void TComponentRead::ReadProperty(const Variant& key)
 void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
 {
     const AnsiString path(attribute.nodeName());
-    const Variant value(XmlNodeText(attribute));
+    const Variant value(XmlNodeText(attribute, CodePage));
     TObject* target = Component;
     AnsiString propName = path;
 
@@ -256,13 +288,17 @@ void TwwDBCustomComboBoxRead::ReadAll()
         combo->SetItemIndex(index);
 }
 
-std::shared_ptr<ILangRead> TReaderFactory::Make(TComponent* component, const IXMLDOMNode& node)
+std::shared_ptr<ILangRead> TReaderFactory::Make(TComponent* component, const IXMLDOMNode& node, int codePage)
 {
+    std::shared_ptr<TComponentRead> reader;
     if (dynamic_cast<TwwDBComboBox*>(component))
-        return std::make_shared<TwwDBCustomComboBoxRead>(component, node);
-    if (dynamic_cast<TCustomComboBox*>(component))
-        return std::make_shared<TCustomComboBoxRead>(component, node);
-    return std::make_shared<TComponentRead>(component, node);
+        reader = std::make_shared<TwwDBCustomComboBoxRead>(component, node);
+    else if (dynamic_cast<TCustomComboBox*>(component))
+        reader = std::make_shared<TCustomComboBoxRead>(component, node);
+    else
+        reader = std::make_shared<TComponentRead>(component, node);
+    reader->CodePage = codePage;
+    return reader;
 }
 
 // TLangReader
@@ -294,7 +330,7 @@ void TLangReader::DoAfterLoadComponent(TComponent* component, const IXMLDOMNode&
 void TLangReader::Apply(TComponent* component, const IXMLDOMNode& node)
 {
     DoBeforeLoadComponent(component, node);
-    TReaderFactory::Make(component, node)->ReadAll();
+    TReaderFactory::Make(component, node, CodePage)->ReadAll();
     DoAfterLoadComponent(component, node);
 }
 
@@ -402,6 +438,7 @@ void TLanguageController::Open()
     m_document = doc;
     m_reader = New<TLangReader>(m_document);
     m_reader->ExcludeList->Assign(m_excludeControls);
+    m_reader->CodePage = TextCodePage();
     m_reader->BeforeLoadComponent = BeforeLoadComponent;
     m_reader->AfterLoadComponent = AfterLoadComponent;
     m_active = true;
