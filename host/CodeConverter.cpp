@@ -4,6 +4,7 @@
 #include "host/Host_p.h"
 #include "host/TranslatorU.h"
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
@@ -342,10 +343,11 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
     if (auto* menu = dynamic_cast<TMenu*>(c))
         menu->SetOwnerDraw(true);
     if (UIMode == 2) {
-        // FIXME: list views (column captions, item captions and sub-items)
-        // and the condition panel (TSelectPanel: ChildHints, BeginWords,
-        // FinalWords, HintWord and its list view) are converted once those
-        // controls exist in this layer.
+        if (auto* listView = dynamic_cast<TCustomListView*>(c))
+            ConvertListView(listView);
+        // FIXME: the condition panel (TSelectPanel: ChildHints, BeginWords,
+        // FinalWords, HintWord and its list view) is converted once that
+        // control is in.
         if (auto* combo = dynamic_cast<TCustomComboBox*>(c)) {
             if (combo->Style() != csSimple)
                 combo->SetStyle(csOwnerDrawFixed);
@@ -368,6 +370,25 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
             for (int row = 0; row < grid->RowCount(); ++row)
                 for (int col = 0; col < grid->ColCount(); ++col)
                     grid->SetCells(col, row, gbToBig5(grid->Cells(col, row)));
+    }
+}
+
+void TCodeConverter::ConvertListView(TCustomListView* listView)
+{
+    auto gbToBig5 = [this](const AnsiString& text) { return ConvertValue(ckGBToBIG5, text).AsString(); };
+    TListColumns* columns = listView->Columns();
+    for (int i = 0; i < columns->Count(); ++i)
+        columns->Items(i)->SetCaption(gbToBig5(columns->Items(i)->Caption()));
+    TListItems* items = listView->Items();
+    TUpdateGuard update(*items);
+    for (int i = 0; i < items->Count(); ++i) {
+        TListItem* item = items->Item(i);
+        item->SetCaption(gbToBig5(item->Caption()));
+        // Sub-item k shows in column k + 1; those without a column are not
+        // seen and stay as they are.
+        TStrings* subItems = item->SubItems();
+        for (int k = 0; k < subItems->Count() && k + 1 < columns->Count(); ++k)
+            subItems->SetStrings(k, gbToBig5(subItems->Strings(k)));
     }
 }
 

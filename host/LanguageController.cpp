@@ -8,10 +8,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Collection.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/wwdbcomb.h"
+
+#include <string>
 
 namespace {
 
@@ -21,6 +25,13 @@ bool InheritsFromName(const TObject* object, const char* className)
         if (SameText(cls->ClassName(), className))
             return true;
     return false;
+}
+
+// The property's name ends in suffix, letter case ignored ("DragCursor").
+bool EndsWithText(const AnsiString& name, const char* suffix)
+{
+    const int n = static_cast<int>(std::char_traits<char>::length(suffix));
+    return name.Length() >= n && SameText(name.SubString(name.Length() - n + 1, n), suffix);
 }
 
 // Forms and data modules are described by the root element.
@@ -146,13 +157,18 @@ void SetPropByPath(TObject* object, const AnsiString& path, const Variant& value
         return;
     const bool isText = VarIsStr(value);
     if (p->Kind() == tkInteger && isText) {
-        // Colour properties take colour names ("clRed"); other integers
-        // convert from the text as usual.
-        // FIXME: cursor names ("crHourGlass") once the platform maps them.
+        // Colour properties take colour names ("clRed") and cursor properties
+        // cursor names ("crHourGlass"); other integers convert from the text
+        // as usual.
+        const AnsiString ident = value.AsString().Trim();
         TColor color;
-        if (p->Name.Length() >= 5 && SameText(p->Name.SubString(p->Name.Length() - 4, 5), "Color") &&
-            IdentToColor(value.AsString().Trim(), color)) {
+        if (EndsWithText(p->Name, "Color") && IdentToColor(ident, color)) {
             SetOrdProp(object, path, color);
+            return;
+        }
+        TCursor cursor;
+        if (EndsWithText(p->Name, "Cursor") && IdentToCursor(ident, cursor)) {
+            SetOrdProp(object, path, cursor);
             return;
         }
     }
@@ -234,13 +250,24 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
                 walking = false;
                 continue;
             }
+            // An index past the end leaves the target where it is.
             if (auto* collection = dynamic_cast<TCollection*>(target)) {
                 if (index < collection->Count())
                     target = collection->Items(index);
+            } else if (auto* listView = dynamic_cast<TCustomListView*>(target)) {
+                if (SameText(name, "Columns")) {
+                    if (index < listView->Columns()->Count())
+                        target = listView->Columns()->Items(index);
+                } else if (index < listView->Items()->Count()) {
+                    target = listView->Items()->Item(index);
+                }
+            } else if (auto* treeView = dynamic_cast<TCustomTreeView*>(target)) {
+                // A node by its place in the whole tree.
+                if (SameText(name, "Items") && index < treeView->Items()->Count())
+                    target = treeView->Items()->Item(index);
+            } else if (dynamic_cast<TListItems*>(target)) {
+                // A list view's item list steps nowhere by itself.
             } else {
-                // FIXME: list views (Columns_n, Items_n) and tree views
-                // (Items_n, a node by absolute index) once those controls
-                // exist in this layer; for now they are any other object.
                 TObject* inner = GetClassProp(target, name);
                 if (!inner)
                     walking = false;
@@ -263,6 +290,16 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
                 strings->Add("");
             strings->SetStrings(line, value.AsString());
         }
+        return;
+    }
+    // List-view items and tree-view nodes keep their texts outside the
+    // published properties.
+    if (auto* item = dynamic_cast<TListItem*>(target); item && SameText(name, "Caption")) {
+        item->SetCaption(value.AsString());
+        return;
+    }
+    if (auto* node = dynamic_cast<TTreeNode*>(target); node && SameText(name, "Text")) {
+        node->SetText(value.AsString());
         return;
     }
     TrySetPropByPath(target, name, value);
