@@ -222,15 +222,30 @@ TEST(TQVForm, LanguagePackagesFollowTheClassChainBaseMostFirst)
 
 TEST(TQVForm, ConvertsTheFormsTextsOnceAndTranslatesOnShowOnlyWhenAsked)
 {
-    host_testing::THostFixture host;
+    TInterfaceHost host("950");
+    ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
+    host.WriteFile("C:\\Varnel\\MultiLanguage\\CHT\\TQVForm.Lng",
+        (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><TQVForm Caption=\"") + Big5("檢驗")
+            + "\"/>").str());
     auto* form = New<TQVForm>(nullptr);
     EXPECT_FALSE(form->CodePageConverted);
     EXPECT_TRUE(form->TranslateOnShow);
     EXPECT_EQ(form->Caption(), "QVForm");
     EXPECT_TRUE(form->KeyPreview());
+    auto* label = New<TLabel>(form);
+    label->SetCaption(GB("检验单"));
     form->ConvertCodePage();
     form->ConvertCodePage();
     EXPECT_TRUE(form->CodePageConverted);
+    EXPECT_EQ(label->Caption(), Big5("檢驗單")) << "converted once, not twice";
+
+    form->TranslateOnShow = false;
+    form->Show();
+    EXPECT_EQ(form->Caption(), "QVForm");
+    form->Hide();
+    form->TranslateOnShow = true;
+    form->Show();
+    EXPECT_EQ(form->Caption(), Big5("檢驗"));
     form->Free();
 }
 

@@ -216,7 +216,9 @@ void TDLLMTCtrller::ShowModal(OleVariant& Result)
     Form->ShowModal();
     if (Form)
         Result = Program()->ResultValue;
-    CloseForm(false);
+    // The modal loop ended only because the form agreed to close: asking it
+    // again would put the unsaved-changes question a second time.
+    CloseAndFreeForm(false, false);
 }
 
 void TDLLMTCtrller::CloseForm(bool NoNotify)
