@@ -74,14 +74,14 @@ void TCodeConverter::Destroy()
 
 void TCodeConverter::LoadSettings()
 {
-    TCustomHalvernIni* ini = m_designType == dtServer ? static_cast<TCustomHalvernIni*>(New<THalvernIniS>())
-                                                      : static_cast<TCustomHalvernIni*>(New<THalvernIniC>());
+    TOwned<TCustomHalvernIni> ini(m_designType == dtServer
+            ? static_cast<TCustomHalvernIni*>(New<THalvernIniS>())
+            : static_cast<TCustomHalvernIni*>(New<THalvernIniC>()));
     OSCodePage = ini->SysCodePage;
     UICodePage = ini->UICodePage;
     DBCodePage = ini->DBCodePage;
     UIMode = ini->UIMode;
     UIDBMode = ini->UIDBMode;
-    ini->Free();
     if (UIMode != 0 && !Translator)
         Translator = New<TTranslator>();
     else if (UIMode == 0)
@@ -428,22 +428,14 @@ int TCodeConverter::MessageDlg(const AnsiString& message, TMsgDlgType type, TMsg
     AnsiString text = message;
     if (UICodePage == "936" || OSCodePage == "936")
         text += "      ";
-    TForm* dialog = CreateMessageDialog(text, type, buttons);
-    int result = 0;
-    try {
-        if (auto* owner = dynamic_cast<TForm*>(Owner())) {
-            if (owner->WindowState() == wsMinimized)
-                owner->SetWindowState(wsNormal);
-            dialog->SetCaption(owner->Caption());
-        }
-        SetFontCharset(UIMode, dialog->Font());
-        result = dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
+    TOwned<TForm> dialog(CreateMessageDialog(text, type, buttons));
+    if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+        if (owner->WindowState() == wsMinimized)
+            owner->SetWindowState(wsNormal);
+        dialog->SetCaption(owner->Caption());
     }
-    dialog->Free();
-    return result;
+    SetFontCharset(UIMode, dialog->Font());
+    return dialog->ShowModal();
 }
 
 // The code-page-950 extension
@@ -483,21 +475,15 @@ namespace {
 bool UseKBIG5()
 {
     try {
-        TRegistry* reg = New<TRegistry>();
+        TOwned<TRegistry> reg = MakeOwned<TRegistry>();
         bool on = true;
-        try {
-            reg->SetRootKey(HKEY_LOCAL_MACHINE);
-            if (reg->OpenKeyReadOnly(detail::HostRegistryKey) && reg->ValueExists("UseKBIG5")) {
-                if (reg->GetDataType("UseKBIG5") == rdInteger)
-                    on = reg->ReadInteger("UseKBIG5") != 0;
-                else
-                    on = reg->ReadString("UseKBIG5") != "0";
-            }
-        } catch (...) {
-            reg->Free();
-            throw;
+        reg->SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg->OpenKeyReadOnly(detail::HostRegistryKey) && reg->ValueExists("UseKBIG5")) {
+            if (reg->GetDataType("UseKBIG5") == rdInteger)
+                on = reg->ReadInteger("UseKBIG5") != 0;
+            else
+                on = reg->ReadString("UseKBIG5") != "0";
         }
-        reg->Free();
         return on;
     } catch (const ERegistryException&) {
         return true;

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
@@ -57,22 +58,16 @@ std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
     if (!Form) {
         if (!frmRadicalClass)
             throw Exception(InternalError("frmRadicalClass"));
-        TForm* form = frmRadicalClass.Create(nullptr);
-        if (!dynamic_cast<THostedForm*>(form)) {
-            form->Free();
+        TOwned<TForm> form(frmRadicalClass.Create(nullptr));
+        if (!dynamic_cast<THostedForm*>(form.get()))
             throw EInvalidCast("Invalid class typecast");
-        }
-        Form = form;
-        Program()->SetModulePath(GetModuleName(reinterpret_cast<const void*>(&GetController)));
-        try {
-            CheckHostVersion();
-        } catch (...) {
-            // A form that failed the check must not stay: the next Open would
-            // skip the check and start it against the wrong work center.
-            Form = nullptr;
-            form->Free();
-            throw;
-        }
+        // A form that fails the version check must not stay: the next Open
+        // would skip the check and start it against the wrong work center.
+        // It becomes the controller's only once the check has passed.
+        dynamic_cast<THostedForm*>(form.get())->SetModulePath(
+            GetModuleName(reinterpret_cast<const void*>(&GetController)));
+        CheckHostVersion();
+        Form = form.release();
         if (TBrokers* brokers = Program()->Brokers)
             brokers->HostObject = HostObject;
         NotifyOpened();

@@ -9,17 +9,11 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include <memory>
 
 namespace {
-
-// Frees the INI reader and the lists however the load ends.
-struct TObjectFree {
-    void operator()(TObject* object) const { object->Free(); }
-};
-template<typename T>
-using TOwned = std::unique_ptr<T, TObjectFree>;
 
 bool IsTrueText(const AnsiString& text)
 {

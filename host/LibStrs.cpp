@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include <cmath>
 #include <cstdio>
@@ -506,22 +507,15 @@ bool ReadHostKey(THostKeyValues& values)
 {
     values = {};
     try {
-        TRegistry* reg = New<TRegistry>();
-        bool opened = false;
-        try {
-            reg->SetRootKey(HKEY_LOCAL_MACHINE);
-            opened = reg->OpenKeyReadOnly(HostRegistryKey);
-            if (opened) {
-                values.ClientPath = reg->ReadString("ClientPath");
-                values.ServerPath = reg->ReadString("ServerPath");
-                values.ProfileType = reg->ReadString("ProfileType");
-                reg->CloseKey();
-            }
-        } catch (...) {
-            reg->Free();
-            throw;
+        TOwned<TRegistry> reg = MakeOwned<TRegistry>();
+        reg->SetRootKey(HKEY_LOCAL_MACHINE);
+        const bool opened = reg->OpenKeyReadOnly(HostRegistryKey);
+        if (opened) {
+            values.ClientPath = reg->ReadString("ClientPath");
+            values.ServerPath = reg->ReadString("ServerPath");
+            values.ProfileType = reg->ReadString("ProfileType");
+            reg->CloseKey();
         }
-        reg->Free();
         return opened;
     } catch (const ERegistryException&) {
         values = {};
