@@ -26,12 +26,6 @@ AnsiString InternalError(const char* variable)
     return AnsiString("QVZ DLL Internal Error :\rNot Assign \"") + variable + "\" varible";
 }
 
-// Forgets the form when the destroy hook is left, however it is left.
-struct TForgetForm {
-    TForm*& form;
-    ~TForgetForm() { form = nullptr; }
-};
-
 } // namespace
 
 void TDLLMTCtrller::Destroy()
@@ -278,7 +272,8 @@ void TDLLMTCtrller::FormHideHook(TObject* Sender)
 
 void TDLLMTCtrller::FormDestroyHook(TObject* Sender)
 {
-    TForgetForm forget{Form};
+    // The form is forgotten when the hook is left, however it is left.
+    TScopeExit forget([this] { Form = nullptr; });
     if (THostedForm* program = Program()) {
         ResultCode = program->ResultCode;
         ResultValue = program->ResultValue;

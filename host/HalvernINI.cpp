@@ -7,9 +7,9 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/ScopeGuards.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/Dialogs.h"
 
 #include <vector>

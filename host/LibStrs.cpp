@@ -6,8 +6,8 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Registry.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <cstdio>

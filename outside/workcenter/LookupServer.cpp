@@ -7,8 +7,8 @@
 
 #include "outside/appserver/NamedFunctions.h"
 
-#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
 

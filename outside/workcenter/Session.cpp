@@ -1,5 +1,4 @@
 #include "outside/workcenter/Session.h"
-#include "platform/rtl/ScopeGuards.h"
 
 #include "outside/workcenter/WorkCenterText_p.h"
 
@@ -7,6 +6,7 @@
 
 #include "platform/db/SocketConnection.h"
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/ScopeGuards.h"
 
 namespace workcenter {
 

@@ -2,12 +2,12 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Files_p.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/StringList_p.h"
 #include "platform/rtl/SysUtils.h"
 
 #include "platform/rtl/DateUtils.h"
-#include "platform/rtl/ScopeGuards.h"
 
 #include <algorithm>
 #include <fstream>
