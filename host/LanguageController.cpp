@@ -250,21 +250,26 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
                 walking = false;
                 continue;
             }
-            // An index past the end leaves the target where it is.
+            // An element past the end is no target: the rest of the path
+            // would otherwise land on the list itself ("Columns_5.Width"
+            // would resize the list view).
+            auto element = [&](int count, auto at) -> TObject* {
+                if (index < count)
+                    return at(index);
+                walking = false;
+                return nullptr;
+            };
             if (auto* collection = dynamic_cast<TCollection*>(target)) {
-                if (index < collection->Count())
-                    target = collection->Items(index);
+                target = element(collection->Count(), [&](int i) { return collection->Items(i); });
             } else if (auto* listView = dynamic_cast<TCustomListView*>(target)) {
-                if (SameText(name, "Columns")) {
-                    if (index < listView->Columns()->Count())
-                        target = listView->Columns()->Items(index);
-                } else if (index < listView->Items()->Count()) {
-                    target = listView->Items()->Item(index);
-                }
+                if (SameText(name, "Columns"))
+                    target = element(listView->Columns()->Count(), [&](int i) { return listView->Columns()->Items(i); });
+                else
+                    target = element(listView->Items()->Count(), [&](int i) { return listView->Items()->Item(i); });
             } else if (auto* treeView = dynamic_cast<TCustomTreeView*>(target)) {
                 // A node by its place in the whole tree.
-                if (SameText(name, "Items") && index < treeView->Items()->Count())
-                    target = treeView->Items()->Item(index);
+                if (SameText(name, "Items"))
+                    target = element(treeView->Items()->Count(), [&](int i) { return treeView->Items()->Item(i); });
             } else if (dynamic_cast<TListItems*>(target)) {
                 // A list view's item list steps nowhere by itself.
             } else {

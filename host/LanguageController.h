@@ -97,7 +97,10 @@ public:
 
 protected:
     // Walks the attribute's property path from the component and sets the
-    // property it ends in (string-list lines, collection items...).
+    // property it ends in: "Items_n"/"Columns_n" step into a collection's
+    // item, a list view's item or column, a tree view's node (by its place in
+    // the whole tree); an element past the end sets nothing; a last part
+    // "Name_n" sets line n of a string list. The value is given in CodePage.
     virtual void ApplyAttribute(const IXMLDOMNode& attribute);
 };
 
