@@ -53,13 +53,13 @@ std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
         if (!frmRadicalClass)
             throw Exception(InternalError("frmRadicalClass"));
         TOwned<TForm> form(frmRadicalClass.Create(nullptr));
-        if (!dynamic_cast<THostedForm*>(form.get()))
+        auto* program = dynamic_cast<THostedForm*>(form.get());
+        if (!program)
             throw EInvalidCast("Invalid class typecast");
+        program->SetModulePath(GetModuleName(reinterpret_cast<const void*>(&GetController)));
         // A form that fails the version check must not stay: the next Open
         // would skip the check and start it against the wrong work center.
         // It becomes the controller's only once the check has passed.
-        dynamic_cast<THostedForm*>(form.get())->SetModulePath(
-            GetModuleName(reinterpret_cast<const void*>(&GetController)));
         CheckHostVersion();
         Form = form.release();
         if (TBrokers* brokers = Program()->Brokers)

@@ -55,12 +55,6 @@ void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
     index = StrToIntDef(part.SubString(p + 1, part.Length()), -1);
 }
 
-} // namespace
-
-// Free functions
-
-namespace {
-
 // The folder the configuration of the design type names, and the interface
 // code page it gives.
 void ReadLanguageSettings(TDesignType designType, AnsiString& base, AnsiString& codePage)
@@ -86,6 +80,8 @@ int TextCodePageOf(const AnsiString& uiCodePage)
 }
 
 } // namespace
+
+// Free functions
 
 AnsiString LangFolder(TDesignType designType)
 {
