@@ -31,6 +31,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/Forms.h"
 
 #include <dlfcn.h>
@@ -148,15 +149,17 @@ void InstallHost(const std::filesystem::path& data, const std::string& address, 
     const std::filesystem::path client = data / "client";
     std::filesystem::create_directories(client);
     const AnsiString clientPath = WindowsPath(client);
-    TRegistry* reg = New<TRegistry>();
-    reg->SetRootKey(HKEY_LOCAL_MACHINE);
-    reg->OpenKey("Software\\QVZ\\Halvern", true);
-    reg->WriteString("ClientPath", clientPath);
-    reg->Free();
-    TIniFile* ini = New<TIniFile>(clientPath + "\\HalvernC.ini");
-    ini->WriteString("Server Information", "ComputerName", address);
-    ini->WriteInteger("Server Information", "ServerPort", port);
-    ini->Free();
+    {
+        TOwned<TRegistry> reg = MakeOwned<TRegistry>();
+        reg->SetRootKey(HKEY_LOCAL_MACHINE);
+        reg->OpenKey("Software\\QVZ\\Halvern", true);
+        reg->WriteString("ClientPath", clientPath);
+    }
+    {
+        TOwned<TIniFile> ini = MakeOwned<TIniFile>(clientPath + "\\HalvernC.ini");
+        ini->WriteString("Server Information", "ComputerName", address);
+        ini->WriteInteger("Server Information", "ServerPort", port);
+    }
     if (!EnsureLanguageMappingFile(client / "Language"))
         std::cerr << "varnelhost: cannot write " << (client / "Language").string() << "\n";
 }
@@ -260,7 +263,6 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
     std::cout << "loaded " << file.string() << "\n";
 
     THost host;
-    TDLLBaseController* ctl = nullptr;
     try {
         // The application server runs in this process over the client's
         // database; the work center logs in to it and lends the module its
@@ -291,18 +293,18 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         // The work center finds the server where the client configuration
         // says, as the module does.
         {
-            THalvernIniC* ini = New<THalvernIniC>();
+            TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
             if (!ini->Servers.IsEmpty()) {
                 settings.Address = VarToStr(ini->Servers.GetElement({0, 0}));
                 settings.Port = ini->Servers.GetElement({1, 0}).AsInteger();
             }
-            ini->Free();
         }
         settings.OpenDatabase = open;
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
         workcenter::SetWorkCenterSettings(settings);
-        ctl = getController();
+        // The host owns the controller it is handed and frees it.
+        TOwned<TDLLBaseController> ctl(getController());
         ctl->HostObject = Variant(workCenter);
         ctl->OnNotify = MakeEvent(&host, &THost::ModuleNotify);
         // The command line is UTF-8; the module reads code-page text.
@@ -310,7 +312,6 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
             {Utf8ToAnsi(options.User), Utf8ToAnsi(options.Company), Utf8ToAnsi(options.Database), 0, ""});
         if (ctl->Open(params) != 0) {
             std::cerr << "varnelhost: the program form did not start\n";
-            ctl->Free();
             return 3;
         }
         if (options.HasParam && ctl->SetParameter(VarArrayOf({0, Utf8ToAnsi(options.Param)})) != 0)
@@ -321,16 +322,13 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
             ctl->ShowModal(result);
             std::cout << "result " << VarToStr(result).str() << "\n";
         } else {
-            ShowForm(ctl, options, data);
+            ShowForm(ctl.get(), options, data);
         }
         ctl->CloseForm(false);
         std::cout << "result code " << ctl->ResultCode << "\n";
-        ctl->Free();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "varnelhost: " << OneLine(e.what()) << "\n";
-        if (ctl)
-            ctl->Free();
         return 3;
     }
 }

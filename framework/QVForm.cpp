@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DataModule.h"
@@ -203,63 +204,48 @@ void TQVForm::GetLangMsg(const AnsiString& Package, const AnsiString& Id, const 
 
 TBitmap* CreateDisabledGlyph(TBitmap* Bitmap)
 {
-    TBitmap* result = New<TBitmap>();
+    TOwned<TBitmap> result = MakeOwned<TBitmap>();
     if (!Bitmap)
-        return result;
-    try {
-        Bitmap->SetPixelFormat(pf24bit);
-        result->Assign(Bitmap);
-        const int w = Bitmap->Width();
-        const int h = Bitmap->Height();
-        const TColor t = ColorToRGB(Bitmap->TransparentColor());
-        Fill(result, t);
-        auto transparentAt = [&](int x, int y) {
-            return Bitmap->Pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)) == t;
-        };
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const TColor c = Bitmap->Pixel(x, y);
-                if (c == t)
-                    continue;
-                // Light pixels count only on the image's outline, so a light
-                // area shows as its edge.
-                if (IsDark(c) || transparentAt(x, y - 1) || transparentAt(x, y + 1) || transparentAt(x - 1, y)
-                    || transparentAt(x + 1, y))
-                    result->SetPixel(x, y, clBlack);
-            }
-        const TMask mask = MonochromeMask(*result);
-        Fill(result, clBtnFace);
-        DrawMask(result, mask, 1, 1, clBtnHighlight);
-        DrawMask(result, mask, 0, 0, clBtnShadow);
-    } catch (...) {
-        result->Free();
-        throw;
-    }
-    return result;
+        return result.release();
+    Bitmap->SetPixelFormat(pf24bit);
+    result->Assign(Bitmap);
+    const int w = Bitmap->Width();
+    const int h = Bitmap->Height();
+    const TColor t = ColorToRGB(Bitmap->TransparentColor());
+    Fill(result.get(), t);
+    auto transparentAt = [&](int x, int y) {
+        return Bitmap->Pixel(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)) == t;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TColor c = Bitmap->Pixel(x, y);
+            if (c == t)
+                continue;
+            // Light pixels count only on the image's outline, so a light
+            // area shows as its edge.
+            if (IsDark(c) || transparentAt(x, y - 1) || transparentAt(x, y + 1) || transparentAt(x - 1, y)
+                || transparentAt(x + 1, y))
+                result->SetPixel(x, y, clBlack);
+        }
+    const TMask mask = MonochromeMask(*result);
+    Fill(result.get(), clBtnFace);
+    DrawMask(result.get(), mask, 1, 1, clBtnHighlight);
+    DrawMask(result.get(), mask, 0, 0, clBtnShadow);
+    return result.release();
 }
 
 void AddDisabledGlyph(TBitmap* Bitmap)
 {
     if (!Bitmap)
         return;
-    TBitmap* copy = New<TBitmap>();
-    TBitmap* disabled = nullptr;
-    try {
-        copy->Assign(Bitmap);
-        disabled = CreateDisabledGlyph(Bitmap);
-        const int w = Bitmap->Width();
-        Bitmap->SetWidth(w * 2);
-        TCanvas* canvas = Bitmap->Canvas();
-        canvas->Brush()->SetColor(Bitmap->TransparentColor());
-        canvas->FillRect(Rect(0, 0, Bitmap->Width(), Bitmap->Height()));
-        canvas->Draw(0, 0, copy);
-        canvas->Draw(w, 0, disabled);
-    } catch (...) {
-        copy->Free();
-        if (disabled)
-            disabled->Free();
-        throw;
-    }
-    copy->Free();
-    disabled->Free();
+    TOwned<TBitmap> copy = MakeOwned<TBitmap>();
+    copy->Assign(Bitmap);
+    TOwned<TBitmap> disabled(CreateDisabledGlyph(Bitmap));
+    const int w = Bitmap->Width();
+    Bitmap->SetWidth(w * 2);
+    TCanvas* canvas = Bitmap->Canvas();
+    canvas->Brush()->SetColor(Bitmap->TransparentColor());
+    canvas->FillRect(Rect(0, 0, Bitmap->Width(), Bitmap->Height()));
+    canvas->Draw(0, 0, copy.get());
+    canvas->Draw(w, 0, disabled.get());
 }

@@ -173,6 +173,22 @@ TEST(TQVForm, ShowTranslatesTheFormWhenAsked)
     }
 }
 
+TEST(TQVForm, ABig5InterfaceOnAGbSystemGetsTheLanguageFilesTextsInBig5)
+{
+    TInterfaceHost host("950");
+    ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
+    host.WriteFile("C:\\Varnel\\MultiLanguage\\CHT\\TTextsForm.Lng",
+        (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><TTextsForm Caption=\"") + Big5("檢驗單")
+            + "\"><Label Caption=\"" + Big5("單號") + "\"/></TTextsForm>").str());
+    auto* form = New<TTextsForm>(nullptr);
+    form->ConvertCodePage();
+    form->Translate(false);
+    EXPECT_EQ(form->Caption(), Big5("檢驗單"));
+    EXPECT_EQ(form->Label->Caption(), Big5("單號"));
+    EXPECT_EQ(form->Label->Font()->Charset(), 136);
+    form->Free();
+}
+
 TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
 {
     TInterfaceHost host("950");
@@ -183,9 +199,9 @@ TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
     auto* form = New<TTextsForm>(nullptr);
     AnsiString text;
     form->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
-    // The file's text comes in the system's code page, like every text read
-    // through the XML document.
-    EXPECT_EQ(text, GB("存檔"));
+    // The interface draws with a BIG5 font: the file's text comes in BIG5 on
+    // a GB system too, like the converted default.
+    EXPECT_EQ(text, Big5("存檔"));
     form->GetLangMsg("TfrmRadical", "sOpen", GB("检验单"), true, text);
     EXPECT_EQ(text, Big5("檢驗單"));
     form->GetLangMsg("TfrmNone", "sOpen", GB("检验单"), false, text);
@@ -206,15 +222,30 @@ TEST(TQVForm, LanguagePackagesFollowTheClassChainBaseMostFirst)
 
 TEST(TQVForm, ConvertsTheFormsTextsOnceAndTranslatesOnShowOnlyWhenAsked)
 {
-    host_testing::THostFixture host;
+    TInterfaceHost host("950");
+    ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
+    host.WriteFile("C:\\Varnel\\MultiLanguage\\CHT\\TQVForm.Lng",
+        (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><TQVForm Caption=\"") + Big5("檢驗")
+            + "\"/>").str());
     auto* form = New<TQVForm>(nullptr);
     EXPECT_FALSE(form->CodePageConverted);
     EXPECT_TRUE(form->TranslateOnShow);
     EXPECT_EQ(form->Caption(), "QVForm");
     EXPECT_TRUE(form->KeyPreview());
+    auto* label = New<TLabel>(form);
+    label->SetCaption(GB("检验单"));
     form->ConvertCodePage();
     form->ConvertCodePage();
     EXPECT_TRUE(form->CodePageConverted);
+    EXPECT_EQ(label->Caption(), Big5("檢驗單")) << "converted once, not twice";
+
+    form->TranslateOnShow = false;
+    form->Show();
+    EXPECT_EQ(form->Caption(), "QVForm");
+    form->Hide();
+    form->TranslateOnShow = true;
+    form->Show();
+    EXPECT_EQ(form->Caption(), Big5("檢驗"));
     form->Free();
 }
 

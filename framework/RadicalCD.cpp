@@ -5,6 +5,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 
@@ -24,11 +25,35 @@ AnsiString RefusalReason(int answer)
     }
 }
 
-// Frees a configuration reader however the block is left.
-struct TIniReader {
-    THalvernIniC* ini = New<THalvernIniC>();
-    ~TIniReader() { ini->Free(); }
+// The platform's database field classes, registered for streaming while the
+// library is loaded, so that the data modules' stored field definitions can
+// be read.
+TClass const FieldClasses[] = {
+    TADTField::StaticClass(), TAggregateField::StaticClass(), TArrayField::StaticClass(),
+    TAutoIncField::StaticClass(), TBCDField::StaticClass(), TBinaryField::StaticClass(), TBlobField::StaticClass(),
+    TBooleanField::StaticClass(), TBytesField::StaticClass(), TCurrencyField::StaticClass(),
+    TDateField::StaticClass(), TDataSetField::StaticClass(), TDateTimeField::StaticClass(),
+    TFloatField::StaticClass(), TGraphicField::StaticClass(), TIntegerField::StaticClass(),
+    TLargeintField::StaticClass(), TMemoField::StaticClass(), TNumericField::StaticClass(),
+    TObjectField::StaticClass(), TReferenceField::StaticClass(), TSmallintField::StaticClass(),
+    TStringField::StaticClass(), TTimeField::StaticClass(), TVarBytesField::StaticClass(),
+    TWordField::StaticClass(),
 };
+
+struct TFieldClassRegistration {
+    TFieldClassRegistration()
+    {
+        for (TClass cls : FieldClasses)
+            RegisterClass(cls);
+    }
+    ~TFieldClassRegistration()
+    {
+        for (TClass cls : FieldClasses)
+            UnRegisterClass(cls);
+    }
+};
+
+const TFieldClassRegistration fieldClassRegistration;
 
 } // namespace
 
@@ -102,8 +127,7 @@ bool TdmRadical::ConnectAppServer()
     AnsiString address;
     int port = 211;
     {
-        TIniReader reader;
-        THalvernIniC* ini = reader.ini;
+        TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
         if (ini->ErrorText.IsEmpty() && VarIsArray(ini->Servers)
             && VarArrayHighBound(ini->Servers, 2) >= VarArrayLowBound(ini->Servers, 2)) {
             address = VarToStr(ini->Servers.GetElement({0, 0}));

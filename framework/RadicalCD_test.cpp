@@ -1,5 +1,6 @@
 #include "framework/RadicalCD.h"
 
+#include "platform/db/DB.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,29 @@ TEST(TdmRadical, ADescendantsHandlersRunOnceTheModuleIsWhole)
     auto* dm = New<TdmTraced>(nullptr);
     dm->Free();
     EXPECT_EQ(TdmTraced::Trace(), "create, flag set;destroy with MIDAS;");
+}
+
+TEST(TdmRadical, TheFieldClassesAreRegisteredForStreamingWhileTheLibraryIsLoaded)
+{
+    const std::pair<const char*, TClass> classes[] = {
+        {"TADTField", TADTField::StaticClass()}, {"TAggregateField", TAggregateField::StaticClass()},
+        {"TArrayField", TArrayField::StaticClass()}, {"TAutoIncField", TAutoIncField::StaticClass()},
+        {"TBCDField", TBCDField::StaticClass()}, {"TBinaryField", TBinaryField::StaticClass()},
+        {"TBlobField", TBlobField::StaticClass()}, {"TBooleanField", TBooleanField::StaticClass()},
+        {"TBytesField", TBytesField::StaticClass()}, {"TCurrencyField", TCurrencyField::StaticClass()},
+        {"TDateField", TDateField::StaticClass()}, {"TDataSetField", TDataSetField::StaticClass()},
+        {"TDateTimeField", TDateTimeField::StaticClass()}, {"TFloatField", TFloatField::StaticClass()},
+        {"TGraphicField", TGraphicField::StaticClass()}, {"TIntegerField", TIntegerField::StaticClass()},
+        {"TLargeintField", TLargeintField::StaticClass()}, {"TMemoField", TMemoField::StaticClass()},
+        {"TNumericField", TNumericField::StaticClass()}, {"TObjectField", TObjectField::StaticClass()},
+        {"TReferenceField", TReferenceField::StaticClass()}, {"TSmallintField", TSmallintField::StaticClass()},
+        {"TStringField", TStringField::StaticClass()}, {"TTimeField", TTimeField::StaticClass()},
+        {"TVarBytesField", TVarBytesField::StaticClass()}, {"TWordField", TWordField::StaticClass()},
+    };
+    for (const auto& [name, cls] : classes) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetClass(name), cls);
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Messages.h"
 
 void TfrmRadical::Create(TComponent* owner)
@@ -36,6 +38,8 @@ void TfrmRadical::FormCreate(TObject* Sender)
     RunMode = 0;
     if (!IsHosted())
         StartStandAlone();
+    Application->SetHintPause(100);
+    Application->SetHintHidePause(500000);
     for (int i = 0; i < ComponentCount(); ++i)
         if (IsPublishedProp(Components(i), "ImeName"))
             SetStrProp(Components(i), "ImeName", "");
@@ -84,8 +88,41 @@ void TfrmRadical::FormShow(TObject* Sender)
 
 void TfrmRadical::FormResize(TObject*)
 {
-    // FIXME: the host window is asked to repaint at once here; hosts on
-    // this platform repaint on their own.
+    RepaintHostWindow();
+}
+
+void TfrmRadical::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_MOVE:
+        inherited::WndProc(Message);
+        RepaintHostWindow();
+        return;
+    default:
+        inherited::WndProc(Message);
+    }
+}
+
+void TfrmRadical::RepaintHostWindow()
+{
+    // The host's window lies under this one and would keep the trail of the
+    // move or resize until its own next paint.
+    if (HostWindow)
+        UpdateWindow(static_cast<HWND>(HostWindow));
+}
+
+void TfrmRadical::ArrangeToolButtons(TToolBar* ToolBar)
+{
+    if (!ToolBar)
+        return;
+    int left = 0;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i) {
+        TToolButton* button = ToolBar->Buttons(i);
+        if (!button->Visible())
+            continue;
+        button->SetLeft(left);
+        left = button->Left() + button->Width();
+    }
 }
 
 void TfrmRadical::FormPaint(TObject*)
@@ -176,11 +213,10 @@ bool TfrmRadical::Initialize(const OleVariant& Param)
 
 void TfrmRadical::InitSettings()
 {
-    THalvernIniC* ini = New<THalvernIniC>();
+    TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
     ProfilePath = ini->ProfilePath;
     ClientIniFile = ini->IniFileName;
     CreateGifBeforeSendML = ini->CreateGifBeforeSendML;
-    ini->Free();
     OmitDatabasePrefix = false;
 }
 

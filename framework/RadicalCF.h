@@ -26,6 +26,7 @@
 #include <cstdint>
 
 class TBrokers;
+class TToolBar;
 
 // The rights a form has before the server's are applied: every right from 0
 // to 59 except 15 to 21.
@@ -43,6 +44,8 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormPaint(TObject* Sender);
+    // WM_MOVE repaints the host's window as a resize does.
+    void WndProc(TMessage& Message) override;
 
     // Starting
     // Starts the form with the host's parameter array; answers True or
@@ -80,6 +83,10 @@ public:
     Variant FromUI(const Variant& Value);
     void DBToUIProc(Variant& Value) { Value = DBToUI(Value); }
     void ToUIProc(Variant& Value) { Value = ToUI(Value); }
+
+    // Places the visible buttons of the tool bar side by side from its left
+    // edge, each at the right edge of the previous visible one.
+    void ArrangeToolButtons(TToolBar* ToolBar);
 
     // Points every owned component whose DataSource has the name of the
     // given data source at that one.
@@ -128,6 +135,8 @@ public:
     bool StartFailed = false;
 
 private:
+    // Asks the host's window (HostWindow) to repaint at once.
+    void RepaintHostWindow();
     // The start of a form not under a host: its own work center, then
     // Initialize with the work center's identity.
     void StartStandAlone();

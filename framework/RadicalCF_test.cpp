@@ -16,6 +16,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/ScriptedUser.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,68 @@ TEST(TfrmRadical, StartsHostedWithDefaultRightsAndNoConnection)
     EXPECT_EQ(form->DataModule->cdsSaveCondition->ProviderName(), "pvdConSave");
     EXPECT_EQ(form->DataModule->scLookUpData->ServerName(), "VovodiS.Class1");
     EXPECT_TRUE(form->DataModule->ConnectFlag);
+    form->Free();
+}
+
+TEST(TfrmRadical, HintsShowAfterATenthOfASecondAndStayLong)
+{
+    host_testing::THostFixture host;
+    host.SetHostKey("C:\\Varnel", "");
+    Application->SetHintPause(500);
+    Application->SetHintHidePause(2500);
+    auto* form = New<TfrmEmptyDocument>(nullptr);
+    EXPECT_EQ(Application->HintPause(), 100);
+    EXPECT_EQ(Application->HintHidePause(), 500000);
+    form->Free();
+    Application->SetHintPause(500);
+    Application->SetHintHidePause(2500);
+}
+
+// The host's main window: counts the times it is asked to paint at once.
+class TTestHostWindow : public TForm {
+    KW_CLASS(TTestHostWindow, TForm)
+public:
+    void Update() override { ++Updates; }
+    int Updates = 0;
+};
+
+TEST(TfrmRadical, ResizingOrMovingTheFormRepaintsTheHostWindowAtOnce)
+{
+    host_testing::THostFixture host;
+    host.SetHostKey("C:\\Varnel", "");
+    auto* hostWindow = New<TTestHostWindow>(nullptr);
+    auto* form = New<TfrmEmptyDocument>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    form->SetBounds(0, 0, 500, 300);
+    EXPECT_EQ(hostWindow->Updates, 0) << "no host window yet";
+    form->HostWindow = hostWindow->Handle();
+    form->SetBounds(0, 0, 600, 300);
+    EXPECT_EQ(hostWindow->Updates, 1);
+    form->Perform(WM_MOVE, 0, 0);
+    EXPECT_EQ(hostWindow->Updates, 2);
+    form->Free();
+    hostWindow->Free();
+}
+
+TEST(TfrmRadical, ArrangeToolButtonsPutsTheVisibleButtonsSideBySideFromTheLeft)
+{
+    host_testing::THostFixture host;
+    host.SetHostKey("C:\\Varnel", "");
+    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* bar = New<TToolBar>(form);
+    bar->SetParent(form);
+    bar->SetIndent(10);
+    TToolButton* buttons[3];
+    for (TToolButton*& b : buttons) {
+        b = New<TToolButton>(form);
+        b->SetParent(bar);
+    }
+    buttons[1]->SetVisible(false);
+    buttons[0]->SetLeft(50);
+    form->ArrangeToolButtons(bar);
+    EXPECT_EQ(buttons[0]->Left(), 0);
+    EXPECT_EQ(buttons[2]->Left(), buttons[0]->Width());
+    form->ArrangeToolButtons(nullptr);
     form->Free();
 }
 

@@ -7,6 +7,7 @@
 #include "host/LibStrs.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/ScriptedUser.h"
@@ -48,41 +49,34 @@ const char* const DialogButtonNames[] = {"Yes", "No", "OK", "Cancel", "Abort", "
 TForm* CreateCodedMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons,
     std::uint8_t Mode, TMsgDlgBtn DefaultButton, const AnsiString& Caption, bool EnglishInterface)
 {
-    TForm* dlg = CreateMessageDialog(Text, DialogType, Buttons);
-    try {
-        dlg->SetCaption(Caption);
+    // The platform's dialog makes the chosen button the default one: it is
+    // drawn as the default, takes Enter and comes first in tab order.
+    TOwned<TForm> dlg(CreateMessageDialog(Text, DialogType, Buttons, DefaultButton));
+    dlg->SetCaption(Caption);
+    if (!EnglishInterface) {
         for (int b = mbYes; b <= mbHelp; ++b) {
             auto* button = dynamic_cast<TControl*>(dlg->FindComponent(DialogButtonNames[b]));
             if (!button)
                 continue;
-            if (!EnglishInterface) {
-                AnsiString caption = TranslateButtonCaption(DialogButtonNames[b]);
-                if (Mode == 2)
-                    caption = GBToBIG5Text(caption);
-                button->SetCaption(caption);
-            }
-            // The chosen default button takes the focus when the dialog
-            // shows, so Enter presses it.
-            if (b == DefaultButton)
-                static_cast<TWinControl*>(button)->SetTabOrder(0);
+            AnsiString caption = TranslateButtonCaption(DialogButtonNames[b]);
+            if (Mode == 2)
+                caption = GBToBIG5Text(caption);
+            button->SetCaption(caption);
         }
-        switch (Mode) {
-        case 0: case 1: case 4:
-            dlg->Font()->SetName("SimSun");
-            dlg->Font()->SetCharset(134);
-            break;
-        case 2: case 3:
-            dlg->Font()->SetName("SimSun");
-            dlg->Font()->SetCharset(136);
-            break;
-        default:
-            break;
-        }
-    } catch (...) {
-        dlg->Free();
-        throw;
     }
-    return dlg;
+    switch (Mode) {
+    case 0: case 1: case 4:
+        dlg->Font()->SetName("SimSun");
+        dlg->Font()->SetCharset(134);
+        break;
+    case 2: case 3:
+        dlg->Font()->SetName("SimSun");
+        dlg->Font()->SetCharset(136);
+        break;
+    default:
+        break;
+    }
+    return dlg.release();
 }
 
 AnsiString TBrokers::ToInterface(const AnsiString& text) const
@@ -109,17 +103,9 @@ int TBrokers::ShowMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
     // With a display the user sees the dialog as it is built here; a
     // script answers it as every message box is answered.
     if (WindowBackend().Interactive()) {
-        TForm* dlg = CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption,
-            EnglishInterface());
-        int result = mrNone;
-        try {
-            result = dlg->ShowModal();
-        } catch (...) {
-            dlg->Free();
-            throw;
-        }
-        dlg->Free();
-        return result;
+        TOwned<TForm> dlg(CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption,
+            EnglishInterface()));
+        return dlg->ShowModal();
     }
     return ScriptedUser().MessageDialog("MessageDlg", text, caption, DialogType, Buttons, DefaultButton);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/GraphicsRecording.h"
 #include "platform/ui/ScriptedUser.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +516,46 @@ TEST_F(BrokersCallsTest, AWarningAnsweredCancelAbortsUnlessTheCallerWantsTheAnsw
     EXPECT_EQ(b->ShowCodedMessage("W", "000004", {""}, 936, false), mrCancel);
     ScriptedUser().AnswerMessage(mbCancel);
     EXPECT_EQ(b->ShowCodedMessage("C", "000001", {}), mrCancel);
+}
+
+// The names of the dialog's buttons that paint the default button's frame.
+std::string ButtonsDrawnAsDefault(TForm* dlg)
+{
+    std::string drawn;
+    for (const char* name : {"Yes", "No", "OK", "Cancel", "YesToAll"}) {
+        auto* button = dynamic_cast<TControl*>(dlg->FindComponent(name));
+        if (!button)
+            continue;
+        auto backend = std::make_unique<TRecordingCanvasBackend>(TSize{button->Width(), button->Height()});
+        TRecordingCanvasBackend* rec = backend.get();
+        TCanvas* canvas = New<TCanvas>();
+        canvas->SetBackend(std::move(backend));
+        button->PaintTo(canvas);
+        if (rec->Log().find("FrameRect 0,0") != std::string::npos)
+            drawn += std::string(name) + ";";
+        canvas->Free();
+    }
+    return drawn;
+}
+
+TEST(CreateCodedMessageDialog, TheChosenDefaultButtonIsDrawnAsTheDefault)
+{
+    struct Case {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn defaultButton;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {{mbOK, mbCancel}, mbCancel, "Cancel;"},
+        {{mbOK, mbCancel}, mbOK, "OK;"},
+        {{mbYes, mbNo, mbCancel, mbYesToAll}, mbNo, "No;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawn);
+        TForm* dlg = CreateCodedMessageDialog("text", mtWarning, c.buttons, 0, c.defaultButton, "Caption", false);
+        EXPECT_EQ(ButtonsDrawnAsDefault(dlg), c.drawn);
+        dlg->Free();
+    }
 }
 
 TEST(CreateCodedMessageDialog, ButtonsCarryTheInterfacesCaptionsAndTheDefaultComesFirst)

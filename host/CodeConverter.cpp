@@ -4,6 +4,7 @@
 #include "host/Host_p.h"
 #include "host/TranslatorU.h"
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
@@ -73,14 +74,14 @@ void TCodeConverter::Destroy()
 
 void TCodeConverter::LoadSettings()
 {
-    TCustomHalvernIni* ini = m_designType == dtServer ? static_cast<TCustomHalvernIni*>(New<THalvernIniS>())
-                                                      : static_cast<TCustomHalvernIni*>(New<THalvernIniC>());
+    TOwned<TCustomHalvernIni> ini(m_designType == dtServer
+            ? static_cast<TCustomHalvernIni*>(New<THalvernIniS>())
+            : static_cast<TCustomHalvernIni*>(New<THalvernIniC>()));
     OSCodePage = ini->SysCodePage;
     UICodePage = ini->UICodePage;
     DBCodePage = ini->DBCodePage;
     UIMode = ini->UIMode;
     UIDBMode = ini->UIDBMode;
-    ini->Free();
     if (UIMode != 0 && !Translator)
         Translator = New<TTranslator>();
     else if (UIMode == 0)
@@ -342,10 +343,11 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
     if (auto* menu = dynamic_cast<TMenu*>(c))
         menu->SetOwnerDraw(true);
     if (UIMode == 2) {
-        // FIXME: list views (column captions, item captions and sub-items)
-        // and the condition panel (TSelectPanel: ChildHints, BeginWords,
-        // FinalWords, HintWord and its list view) are converted once those
-        // controls exist in this layer.
+        if (auto* listView = dynamic_cast<TCustomListView*>(c))
+            ConvertListView(listView);
+        // FIXME: the condition panel (TSelectPanel: ChildHints, BeginWords,
+        // FinalWords, HintWord and its list view) is converted once that
+        // control is in.
         if (auto* combo = dynamic_cast<TCustomComboBox*>(c)) {
             if (combo->Style() != csSimple)
                 combo->SetStyle(csOwnerDrawFixed);
@@ -368,6 +370,25 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
             for (int row = 0; row < grid->RowCount(); ++row)
                 for (int col = 0; col < grid->ColCount(); ++col)
                     grid->SetCells(col, row, gbToBig5(grid->Cells(col, row)));
+    }
+}
+
+void TCodeConverter::ConvertListView(TCustomListView* listView)
+{
+    auto gbToBig5 = [this](const AnsiString& text) { return ConvertValue(ckGBToBIG5, text).AsString(); };
+    TListColumns* columns = listView->Columns();
+    for (int i = 0; i < columns->Count(); ++i)
+        columns->Items(i)->SetCaption(gbToBig5(columns->Items(i)->Caption()));
+    TListItems* items = listView->Items();
+    TUpdateGuard update(*items);
+    for (int i = 0; i < items->Count(); ++i) {
+        TListItem* item = items->Item(i);
+        item->SetCaption(gbToBig5(item->Caption()));
+        // Sub-item k shows in column k + 1; those without a column are not
+        // seen and stay as they are.
+        TStrings* subItems = item->SubItems();
+        for (int k = 0; k < subItems->Count() && k + 1 < columns->Count(); ++k)
+            subItems->SetStrings(k, gbToBig5(subItems->Strings(k)));
     }
 }
 
@@ -407,22 +428,14 @@ int TCodeConverter::MessageDlg(const AnsiString& message, TMsgDlgType type, TMsg
     AnsiString text = message;
     if (UICodePage == "936" || OSCodePage == "936")
         text += "      ";
-    TForm* dialog = CreateMessageDialog(text, type, buttons);
-    int result = 0;
-    try {
-        if (auto* owner = dynamic_cast<TForm*>(Owner())) {
-            if (owner->WindowState() == wsMinimized)
-                owner->SetWindowState(wsNormal);
-            dialog->SetCaption(owner->Caption());
-        }
-        SetFontCharset(UIMode, dialog->Font());
-        result = dialog->ShowModal();
-    } catch (...) {
-        dialog->Free();
-        throw;
+    TOwned<TForm> dialog(CreateMessageDialog(text, type, buttons));
+    if (auto* owner = dynamic_cast<TForm*>(Owner())) {
+        if (owner->WindowState() == wsMinimized)
+            owner->SetWindowState(wsNormal);
+        dialog->SetCaption(owner->Caption());
     }
-    dialog->Free();
-    return result;
+    SetFontCharset(UIMode, dialog->Font());
+    return dialog->ShowModal();
 }
 
 // The code-page-950 extension
@@ -462,21 +475,15 @@ namespace {
 bool UseKBIG5()
 {
     try {
-        TRegistry* reg = New<TRegistry>();
+        TOwned<TRegistry> reg = MakeOwned<TRegistry>();
         bool on = true;
-        try {
-            reg->SetRootKey(HKEY_LOCAL_MACHINE);
-            if (reg->OpenKeyReadOnly(detail::HostRegistryKey) && reg->ValueExists("UseKBIG5")) {
-                if (reg->GetDataType("UseKBIG5") == rdInteger)
-                    on = reg->ReadInteger("UseKBIG5") != 0;
-                else
-                    on = reg->ReadString("UseKBIG5") != "0";
-            }
-        } catch (...) {
-            reg->Free();
-            throw;
+        reg->SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg->OpenKeyReadOnly(detail::HostRegistryKey) && reg->ValueExists("UseKBIG5")) {
+            if (reg->GetDataType("UseKBIG5") == rdInteger)
+                on = reg->ReadInteger("UseKBIG5") != 0;
+            else
+                on = reg->ReadString("UseKBIG5") != "0";
         }
-        reg->Free();
         return on;
     } catch (const ERegistryException&) {
         return true;

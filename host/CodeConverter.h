@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 
+class TCustomListView;
 class TFont;
 class TForm;
 class TStringAlignGrid;
@@ -108,6 +109,9 @@ private:
     // The property groups of one component, all but those named in except.
     void ApplyGroups(TComponent* component, const AnsiString& except);
     void ApplyClassWork(TComponent* component, bool deep);
+    // Every column caption, every item caption and every sub-item that has a
+    // column, GB to BIG5.
+    void ConvertListView(TCustomListView* listView);
     // Every cell's text and hint, the fonts of the cells, columns, fixed
     // columns, rows and fixed rows, and the lists of the control descriptions.
     void ConvertAlignGrid(TStringAlignGrid* grid);

@@ -342,6 +342,37 @@ TEST(TCodeConverter, DeepConversionReachesEveryNodeOfATreeView)
     EXPECT_EQ(second->Text(), Big5("質量"));
 }
 
+TEST(TCodeConverter, ABig5InterfaceGetsAListViewsColumnsItemsAndShownSubItemsConverted)
+{
+    struct Case {
+        const char* uiCodePage;
+        bool converted;
+    };
+    for (const Case& c : {Case{"950", true}, Case{"936", false}}) {
+        SCOPED_TRACE(c.uiCodePage);
+        TConverterFixture fx(c.uiCodePage == std::string("936") ? 950 : 936, c.uiCodePage);
+        TConvertForm f;
+        auto* empty = f.Add<TListView>("lvEmpty");
+        empty->Columns()->Add()->SetCaption(GB("检验"));
+        auto* lv = f.Add<TListView>("lvA");
+        lv->Columns()->Add()->SetCaption(GB("单号"));
+        lv->Columns()->Add()->SetCaption(GB("状态"));
+        TListItem* item = lv->Items()->Add();
+        item->SetCaption(GB("质量"));
+        item->SubItems()->Add(GB("检验"));
+        item->SubItems()->Add(GB("单号")); // no column shows it
+        TCodeConverter* cv = New<TCodeConverter>(f.form);
+        cv->ConvertForm(f.form, "", false);
+        auto expected = [&](const char* gb, const char* big5) { return c.converted ? Big5(big5) : GB(gb); };
+        EXPECT_EQ(empty->Columns()->Items(0)->Caption(), expected("检验", "檢驗"));
+        EXPECT_EQ(lv->Columns()->Items(0)->Caption(), expected("单号", "單號"));
+        EXPECT_EQ(lv->Columns()->Items(1)->Caption(), expected("状态", "狀態"));
+        EXPECT_EQ(item->Caption(), expected("质量", "質量"));
+        EXPECT_EQ(item->SubItems()->Strings(0), expected("检验", "檢驗"));
+        EXPECT_EQ(item->SubItems()->Strings(1), GB("单号"));
+    }
+}
+
 TEST(TCodeConverter, MessageDlgIsCaptionedByTheOwnerAndPadded)
 {
     TConverterFixture fx(936, "950");

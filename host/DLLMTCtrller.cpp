@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
@@ -24,12 +25,6 @@ AnsiString InternalError(const char* variable)
 {
     return AnsiString("QVZ DLL Internal Error :\rNot Assign \"") + variable + "\" varible";
 }
-
-// Forgets the form when the destroy hook is left, however it is left.
-struct TForgetForm {
-    TForm*& form;
-    ~TForgetForm() { form = nullptr; }
-};
 
 } // namespace
 
@@ -57,22 +52,16 @@ std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
     if (!Form) {
         if (!frmRadicalClass)
             throw Exception(InternalError("frmRadicalClass"));
-        TForm* form = frmRadicalClass.Create(nullptr);
-        if (!dynamic_cast<THostedForm*>(form)) {
-            form->Free();
+        TOwned<TForm> form(frmRadicalClass.Create(nullptr));
+        auto* program = dynamic_cast<THostedForm*>(form.get());
+        if (!program)
             throw EInvalidCast("Invalid class typecast");
-        }
-        Form = form;
-        Program()->SetModulePath(GetModuleName(reinterpret_cast<const void*>(&GetController)));
-        try {
-            CheckHostVersion();
-        } catch (...) {
-            // A form that failed the check must not stay: the next Open would
-            // skip the check and start it against the wrong work center.
-            Form = nullptr;
-            form->Free();
-            throw;
-        }
+        program->SetModulePath(GetModuleName(reinterpret_cast<const void*>(&GetController)));
+        // A form that fails the version check must not stay: the next Open
+        // would skip the check and start it against the wrong work center.
+        // It becomes the controller's only once the check has passed.
+        CheckHostVersion();
+        Form = form.release();
         if (TBrokers* brokers = Program()->Brokers)
             brokers->HostObject = HostObject;
         NotifyOpened();
@@ -216,7 +205,9 @@ void TDLLMTCtrller::ShowModal(OleVariant& Result)
     Form->ShowModal();
     if (Form)
         Result = Program()->ResultValue;
-    CloseForm(false);
+    // The modal loop ended only because the form agreed to close: asking it
+    // again would put the unsaved-changes question a second time.
+    CloseAndFreeForm(false, false);
 }
 
 void TDLLMTCtrller::CloseForm(bool NoNotify)
@@ -281,7 +272,8 @@ void TDLLMTCtrller::FormHideHook(TObject* Sender)
 
 void TDLLMTCtrller::FormDestroyHook(TObject* Sender)
 {
-    TForgetForm forget{Form};
+    // The form is forgotten when the hook is left, however it is left.
+    TScopeExit forget([this] { Form = nullptr; });
     if (THostedForm* program = Program()) {
         ResultCode = program->ResultCode;
         ResultValue = program->ResultValue;

@@ -34,6 +34,9 @@ public:
     std::int32_t Open(const OleVariant& Param) override;
     std::int32_t SetParameter(const OleVariant& Param) override;
     std::int32_t SetRunMode(std::int32_t Mode, std::int32_t Rights, const OleVariant& Data) override;
+    // Runs the form modally, answers its ResultValue and closes it as
+    // CloseForm(False) does, except that the form, which agreed to close
+    // when its modal loop ended, is not asked again.
     void ShowModal(OleVariant& Result) override;
     // Asks the form whether it may close (it may want to keep unsaved
     // changes: then the form stays and nothing is sent), sends ntClosed

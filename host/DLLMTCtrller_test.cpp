@@ -251,7 +251,7 @@ TEST_F(ControllerTest, AFormThatClosesItselfLeavesTheControllerWithoutAForm)
     EXPECT_TRUE(ctl->IsClosed());
 }
 
-TEST_F(ControllerTest, ShowModalClosedByTheUserSendsTheCloseCodeTwice)
+TEST_F(ControllerTest, ShowModalClosedByTheUserSendsTheCloseCodeTwiceButAsksOnce)
 {
     ASSERT_EQ(ctl->Open(HostParams()), 0);
     TakeLog();
@@ -259,7 +259,7 @@ TEST_F(ControllerTest, ShowModalClosedByTheUserSendsTheCloseCodeTwice)
     ScriptedUser().ActOnForm<TTestProgramForm>([](TTestProgramForm* f) { f->Close(); });
     OleVariant result;
     ctl->ShowModal(result);
-    EXPECT_EQ(TakeLog(), "OnShow;$110;OnCloseQuery;OnClose;$140;OnHide;$120;OnCloseQuery;OnClose;$140;OnDestroy;$130;");
+    EXPECT_EQ(TakeLog(), "OnShow;$110;OnCloseQuery;OnClose;$140;OnHide;$120;OnClose;$140;OnDestroy;$130;");
     EXPECT_EQ(VarToStr(result), "picked");
     EXPECT_TRUE(ctl->IsClosed());
 }
@@ -274,7 +274,7 @@ TEST_F(ControllerTest, ShowModalOfAFormThatFreesItselfOnCloseFreesItOnce)
     ctl->ShowModal(result);
     // The release the close asked for finds the form gone already.
     Application->ProcessMessages();
-    EXPECT_EQ(TakeLog(), "OnShow;$110;OnCloseQuery;OnClose;$140;OnHide;$120;OnCloseQuery;OnClose;$140;OnDestroy;$130;");
+    EXPECT_EQ(TakeLog(), "OnShow;$110;OnCloseQuery;OnClose;$140;OnHide;$120;OnClose;$140;OnDestroy;$130;");
     EXPECT_TRUE(ctl->IsClosed());
 }
 

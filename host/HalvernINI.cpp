@@ -7,19 +7,13 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <memory>
 
 namespace {
-
-// Frees the INI reader and the lists however the load ends.
-struct TObjectFree {
-    void operator()(TObject* object) const { object->Free(); }
-};
-template<typename T>
-using TOwned = std::unique_ptr<T, TObjectFree>;
 
 bool IsTrueText(const AnsiString& text)
 {

@@ -1,15 +1,21 @@
 #include "host/LanguageController.h"
 
 #include "host/HalvernINI.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Collection.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/wwdbcomb.h"
+
+#include <string>
 
 namespace {
 
@@ -19,6 +25,13 @@ bool InheritsFromName(const TObject* object, const char* className)
         if (SameText(cls->ClassName(), className))
             return true;
     return false;
+}
+
+// The property's name ends in suffix, letter case ignored ("DragCursor").
+bool EndsWithText(const AnsiString& name, const char* suffix)
+{
+    const int n = static_cast<int>(std::char_traits<char>::length(suffix));
+    return name.Length() >= n && SameText(name.SubString(name.Length() - n + 1, n), suffix);
 }
 
 // Forms and data modules are described by the root element.
@@ -42,6 +55,30 @@ void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
     index = StrToIntDef(part.SubString(p + 1, part.Length()), -1);
 }
 
+// The folder the configuration of the design type names, and the interface
+// code page it gives.
+void ReadLanguageSettings(TDesignType designType, AnsiString& base, AnsiString& codePage)
+{
+    if (designType == dtServer) {
+        TOwned<THalvernIniS> ini = MakeOwned<THalvernIniS>();
+        base = ini->ServerPath;
+        codePage = ini->UICodePage;
+    } else {
+        TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+        base = ini->ClientPath;
+        codePage = ini->UICodePage;
+    }
+}
+
+int TextCodePageOf(const AnsiString& uiCodePage)
+{
+    if (uiCodePage == "950")
+        return CodePages::BIG5;
+    if (uiCodePage == "936")
+        return CodePages::GB;
+    return 0;
+}
+
 } // namespace
 
 // Free functions
@@ -49,22 +86,19 @@ void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
 AnsiString LangFolder(TDesignType designType)
 {
     AnsiString base, codePage;
-    if (designType == dtServer) {
-        THalvernIniS* ini = New<THalvernIniS>();
-        base = ini->ServerPath;
-        codePage = ini->UICodePage;
-        ini->Free();
-    } else {
-        THalvernIniC* ini = New<THalvernIniC>();
-        base = ini->ClientPath;
-        codePage = ini->UICodePage;
-        ini->Free();
-    }
+    ReadLanguageSettings(designType, base, codePage);
     const AnsiString code = codePage == "936" ? "CHS" : codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "";
     if (code.IsEmpty())
         return {};
     const AnsiString folder = base + "MultiLanguage\\" + code + "\\";
     return DirectoryExists(folder) ? folder : AnsiString();
+}
+
+int LangTextCodePage(TDesignType designType)
+{
+    AnsiString base, codePage;
+    ReadLanguageSettings(designType, base, codePage);
+    return TextCodePageOf(codePage);
 }
 
 AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
@@ -81,7 +115,7 @@ AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, con
         if (!root)
             return defaultText;
         IXMLDOMNode node = root.selectSingleNode(WideString(Format("//%s/@%s", {name, "Msg"})));
-        return node ? XmlNodeText(node) : defaultText;
+        return node ? XmlNodeText(node, LangTextCodePage(designType)) : defaultText;
     } catch (const Exception&) {
         return defaultText;
     }
@@ -89,7 +123,12 @@ AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, con
 
 AnsiString XmlNodeText(const IXMLDOMNode& node)
 {
-    return node && node.nodeType() == NODE_ATTRIBUTE ? AnsiString(node.text()) : AnsiString();
+    return XmlNodeText(node, 0);
+}
+
+AnsiString XmlNodeText(const IXMLDOMNode& node, int codePage)
+{
+    return node && node.nodeType() == NODE_ATTRIBUTE ? WideToAnsi(node.text(), codePage) : AnsiString();
 }
 
 TObject* GetClassProp(TObject* object, const AnsiString& name)
@@ -114,13 +153,18 @@ void SetPropByPath(TObject* object, const AnsiString& path, const Variant& value
         return;
     const bool isText = VarIsStr(value);
     if (p->Kind() == tkInteger && isText) {
-        // Colour properties take colour names ("clRed"); other integers
-        // convert from the text as usual.
-        // FIXME: cursor names ("crHourGlass") once the platform maps them.
+        // Colour properties take colour names ("clRed") and cursor properties
+        // cursor names ("crHourGlass"); other integers convert from the text
+        // as usual.
+        const AnsiString ident = value.AsString().Trim();
         TColor color;
-        if (p->Name.Length() >= 5 && SameText(p->Name.SubString(p->Name.Length() - 4, 5), "Color") &&
-            IdentToColor(value.AsString().Trim(), color)) {
+        if (EndsWithText(p->Name, "Color") && IdentToColor(ident, color)) {
             SetOrdProp(object, path, color);
+            return;
+        }
+        TCursor cursor;
+        if (EndsWithText(p->Name, "Cursor") && IdentToCursor(ident, cursor)) {
+            SetOrdProp(object, path, cursor);
             return;
         }
     }
@@ -169,7 +213,7 @@ void TComponentRead::ReadProperty(const Variant& key)
 void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
 {
     const AnsiString path(attribute.nodeName());
-    const Variant value(XmlNodeText(attribute));
+    const Variant value(XmlNodeText(attribute, CodePage));
     TObject* target = Component;
     AnsiString propName = path;
 
@@ -202,13 +246,29 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
                 walking = false;
                 continue;
             }
+            // An element past the end is no target: the rest of the path
+            // would otherwise land on the list itself ("Columns_5.Width"
+            // would resize the list view).
+            auto element = [&](int count, auto at) -> TObject* {
+                if (index < count)
+                    return at(index);
+                walking = false;
+                return nullptr;
+            };
             if (auto* collection = dynamic_cast<TCollection*>(target)) {
-                if (index < collection->Count())
-                    target = collection->Items(index);
+                target = element(collection->Count(), [&](int i) { return collection->Items(i); });
+            } else if (auto* listView = dynamic_cast<TCustomListView*>(target)) {
+                if (SameText(name, "Columns"))
+                    target = element(listView->Columns()->Count(), [&](int i) { return listView->Columns()->Items(i); });
+                else
+                    target = element(listView->Items()->Count(), [&](int i) { return listView->Items()->Item(i); });
+            } else if (auto* treeView = dynamic_cast<TCustomTreeView*>(target)) {
+                // A node by its place in the whole tree.
+                if (SameText(name, "Items"))
+                    target = element(treeView->Items()->Count(), [&](int i) { return treeView->Items()->Item(i); });
+            } else if (dynamic_cast<TListItems*>(target)) {
+                // A list view's item list steps nowhere by itself.
             } else {
-                // FIXME: list views (Columns_n, Items_n) and tree views
-                // (Items_n, a node by absolute index) once those controls
-                // exist in this layer; for now they are any other object.
                 TObject* inner = GetClassProp(target, name);
                 if (!inner)
                     walking = false;
@@ -231,6 +291,16 @@ void TComponentRead::ApplyAttribute(const IXMLDOMNode& attribute)
                 strings->Add("");
             strings->SetStrings(line, value.AsString());
         }
+        return;
+    }
+    // List-view items and tree-view nodes keep their texts outside the
+    // published properties.
+    if (auto* item = dynamic_cast<TListItem*>(target); item && SameText(name, "Caption")) {
+        item->SetCaption(value.AsString());
+        return;
+    }
+    if (auto* node = dynamic_cast<TTreeNode*>(target); node && SameText(name, "Text")) {
+        node->SetText(value.AsString());
         return;
     }
     TrySetPropByPath(target, name, value);
@@ -256,13 +326,17 @@ void TwwDBCustomComboBoxRead::ReadAll()
         combo->SetItemIndex(index);
 }
 
-std::shared_ptr<ILangRead> TReaderFactory::Make(TComponent* component, const IXMLDOMNode& node)
+std::shared_ptr<ILangRead> TReaderFactory::Make(TComponent* component, const IXMLDOMNode& node, int codePage)
 {
+    std::shared_ptr<TComponentRead> reader;
     if (dynamic_cast<TwwDBComboBox*>(component))
-        return std::make_shared<TwwDBCustomComboBoxRead>(component, node);
-    if (dynamic_cast<TCustomComboBox*>(component))
-        return std::make_shared<TCustomComboBoxRead>(component, node);
-    return std::make_shared<TComponentRead>(component, node);
+        reader = std::make_shared<TwwDBCustomComboBoxRead>(component, node);
+    else if (dynamic_cast<TCustomComboBox*>(component))
+        reader = std::make_shared<TCustomComboBoxRead>(component, node);
+    else
+        reader = std::make_shared<TComponentRead>(component, node);
+    reader->CodePage = codePage;
+    return reader;
 }
 
 // TLangReader
@@ -294,7 +368,7 @@ void TLangReader::DoAfterLoadComponent(TComponent* component, const IXMLDOMNode&
 void TLangReader::Apply(TComponent* component, const IXMLDOMNode& node)
 {
     DoBeforeLoadComponent(component, node);
-    TReaderFactory::Make(component, node)->ReadAll();
+    TReaderFactory::Make(component, node, CodePage)->ReadAll();
     DoAfterLoadComponent(component, node);
 }
 
@@ -402,6 +476,7 @@ void TLanguageController::Open()
     m_document = doc;
     m_reader = New<TLangReader>(m_document);
     m_reader->ExcludeList->Assign(m_excludeControls);
+    m_reader->CodePage = TextCodePage();
     m_reader->BeforeLoadComponent = BeforeLoadComponent;
     m_reader->AfterLoadComponent = AfterLoadComponent;
     m_active = true;

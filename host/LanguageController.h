@@ -38,12 +38,20 @@ using TLoadComponentEvent = TEvent<void(TComponent* xComponent, const IXMLDOMNod
 // CHS, "950" CHT, "437" ENG), with a trailing backslash; '' when the code
 // page has no language or the folder does not exist.
 AnsiString LangFolder(TDesignType designType);
-// The Msg text of the element `name` in the package's file; defaultText when
-// the file, the element or the attribute is missing or anything fails.
+// The Msg text of the element `name` in the package's file, in the code page
+// of the interface (LangTextCodePage); defaultText, as it is, when the file,
+// the element or the attribute is missing or anything fails.
 AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
                           const AnsiString& defaultText);
-// An attribute node's text; '' for any other node.
+// The code page the texts of the language files reach the interface in:
+// BIG5 (950) for a Traditional Chinese interface, GB (936) for a Simplified
+// one, 0 (the system's) for any other. A BIG5 interface draws with a BIG5
+// font, so its texts must be BIG5 whatever the system's code page is.
+int LangTextCodePage(TDesignType designType);
+// An attribute node's text in the system code page; '' for any other node.
 AnsiString XmlNodeText(const IXMLDOMNode& node);
+// The same in the code page given (0: the system's).
+AnsiString XmlNodeText(const IXMLDOMNode& node, int codePage);
 
 // Sets a published property reached through a path of object-valued
 // properties ("Font.Name"). An integer colour property takes colour names,
@@ -83,10 +91,16 @@ public:
 
     TComponent* Component = nullptr;
     IXMLDOMNode Node;
+    // The code page the attribute values are given to the component in (0:
+    // the system's).
+    int CodePage = 0;
 
 protected:
     // Walks the attribute's property path from the component and sets the
-    // property it ends in (string-list lines, collection items...).
+    // property it ends in: "Items_n"/"Columns_n" step into a collection's
+    // item, a list view's item or column, a tree view's node (by its place in
+    // the whole tree); an element past the end sets nothing; a last part
+    // "Name_n" sets line n of a string list. The value is given in CodePage.
     virtual void ApplyAttribute(const IXMLDOMNode& attribute);
 };
 
@@ -106,7 +120,8 @@ public:
 // Picks the reader class for a component.
 class TReaderFactory {
 public:
-    static std::shared_ptr<ILangRead> Make(TComponent* component, const IXMLDOMNode& node);
+    // Its texts come in codePage (0: the system's).
+    static std::shared_ptr<ILangRead> Make(TComponent* component, const IXMLDOMNode& node, int codePage = 0);
 };
 
 // Applies a loaded document to a component and everything it owns.
@@ -124,6 +139,8 @@ public:
     TStringList* ExcludeList = nullptr;
     TLoadComponentEvent BeforeLoadComponent;
     TLoadComponentEvent AfterLoadComponent;
+    // The code page the texts reach the components in (0: the system's).
+    int CodePage = 0;
 
 protected:
     virtual void DoBeforeLoadComponent(TComponent* component, const IXMLDOMNode& node);
@@ -177,6 +194,9 @@ public:
 
 protected:
     void Loaded() override;
+    // The code page the document's texts are given to the components in; the
+    // system's (0) unless a controller knows its interface.
+    virtual int TextCodePage() const { return 0; }
 
 private:
     void Open();
@@ -205,6 +225,10 @@ public:
     void SetLangPackageName(const AnsiString& name);
 
     static void DeclareProperties(TPropertyRegistrar& r);
+
+protected:
+    // The interface's code page of the design type's configuration.
+    int TextCodePage() const override { return LangTextCodePage(m_designType); }
 
 private:
     TDesignType m_designType = dtClient;

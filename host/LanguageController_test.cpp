@@ -4,6 +4,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Collection.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -201,6 +202,36 @@ TEST_F(TLanguageFiles, DataGridColumnTitlesAreReachedByPath)
     EXPECT_EQ(ww->Columns()->Items(0)->Title()->Alignment(), taCenter);
 }
 
+TEST_F(TLanguageFiles, ListViewColumnsAndItemsAndTreeViewNodesAreReachedByPath)
+{
+    auto* lv = Add<TListView>("lvItems", form);
+    for (const char* c : {"cItem", "cQty"})
+        lv->Columns()->Add()->SetCaption(c);
+    for (const char* c : {"i0", "i1"})
+        lv->Items()->Add()->SetCaption(c);
+    auto* tv = Add<TTreeView>("tvKinds", form);
+    TTreeNode* root = tv->Items()->Add(nullptr, "r");
+    tv->Items()->AddChild(root, "c0");
+    tv->Items()->AddChild(root, "c1");
+    const int width = lv->Width();
+    Apply("<r><lvItems Columns_1.Caption='数量' Columns.Items_0.Width='80' Items_1.Caption='第二'"
+          " Items_0.ImageIndex='3' Columns_5.Width='9'/>"
+          "<tvKinds Items_2.Text='乙' Items_0.ImageIndex='4' Items_9.Hint='none'/></r>");
+    EXPECT_EQ(lv->Columns()->Items(1)->Caption(), GB("数量"));
+    EXPECT_EQ(lv->Columns()->Items(0)->Caption(), "cItem");
+    EXPECT_EQ(lv->Columns()->Items(0)->Width(), 80);
+    EXPECT_EQ(lv->Items()->Item(1)->Caption(), GB("第二"));
+    EXPECT_EQ(lv->Items()->Item(0)->Caption(), "i0");
+    EXPECT_EQ(lv->Columns()->Count(), 2) << "a column past the end is left alone";
+    EXPECT_EQ(lv->Width(), width) << "and so is the list view itself";
+    EXPECT_EQ(tv->Items()->Item(2)->Text(), GB("乙"));
+    EXPECT_EQ(tv->Items()->Item(1)->Text(), "c0");
+    EXPECT_EQ(tv->Items()->Item(0)->Text(), "r");
+    EXPECT_EQ(tv->Hint(), "") << "a node past the end is no target";
+    // Items and nodes publish nothing else: the other names change nothing.
+    EXPECT_EQ(lv->Items()->Item(0)->ImageIndex(), -1);
+}
+
 TEST_F(TLanguageFiles, ExcludedComponentsKeepTheirTextsButTheirOwnedOnesDoNot)
 {
     // The label is owned by a panel that is excluded by name (with blanks
@@ -297,6 +328,8 @@ TEST(SetPropByPath, SetsThroughObjectsAndIgnoresWhatIsNotThere)
     EXPECT_EQ(label->Font()->Size(), 12);
     SetPropByPath(label, "Color", Variant(" clBlue "));
     EXPECT_EQ(label->Color(), clBlue);
+    SetPropByPath(label, "Cursor", Variant(" crHourGlass "));
+    EXPECT_EQ(label->Cursor(), crHourGlass);
     SetPropByPath(label, "Alignment", Variant(" taCenter "));
     EXPECT_EQ(GetEnumProp(label, "Alignment"), "taCenter");
     SetPropByPath(label, "NoSuch", Variant("1"));

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Dialogs.h"
@@ -58,9 +59,8 @@ void LoadLanguageTables()
 {
     AnsiString folder;
     {
-        THalvernIniC* ini = New<THalvernIniC>();
+        TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
         folder = ini->ClientPath;
-        ini->Free();
     }
     AnsiString file = folder + "Language";
     if (!FileExists(file)) {
@@ -75,13 +75,8 @@ void LoadLanguageTables()
     std::vector<AnsiString> lines;
     size_t big5Count = 0, gbCount = 0;
     {
-        TStringList* text = New<TStringList>();
-        try {
-            text->LoadFromFile(file);
-        } catch (...) {
-            text->Free();
-            throw;
-        }
+        TOwned<TStringList> text = MakeOwned<TStringList>();
+        text->LoadFromFile(file);
         for (int i = 0; i < text->Count(); ++i) {
             const AnsiString line = text->Strings(i);
             if (line.SubString(1, 1) == "[" || line.Trim().IsEmpty())
@@ -92,7 +87,6 @@ void LoadLanguageTables()
             else if (line.SubString(1, 2) == "GB")
                 ++gbCount;
         }
-        text->Free();
     }
     // Both tables are made before either is kept, so a bad value leaves no
     // half-loaded table behind.

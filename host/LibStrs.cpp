@@ -6,6 +6,7 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Registry.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>
@@ -338,9 +339,33 @@ AnsiString StripSortWords(const AnsiString& item)
 
 AnsiString ReplaceAll(const AnsiString& text, const AnsiString& oldText, const AnsiString& newText, bool trim)
 {
-    // One pass: what was put in is never searched again, so a new text that
-    // contains the old one cannot make this loop.
-    AnsiString s = StringReplace(text, oldText, newText, {rfReplaceAll});
+    AnsiString s = text;
+    if (!oldText.IsEmpty() && !AnsiSameText(oldText, newText)) {
+        // One pass over the original: a new text that holds the old one would
+        // otherwise be found again in every replacement.
+        const AnsiString onePass = StringReplace(text, oldText, newText, {rfReplaceAll});
+        if (AnsiPos(oldText, newText) > 0) {
+            s = onePass;
+        } else {
+            // A replacement can make a new occurrence where the new text meets
+            // its neighbours ("a    b" with two blanks for one), so the search
+            // starts again from the beginning until none is left. A shorter new
+            // text always ends; a longer or equal one can keep making the old
+            // text again ("ab" for "bbaa" in "aab"), so past four replacements
+            // per byte of the text the rewrite counts as one that does not end
+            // and the one-pass result stands.
+            const bool shrinks = newText.Length() < oldText.Length();
+            const long long budget = 4LL * (text.Length() + 1);
+            long long done = 0;
+            for (int at = AnsiPos(oldText, s); at > 0; at = AnsiPos(oldText, s)) {
+                if (!shrinks && ++done > budget) {
+                    s = onePass;
+                    break;
+                }
+                s = s.SubString(1, at - 1) + newText + s.SubString(at + oldText.Length(), s.Length());
+            }
+        }
+    }
     return trim ? Trim(s) : s;
 }
 
@@ -482,22 +507,15 @@ bool ReadHostKey(THostKeyValues& values)
 {
     values = {};
     try {
-        TRegistry* reg = New<TRegistry>();
-        bool opened = false;
-        try {
-            reg->SetRootKey(HKEY_LOCAL_MACHINE);
-            opened = reg->OpenKeyReadOnly(HostRegistryKey);
-            if (opened) {
-                values.ClientPath = reg->ReadString("ClientPath");
-                values.ServerPath = reg->ReadString("ServerPath");
-                values.ProfileType = reg->ReadString("ProfileType");
-                reg->CloseKey();
-            }
-        } catch (...) {
-            reg->Free();
-            throw;
+        TOwned<TRegistry> reg = MakeOwned<TRegistry>();
+        reg->SetRootKey(HKEY_LOCAL_MACHINE);
+        const bool opened = reg->OpenKeyReadOnly(HostRegistryKey);
+        if (opened) {
+            values.ClientPath = reg->ReadString("ClientPath");
+            values.ServerPath = reg->ReadString("ServerPath");
+            values.ProfileType = reg->ReadString("ProfileType");
+            reg->CloseKey();
         }
-        reg->Free();
         return opened;
     } catch (const ERegistryException&) {
         values = {};

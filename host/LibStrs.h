@@ -79,9 +79,12 @@ bool VarIsEmptyOrNull(const Variant& v);
 // An order-by item reduced to its field: upper case, " ASC", " DESC" and all
 // blanks removed.
 AnsiString StripSortWords(const AnsiString& item);
-// Replaces every occurrence of oldText (case-sensitive, never inside a
-// double-byte character) by newText in one pass from the left; with trim the
-// result is trimmed.
+// Replaces the first occurrence of oldText (case-sensitive, never inside a
+// double-byte character) by newText and starts again, until oldText no longer
+// occurs; nothing is replaced when the two are equal ignoring case. A newText
+// that holds oldText, or one that keeps making it again, is put in once at
+// each place of the original instead, so the call always ends. With trim the
+// result is trimmed of blanks and control characters.
 AnsiString ReplaceAll(const AnsiString& text, const AnsiString& oldText, const AnsiString& newText, bool trim);
 // True only for exactly "127.0.0.1", the address of the in-process server.
 bool IsLoopback(const AnsiString& address);

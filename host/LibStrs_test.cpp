@@ -227,13 +227,38 @@ TEST(LibStrs, DurationsAddAndSubtract)
 
 TEST(LibStrs, TextHelpers)
 {
-    EXPECT_EQ(ReplaceAll("a,b,c", ",", ";", false), "a;b;c");
-    EXPECT_EQ(ReplaceAll("abc", "B", "b", false), "abc");
-    EXPECT_EQ(ReplaceAll("abc", "b", "B", false), "aBc");
-    // A new text that holds the old one is put in once, not again and again.
-    EXPECT_EQ(ReplaceAll("a.b", ".", "..", false), "a..b");
-    EXPECT_EQ(ReplaceAll("  x-y \t", "-", "+", true), "x+y");
-    EXPECT_EQ(ReplaceAll("  x ", "", "+", true), "x");
+    struct Case {
+        const char* text;
+        const char* oldText;
+        const char* newText;
+        bool trim;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a,b,c", ",", ";", false, "a;b;c"},
+        // Old and new equal ignoring case: the old text stays where it is.
+        {"aBc", "B", "b", false, "aBc"},
+        {" aBc ", "B", "b", true, "aBc"},
+        {"abc", "b", "B", false, "abc"},
+        {"abc", "b", "x", false, "axc"},
+        // The search starts again, so what a replacement makes is replaced too.
+        {"a     b", "  ", " ", false, "a b"},
+        {"aaab", "ab", "b", false, "b"},
+        // A new text that holds the old one is put in once at each place.
+        {"a.b.c", ".", "..", false, "a..b..c"},
+        // One that keeps making the old text again still ends.
+        {"aab", "ab", "bbaa", false, "abbaa"},
+        {"  x-y \t", "-", "+", true, "x+y"},
+        {"  x ", "", "+", true, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ReplaceAll(c.text, c.oldText, c.newText, c.trim), AnsiString(c.result));
+    }
+    // Never inside a double-byte character: the trail byte of 啊 (B0 A1 in
+    // GB) followed by A1 is no match for A1 A1.
+    const AnsiString gb = GB("啊") + "\xA1\xA1";
+    EXPECT_EQ(ReplaceAll(gb, "\xA1\xA1", "x", false), GB("啊") + "x");
 
     EXPECT_EQ(StripSortWords("mb001 asc"), "MB001");
     EXPECT_EQ(StripSortWords(" TC002  DESC "), "TC002");

@@ -3,6 +3,7 @@
 #include "host/LibRTTI.h"
 #include "host/LibStrs.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -33,25 +34,6 @@ bool IsBoundTo(TComponent* component, const AnsiString& fieldName)
 {
     return HasProperty(component, "DataField") && SameText(GetStrPropByName(component, "DataField"), fieldName);
 }
-
-// Puts a field's flag or handler back when the write is over, whatever happened.
-struct TReadOnlyLift {
-    TField* field;
-    bool readOnly;
-    explicit TReadOnlyLift(TField* f) : field(f), readOnly(f->ReadOnly()) { field->SetReadOnly(false); }
-    ~TReadOnlyLift() { field->SetReadOnly(readOnly); }
-    TReadOnlyLift(const TReadOnlyLift&) = delete;
-    TReadOnlyLift& operator=(const TReadOnlyLift&) = delete;
-};
-
-struct TValidateLift {
-    TField* field;
-    TFieldNotifyEvent handler;
-    explicit TValidateLift(TField* f) : field(f), handler(f->OnValidate) { field->OnValidate = nullptr; }
-    ~TValidateLift() { field->OnValidate = handler; }
-    TValidateLift(const TValidateLift&) = delete;
-    TValidateLift& operator=(const TValidateLift&) = delete;
-};
 
 // Whether the field's Size counts code-page bytes of its text.
 bool SizeCountsBytes(const TField* field)
@@ -117,7 +99,10 @@ bool SetFieldText(TField* Field, const AnsiString& Text, bool UseEditText)
 {
     if (!Field)
         return false;
-    TReadOnlyLift lift(Field);
+    // The flag is back when the write is over, whatever happened.
+    const bool readOnly = Field->ReadOnly();
+    TScopeExit restoreReadOnly([Field, readOnly] { Field->SetReadOnly(readOnly); });
+    Field->SetReadOnly(false);
     const TFieldType type = Field->DataType();
     if (UseEditText && (type == ftSmallint || type == ftInteger || type == ftFloat)) {
         Field->SetText(Text);
@@ -135,7 +120,7 @@ void SetFieldTextNoValidate(TField* Field, const AnsiString& Text, bool UseEditT
 {
     if (!Field)
         return;
-    TValidateLift lift(Field);
+    TRestore<TFieldNotifyEvent> noValidate(Field->OnValidate, TFieldNotifyEvent());
     SetFieldText(Field, Text, UseEditText);
 }
 

@@ -3,6 +3,8 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/ui/wwdbcomb.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -277,13 +279,11 @@ private:
     AnsiString m_dataField;
 };
 
-// Stand-ins with the class names of the controls that only take the
-// key-field colour; the combo is met through its ancestor.
+// A stand-in with the class name of the bitmap check box, which only takes
+// the key-field colour, and a combo met through the platform's combo that
+// does the same.
 class TFDbCheckBox : public TDataEdit {
     KW_CLASS(TFDbCheckBox, TDataEdit)
-};
-class TwwDBComboBox : public TDataEdit {
-    KW_CLASS(TwwDBComboBox, TDataEdit)
 };
 class TQvDBComboBox : public TwwDBComboBox {
     KW_CLASS(TQvDBComboBox, TwwDBComboBox)

@@ -70,14 +70,24 @@ void ReportException(const Exception* e, const AnsiString& where, const AnsiStri
     AppendAlertLine(dashes + (Trim(where).IsEmpty() ? AnsiString() : " on " + where + " ") + dashes);
     if (e) {
         AppendAlertLine(GB("讯息信息:"));
-        if (auto* io = dynamic_cast<const EInOutError*>(e)) {
+        int count = 1;
+        if (auto* engine = dynamic_cast<const EDBEngineError*>(e)) {
+            count = engine->ErrorCount();
+            for (int k = 1; k <= count; ++k) {
+                const TDBError& error = engine->Errors[static_cast<std::size_t>(k - 1)];
+                AppendAlertLine(Format("EDBEngineError Error %.2d: Code: %d, Message: %s", {k, error.ErrorCode,
+                    error.Message}));
+            }
+        } else if (auto* os = dynamic_cast<const EOSError*>(e)) {
+            AppendAlertLine(Format("EWin32Error Error %.2d: Code: %d, Message: %s", {1, os->ErrorCode, os->Message()}));
+        } else if (auto* io = dynamic_cast<const EInOutError*>(e)) {
             AppendAlertLine(Format("EInOutError Error %.2d: Code: %d, Message: %s", {1, io->ErrorCode, io->Message()}));
         } else {
             // The message is appended, never used as a format: a '%' in it
             // stays as it is.
             AppendAlertLine(Format("Exception is %s\r\nMessage %.2d: ", {e->ClassName(), 1}) + e->Message());
         }
-        AppendAlertLine(Format("ErrorMessage Count: %d", {1}));
+        AppendAlertLine(Format("ErrorMessage Count: %d", {count}));
     }
     if (!Trim(programmerMessage).IsEmpty())
         AppendAlertLine("Programer Message: " + programmerMessage);

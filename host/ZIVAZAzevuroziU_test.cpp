@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using host_testing::THostFixture;
@@ -85,6 +87,44 @@ TEST(ZIVAZAzevuroziU, ReportsPerExceptionKind)
               stamp + "ErrorMessage Count: 1\r\n" +
               stamp + std::string(68, '-') + "\r\n" +
               stamp + "Programer Message: only this\r\n");
+}
+
+TEST(ZIVAZAzevuroziU, ReportsTheDatabaseEnginesErrorsAndTheSystemsOwn)
+{
+    const std::string stamp = "[2026-12-17 9:05:03] ";
+    const std::string header = stamp + std::string(68, '-') + "\r\n" + stamp + GB("讯息信息:").str() + "\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> report;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"engine errors", [] {
+             const EDBEngineError e({{10024, "Key violation."}, {13059, "Table is read only: 50%"}});
+             ReportException(&e, "", "");
+         },
+            stamp + "EDBEngineError Error 01: Code: 10024, Message: Key violation.\r\n" + stamp
+                + "EDBEngineError Error 02: Code: 13059, Message: Table is read only: 50%\r\n" + stamp
+                + "ErrorMessage Count: 2\r\n"},
+        {"an engine error without a list", [] {
+             const EDBEngineError e({});
+             ReportException(&e, "", "");
+         },
+            stamp + "ErrorMessage Count: 0\r\n"},
+        {"system error", [] {
+             const EOSError e("Access is denied", 5);
+             ReportException(&e, "", "");
+         },
+            stamp + "EWin32Error Error 01: Code: 5, Message: Access is denied\r\n" + stamp
+                + "ErrorMessage Count: 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        THostFixture fx;
+        fx.SetHostKey("C:\\Halvern\\Client", "");
+        c.report();
+        EXPECT_EQ(fx.ReadLog(kReportFile, "C:\\Halvern\\Client\\Log"), header + c.lines);
+    }
 }
 
 TEST(ZIVAZAzevuroziU, ReportLogRootFallsBackToTheTemporaryFolder)

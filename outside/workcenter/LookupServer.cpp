@@ -7,23 +7,12 @@
 
 #include "outside/appserver/NamedFunctions.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <pugixml.hpp>
 
 namespace workcenter {
-
-namespace {
-
-// Frees a modal form however its loop ends.
-template<typename T>
-struct TModalForm {
-    T* Form = New<T>(nullptr);
-    ~TModalForm() { Form->Free(); }
-    T* operator->() const { return Form; }
-};
-
-} // namespace
 
 const TAutoMemberTable& TComVovodi::ClassMembers()
 {
@@ -46,7 +35,7 @@ Variant TComVovodi::F2GetData(const Variant& Request)
             DISP_E_BADPARAMCOUNT, "Com_Vovodi");
     TLookupAnswer a =
         m_session->Lookup(VarToStr(request[0]), VarToStr(request[1]), appserver::LookupRoute::Window, request[2]);
-    TModalForm<TfrmLookup> dlg;
+    TOwned<TfrmLookup> dlg = MakeOwned<TfrmLookup>(nullptr);
     dlg->SetRows(a.Caption, std::move(a.Titles), std::move(a.Rows), VarToStr(request[4]));
     return dlg->ShowModal() == mrOk ? dlg->ChosenRows() : Variant();
 }
@@ -61,7 +50,7 @@ AnsiString TComVovodi::ShowInputDay(const Variant& Args)
     if (text.size() == 8 && text.find_first_not_of("0123456789") == std::string::npos &&
         TryEncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)), std::stoi(text.substr(6, 2)), given))
         start = given;
-    TModalForm<TfrmInputDay> dlg;
+    TOwned<TfrmInputDay> dlg = MakeOwned<TfrmInputDay>(nullptr);
     dlg->SetDate(start, roc);
     return dlg->ShowModal() == mrOk ? FormatDateTime("yyyymmdd", dlg->Date()) : AnsiString();
 }
@@ -70,11 +59,11 @@ int TComVovodi::GetPhrase2(const AnsiString& UserID, const AnsiString& CompanyID
 {
     if (Trim(UserID) != m_session->UserID() || Trim(CompanyID) != m_session->CompanyID())
         throw EOleException("GetPhrase2: the phrases of another user are not shown", E_UNEXPECTED, "Com_Vovodi");
-    TModalForm<TfrmPhrase> dlg;
+    TOwned<TfrmPhrase> dlg = MakeOwned<TfrmPhrase>(nullptr);
     for (const AnsiString& phrase : Phrases())
         dlg->lstPhrases->Items()->Add(phrase);
     dlg->edText->SetText(VarToStr(Text));
-    dlg->btnAdd->OnClick = TNotifyEvent::Bind([this, form = dlg.Form](TObject*) {
+    dlg->btnAdd->OnClick = TNotifyEvent::Bind([this, form = dlg.get()](TObject*) {
         const AnsiString phrase = form->edText->Text();
         if (Trim(phrase).IsEmpty())
             return;
@@ -94,7 +83,7 @@ Variant TComVovodi::ShowCharaters(const Variant&, const Variant&, const Variant&
 
 AnsiString TComVovodi::GetCalcValue(const AnsiString& Expr, const Variant&)
 {
-    TModalForm<TfrmCalculator> dlg;
+    TOwned<TfrmCalculator> dlg = MakeOwned<TfrmCalculator>(nullptr);
     dlg->edExpr->SetText(Expr);
     if (dlg->ShowModal() != mrOk)
         return AnsiString();

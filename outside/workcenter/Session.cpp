@@ -6,6 +6,7 @@
 
 #include "platform/db/SocketConnection.h"
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/ScopeGuards.h"
 
 namespace workcenter {
 
@@ -33,15 +34,14 @@ void TWorkCenterSession::Drop()
 {
     m_server = Variant();
     m_userID = m_companyID = m_database = AnsiString();
-    if (m_connection) {
-        m_connection->Free();
-        m_connection = nullptr;
-    }
+    FreeAndNil(m_connection);
 }
 
 void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
 {
     Drop();
+    // A login that fails half-way leaves nothing of itself behind.
+    TScopeExit dropOnFailure([this] { Drop(); });
     // A fresh server object per login, in this process or on a connection
     // of its own, which presents no token until the login gives one.
     if (m_db) {
@@ -51,41 +51,32 @@ void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
         m_connection->SetAddress(m_address);
         m_connection->SetPort(m_port);
         m_connection->SetSessionToken("");
-        try {
-            m_connection->Open();
-        } catch (...) {
-            Drop();
-            throw;
-        }
+        m_connection->Open();
         m_server = m_connection->AppServer();
     }
-    try {
-        std::string token;
-        if (!login.Token.empty()) {
-            if (!m_server.OleFunction("LoginToken", AnsiString(login.Token)).AsBoolean())
-                throw EOleException("The session token is not valid (expired or revoked); log in again", E_UNEXPECTED,
-                    kSource);
-            token = login.Token;
-        } else {
-            try {
-                token = VarToStr(m_server.OleFunction("Login", detail::ToModuleText(login.UserID),
-                                     detail::ToModuleText(login.Password), detail::ToModuleText(login.CompanyID)))
-                            .str();
-            } catch (const EOleException& e) {
-                // The server's answer reaches us as an automation error
-                // whichever way it travelled; its text says why.
-                throw appserver::ELoginRefused(e.Message());
-            }
+    std::string token;
+    if (!login.Token.empty()) {
+        if (!m_server.OleFunction("LoginToken", AnsiString(login.Token)).AsBoolean())
+            throw EOleException("The session token is not valid (expired or revoked); log in again", E_UNEXPECTED,
+                kSource);
+        token = login.Token;
+    } else {
+        try {
+            token = VarToStr(m_server.OleFunction("Login", detail::ToModuleText(login.UserID),
+                                 detail::ToModuleText(login.Password), detail::ToModuleText(login.CompanyID)))
+                        .str();
+        } catch (const EOleException& e) {
+            // The server's answer reaches us as an automation error
+            // whichever way it travelled; its text says why.
+            throw appserver::ELoginRefused(e.Message());
         }
-        Variant who = m_server.OleFunction("WhoAmI");
-        m_userID = VarToStr(who[0]);
-        m_companyID = VarToStr(who[1]);
-        m_database = login.Database.empty() ? m_companyID : detail::ToModuleText(login.Database);
-        appserver::SetLocalSessionToken(token);
-    } catch (...) {
-        Drop();
-        throw;
     }
+    Variant who = m_server.OleFunction("WhoAmI");
+    m_userID = VarToStr(who[0]);
+    m_companyID = VarToStr(who[1]);
+    m_database = login.Database.empty() ? m_companyID : detail::ToModuleText(login.Database);
+    appserver::SetLocalSessionToken(token);
+    dropOnFailure.Dismiss();
 }
 
 Variant& TWorkCenterSession::Server()

@@ -17,13 +17,13 @@ enum TStyleItem { stBold, stItalic, stUnderline };
 using TStyles = TSet<TStyleItem>;
 KW_ENUM_TYPEINFO(TStyleItem, stBold, stItalic, stUnderline)
 
-class TPen : public TPersistent {
-    KW_CLASS(TPen, TPersistent)
+class TTestPen : public TPersistent {
+    KW_CLASS(TTestPen, TPersistent)
 public:
     int Width = 1;
     void Assign(TPersistent* source) override
     {
-        if (auto* p = dynamic_cast<TPen*>(source)) {
+        if (auto* p = dynamic_cast<TTestPen*>(source)) {
             Width = p->Width;
             return;
         }
@@ -37,7 +37,7 @@ public:
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        m_pen = New<TPen>();
+        m_pen = New<TTestPen>();
         g_trace += "create:" + Kind() + ";";
     }
     void Destroy() override
@@ -59,8 +59,8 @@ public:
     void SetStyles(TStyles s) { m_styles = s; }
     double Ratio() const { return m_ratio; }
     void SetRatio(double r) { m_ratio = r; }
-    TPen* Pen() const { return m_pen; }
-    void SetPen(TPen* p) { m_pen->Assign(p); }
+    TTestPen* Pen() const { return m_pen; }
+    void SetPen(TTestPen* p) { m_pen->Assign(p); }
     int Serial() const { return 42; }
     TNotifyEvent OnClick;
 
@@ -96,7 +96,7 @@ private:
     TColorMode m_mode = cmNone;
     TStyles m_styles;
     double m_ratio = 0;
-    TPen* m_pen = nullptr;
+    TTestPen* m_pen = nullptr;
 };
 
 class TButtonWidget : public TWidget {
@@ -185,11 +185,11 @@ TEST_F(ClassesTest, ClassReferencesCreateTheReferencedClass)
     TWidget* w = cls.Create(nullptr);
     EXPECT_EQ(w->ClassName(), "TButtonWidget");
     EXPECT_TRUE(w->InheritsFrom(TWidget::StaticClass()));
-    EXPECT_FALSE(w->InheritsFrom(TPen::StaticClass()));
+    EXPECT_FALSE(w->InheritsFrom(TTestPen::StaticClass()));
     EXPECT_EQ(w->ClassParent(), TWidget::StaticClass());
     EXPECT_TRUE(w->ClassNameIs("tbuttonwidget"));
     w->Free();
-    EXPECT_THROW(TClassOf<TWidget>(TPen::StaticClass()), EInvalidCast);
+    EXPECT_THROW(TClassOf<TWidget>(TTestPen::StaticClass()), EInvalidCast);
 
     RegisterClass(TButtonWidget::StaticClass());
     EXPECT_EQ(FindClass("TBUTTONWIDGET"), TButtonWidget::StaticClass());
@@ -214,7 +214,7 @@ TEST_F(ClassesTest, PublishedPropertiesByName)
     SetFloatProp(w, "Ratio", 1.5);
     EXPECT_EQ(w->Ratio(), 1.5);
     EXPECT_EQ(GetObjectProp(w, "Pen"), w->Pen());
-    EXPECT_EQ(GetPropInfo(w, "Pen")->PropType->ClassType, TPen::StaticClass());
+    EXPECT_EQ(GetPropInfo(w, "Pen")->PropType->ClassType, TTestPen::StaticClass());
     EXPECT_EQ(PropType(w, "Name"), tkLString);
     EXPECT_EQ(PropType(w, "Missing"), tkUnknown);
     EXPECT_EQ(GetStrProp(w, "Name"), "");
@@ -264,8 +264,8 @@ TEST_F(ClassesTest, EventsCompareSaveClearAndRestore)
 
 TEST_F(ClassesTest, AssignCopiesOrRaises)
 {
-    auto* p = New<TPen>();
-    auto* q = New<TPen>();
+    auto* p = New<TTestPen>();
+    auto* q = New<TTestPen>();
     q->Width = 3;
     p->Assign(q);
     EXPECT_EQ(p->Width, 3);
@@ -274,7 +274,7 @@ TEST_F(ClassesTest, AssignCopiesOrRaises)
         p->Assign(w);
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "Cannot assign a TWidget to a TPen");
+        EXPECT_EQ(e.Message(), "Cannot assign a TWidget to a TTestPen");
     }
     p->Free();
     q->Free();

@@ -8,6 +8,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <exception>
+#include <vector>
 
 class Exception : public std::exception {
 public:
@@ -60,7 +61,6 @@ KW_DECLARE_EXCEPTION(EAccessViolation, Exception);
 KW_DECLARE_EXCEPTION(EOutOfResources, Exception);
 KW_DECLARE_EXCEPTION(ERegistryException, Exception);
 KW_DECLARE_EXCEPTION(EIniFileException, Exception);
-KW_DECLARE_EXCEPTION(EOSError, Exception);
 KW_DECLARE_EXCEPTION(EXmlError, Exception);
 KW_DECLARE_EXCEPTION(EPrinter, Exception);
 
@@ -70,6 +70,33 @@ public:
     EInOutError(AnsiString message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
     const char* ClassName() const override { return "EInOutError"; }
     int ErrorCode;
+};
+
+// A failure of an operating-system call, with the system's error code.
+class EOSError : public Exception {
+public:
+    EOSError(AnsiString message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    const char* ClassName() const override { return "EOSError"; }
+    int ErrorCode;
+};
+
+// One error of a database engine's report: its code and text.
+struct TDBError {
+    int ErrorCode = 0;
+    AnsiString Message;
+};
+
+// A database engine's failure: the list of errors it reported, most general
+// first; the exception's Message is the first one's.
+class EDBEngineError : public EDatabaseError {
+public:
+    explicit EDBEngineError(std::vector<TDBError> errors)
+        : EDatabaseError(errors.empty() ? AnsiString() : errors.front().Message), Errors(std::move(errors))
+    {
+    }
+    const char* ClassName() const override { return "EDBEngineError"; }
+    int ErrorCount() const { return static_cast<int>(Errors.size()); }
+    std::vector<TDBError> Errors;
 };
 
 // A failure reported by an automation object: its code, source and help file.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Files_p.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/StringList_p.h"
 #include "platform/rtl/SysUtils.h"
@@ -302,20 +303,16 @@ void TCustomIniFile::WriteTime(const AnsiString& section, const AnsiString& iden
 
 bool TCustomIniFile::SectionExists(const AnsiString& section)
 {
-    TStringList* keys = New<TStringList>();
-    ReadSection(section, keys);
-    bool exists = keys->Count() > 0;
-    keys->Free();
-    return exists;
+    TOwned<TStringList> keys = MakeOwned<TStringList>();
+    ReadSection(section, keys.get());
+    return keys->Count() > 0;
 }
 
 bool TCustomIniFile::ValueExists(const AnsiString& section, const AnsiString& ident)
 {
-    TStringList* keys = New<TStringList>();
-    ReadSection(section, keys);
-    bool exists = keys->IndexOf(ident.Trim()) >= 0;
-    keys->Free();
-    return exists;
+    TOwned<TStringList> keys = MakeOwned<TStringList>();
+    ReadSection(section, keys.get());
+    return keys->IndexOf(ident.Trim()) >= 0;
 }
 
 // TIniFile

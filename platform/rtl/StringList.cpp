@@ -1,6 +1,7 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList_p.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Streams.h"
@@ -25,16 +26,10 @@ std::size_t NextChar(const std::string& s, std::size_t pos)
 
 void detail::SetLines(TStrings* strings, const std::vector<std::string>& lines)
 {
-    strings->BeginUpdate();
-    try {
-        strings->Clear();
-        for (const std::string& line : lines)
-            strings->Add(AnsiString(line));
-    } catch (...) {
-        strings->EndUpdate();
-        throw;
-    }
-    strings->EndUpdate();
+    TUpdateGuard update(*strings);
+    strings->Clear();
+    for (const std::string& line : lines)
+        strings->Add(AnsiString(line));
 }
 
 // TStrings
@@ -85,49 +80,31 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object)
 
 void TStrings::AddStrings(TStrings* strings)
 {
-    BeginUpdate();
-    try {
-        for (int i = 0; i < strings->Count(); ++i)
-            AddObject(strings->Get(i), strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard update(*this);
+    for (int i = 0; i < strings->Count(); ++i)
+        AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 void TStrings::Exchange(int index1, int index2)
 {
-    BeginUpdate();
-    try {
-        AnsiString s = Get(index1);
-        TObject* object = GetObject(index1);
-        Put(index1, Get(index2));
-        PutObject(index1, GetObject(index2));
-        Put(index2, s);
-        PutObject(index2, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard update(*this);
+    AnsiString s = Get(index1);
+    TObject* object = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, s);
+    PutObject(index2, object);
 }
 
 void TStrings::Move(int curIndex, int newIndex)
 {
     if (curIndex == newIndex)
         return;
-    BeginUpdate();
-    try {
-        AnsiString s = Get(curIndex);
-        TObject* object = GetObject(curIndex);
-        Delete(curIndex);
-        InsertObject(newIndex, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard update(*this);
+    AnsiString s = Get(curIndex);
+    TObject* object = GetObject(curIndex);
+    Delete(curIndex);
+    InsertObject(newIndex, s, object);
 }
 
 int TStrings::IndexOf(const AnsiString& s) const
@@ -213,27 +190,21 @@ AnsiString TStrings::Text() const
 
 void TStrings::SetText(const AnsiString& text)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        const std::string& s = text.str();
-        std::size_t pos = 0;
-        while (pos < s.size()) {
-            std::size_t end = s.find_first_of("\r\n", pos);
-            if (end == std::string::npos)
-                end = s.size();
-            Add(AnsiString(s.substr(pos, end - pos)));
-            pos = end;
-            if (pos < s.size() && s[pos] == '\r')
-                ++pos;
-            if (pos < s.size() && s[pos] == '\n')
-                ++pos;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateGuard update(*this);
+    Clear();
+    const std::string& s = text.str();
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t end = s.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = s.size();
+        Add(AnsiString(s.substr(pos, end - pos)));
+        pos = end;
+        if (pos < s.size() && s[pos] == '\r')
+            ++pos;
+        if (pos < s.size() && s[pos] == '\n')
+            ++pos;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::QuotedText(char delimiter, char quote) const
@@ -261,33 +232,27 @@ void TStrings::SetQuotedText(const AnsiString& text, char delimiter, char quote)
         while (p < s.size() && s[p] != '\0' && IsBlankOrControl(s[p]))
             ++p;
     };
-    BeginUpdate();
-    try {
-        Clear();
-        std::size_t p = 0;
-        skipBlanks(p);
-        while (p < s.size()) {
-            if (s[p] == quote) {
-                const char* at = s.data() + p;
-                Add(AnsiExtractQuotedStr(at, quote));
-                p = static_cast<std::size_t>(at - s.data());
-            } else {
-                std::size_t start = p;
-                while (p < s.size() && !IsBlankOrControl(s[p]) && s[p] != delimiter)
-                    p = NextChar(s, p);
-                Add(AnsiString(s.substr(start, p - start)));
-            }
-            skipBlanks(p);
-            if (p < s.size() && s[p] == delimiter) {
-                ++p;
-                skipBlanks(p);
-            }
+    TUpdateGuard update(*this);
+    Clear();
+    std::size_t p = 0;
+    skipBlanks(p);
+    while (p < s.size()) {
+        if (s[p] == quote) {
+            const char* at = s.data() + p;
+            Add(AnsiExtractQuotedStr(at, quote));
+            p = static_cast<std::size_t>(at - s.data());
+        } else {
+            std::size_t start = p;
+            while (p < s.size() && !IsBlankOrControl(s[p]) && s[p] != delimiter)
+                p = NextChar(s, p);
+            Add(AnsiString(s.substr(start, p - start)));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        skipBlanks(p);
+        if (p < s.size() && s[p] == delimiter) {
+            ++p;
+            skipBlanks(p);
+        }
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::CommaText() const
@@ -330,17 +295,11 @@ void TStrings::Assign(TPersistent* source)
     if (auto* strings = dynamic_cast<TStrings*>(source)) {
         if (strings == this)
             return;
-        BeginUpdate();
-        try {
-            Clear();
-            m_delimiter = strings->m_delimiter;
-            m_quoteChar = strings->m_quoteChar;
-            AddStrings(strings);
-        } catch (...) {
-            EndUpdate();
-            throw;
-        }
-        EndUpdate();
+        TUpdateGuard update(*this);
+        Clear();
+        m_delimiter = strings->m_delimiter;
+        m_quoteChar = strings->m_quoteChar;
+        AddStrings(strings);
         return;
     }
     inherited::Assign(source);

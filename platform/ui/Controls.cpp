@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageQueue_p.h"
@@ -32,6 +33,44 @@ TControl* CommonParent(TControl* a, TControl* b)
 }
 
 } // namespace
+
+namespace {
+
+struct CursorName {
+    TCursor cursor;
+    const char* name;
+};
+
+constexpr CursorName kCursorNames[] = {
+    {crDefault, "crDefault"}, {crNone, "crNone"}, {crArrow, "crArrow"}, {crCross, "crCross"},
+    {crIBeam, "crIBeam"}, {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"}, {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"}, {crUpArrow, "crUpArrow"}, {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"}, {crHSplit, "crHSplit"}, {crVSplit, "crVSplit"}, {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"}, {crNo, "crNo"}, {crAppStart, "crAppStart"}, {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+
+} // namespace
+
+bool IdentToCursor(const AnsiString& ident, TCursor& cursor)
+{
+    for (const CursorName& c : kCursorNames)
+        if (SameText(ident, c.name)) {
+            cursor = c.cursor;
+            return true;
+        }
+    return false;
+}
+
+bool CursorToIdent(TCursor cursor, AnsiString& ident)
+{
+    for (const CursorName& c : kCursorNames)
+        if (c.cursor == cursor) {
+            ident = c.name;
+            return true;
+        }
+    return false;
+}
 
 const TTypeInfo* TypeInfoTAlign()
 {

@@ -99,6 +99,11 @@ enum : TCursor {
     crSizeAll = -22,
 };
 
+// Cursor names ("crHourGlass", letter case ignored) and back, as stored forms
+// and language files write them.
+bool IdentToCursor(const AnsiString& ident, TCursor& cursor);
+bool CursorToIdent(TCursor cursor, AnsiString& ident);
+
 // The answer of a modal form or dialog.
 using TModalResult = int;
 enum : TModalResult {

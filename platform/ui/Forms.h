@@ -346,6 +346,12 @@ public:
     AnsiString ExeName() const;
     bool ShowHint() const { return m_showHint; }
     void SetShowHint(bool value) { m_showHint = value; }
+    // How long the mouse rests on a control before its hint shows, and how
+    // long the hint then stays, in milliseconds.
+    int HintPause() const { return m_hintPause; }
+    void SetHintPause(int value) { m_hintPause = value; }
+    int HintHidePause() const { return m_hintHidePause; }
+    void SetHintHidePause(int value) { m_hintHidePause = value; }
     // The application's own window handle (a number; nothing answers it).
     HWND Handle() const { return m_handle; }
 
@@ -359,6 +365,8 @@ private:
     AnsiString m_title;
     bool m_terminated = false;
     bool m_showHint = true;
+    int m_hintPause = 500;
+    int m_hintHidePause = 2500;
     HWND m_handle = 0;
 };
 

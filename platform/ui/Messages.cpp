@@ -182,6 +182,15 @@ LRESULT SendMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam)
     return control ? control->Perform(msg, wParam, lParam) : 0;
 }
 
+bool UpdateWindow(HWND handle)
+{
+    TWinControl* control = FindControl(handle);
+    if (!control)
+        return false;
+    control->Update();
+    return true;
+}
+
 bool PostMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam)
 {
     if (!FindControl(handle))

@@ -287,6 +287,10 @@ struct TWMNextDlgCtl final {
 LRESULT SendMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam);
 // Queues the message for the message loop; false for an unknown handle.
 bool PostMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam);
+// Paints what is invalid in the window behind the handle now, without
+// waiting for the message loop (the control's Update); false for an unknown
+// handle.
+bool UpdateWindow(HWND handle);
 
 // The component a WM_USER-based message carries in LParam, when LParam is
 // the address of a live component of this process; nullptr for any other
