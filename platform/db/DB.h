@@ -776,6 +776,7 @@ public:
     void SetReadOnly(bool v) { m_readOnly = v; }
     void ClearFields();
     void AppendRecord(std::initializer_list<Variant> values);
+    void InsertRecord(std::initializer_list<Variant> values);
     void SetFields(std::initializer_list<Variant> values);
 
     // Fields
@@ -788,6 +789,8 @@ public:
     // ";"-separated names to fields (each must exist).
     std::vector<TField*> GetFieldList(const AnsiString& names) const;
     Variant FieldValues(const AnsiString& names) const;
+    // Writes one field, or several from a variant array of one value each.
+    void SetFieldValues(const AnsiString& names, const Variant& values);
     bool DefaultFields() const { return m_defaultFields; }
     // The data-set field this data set is nested in (nullptr for a top one).
     TDataSetField* DataSetField() const { return m_dataSetField; }
@@ -854,7 +857,8 @@ public:
     void RemoveDataSource(TDataSource* source);
     const std::vector<TDataSource*>& DataSources() const { return m_dataSources; }
     // The window of rows a link paints: DataLink::ActiveRecord -> a row.
-    void SetActiveRecordOverride(int recNo) { m_recordOverride = recNo; }
+    // Pointing at another row calculates that row's calculated fields.
+    void SetActiveRecordOverride(int recNo);
     int ActiveRecordOverride() const { return m_recordOverride; }
     void AddField(TField* field);
     void RemoveField(TField* field);
@@ -880,14 +884,20 @@ protected:
     virtual void InternalHandleException() {}
     // Fills the calculated fields of the current buffer.
     virtual void CalculateFields();
-    // Re-reads the cursor after a change (filter, index, refresh).
-    virtual void Resync() { DataEvent(deDataSetChange); }
+    // Re-reads the cursor after a change (filter, index, refresh); with no
+    // row left, BOF and EOF are both set.
+    virtual void Resync();
     virtual void DoFilterChanged() {}
     virtual void DataSetFieldChanged() {}
     virtual void DoParentScroll() {}
-    // Puts the master of a nested data set into edit before a change of
-    // the nested rows is stored, and marks it modified.
+    // Puts the master of a nested data set into edit as a change of the
+    // nested rows starts (Edit, Insert, Append, Delete).
     void CheckParentState();
+    // The same as a change of the nested rows is stored: the master is
+    // also marked modified, so that it is posted rather than cancelled.
+    void ParentChanged();
+    // Blanks the calculated fields of the current buffer (a new row).
+    virtual void ClearCalcFields() {}
     // Clears the data fields of the edit buffer without events.
     virtual void InternalClearFields();
 
@@ -948,6 +958,7 @@ protected:
     std::vector<TDataSource*> m_dataSources;
     bool m_inCalc = false;
     bool m_hasCalcFields = false; // known once open: fields cannot change while open
+    bool m_enteringParent = false; // CheckParentState is putting the master into edit
 
 private:
     void DoInsert(bool append);

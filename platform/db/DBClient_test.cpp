@@ -282,16 +282,18 @@ TEST(TClientDataSet, NestedRowsAreScopedToTheMasterRow)
     EXPECT_EQ(n.body->RecordCount(), 1);
 }
 
-TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
+TEST(TClientDataSet, ANestedEditPutsTheMasterIntoEditAtOnce)
 {
     Nested n;
     std::string trace;
     n.head->AfterEdit = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "head.AfterEdit;"; });
+    n.body->AfterEdit = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "body.AfterEdit;"; });
     n.body->Edit();
+    EXPECT_EQ(trace, "head.AfterEdit;body.AfterEdit;");
+    EXPECT_EQ(n.head->State(), dsEdit);
+    EXPECT_FALSE(n.head->Modified());
     n.body->FieldByName("TEXT")->SetAsString("changed");
-    EXPECT_EQ(n.head->State(), dsBrowse);
     n.body->Post();
-    EXPECT_EQ(trace, "head.AfterEdit;");
     EXPECT_EQ(n.head->State(), dsEdit);
     EXPECT_TRUE(n.head->Modified());
 
@@ -313,6 +315,40 @@ TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
     ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].Status, usDeleted);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].OldValues[1].AsString(), "h1l2");
+}
+
+TEST(TClientDataSet, ANestedAppendPutsTheMasterIntoEdit)
+{
+    Nested n;
+    n.head->Next();
+    n.body->Append();
+    EXPECT_EQ(n.head->State(), dsEdit);
+    EXPECT_EQ(n.head->FieldByName("ID")->AsInteger(), 2);
+    n.body->Cancel();
+    n.head->Next(); // nothing changed: the master's edit is cancelled
+    EXPECT_EQ(n.head->State(), dsBrowse);
+    EXPECT_EQ(n.head->ChangeCount(), 0);
+}
+
+TEST(TClientDataSet, AMasterMovePostsThePendingNestedRow)
+{
+    Nested n;
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("kept");
+    n.head->Next();
+    EXPECT_EQ(n.body->State(), dsBrowse);
+    n.head->First();
+    EXPECT_EQ(Column(n.body, "TEXT"), "kept,h1l2,");
+    EXPECT_EQ(n.head->ChangeCount(), 1);
+
+    // When the nested row cannot be posted, the master does not move.
+    n.body->FieldByName("TEXT")->SetRequired(true);
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->Clear();
+    EXPECT_THROW(n.head->Next(), EDatabaseError);
+    EXPECT_EQ(n.head->RecNo(), 1);
+    EXPECT_EQ(n.body->State(), dsEdit);
+    n.body->Cancel();
 }
 
 TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
@@ -342,7 +378,7 @@ TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
 // ---------------------------------------------------------------------------
 // Clones
 
-TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
+TEST(TClientDataSet, ACloneSharesRowsButNotPosition)
 {
     TClientDataSet* cds = MakeItems();
     cds->SetIndexFieldNames("NAME");
@@ -350,7 +386,7 @@ TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
     cds->SetFiltered(true);
     cds->Next();
     auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(cds, false);
+    clone->CloneCursor(cds, true);
     EXPECT_EQ(clone->RecordCount(), 5);
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), cds->FieldByName("ID")->AsInteger());
     clone->First();
@@ -368,6 +404,42 @@ TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
     EXPECT_EQ(cds->ChangeCount(), 1);
     clone->Free();
     cds->Free();
+}
+
+TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
+{
+    struct Case {
+        const char* name;
+        bool reset, keepSettings;
+        const char* ids;
+        bool readOnly;
+        const char* provider;
+    };
+    const Case cases[] = {
+        {"the source's", false, false, "3,5,1,", true, "pvdMain"},
+        {"cleared", true, false, "1,2,3,4,5,", false, ""},
+        {"its own", false, true, "2,1,", false, "pvdOwn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TClientDataSet* cds = MakeItems();
+        cds->SetIndexFieldNames("NAME");
+        cds->SetFilter("QTY > 1");
+        cds->SetFiltered(true);
+        cds->SetReadOnly(true);
+        cds->SetProviderName("pvdMain");
+        auto* clone = New<TClientDataSet>(nullptr);
+        clone->SetFilter("ID < 3");
+        clone->SetFiltered(true);
+        clone->SetIndexFieldNames("QTY");
+        clone->SetProviderName("pvdOwn");
+        clone->CloneCursor(cds, c.reset, c.keepSettings);
+        EXPECT_EQ(Column(clone, "ID"), c.ids);
+        EXPECT_EQ(clone->ReadOnly(), c.readOnly);
+        EXPECT_EQ(clone->ProviderName(), c.provider);
+        clone->Free();
+        cds->Free();
+    }
 }
 
 TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)

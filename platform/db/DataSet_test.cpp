@@ -102,7 +102,10 @@ TEST(TDataSet, EventOrderOfTheStateMachine)
              d->Delete();
          },
          "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;BeforeCancel;AfterCancel;", dsBrowse},
-        {"next at the end still scrolls", [](TClientDataSet* d) { d->Last(); d->Next(); },
+        {"next at EOF runs BeforeScroll only", [](TClientDataSet* d) { d->Last(); d->Next(); },
+         "BeforeScroll;AfterScroll;BeforeScroll;", dsBrowse},
+        {"prior at BOF runs BeforeScroll only", [](TClientDataSet* d) { d->Prior(); }, "BeforeScroll;", dsBrowse},
+        {"next from the last row still scrolls", [](TClientDataSet* d) { d->SetRecNo(3); d->Next(); },
          "BeforeScroll;AfterScroll;BeforeScroll;AfterScroll;", dsBrowse},
         {"edit twice runs once",
          [](TClientDataSet* d) {
@@ -315,6 +318,76 @@ TEST(TDataSet, BookmarksNameRowsNotPlaces)
     EXPECT_THROW(t.cds->GotoBookmark(b), EDatabaseError);
 }
 
+TEST(TDataSet, CancelOfAnAppendLeavesTheCursorOnTheLastRow)
+{
+    Traced t;
+    t.cds->Append();
+    t.cds->Cancel();
+    EXPECT_EQ(t.cds->RecNo(), 3);
+    EXPECT_TRUE(t.cds->Eof());
+    t.cds->SetRecNo(2);
+    t.cds->Insert();
+    t.cds->Cancel();
+    EXPECT_EQ(t.cds->RecNo(), 2);
+    EXPECT_FALSE(t.cds->Eof());
+}
+
+TEST(TDataSet, BofAndEofFollowTheRowsThatRemain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> undo;
+    };
+    const Case cases[] = {
+        {"cancel updates", [](TClientDataSet* d) { d->CancelUpdates(); }},
+        {"revert record", [](TClientDataSet* d) { d->RevertRecord(); }},
+        {"delete", [](TClientDataSet* d) { d->Delete(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* cds = New<TClientDataSet>(nullptr);
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->CreateDataSet();
+        cds->InsertRecord({1});
+        ASSERT_FALSE(cds->IsEmpty());
+        c.undo(cds);
+        EXPECT_TRUE(cds->IsEmpty());
+        EXPECT_TRUE(cds->Bof());
+        EXPECT_TRUE(cds->Eof());
+        cds->Free();
+    }
+}
+
+TEST(TDataSet, InsertRecordAndFieldValuesWrite)
+{
+    Traced t;
+    t.cds->SetRecNo(2);
+    t.cds->InsertRecord({7, "N7"});
+    EXPECT_EQ(t.cds->RecNo(), 2);
+    t.cds->Edit();
+    t.cds->SetFieldValues("NAME", "solo");
+    EXPECT_EQ(t.cds->FieldValues("NAME").AsString(), "solo");
+    t.cds->SetFieldValues("ID;NAME", VarArrayOf({8, "pair"}));
+    t.cds->Post();
+    EXPECT_EQ(t.cds->FieldByName("ID")->AsInteger(), 8);
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "pair");
+    t.cds->Edit();
+    EXPECT_THROW(t.cds->SetFieldValues("ID;NAME", 1), EDatabaseError);
+    t.cds->Cancel();
+    EXPECT_THROW(t.cds->SetFieldValues("NAME", "x"), EDatabaseError); // not in edit
+}
+
+TEST(TDataSet, RefreshWithoutAProviderRaises)
+{
+    Traced t;
+    try {
+        t.cds->Refresh();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "cds: Missing data provider or data packet");
+    }
+}
+
 TEST(TDataSet, CalculatedFieldsFollowTheRow)
 {
     auto* cds = New<TClientDataSet>(nullptr);
@@ -335,10 +408,23 @@ TEST(TDataSet, CalculatedFieldsFollowTheRow)
     EXPECT_EQ(twice->AsInteger(), 8);
     cds->Next();
     EXPECT_EQ(twice->AsInteger(), 14);
+    // Lookup calculates them for the row it finds, leaving the current one's.
+    EXPECT_EQ(cds->Lookup("ID", 4, "TWICE").AsInteger(), 8);
+    EXPECT_EQ(twice->AsInteger(), 14);
     cds->Edit();
     id->SetAsInteger(1);
     EXPECT_EQ(twice->AsInteger(), 2);
     EXPECT_THROW(twice->SetAsInteger(3), EDatabaseError);
+    cds->Cancel();
+    // A new row starts blank, also while OnNewRecord runs; writing a data
+    // field calculates it.
+    bool blankInNewRecord = false;
+    cds->OnNewRecord = MakeEvent<void(TDataSet*)>([&](TDataSet*) { blankInNewRecord = twice->IsNull(); });
+    cds->Append();
+    EXPECT_TRUE(blankInNewRecord);
+    EXPECT_TRUE(twice->IsNull());
+    id->SetAsInteger(5);
+    EXPECT_EQ(twice->AsInteger(), 10);
     cds->Free();
 }
 
