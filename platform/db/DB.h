@@ -379,7 +379,9 @@ public:
     // The value OnValidate sees while it runs.
     const Variant* ValidatingValue() const { return m_validating; }
     // Converts a value to the field's own kind (text cut to Size, numbers
-    // checked); raises EDatabaseError/EConvertError for what does not fit.
+    // checked, halves rounded to even for whole numbers); raises
+    // EDatabaseError naming the field for what does not fit (EConvertError
+    // for a date text).
     virtual Variant ConvertValue(const Variant& v) const { return v; }
 
 protected:
@@ -422,6 +424,7 @@ public:
     static void DeclareProperties(TPropertyRegistrar& r);
     bool FixedChar() const { return m_fixedChar; }
     void SetFixedChar(bool v) { m_fixedChar = v; }
+    bool AsBoolean() const override;
     Variant ConvertValue(const Variant& v) const override;
     int DataSize() const override { return m_size + 1; }
 

@@ -83,18 +83,80 @@ TEST(TField, ValuesConvertAndSurviveAPost)
     cds->Free();
 }
 
-TEST(TField, BadValuesRaiseAndBlankTextClears)
+TEST(TField, BadValuesRaiseNamingTheFieldAndBlankTextClears)
 {
     TClientDataSet* cds = MakeTypes();
-    EXPECT_THROW(cds->FieldByName("I")->SetAsString("x1"), EConvertError);
-    EXPECT_THROW(cds->FieldByName("SI")->SetAsInteger(40000), EDatabaseError);
-    EXPECT_THROW(cds->FieldByName("WD")->SetAsInteger(-1), EDatabaseError);
-    EXPECT_THROW(cds->FieldByName("BOOL")->SetAsString("maybe"), EConvertError);
+    struct Case {
+        const char* field;
+        Variant value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"I", "x1", "'x1' is not a valid integer value for field 'I'"},
+        {"L", "1.5", "'1.5' is not a valid integer value for field 'L'"},
+        {"F", "abc", "'abc' is not a valid floating point value for field 'F'"},
+        {"BOOL", "maybe", "'maybe' is not a valid boolean value for field 'BOOL'"},
+        {"SI", 40000, "40000 is not a valid value for field 'SI'. The allowed range is -32768 to 32767"},
+        {"WD", -1, "-1 is not a valid value for field 'WD'. The allowed range is 0 to 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            cds->FieldByName(c.field)->SetValue(c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
     cds->FieldByName("I")->SetAsInteger(4);
     cds->FieldByName("I")->SetAsString("  ");
     EXPECT_TRUE(cds->FieldByName("I")->IsNull());
     EXPECT_EQ(cds->FieldByName("I")->AsInteger(), 0);
     EXPECT_EQ(cds->FieldByName("I")->AsString(), "");
+    // An empty text leaves a memo or a Boolean without a value.
+    for (const char* name : {"M", "BOOL"}) {
+        SCOPED_TRACE(name);
+        TField* f = cds->FieldByName(name);
+        f->SetAsString(name == std::string("M") ? "text" : "True");
+        f->SetAsString("");
+        EXPECT_TRUE(f->IsNull());
+    }
+    // ...unless one of the Boolean's display values is the empty text.
+    auto* b = static_cast<TBooleanField*>(cds->FieldByName("BOOL"));
+    b->SetDisplayValues("Yes;");
+    b->SetAsString("");
+    EXPECT_FALSE(b->IsNull());
+    EXPECT_FALSE(b->AsBoolean());
+    cds->Free();
+}
+
+TEST(TField, FractionsRoundHalfToEvenForWholeNumbers)
+{
+    TClientDataSet* cds = MakeTypes();
+    TField* i = cds->FieldByName("I");
+    TField* f = cds->FieldByName("F");
+    const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.6, 3}, {-0.5, 0}};
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in);
+        i->SetAsFloat(in);
+        EXPECT_EQ(i->AsInteger(), out);
+        f->SetAsFloat(in);
+        EXPECT_EQ(f->AsInteger(), out);
+    }
+    cds->Free();
+}
+
+TEST(TField, AStringReadsAsTrueWhenItStartsWithTOrY)
+{
+    TClientDataSet* cds = MakeTypes();
+    TField* s = cds->FieldByName("S");
+    const std::pair<const char*, bool> cases[] = {{"T", true}, {"true", true}, {"Yes", true}, {"y", true},
+                                                  {"F", false}, {"1", false}, {"", false}, {" T", false}};
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        s->SetAsString(text);
+        EXPECT_EQ(s->AsBoolean(), value);
+    }
     cds->Free();
 }
 
@@ -167,6 +229,8 @@ TEST(TField, OldValueIsTheValueBeforeThePendingChange)
     s->SetAsString("one");
     EXPECT_TRUE(s->OldValue().IsNull());
     cds->Post();
+    // Posted, a row inserted since the last merge still had no value before.
+    EXPECT_TRUE(s->OldValue().IsNull());
     cds->MergeChangeLog();
     cds->Edit();
     s->SetAsString("two");
