@@ -1,5 +1,6 @@
 #include "platform/db/DBClient.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,98 @@ TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
     EXPECT_FALSE(fl->CanModify());
     EXPECT_EQ(trace.substr(0, 10), "show:n1;sh");
     fl->Free();
+}
+
+// A control's link repaints from its field on every data change. Data
+// replaced while the controls are quiet frees the fields it held: enabling
+// the controls must point it at the new ones before it paints.
+TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasReplaced)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> replace;
+    };
+    const Case cases[] = {
+        {"reopen", [](TClientDataSet* d) {
+             Variant data = d->Data();
+             d->Close();
+             d->SetData(data);
+         }},
+        {"new data", [](TClientDataSet* d) { d->SetData(d->Data()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Linked l;
+        auto* fl = New<TFieldDataLink>();
+        std::string painted;
+        fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
+            painted += (fl->Field() ? fl->Field()->DisplayText().str() : std::string("-")) + ";";
+        });
+        fl->SetDataSource(l.ds);
+        fl->SetFieldName("NAME");
+        painted.clear();
+        {
+            TControlsDisabled quiet(*l.cds);
+            c.replace(l.cds);
+        }
+        EXPECT_EQ(fl->Field(), l.cds->FieldByName("NAME"));
+        EXPECT_EQ(painted, "n1;");
+        fl->Free();
+    }
+}
+
+// Persistent fields outlive a reopen: the link keeps its field and still
+// shows the new data.
+TEST(TFieldDataLink, ShowsTheNewDataOfAPersistentFieldAfterALayoutChange)
+{
+    Linked l;
+    auto* fl = New<TFieldDataLink>();
+    int shown = 0;
+    fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) { ++shown; });
+    fl->SetDataSource(l.ds);
+    fl->SetFieldName("NAME");
+    TField* field = fl->Field();
+    shown = 0;
+    l.cds->DataEvent(deLayoutChange);
+    EXPECT_EQ(fl->Field(), field);
+    EXPECT_EQ(shown, 1);
+    fl->Free();
+}
+
+// The rows a link paints each show their own calculated values.
+TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+{
+    auto* cds = New<TClientDataSet>(nullptr);
+    auto* id = New<TIntegerField>(cds);
+    id->SetFieldName("ID");
+    id->SetDataSet(cds);
+    auto* twice = New<TIntegerField>(cds);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(cds);
+    cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
+        [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
+    cds->CreateDataSet();
+    for (int i = 1; i <= 4; ++i)
+        cds->AppendRecord({i});
+    auto* source = New<TDataSource>(nullptr);
+    source->SetDataSet(cds);
+    auto* link = New<TRecordingLink>();
+    link->SetDataSource(source);
+    link->SetBufferCount(3);
+    cds->SetRecNo(2);
+    std::string painted;
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        painted += twice->AsString().str() + ",";
+    }
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(link->FirstRecord(), 2);
+    EXPECT_EQ(painted, "4,6,8,");
+    EXPECT_EQ(twice->AsInteger(), 4);
+    link->Free();
+    source->Free();
+    cds->Free();
 }
 
 } // namespace
