@@ -348,7 +348,8 @@ void TStringField::DeclareProperties(TPropertyRegistrar& r)
 // A text reads as true when it starts with T or Y, in either case.
 bool TStringField::AsBoolean() const
 {
-    const std::string& s = AsString().str();
+    AnsiString text = AsString();
+    const std::string& s = text.str();
     return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
 }
 
