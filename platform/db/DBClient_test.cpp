@@ -2,6 +2,7 @@
 
 #include "platform/db/Packet.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,58 @@ TEST(TClientDataSet, RevertRecordUndoesOneRow)
     EXPECT_EQ(Column(cds, "NAME"), "x,Apple,");
     EXPECT_EQ(cds->ChangeCount(), 1);
     cds->Free();
+}
+
+TEST(TClientDataSet, DataCarriesTheChangeLog)
+{
+    TClientDataSet* cds = MakeItems(3);
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("plum");
+    cds->Post();
+    cds->Last();
+    cds->Delete();
+    cds->AppendRecord({10, "lime", 2});
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->ChangeCount(), 3);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "plum,Apple,lime,");
+    copy->First();
+    EXPECT_EQ(copy->UpdateStatus(), usModified);
+    EXPECT_EQ(copy->FieldByName("NAME")->OldValue().AsString(), "pear");
+    copy->Last();
+    EXPECT_EQ(copy->UpdateStatus(), usInserted);
+    EXPECT_TRUE(copy->FieldByName("NAME")->OldValue().IsNull());
+    // The same delta as the original's, and undone by a cancel.
+    EXPECT_EQ(VarArrayToByteString(copy->Delta()), VarArrayToByteString(cds->Delta()));
+    copy->CancelUpdates();
+    EXPECT_EQ(copy->ChangeCount(), 0);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "pear,Apple,fig,");
+    // Merged data travels as before.
+    cds->MergeChangeLog();
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->ChangeCount(), 0);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "plum,Apple,lime,");
+    cds->Free();
+}
+
+TEST(TClientDataSet, AutoIncrementFieldsAreNumberedOnInsert)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->FieldDefs()->Add("ID", ftAutoInc);
+    cds->FieldDefs()->Add("NAME", ftString, 10);
+    cds->CreateDataSet();
+    ASSERT_EQ(cds->FieldByName("ID")->ClassName(), "TAutoIncField");
+    cds->AppendRecord({Variant(), "a"});
+    cds->AppendRecord({Variant(), "b"});
+    cds->AppendRecord({7, "given"});
+    cds->Delete(); // its number stays taken while the delete is in the log
+    cds->AppendRecord({Variant(), "c"});
+    EXPECT_EQ(Column(cds.get(), "ID"), "1,2,8,");
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->FieldByName("ID")->DataType(), ftAutoInc);
+    copy->AppendRecord({Variant(), "d"});
+    EXPECT_EQ(Column(copy.get(), "ID"), "1,2,8,9,");
 }
 
 // ---------------------------------------------------------------------------
@@ -648,6 +701,14 @@ TEST(TClientDataSet, FilterExpressions)
         {"NAME < 'b'", "2,4,"},
         {"ID = '3'", "3,"},
         {"(ID=1 or ID=2) and (QTY=1)", "2,"},
+        {"QTY * 2 > 5", "1,3,5,"},
+        {"ID + QTY = 5", "4,"},
+        {"ID - QTY * 2 = -5", "1,3,5,"},
+        {"-QTY < -4", "5,"},
+        {"QTY / 2 = 2", "3,"},
+        {"(ID + 1) * 2 = 8", "3,"},
+        {"NAME = 'ap*'", "4,"},
+        {"NAME <> 'p*'", "2,3,4,5,"},
         {"", "1,2,3,4,5,6,"},
     };
     cds->SetFiltered(true);
@@ -659,6 +720,10 @@ TEST(TClientDataSet, FilterExpressions)
     cds->SetFilterOptions({foCaseInsensitive});
     cds->SetFilter("NAME='APPLE'");
     EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    cds->SetFilter("NAME='AP*'");
+    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    cds->SetFilterOptions({foNoPartialCompare});
+    EXPECT_EQ(Column(cds, "ID"), "");
     for (const char* bad : {"QTY =", "NOPE = 1", "NAME = 'open", "ID = 1)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(cds->SetFilter(bad), EDatabaseError);

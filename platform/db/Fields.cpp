@@ -1,6 +1,7 @@
 #include "platform/db/DB.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>
@@ -297,15 +298,8 @@ void TField::Validate(const Variant& value)
 {
     if (!OnValidate)
         return;
-    const Variant* saved = m_validating;
-    m_validating = &value;
-    try {
-        DoValidate();
-    } catch (...) {
-        m_validating = saved;
-        throw;
-    }
-    m_validating = saved;
+    TRestore<const Variant*> validating(m_validating, &value);
+    DoValidate();
 }
 
 void TField::DoValidate() { OnValidate(this); }

@@ -278,7 +278,9 @@ private:
             Node* n = Or();
             if (!Symbol(")"))
                 SyntaxError(m_text);
-            return n;
+            // A bracketed value, (ID + 1), stays a value for the arithmetic
+            // around it.
+            return n->Op == TOp::Truth ? n->A : n;
         }
         if (c == '\'' || c == '"')
             return Text(c);
