@@ -66,6 +66,13 @@ TEST(TDataLink, NoticesFollowTheDataSet)
          "editing;record:nil;record:NAME;"},
         {"post", [](TClientDataSet* d) { d->Edit(); d->Post(); }, "editing;record:nil;update;browsing;changed;"},
         {"close", [](TClientDataSet* d) { d->Close(); }, "inactive;"},
+        {"next from the last row tells the links it found the end",
+         [](TClientDataSet* d) {
+             d->SetRecNo(6);
+             d->Next();
+         },
+         "changed;scrolled:0;"},
+        {"next at EOF tells nothing", [](TClientDataSet* d) { d->Last(); d->Next(); }, "changed;"},
         {"disabled controls: one notice at the end",
          [](TClientDataSet* d) {
              d->DisableControls();

@@ -318,18 +318,43 @@ TEST(TDataSet, BookmarksNameRowsNotPlaces)
     EXPECT_THROW(t.cds->GotoBookmark(b), EDatabaseError);
 }
 
-TEST(TDataSet, CancelOfAnAppendLeavesTheCursorOnTheLastRow)
+// An append goes to the end: cancelled or posted, the cursor is on the
+// last row at EOF. Post and Cancel otherwise keep BOF and EOF as they were.
+TEST(TDataSet, PositionsAfterPostAndCancel)
 {
-    Traced t;
-    t.cds->Append();
-    t.cds->Cancel();
-    EXPECT_EQ(t.cds->RecNo(), 3);
-    EXPECT_TRUE(t.cds->Eof());
-    t.cds->SetRecNo(2);
-    t.cds->Insert();
-    t.cds->Cancel();
-    EXPECT_EQ(t.cds->RecNo(), 2);
-    EXPECT_FALSE(t.cds->Eof());
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> act;
+        int recNo;
+        bool bof, eof;
+    };
+    const Case cases[] = {
+        {"append and cancel", [](TClientDataSet* d) { d->Append(); d->Cancel(); }, 3, false, true},
+        {"append and post", [](TClientDataSet* d) { d->AppendRecord({4, "N4"}); }, 4, false, true},
+        {"insert and cancel",
+         [](TClientDataSet* d) {
+             d->SetRecNo(2);
+             d->Insert();
+             d->Cancel();
+         },
+         2, false, false},
+        {"edit and cancel at the first row", [](TClientDataSet* d) { d->Edit(); d->Cancel(); }, 1, true, false},
+        {"edit and post at the first row",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->FieldByName("NAME")->SetAsString("X");
+             d->Post();
+         },
+         1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Traced t;
+        c.act(t.cds);
+        EXPECT_EQ(t.cds->RecNo(), c.recNo);
+        EXPECT_EQ(t.cds->Bof(), c.bof);
+        EXPECT_EQ(t.cds->Eof(), c.eof);
+    }
 }
 
 TEST(TDataSet, BofAndEofFollowTheRowsThatRemain)
