@@ -567,6 +567,7 @@ void TClientDataSet::ScrollToRow(int pos)
 
 void TClientDataSet::MoveToRow(int pos)
 {
+    KW_ASSERT(pos >= -1 && pos < static_cast<int>(m_view.size()), "the cursor stays inside its view");
     m_pos = pos;
     m_curRow = pos >= 0 ? m_view[static_cast<std::size_t>(pos)] : -1;
 }
@@ -714,6 +715,7 @@ void TClientDataSet::InternalEdit()
     int id = CurrentRowId();
     if (id < 0)
         DatabaseError("Cannot perform this operation on an empty dataset", this);
+    KW_ASSERT(!m_hasBuffer, "an edit starts without a pending edit buffer");
     const TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
     StartBuffer();
     int cols = ColumnCount();

@@ -454,6 +454,7 @@ void TDataSet::DoInsert(bool append)
     DoBeforeInsert();
     CheckParentState();
     DoBeforeScroll();
+    KW_ASSERT(m_state == dsBrowse, "a new row starts from browse state");
     InternalInsert(append);
     // A new row starts with blank calculated fields; they are calculated
     // once one of its data fields is written.
