@@ -14,9 +14,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Fixtures
 
-TClientDataSet* MakeItems(int rows = 5)
+TOwned<TClientDataSet> MakeItems(int rows = 5)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     cds->SetName("cdsItems");
     cds->FieldDefs()->Add("ID", ftInteger);
     cds->FieldDefs()->Add("NAME", ftString, 10);
@@ -44,8 +44,8 @@ std::string Column(TDataSet* ds, const char* field)
 
 // A head with nested body rows: ID, and BODY with LINE and TEXT.
 struct Nested {
-    TClientDataSet* head = New<TClientDataSet>(nullptr);
-    TClientDataSet* body = New<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> head = MakeOwned<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> body = MakeOwned<TClientDataSet>(nullptr);
     Nested()
     {
         head->SetName("cdsMain");
@@ -68,11 +68,6 @@ struct Nested {
         }
         head->MergeChangeLog();
         head->First();
-    }
-    ~Nested()
-    {
-        body->Free();
-        head->Free();
     }
 };
 
@@ -150,11 +145,9 @@ public:
     Variant AS_GetProviderNames() override { return VarArrayOf({"pvdMain"}); }
     Variant AS_GetParams(const AnsiString&, Variant&) override
     {
-        TParams* p = New<TParams>();
+        auto p = MakeOwned<TParams>();
         p->CreateParam(ftString, "CODE", ptInput)->SetValue("A1");
-        Variant v = p->ToVariant();
-        p->Free();
-        return v;
+        return p->ToVariant();
     }
     Variant AS_RowRequest(const AnsiString&, const Variant& row, int, Variant&) override { return row; }
     void AS_Execute(const AnsiString&, const WideString& commandText, Variant&, Variant&) override
@@ -179,18 +172,13 @@ public:
 };
 
 struct Remote {
-    TClientDataSet* table = MakeItems();
-    std::shared_ptr<TTableProvider> provider = std::make_shared<TTableProvider>(table);
-    TClientDataSet* cds = New<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> table = MakeItems();
+    std::shared_ptr<TTableProvider> provider = std::make_shared<TTableProvider>(table.get());
+    TOwned<TClientDataSet> cds = MakeOwned<TClientDataSet>(nullptr);
     Remote()
     {
         cds->SetProviderName("pvdMain");
         cds->SetAppServer(provider);
-    }
-    ~Remote()
-    {
-        cds->Free();
-        table->Free();
     }
 };
 
@@ -199,7 +187,7 @@ struct Remote {
 
 TEST(TClientDataSet, ChangeLogHoldsOriginalAndNewValues)
 {
-    TClientDataSet* cds = MakeItems(3);
+    auto cds = MakeItems(3);
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("plum");
     cds->Post();
@@ -228,13 +216,12 @@ TEST(TClientDataSet, ChangeLogHoldsOriginalAndNewValues)
 
     cds->CancelUpdates();
     EXPECT_EQ(cds->ChangeCount(), 0);
-    EXPECT_EQ(Column(cds, "NAME"), "pear,Apple,fig,");
-    cds->Free();
+    EXPECT_EQ(Column(cds.get(), "NAME"), "pear,Apple,fig,");
 }
 
 TEST(TClientDataSet, MergeKeepsValuesAndEmptiesTheLog)
 {
-    TClientDataSet* cds = MakeItems(2);
+    auto cds = MakeItems(2);
     cds->Delete();
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("x");
@@ -243,16 +230,15 @@ TEST(TClientDataSet, MergeKeepsValuesAndEmptiesTheLog)
     cds->MergeChangeLog();
     EXPECT_EQ(cds->ChangeCount(), 0);
     EXPECT_TRUE(cds->Delta().IsNull());
-    EXPECT_EQ(Column(cds, "NAME"), "x,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "x,");
     cds->SetLogChanges(false);
     cds->AppendRecord({3, "y", 1});
     EXPECT_EQ(cds->ChangeCount(), 0);
-    cds->Free();
 }
 
 TEST(TClientDataSet, RevertRecordUndoesOneRow)
 {
-    TClientDataSet* cds = MakeItems(2);
+    auto cds = MakeItems(2);
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("x");
     cds->Post();
@@ -261,14 +247,13 @@ TEST(TClientDataSet, RevertRecordUndoesOneRow)
     cds->FieldByName("NAME")->SetAsString("y");
     cds->Post();
     cds->RevertRecord();
-    EXPECT_EQ(Column(cds, "NAME"), "x,Apple,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "x,Apple,");
     EXPECT_EQ(cds->ChangeCount(), 1);
-    cds->Free();
 }
 
 TEST(TClientDataSet, DataCarriesTheChangeLog)
 {
-    TClientDataSet* cds = MakeItems(3);
+    auto cds = MakeItems(3);
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("plum");
     cds->Post();
@@ -295,7 +280,6 @@ TEST(TClientDataSet, DataCarriesTheChangeLog)
     copy->SetData(cds->Data());
     EXPECT_EQ(copy->ChangeCount(), 0);
     EXPECT_EQ(Column(copy.get(), "NAME"), "plum,Apple,lime,");
-    cds->Free();
 }
 
 TEST(TClientDataSet, AutoIncrementFieldsAreNumberedOnInsert)
@@ -325,10 +309,10 @@ TEST(TClientDataSet, NestedRowsAreScopedToTheMasterRow)
 {
     Nested n;
     EXPECT_EQ(n.body->RecordCount(), 2);
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,h1l2,");
     n.head->Next();
     EXPECT_EQ(n.body->RecordCount(), 1);
-    EXPECT_EQ(Column(n.body, "TEXT"), "h2l1,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h2l1,");
     n.head->Insert();
     EXPECT_EQ(n.body->RecordCount(), 0);
     n.head->Cancel();
@@ -352,7 +336,7 @@ TEST(TClientDataSet, ANestedEditPutsTheMasterIntoEditAtOnce)
 
     // Cancelling the master undoes its nested changes.
     n.head->Cancel();
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,h1l2,");
     EXPECT_EQ(n.head->ChangeCount(), 0);
 
     // Moving the master posts it with its nested change.
@@ -360,7 +344,7 @@ TEST(TClientDataSet, ANestedEditPutsTheMasterIntoEditAtOnce)
     n.body->Delete();
     n.head->Next();
     n.head->First();
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,");
     EXPECT_EQ(n.head->ChangeCount(), 1);
     TDataPacket delta = DecodePacket(n.head->Delta());
     ASSERT_EQ(delta.Rows.size(), 1u);
@@ -391,7 +375,7 @@ TEST(TClientDataSet, AMasterMovePostsThePendingNestedRow)
     n.head->Next();
     EXPECT_EQ(n.body->State(), dsBrowse);
     n.head->First();
-    EXPECT_EQ(Column(n.body, "TEXT"), "kept,h1l2,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "kept,h1l2,");
     EXPECT_EQ(n.head->ChangeCount(), 1);
 
     // When the nested row cannot be posted, the master does not move.
@@ -417,15 +401,13 @@ TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
     ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].Values[1].AsString(), "new");
     // The whole nested packet round-trips through Data.
-    auto* copy = New<TClientDataSet>(nullptr);
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
     copy->SetData(n.head->Data());
     copy->Last();
-    auto* body = New<TClientDataSet>(nullptr);
+    auto body = MakeOwned<TClientDataSet>(nullptr);
     body->SetDataSetField(static_cast<TDataSetField*>(copy->FieldByName("BODY")));
     body->Open();
-    EXPECT_EQ(Column(body, "TEXT"), "new,");
-    body->Free();
-    copy->Free();
+    EXPECT_EQ(Column(body.get(), "TEXT"), "new,");
 }
 
 // ---------------------------------------------------------------------------
@@ -433,13 +415,13 @@ TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
 
 TEST(TClientDataSet, ACloneSharesRowsButNotPosition)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->SetIndexFieldNames("NAME");
     cds->SetFilter("QTY > 1");
     cds->SetFiltered(true);
     cds->Next();
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(cds, true);
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
     EXPECT_EQ(clone->RecordCount(), 5);
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), cds->FieldByName("ID")->AsInteger());
     clone->First();
@@ -453,10 +435,8 @@ TEST(TClientDataSet, ACloneSharesRowsButNotPosition)
     clone->Edit();
     clone->FieldByName("QTY")->SetAsFloat(0);
     clone->Post();
-    EXPECT_EQ(Column(cds, "NAME"), "fig,kiwi,pear,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "fig,kiwi,pear,");
     EXPECT_EQ(cds->ChangeCount(), 1);
-    clone->Free();
-    cds->Free();
 }
 
 TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
@@ -475,36 +455,33 @@ TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TClientDataSet* cds = MakeItems();
+        auto cds = MakeItems();
         cds->SetIndexFieldNames("NAME");
         cds->SetFilter("QTY > 1");
         cds->SetFiltered(true);
         cds->SetReadOnly(true);
         cds->SetProviderName("pvdMain");
-        auto* clone = New<TClientDataSet>(nullptr);
+        auto clone = MakeOwned<TClientDataSet>(nullptr);
         clone->SetFilter("ID < 3");
         clone->SetFiltered(true);
         clone->SetIndexFieldNames("QTY");
         clone->SetProviderName("pvdOwn");
-        clone->CloneCursor(cds, c.reset, c.keepSettings);
-        EXPECT_EQ(Column(clone, "ID"), c.ids);
+        clone->CloneCursor(cds.get(), c.reset, c.keepSettings);
+        EXPECT_EQ(Column(clone.get(), "ID"), c.ids);
         EXPECT_EQ(clone->ReadOnly(), c.readOnly);
         EXPECT_EQ(clone->ProviderName(), c.provider);
-        clone->Free();
-        cds->Free();
-    }
+        }
 }
 
 TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)
 {
     Nested n;
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(n.body, true);
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(n.body.get(), true);
     EXPECT_EQ(clone->RecordCount(), 2);
     n.head->Next();
     EXPECT_EQ(clone->RecordCount(), 1);
-    EXPECT_EQ(Column(clone, "TEXT"), "h2l1,");
-    clone->Free();
+    EXPECT_EQ(Column(clone.get(), "TEXT"), "h2l1,");
 }
 
 // ---------------------------------------------------------------------------
@@ -512,20 +489,20 @@ TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)
 
 TEST(TClientDataSet, IndexesOrderTheRows)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->SetIndexFieldNames("QTY;NAME");
-    EXPECT_EQ(Column(cds, "ID"), "2,4,1,3,5,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,1,3,5,");
     cds->AddIndex("byQtyDesc", "QTY;NAME", {}, "QTY");
     cds->SetIndexName("byQtyDesc");
     EXPECT_EQ(cds->IndexFieldNames(), "");
-    EXPECT_EQ(Column(cds, "ID"), "5,3,1,2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "5,3,1,2,4,");
     cds->AddIndex("byNameCi", "NAME", {ixCaseInsensitive, ixDescending});
     cds->SetIndexName("byNameCi");
-    EXPECT_EQ(Column(cds, "NAME"), "pear,kiwi,fig,Apple,apple,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "pear,kiwi,fig,Apple,apple,");
     EXPECT_EQ(cds->IndexFieldCount(), 1);
     EXPECT_THROW(cds->SetIndexName("nope"), EDatabaseError);
     cds->SetIndexName("");
-    EXPECT_EQ(Column(cds, "ID"), "1,2,3,4,5,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "1,2,3,4,5,");
     // A posted change moves the row to its place; the cursor stays on it.
     cds->SetIndexFieldNames("NAME");
     cds->First();
@@ -534,12 +511,11 @@ TEST(TClientDataSet, IndexesOrderTheRows)
     cds->Post();
     EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "zz");
     EXPECT_EQ(cds->RecNo(), 5);
-    cds->Free();
 }
 
 TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     EXPECT_THROW(cds->FindKey({1}), EDatabaseError);
     cds->SetIndexFieldNames("QTY;NAME");
     EXPECT_TRUE(cds->FindKey({4}));
@@ -556,12 +532,11 @@ TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
     EXPECT_TRUE(cds->GotoKey());
     EXPECT_EQ(cds->State(), dsBrowse);
     EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "kiwi");
-    cds->Free();
 }
 
 TEST(TClientDataSet, LocateAndLookup)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     struct Case {
         const char* fields;
         Variant values;
@@ -588,16 +563,15 @@ TEST(TClientDataSet, LocateAndLookup)
     EXPECT_EQ(both[1].AsDouble(), 5);
     EXPECT_TRUE(cds->Lookup("ID", 9, "NAME").IsNull());
     EXPECT_THROW(cds->Locate("ID;NAME", 1, {}), EDatabaseError);
-    cds->Free();
 }
 
 // Locate and filters read columns kept aside from the rows; each change to
 // the rows must reach them, also through a clone over the same rows.
 TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
 {
-    TClientDataSet* cds = MakeItems();
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(cds, true);
+    auto cds = MakeItems();
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
     clone->SetFilter("QTY > 2 and NAME <> 'kiwi'");
     clone->SetFiltered(true);
     auto found = [&](const char* name) {
@@ -639,7 +613,7 @@ TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
         SCOPED_TRACE(step.what);
         step.change();
         EXPECT_EQ(found(step.name), step.id);
-        EXPECT_EQ(Column(clone, "ID"), step.filtered);
+        EXPECT_EQ(Column(clone.get(), "ID"), step.filtered);
     }
     // A new order changes which of two equal rows comes first.
     cds->AddIndex("byIdDesc", "ID", {}, "ID");
@@ -655,8 +629,6 @@ TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
     clone->SetFiltered(false);
     EXPECT_TRUE(clone->Locate("NAME", "fig", {}));
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), 3);
-    clone->Free();
-    cds->Free();
 }
 
 TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
@@ -671,7 +643,7 @@ TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
     EXPECT_EQ(r.cds->RecordCount(), 0);
     while (r.cds->GetNextPacket() > 0) {
     }
-    EXPECT_EQ(Column(r.cds, "ID"), "3,5,");
+    EXPECT_EQ(Column(r.cds.get(), "ID"), "3,5,");
     r.cds->SetFiltered(false);
     EXPECT_TRUE(r.cds->Locate("NAME", "kiwi", {}));
     EXPECT_EQ(r.cds->FieldByName("ID")->AsInteger(), 5);
@@ -682,7 +654,7 @@ TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
 
 TEST(TClientDataSet, FilterExpressions)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->AppendRecord({6, Null(), Null()});
     struct Case {
         const char* filter;
@@ -715,37 +687,35 @@ TEST(TClientDataSet, FilterExpressions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         cds->SetFilter(c.filter);
-        EXPECT_EQ(Column(cds, "ID"), c.ids);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
     }
     cds->SetFilterOptions({foCaseInsensitive});
     cds->SetFilter("NAME='APPLE'");
-    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
     cds->SetFilter("NAME='AP*'");
-    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
     cds->SetFilterOptions({foNoPartialCompare});
-    EXPECT_EQ(Column(cds, "ID"), "");
+    EXPECT_EQ(Column(cds.get(), "ID"), "");
     for (const char* bad : {"QTY =", "NOPE = 1", "NAME = 'open", "ID = 1)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(cds->SetFilter(bad), EDatabaseError);
         cds->SetFilter("");
     }
-    cds->Free();
 }
 
 TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>([](TDataSet* ds, bool& accept) {
         EXPECT_EQ(ds->State(), dsFilter);
         accept = ds->FieldByName("ID")->AsInteger() % 2 == 0;
     });
     cds->SetFilter("QTY < 5");
     cds->SetFiltered(true);
-    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
     EXPECT_EQ(cds->RecordCount(), 2);
     cds->SetFiltered(false);
     EXPECT_EQ(cds->RecordCount(), 5);
-    cds->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -754,7 +724,7 @@ TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
 TEST(TClientDataSet, DataRoundTripsEveryType)
 {
     SetACP(936);
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     TFieldDefs* d = cds->FieldDefs();
     d->Add("S", ftString, 20);
     d->Add("W", ftWideString, 5);
@@ -772,7 +742,7 @@ TEST(TClientDataSet, DataRoundTripsEveryType)
     cds->AppendRecord({GB("检验"), WideString(u"검사"), -7, 12, 1LL << 40, 0.25, Currency::FromRaw(12345), true,
                        EncodeDate(2024, 5, 1), "memo", VarArrayFromBytes(std::string_view("\x00\xff\x01", 3))});
     cds->AppendRecord({"", Null(), Null(), Null(), Null(), Null(), Null(), false, Null(), Null(), Null()});
-    auto* copy = New<TClientDataSet>(nullptr);
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
     copy->SetData(cds->Data());
     EXPECT_TRUE(copy->FieldByName("S")->Required());
     EXPECT_EQ(copy->FieldByName("S")->Size(), 20);
@@ -786,8 +756,6 @@ TEST(TClientDataSet, DataRoundTripsEveryType)
             EXPECT_EQ(copy->Fields()[i]->AsString(), cds->Fields()[i]->AsString());
         }
     }
-    copy->Free();
-    cds->Free();
 }
 
 TEST(TClientDataSet, MalformedPacketsAreRefused)
@@ -800,7 +768,7 @@ TEST(TClientDataSet, MalformedPacketsAreRefused)
     n.body->Post();
     n.head->Post();
     delta = VarArrayToByteString(n.head->Delta());
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     // Every cut of the packet short of its end.
     for (std::size_t len = 0; len < good.size(); ++len) {
         SCOPED_TRACE(len);
@@ -840,7 +808,6 @@ TEST(TClientDataSet, MalformedPacketsAreRefused)
     EXPECT_THROW(cds->SetData(VarArrayOf({1, 2})), EDatabaseError);
     EXPECT_THROW(DecodeApplyResult(VarArrayFromBytes(std::string_view(good))), EDatabaseError);
     EXPECT_FALSE(cds->Active());
-    cds->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -888,9 +855,8 @@ TEST(TClientDataSet, ProviderRequestsGoThroughTheServer)
     r.cds->SetCommandText(u"run");
     r.cds->Execute();
     EXPECT_EQ(r.provider->LastCommand, WideString(u"run"));
-    auto* lone = New<TClientDataSet>(nullptr);
+    auto lone = MakeOwned<TClientDataSet>(nullptr);
     EXPECT_THROW(lone->Open(), EDatabaseError);
-    lone->Free();
 }
 
 TEST(TClientDataSet, ApplyUpdatesSendsTheLogAndMergesWhatWasApplied)
@@ -905,7 +871,7 @@ TEST(TClientDataSet, ApplyUpdatesSendsTheLogAndMergesWhatWasApplied)
     r.cds->AppendRecord({9, "lime", 1});
     EXPECT_EQ(r.cds->ApplyUpdates(0), 0);
     EXPECT_EQ(r.cds->ChangeCount(), 0);
-    EXPECT_EQ(Column(r.table, "NAME"), "plum,fig,apple,kiwi,lime,");
+    EXPECT_EQ(Column(r.table.get(), "NAME"), "plum,fig,apple,kiwi,lime,");
 }
 
 TEST(TClientDataSet, ReconcileActions)
@@ -949,7 +915,7 @@ TEST(TClientDataSet, ReconcileActions)
         EXPECT_EQ(r.cds->ChangeCount(), c.changes);
         r.cds->First();
         EXPECT_EQ(r.cds->FieldByName("NAME")->AsString(), c.name);
-        EXPECT_EQ(Column(r.table, "QTY"), "3,1,4,1,50,"); // the other row was applied
+        EXPECT_EQ(Column(r.table.get(), "QTY"), "3,1,4,1,50,"); // the other row was applied
     }
 }
 
@@ -974,7 +940,7 @@ TEST(TClientDataSet, TooManyErrorsApplyNothing)
 TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
 {
     Nested n;
-    auto provider = std::make_shared<TTableProvider>(n.head);
+    auto provider = std::make_shared<TTableProvider>(n.head.get());
     std::string sent;
     struct Spy : TTableProvider {
         using TTableProvider::TTableProvider;
@@ -987,7 +953,7 @@ TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
             return Null();
         }
     };
-    auto spy = std::make_shared<Spy>(n.head);
+    auto spy = std::make_shared<Spy>(n.head.get());
     spy->out = &sent;
     n.head->SetProviderName("pvdMain");
     n.head->SetAppServer(spy);

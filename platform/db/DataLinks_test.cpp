@@ -158,18 +158,17 @@ TEST(TDataSource, StateAutoEditAndEvents)
 TEST(TDataSource, ForgetsAFreedDataSet)
 {
     auto* cds = New<TClientDataSet>(nullptr);
-    auto* ds = New<TDataSource>(nullptr);
+    auto ds = MakeOwned<TDataSource>(nullptr);
     ds->SetDataSet(cds);
     cds->Free();
     EXPECT_EQ(ds->DataSet(), nullptr);
-    ds->Free();
 }
 
 TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
 {
     Linked l;
-    auto* fl = New<TFieldDataLink>();
     std::string trace;
+    auto fl = MakeOwned<TFieldDataLink>();
     std::string controlText = "typed";
     fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
         trace += "show:" + (fl->Field() ? fl->Field()->AsString().str() : std::string("-")) + ";";
@@ -191,7 +190,6 @@ TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
     l.cds->FieldByName("NAME")->SetReadOnly(true);
     EXPECT_FALSE(fl->CanModify());
     EXPECT_EQ(trace.substr(0, 10), "show:n1;sh");
-    fl->Free();
 }
 
 // A control's link repaints from its field on every data change. Data
@@ -214,8 +212,8 @@ TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasRepl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Linked l;
-        auto* fl = New<TFieldDataLink>();
         std::string painted;
+        auto fl = MakeOwned<TFieldDataLink>();
         fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
             painted += (fl->Field() ? fl->Field()->DisplayText().str() : std::string("-")) + ";";
         });
@@ -228,7 +226,6 @@ TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasRepl
         }
         EXPECT_EQ(fl->Field(), l.cds->FieldByName("NAME"));
         EXPECT_EQ(painted, "n1;");
-        fl->Free();
     }
 }
 
@@ -237,8 +234,8 @@ TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasRepl
 TEST(TFieldDataLink, ShowsTheNewDataOfAPersistentFieldAfterALayoutChange)
 {
     Linked l;
-    auto* fl = New<TFieldDataLink>();
     int shown = 0;
+    auto fl = MakeOwned<TFieldDataLink>();
     fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) { ++shown; });
     fl->SetDataSource(l.ds);
     fl->SetFieldName("NAME");
@@ -247,13 +244,13 @@ TEST(TFieldDataLink, ShowsTheNewDataOfAPersistentFieldAfterALayoutChange)
     l.cds->DataEvent(deLayoutChange);
     EXPECT_EQ(fl->Field(), field);
     EXPECT_EQ(shown, 1);
-    fl->Free();
 }
 
 // The rows a link paints each show their own calculated values.
 TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    TClientDataSet* cds = owned.get();
     auto* id = New<TIntegerField>(cds);
     id->SetFieldName("ID");
     id->SetDataSet(cds);
@@ -266,10 +263,10 @@ TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
     cds->CreateDataSet();
     for (int i = 1; i <= 4; ++i)
         cds->AppendRecord({i});
-    auto* source = New<TDataSource>(nullptr);
+    auto source = MakeOwned<TDataSource>(nullptr);
     source->SetDataSet(cds);
-    auto* link = New<TRecordingLink>();
-    link->SetDataSource(source);
+    auto link = MakeOwned<TRecordingLink>();
+    link->SetDataSource(source.get());
     link->SetBufferCount(3);
     cds->SetRecNo(2);
     std::string painted;
@@ -281,9 +278,6 @@ TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
     EXPECT_EQ(link->FirstRecord(), 2);
     EXPECT_EQ(painted, "4,6,8,");
     EXPECT_EQ(twice->AsInteger(), 4);
-    link->Free();
-    source->Free();
-    cds->Free();
 }
 
 } // namespace

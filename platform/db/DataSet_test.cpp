@@ -1,5 +1,6 @@
 #include "platform/db/DBClient.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(TDataSet, OpenRunsAfterScrollOnlyWhenThereAreRows)
 {
     for (int rows : {0, 2}) {
         SCOPED_TRACE(rows);
-        auto* cds = New<TClientDataSet>(nullptr);
+        auto cds = MakeOwned<TClientDataSet>(nullptr);
         cds->FieldDefs()->Add("ID", ftInteger);
         cds->CreateDataSet();
         for (int i = 0; i < rows; ++i)
@@ -141,7 +142,6 @@ TEST(TDataSet, OpenRunsAfterScrollOnlyWhenThereAreRows)
         cds->SetData(data);
         EXPECT_EQ(trace, rows ? "BeforeOpen;AfterOpen;AfterScroll;" : "BeforeOpen;AfterOpen;");
         EXPECT_EQ(cds->IsEmpty(), rows == 0);
-        cds->Free();
     }
 }
 
@@ -370,16 +370,15 @@ TEST(TDataSet, BofAndEofFollowTheRowsThatRemain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* cds = New<TClientDataSet>(nullptr);
+        auto cds = MakeOwned<TClientDataSet>(nullptr);
         cds->FieldDefs()->Add("ID", ftInteger);
         cds->CreateDataSet();
         cds->InsertRecord({1});
         ASSERT_FALSE(cds->IsEmpty());
-        c.undo(cds);
+        c.undo(cds.get());
         EXPECT_TRUE(cds->IsEmpty());
         EXPECT_TRUE(cds->Bof());
         EXPECT_TRUE(cds->Eof());
-        cds->Free();
     }
 }
 
@@ -415,7 +414,8 @@ TEST(TDataSet, RefreshWithoutAProviderRaises)
 
 TEST(TDataSet, CalculatedFieldsFollowTheRow)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    TClientDataSet* cds = owned.get();
     auto* id = New<TIntegerField>(cds);
     id->SetFieldName("ID");
     id->SetDataSet(cds);
@@ -450,7 +450,6 @@ TEST(TDataSet, CalculatedFieldsFollowTheRow)
     EXPECT_TRUE(twice->IsNull());
     id->SetAsInteger(5);
     EXPECT_EQ(twice->AsInteger(), 10);
-    cds->Free();
 }
 
 } // namespace

@@ -1,15 +1,16 @@
 #include "platform/db/DBClient.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TClientDataSet* MakeTypes()
+TOwned<TClientDataSet> MakeTypes()
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     TFieldDefs* d = cds->FieldDefs();
     d->Add("S", ftString, 5);
     d->Add("FC", ftFixedChar, 4);
@@ -34,7 +35,7 @@ TClientDataSet* MakeTypes()
 
 TEST(TField, DefaultFieldClassesFollowTheTypes)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     const char* classes[] = {"TStringField", "TStringField", "TWideStringField", "TSmallintField", "TIntegerField",
                              "TWordField", "TLargeintField", "TFloatField", "TCurrencyField", "TBCDField",
                              "TBooleanField", "TDateTimeField", "TDateField", "TMemoField", "TBlobField", "TBytesField"};
@@ -43,12 +44,11 @@ TEST(TField, DefaultFieldClassesFollowTheTypes)
         EXPECT_EQ(cds->Fields()[i]->ClassName(), classes[i]);
     EXPECT_EQ(cds->FieldByName("FC")->DataType(), ftFixedChar);
     EXPECT_EQ(cds->FieldByName("I")->Alignment(), taRightJustify);
-    cds->Free();
 }
 
 TEST(TField, ValuesConvertAndSurviveAPost)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     struct Case {
         const char* field;
         Variant in;
@@ -80,12 +80,11 @@ TEST(TField, ValuesConvertAndSurviveAPost)
     EXPECT_TRUE(cds->FieldByName("BOOL")->AsBoolean());
     EXPECT_EQ(cds->FieldByName("M")->DisplayText(), "(MEMO)");
     EXPECT_EQ(cds->FieldByName("BL")->DisplayText(), "(BLOB)");
-    cds->Free();
 }
 
 TEST(TField, BadValuesRaiseNamingTheFieldAndBlankTextClears)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     struct Case {
         const char* field;
         Variant value;
@@ -127,12 +126,11 @@ TEST(TField, BadValuesRaiseNamingTheFieldAndBlankTextClears)
     b->SetAsString("");
     EXPECT_FALSE(b->IsNull());
     EXPECT_FALSE(b->AsBoolean());
-    cds->Free();
 }
 
 TEST(TField, FractionsRoundHalfToEvenForWholeNumbers)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* i = cds->FieldByName("I");
     TField* f = cds->FieldByName("F");
     const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.6, 3}, {-0.5, 0}};
@@ -143,12 +141,11 @@ TEST(TField, FractionsRoundHalfToEvenForWholeNumbers)
         f->SetAsFloat(in);
         EXPECT_EQ(f->AsInteger(), out);
     }
-    cds->Free();
 }
 
 TEST(TField, AStringReadsAsTrueWhenItStartsWithTOrY)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     const std::pair<const char*, bool> cases[] = {{"T", true}, {"true", true}, {"Yes", true}, {"y", true},
                                                   {"F", false}, {"1", false}, {"", false}, {" T", false}};
@@ -157,13 +154,12 @@ TEST(TField, AStringReadsAsTrueWhenItStartsWithTOrY)
         s->SetAsString(text);
         EXPECT_EQ(s->AsBoolean(), value);
     }
-    cds->Free();
 }
 
 TEST(TField, TextSizeCountsCodePageBytesAndKeepsCharactersWhole)
 {
     SetACP(936);
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     s->SetAsString(GB("检验单号")); // 8 bytes into 5: two whole characters
     EXPECT_EQ(s->AsString(), GB("检验"));
@@ -173,12 +169,11 @@ TEST(TField, TextSizeCountsCodePageBytesAndKeepsCharactersWhole)
     EXPECT_EQ(w->AsWideString(), WideString(u"检验单"));
     cds->Post();
     EXPECT_EQ(w->AsWideString(), WideString(u"检验单"));
-    cds->Free();
 }
 
 TEST(TField, ValidationSeesTheNewValueAndAnAbortKeepsTheOld)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* f = cds->FieldByName("S");
     f->SetAsString("old");
     std::string trace;
@@ -192,12 +187,11 @@ TEST(TField, ValidationSeesTheNewValueAndAnAbortKeepsTheOld)
     EXPECT_EQ(f->AsString(), "old");
     f->SetAsString("good");
     EXPECT_EQ(trace, "validate:bad;validate:good;change:good;");
-    cds->Free();
 }
 
 TEST(TField, TextHandlersAndFormats)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     auto* f = static_cast<TFloatField*>(cds->FieldByName("F"));
     f->SetAsFloat(1234.5);
     f->SetDisplayFormat("#,##0.00");
@@ -219,12 +213,11 @@ TEST(TField, TextHandlersAndFormats)
     EXPECT_FALSE(b->AsBoolean());
     EXPECT_EQ(b->DisplayText(), "N");
     EXPECT_TRUE(IsPublishedProp(f, "OnGetText") && IsPublishedProp(f, "OnValidate") && IsPublishedProp(f, "DisplayFormat"));
-    cds->Free();
 }
 
 TEST(TField, OldValueIsTheValueBeforeThePendingChange)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     s->SetAsString("one");
     EXPECT_TRUE(s->OldValue().IsNull());
@@ -241,12 +234,11 @@ TEST(TField, OldValueIsTheValueBeforeThePendingChange)
     s->SetAsString("three");
     cds->Post();
     EXPECT_EQ(s->OldValue().AsString(), "one");
-    cds->Free();
 }
 
 TEST(TField, LabelsAndAttributesAreProperties)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     EXPECT_EQ(s->DisplayLabel(), "S");
     SetStrProp(s, "DisplayLabel", GB("单号"));
@@ -256,7 +248,6 @@ TEST(TField, LabelsAndAttributesAreProperties)
     EXPECT_EQ(s->DisplayWidth(), 5);
     s->SetIndex(3);
     EXPECT_EQ(cds->Fields()[3], s);
-    cds->Free();
 }
 
 } // namespace
