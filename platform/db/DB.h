@@ -99,10 +99,12 @@ enum TUpdateKind { ukModify, ukInsert, ukDelete };
 enum TGetMode { gmCurrent, gmNext, gmPrior };
 
 // A saved cursor position. It names a row, not a place: it stays valid while
-// the row exists, whatever is sorted, filtered or inserted meanwhile.
+// the row exists, whatever is sorted, filtered or inserted meanwhile. Store
+// names the rows it belongs to by a number never given out twice, so that
+// rows loaded later (new data, a reopen) never take an old bookmark.
 struct TBookmark {
     std::int64_t Row = -1;
-    const void* Store = nullptr;
+    std::uint64_t Store = 0;
     bool Assigned() const { return Row >= 0; }
     friend bool operator==(const TBookmark&, const TBookmark&) = default;
 };

@@ -1310,12 +1310,12 @@ TBookmark TClientDataSet::GetBookmark() const
     int id = CurrentRowId();
     if (id < 0 || (m_hasBuffer && m_inserting))
         return {};
-    return {id, Store()};
+    return {id, Store()->Id};
 }
 
 bool TClientDataSet::BookmarkValid(const TBookmark& b) const
 {
-    if (!b.Assigned() || !Store() || b.Store != Store())
+    if (!b.Assigned() || !Store() || b.Store != Store()->Id)
         return false;
     EnsureView();
     return std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row)) != m_view.end();

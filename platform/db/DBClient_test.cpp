@@ -388,6 +388,24 @@ TEST(TClientDataSet, AMasterMovePostsThePendingNestedRow)
     n.body->Cancel();
 }
 
+TEST(TClientDataSet, BookmarksOutliveACancelOfTheMasterButNotNewData)
+{
+    Nested n;
+    n.body->Last();
+    TBookmark b = n.body->GetBookmark();
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("x");
+    n.body->Post();
+    n.head->Cancel(); // the nested rows as they were come back
+    ASSERT_TRUE(n.body->BookmarkValid(b));
+    n.body->First();
+    n.body->GotoBookmark(b);
+    EXPECT_EQ(n.body->FieldByName("TEXT")->AsString(), "h1l2");
+    TBookmark head = n.head->GetBookmark();
+    n.head->SetData(n.head->Data());
+    EXPECT_FALSE(n.head->BookmarkValid(head));
+}
+
 TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
 {
     Nested n;

@@ -253,7 +253,12 @@ struct TRowStore {
     // Filled as searches and filters read columns; never copied with the rows.
     TColumnCache Cache;
 
+    // Names these rows in bookmarks; a copy that stands in for them (the
+    // rows a cancel brings back) keeps it.
+    std::uint64_t Id = NewId();
+
     explicit TRowStore(std::shared_ptr<const TLayout> layout) : Layout(std::move(layout)) {}
+    static std::uint64_t NewId();
     // Every row not gone with its current record, when a caller has them at
     // hand (an unfiltered view): the cache fills from them without a pass
     // over the row table.
