@@ -1252,6 +1252,10 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
             } else if (m.Field->FieldKind() == fkInternalCalc) {
                 const TRow& row = s->Rows[static_cast<std::size_t>(id)];
                 ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
+            } else if (m.Field->Calculated()) {
+                Variant v = const_cast<TClientDataSet*>(this)->ValuesAtRow(static_cast<int>(pos), {m.Field})[0];
+                ok = ci && VarIsStr(v) && VarIsStr(values[i]) ? SameText(v.AsString(), values[i].AsString())
+                                                               : VarCompareValue(v, values[i]) == 0;
             } else {
                 DatabaseError("Field '" + m.Field->FieldName() + "' cannot be searched", const_cast<TClientDataSet*>(this));
             }
@@ -1260,6 +1264,20 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
             return static_cast<int>(pos);
     }
     return -1;
+}
+
+// The fields' values at a row of the view, its calculated fields
+// calculated for it; the cursor and its buffers stay as they are.
+std::vector<Variant> TClientDataSet::ValuesAtRow(int pos, const std::vector<TField*>& fields)
+{
+    TRestore<bool> buffer(m_hasBuffer, false);
+    TRestore<TDataSetState> state(m_state, dsBrowse);
+    TRestore<int> painted(m_recordOverride, 0);
+    SetActiveRecordOverride(pos + 1);
+    std::vector<Variant> out;
+    for (TField* f : fields)
+        out.push_back(f->Value());
+    return out;
 }
 
 bool TClientDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options)
@@ -1286,17 +1304,7 @@ Variant TClientDataSet::Lookup(const AnsiString& keyFields, const Variant& keyVa
     int pos = FindRow(fields, values, {});
     if (pos < 0)
         return Null();
-    std::vector<TField*> results = GetFieldList(resultFields);
-    // The fields read the found row, its calculated ones calculated for it.
-    std::vector<Variant> out;
-    {
-        TRestore<bool> buffer(m_hasBuffer, false);
-        TRestore<TDataSetState> state(m_state, dsBrowse);
-        TRestore<int> painted(m_recordOverride, 0);
-        SetActiveRecordOverride(pos + 1);
-        for (TField* f : results)
-            out.push_back(f->Value());
-    }
+    std::vector<Variant> out = ValuesAtRow(pos, GetFieldList(resultFields));
     if (out.size() == 1)
         return out[0];
     return VarArrayOf(std::span<const Variant>(out));

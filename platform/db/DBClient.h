@@ -221,6 +221,7 @@ private:
     void ParseKeyValues(const Variant& keyValues, std::size_t count, std::vector<Variant>& out) const;
     int FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values, TLocateOptions options) const;
     int SearchKey(bool exact, int keyCount);
+    std::vector<Variant> ValuesAtRow(int pos, const std::vector<TField*>& fields);
     std::shared_ptr<detail::TRowStore> CurrentNestedStore(int nestedIndex) const;
     int ColumnCount() const;
 

@@ -433,9 +433,15 @@ TEST(TDataSet, CalculatedFieldsFollowTheRow)
     EXPECT_EQ(twice->AsInteger(), 8);
     cds->Next();
     EXPECT_EQ(twice->AsInteger(), 14);
-    // Lookup calculates them for the row it finds, leaving the current one's.
+    // Lookup calculates them for the row it finds, leaving the current one's,
+    // and searches by them.
     EXPECT_EQ(cds->Lookup("ID", 4, "TWICE").AsInteger(), 8);
+    EXPECT_EQ(cds->Lookup("TWICE", 8, "ID").AsInteger(), 4);
     EXPECT_EQ(twice->AsInteger(), 14);
+    EXPECT_TRUE(cds->Locate("TWICE", 8, {}));
+    EXPECT_EQ(id->AsInteger(), 4);
+    EXPECT_EQ(twice->AsInteger(), 8);
+    cds->Next();
     cds->Edit();
     id->SetAsInteger(1);
     EXPECT_EQ(twice->AsInteger(), 2);
