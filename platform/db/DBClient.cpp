@@ -305,8 +305,7 @@ Variant TClientDataSet::GetFieldValue(const TField* field) const
     }
     if (storage < 0 || !Store())
         return Null();
-    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup)
-    {
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
         const std::vector<Variant>& calc = CalcBuffer();
         return static_cast<std::size_t>(storage) < calc.size() ? calc[static_cast<std::size_t>(storage)] : Null();
     }
@@ -732,8 +731,7 @@ void TClientDataSet::InternalEdit()
 void TClientDataSet::InternalPost()
 {
     KW_ASSERT(m_hasBuffer, "a post stores the edit buffer");
-    if (m_inserting)
-        NumberAutoIncFields();
+    NumberAutoIncFields();
     TRowStore* s = Store();
     int cols = ColumnCount();
     TRecData rec = MakeRecord(Layout(), std::span<const Variant>(m_buffer.data(), static_cast<std::size_t>(cols)));
@@ -808,27 +806,37 @@ void TClientDataSet::ClearCalcFields()
     std::fill(m_calc.begin(), m_calc.end(), Null());
 }
 
-// Auto-increment fields left blank take the next number of their column:
-// one more than any the rows hold, the deleted ones still in the log too,
-// so that a number is never handed out twice while its row may come back.
+// An auto-increment field of a new row left blank takes the next number of
+// its column: one more than any the rows hold or held (deleted rows still in
+// the log too), so that a number is never handed out twice while its row
+// may come back. The highest number is found once per store and then kept
+// up with every row posted.
 void TClientDataSet::NumberAutoIncFields()
 {
-    const TLayout& l = Layout();
+    TRowStore* s = Store();
+    const TLayout& l = *s->Layout;
     for (TField* f : m_fields.List()) {
-        if (f->FieldKind() != fkData || f->StorageIndex < 0 || f->StorageIndex >= ColumnCount())
+        int col = f->StorageIndex;
+        if (f->FieldKind() != fkData || col < 0 || col >= ColumnCount() ||
+            l.Columns[static_cast<std::size_t>(col)].Type != ftAutoInc)
             continue;
-        if (l.Columns[static_cast<std::size_t>(f->StorageIndex)].Type != ftAutoInc)
-            continue;
-        Variant& value = m_buffer[static_cast<std::size_t>(f->StorageIndex)];
-        if (!value.IsNull() && !value.IsEmpty())
-            continue;
-        std::int64_t top = 0;
-        for (const TRow& row : Store()->Rows) {
-            for (const TRecData* rec : {&row.Cur, &row.Orig})
-                if (rec->Assigned() && !IsNullAt(l, rec->Data, f->StorageIndex))
-                    top = std::max(top, ReadInt(l, rec->Data, f->StorageIndex));
+        Variant& value = m_buffer[static_cast<std::size_t>(col)];
+        bool blank = value.IsNull() || value.IsEmpty();
+        auto known = s->AutoIncTop.find(col);
+        if (known == s->AutoIncTop.end()) {
+            if (!blank || !m_inserting)
+                continue; // the first new number's scan will see it
+            std::int64_t top = 0;
+            for (const TRow& row : s->Rows)
+                for (const TRecData* rec : {&row.Cur, &row.Orig})
+                    if (rec->Assigned() && !IsNullAt(l, rec->Data, col))
+                        top = std::max(top, ReadInt(l, rec->Data, col));
+            known = s->AutoIncTop.emplace(col, top).first;
         }
-        value = static_cast<int>(top + 1);
+        if (blank && m_inserting)
+            value = static_cast<int>(++known->second);
+        else if (!blank)
+            known->second = std::max<std::int64_t>(known->second, value.AsInt64());
     }
 }
 

@@ -681,6 +681,7 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
 {
     auto copy = std::make_shared<TRowStore>(Layout);
     copy->Id = Id;
+    copy->AutoIncTop = AutoIncTop;
     copy->Rows = Rows;
     copy->Order = Order;
     copy->NextSeq = NextSeq;

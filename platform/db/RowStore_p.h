@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -252,6 +253,9 @@ struct TRowStore {
     std::vector<std::shared_ptr<const void>> Arenas;
     // Filled as searches and filters read columns; never copied with the rows.
     TColumnCache Cache;
+    // The highest number of each auto-increment column (by column index),
+    // once a new row needed one.
+    std::map<int, std::int64_t> AutoIncTop;
 
     // Names these rows in bookmarks; a copy that stands in for them (the
     // rows a cancel brings back) keeps it.
