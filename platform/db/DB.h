@@ -748,8 +748,9 @@ public:
     void CheckInactive() const;
     void Refresh();
 
-    // Navigation. Each runs BeforeScroll and AfterScroll; a changed row is
-    // posted first (CheckBrowseMode).
+    // Navigation. Each runs BeforeScroll and AfterScroll, except Next at
+    // EOF and Prior at BOF, which run BeforeScroll only; a changed row is
+    // posted first (CheckBrowseMode), a master's nested rows before it.
     void First();
     void Last();
     void Next();

@@ -12,8 +12,9 @@
 //
 // Nested data sets: a client data set whose DataSetField is a data-set field
 // of another one shows the nested rows of that master's current row; a change
-// posted there puts the master into edit. CloneCursor gives a second cursor
-// over the same rows, with its own position, index and filter.
+// started there puts the master into edit, and the master posts it before it
+// moves. CloneCursor gives a second cursor over the same rows, with its own
+// position. Data carries the change log, so saved data keeps its changes.
 
 #include "platform/db/DB.h"
 #include "platform/db/Provider.h"
