@@ -229,9 +229,9 @@ TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasRepl
     }
 }
 
-// Persistent fields outlive a reopen: the link keeps its field and still
-// shows the new data.
-TEST(TFieldDataLink, ShowsTheNewDataOfAPersistentFieldAfterALayoutChange)
+// A layout change that keeps the field (a persistent field outlives a
+// reopen) still makes the control show it again.
+TEST(TFieldDataLink, ShowsItsFieldAgainOnALayoutChangeThatKeepsIt)
 {
     Linked l;
     int shown = 0;
