@@ -99,10 +99,12 @@ enum TUpdateKind { ukModify, ukInsert, ukDelete };
 enum TGetMode { gmCurrent, gmNext, gmPrior };
 
 // A saved cursor position. It names a row, not a place: it stays valid while
-// the row exists, whatever is sorted, filtered or inserted meanwhile.
+// the row exists, whatever is sorted, filtered or inserted meanwhile. Store
+// names the rows it belongs to by a number never given out twice, so that
+// rows loaded later (new data, a reopen) never take an old bookmark.
 struct TBookmark {
     std::int64_t Row = -1;
-    const void* Store = nullptr;
+    std::uint64_t Store = 0;
     bool Assigned() const { return Row >= 0; }
     friend bool operator==(const TBookmark&, const TBookmark&) = default;
 };
@@ -379,7 +381,9 @@ public:
     // The value OnValidate sees while it runs.
     const Variant* ValidatingValue() const { return m_validating; }
     // Converts a value to the field's own kind (text cut to Size, numbers
-    // checked); raises EDatabaseError/EConvertError for what does not fit.
+    // checked, halves rounded to even for whole numbers); raises
+    // EDatabaseError naming the field for what does not fit (EConvertError
+    // for a date text).
     virtual Variant ConvertValue(const Variant& v) const { return v; }
 
 protected:
@@ -422,6 +426,7 @@ public:
     static void DeclareProperties(TPropertyRegistrar& r);
     bool FixedChar() const { return m_fixedChar; }
     void SetFixedChar(bool v) { m_fixedChar = v; }
+    bool AsBoolean() const override;
     Variant ConvertValue(const Variant& v) const override;
     int DataSize() const override { return m_size + 1; }
 
@@ -743,8 +748,9 @@ public:
     void CheckInactive() const;
     void Refresh();
 
-    // Navigation. Each runs BeforeScroll and AfterScroll; a changed row is
-    // posted first (CheckBrowseMode).
+    // Navigation. Each runs BeforeScroll and AfterScroll, except Next at
+    // EOF and Prior at BOF, which run BeforeScroll only; a changed row is
+    // posted first (CheckBrowseMode), a master's nested rows before it.
     void First();
     void Last();
     void Next();
@@ -776,6 +782,7 @@ public:
     void SetReadOnly(bool v) { m_readOnly = v; }
     void ClearFields();
     void AppendRecord(std::initializer_list<Variant> values);
+    void InsertRecord(std::initializer_list<Variant> values);
     void SetFields(std::initializer_list<Variant> values);
 
     // Fields
@@ -788,6 +795,8 @@ public:
     // ";"-separated names to fields (each must exist).
     std::vector<TField*> GetFieldList(const AnsiString& names) const;
     Variant FieldValues(const AnsiString& names) const;
+    // Writes one field, or several from a variant array of one value each.
+    void SetFieldValues(const AnsiString& names, const Variant& values);
     bool DefaultFields() const { return m_defaultFields; }
     // The data-set field this data set is nested in (nullptr for a top one).
     TDataSetField* DataSetField() const { return m_dataSetField; }
@@ -854,7 +863,8 @@ public:
     void RemoveDataSource(TDataSource* source);
     const std::vector<TDataSource*>& DataSources() const { return m_dataSources; }
     // The window of rows a link paints: DataLink::ActiveRecord -> a row.
-    void SetActiveRecordOverride(int recNo) { m_recordOverride = recNo; }
+    // Pointing at another row calculates that row's calculated fields.
+    void SetActiveRecordOverride(int recNo);
     int ActiveRecordOverride() const { return m_recordOverride; }
     void AddField(TField* field);
     void RemoveField(TField* field);
@@ -880,14 +890,20 @@ protected:
     virtual void InternalHandleException() {}
     // Fills the calculated fields of the current buffer.
     virtual void CalculateFields();
-    // Re-reads the cursor after a change (filter, index, refresh).
-    virtual void Resync() { DataEvent(deDataSetChange); }
+    // Re-reads the cursor after a change (filter, index, refresh); with no
+    // row left, BOF and EOF are both set.
+    virtual void Resync();
     virtual void DoFilterChanged() {}
     virtual void DataSetFieldChanged() {}
     virtual void DoParentScroll() {}
-    // Puts the master of a nested data set into edit before a change of
-    // the nested rows is stored, and marks it modified.
+    // Puts the master of a nested data set into edit as a change of the
+    // nested rows starts (Edit, Insert, Append, Delete).
     void CheckParentState();
+    // The same as a change of the nested rows is stored: the master is
+    // also marked modified, so that it is posted rather than cancelled.
+    void ParentChanged();
+    // Blanks the calculated fields of the current buffer (a new row).
+    virtual void ClearCalcFields() {}
     // Clears the data fields of the edit buffer without events.
     virtual void InternalClearFields();
 
@@ -948,6 +964,7 @@ protected:
     std::vector<TDataSource*> m_dataSources;
     bool m_inCalc = false;
     bool m_hasCalcFields = false; // known once open: fields cannot change while open
+    bool m_enteringParent = false; // CheckParentState is putting the master into edit
 
 private:
     void DoInsert(bool append);

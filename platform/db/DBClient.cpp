@@ -3,7 +3,9 @@
 #include "platform/db/DBUtils_p.h"
 #include "platform/db/FilterExpr_p.h"
 #include "platform/db/Packet_p.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -21,11 +23,18 @@ struct TDataHolder {
 using namespace detail;
 
 using detail::IsEditState;
-using detail::TRestore;
 
 namespace {
 
 std::vector<AnsiString> SplitNames(const AnsiString& names) { return detail::SplitFieldNames(names); }
+
+std::shared_ptr<IAppServer> RequireServer(const TClientDataSet* ds)
+{
+    auto server = ds->AppServer();
+    if (!server || ds->ProviderName().IsEmpty())
+        DatabaseError("Missing data provider or data packet", const_cast<TClientDataSet*>(ds));
+    return server;
+}
 
 bool NameListed(const std::vector<AnsiString>& list, const AnsiString& name)
 {
@@ -296,8 +305,10 @@ Variant TClientDataSet::GetFieldValue(const TField* field) const
     }
     if (storage < 0 || !Store())
         return Null();
-    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup)
-        return static_cast<std::size_t>(storage) < m_calc.size() ? m_calc[static_cast<std::size_t>(storage)] : Null();
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+        const std::vector<Variant>& calc = CalcBuffer();
+        return static_cast<std::size_t>(storage) < calc.size() ? calc[static_cast<std::size_t>(storage)] : Null();
+    }
     if (field->DataType() == ftDataSet)
         return Null();
     if (m_state == dsSetKey)
@@ -327,7 +338,8 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const
         EnsureView();
         row = &Store()->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])];
     }
-    if (!row)
+    // A row inserted since the log was merged had no value before.
+    if (!row || row->Status == usInserted)
         return Null();
     return ReadValue(Layout(), row->Orig.Assigned() ? row->Orig : row->Cur, field->StorageIndex);
 }
@@ -341,7 +353,7 @@ void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
         DatabaseError("Field '" + field->FieldName() + "' cannot be modified", this);
     std::size_t i = static_cast<std::size_t>(storage);
     if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
-        m_calc[i] = value;
+        CalcBuffer()[i] = value;
         return;
     }
     if (m_state == dsSetKey) {
@@ -411,6 +423,7 @@ void TClientDataSet::BindFields()
     }
     m_extraCount = extra;
     m_calc.assign(static_cast<std::size_t>(calc), Null());
+    m_paintedCalc.assign(m_calc.size(), Null());
     m_key.assign(static_cast<std::size_t>(cols + extra), Null());
     m_keyAssigned.assign(m_key.size(), false);
     m_buffer.assign(m_key.size(), Null());
@@ -442,9 +455,7 @@ void TClientDataSet::InternalOpen()
     CreateFields();
     BindFields();
     BuildIndexKeys();
-    m_filterExpr.reset();
-    if (m_filtered && !m_filter.Trim().IsEmpty())
-        m_filterExpr = TFilterExpr::Compile(m_filter, Store()->Layout);
+    CompileFilter();
     ViewSettingsChanged();
     EnsureView();
     m_pos = m_view.empty() ? -1 : 0;
@@ -555,6 +566,7 @@ void TClientDataSet::ScrollToRow(int pos)
 
 void TClientDataSet::MoveToRow(int pos)
 {
+    KW_ASSERT(pos >= -1 && pos < static_cast<int>(m_view.size()), "the cursor stays inside its view");
     m_pos = pos;
     m_curRow = pos >= 0 ? m_view[static_cast<std::size_t>(pos)] : -1;
 }
@@ -607,13 +619,15 @@ void TClientDataSet::SetRecNo(int v)
 void TClientDataSet::Resync()
 {
     EnsureView();
-    DataEvent(deDataSetChange);
+    inherited::Resync();
 }
 
 void TClientDataSet::InternalRefresh()
 {
-    if (m_dataSetField || m_providerName.IsEmpty() || !AppServer())
+    // Nested rows are refreshed with their master's.
+    if (m_dataSetField)
         return;
+    RequireServer(this);
     if (ChangeCount() > 0)
         DatabaseError("Must apply updates before refreshing data", this);
     int keep = m_pos;
@@ -630,6 +644,8 @@ void TClientDataSet::DoParentScroll()
     auto* master = dynamic_cast<TClientDataSet*>(m_dataSetField ? m_dataSetField->DataSet() : nullptr);
     if (!master || !m_holder)
         return;
+    // The master's browse-mode check posted a pending row before it moved;
+    // one still pending here belongs to a row that is gone.
     if (IsEditState(m_state) || m_state == dsSetKey)
         Cancel();
     int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
@@ -676,9 +692,14 @@ void TClientDataSet::StartBuffer()
 
 void TClientDataSet::InternalInsert(bool append)
 {
-    // Nested rows need a master row to belong to.
-    if (m_dataSetField && m_dataSetField->DataSet() && m_dataSetField->DataSet()->IsEmpty())
-        CheckParentState();
+    // An appended row comes after the last one, which the cursor moves to:
+    // cancelling the append leaves it there.
+    if (append) {
+        if (m_fetchOnDemand)
+            FetchAll();
+        EnsureView();
+        MoveToRow(static_cast<int>(m_view.size()) - 1);
+    }
     EnsureView();
     StartBuffer();
     m_inserting = true;
@@ -693,6 +714,7 @@ void TClientDataSet::InternalEdit()
     int id = CurrentRowId();
     if (id < 0)
         DatabaseError("Cannot perform this operation on an empty dataset", this);
+    KW_ASSERT(!m_hasBuffer, "an edit starts without a pending edit buffer");
     const TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
     StartBuffer();
     int cols = ColumnCount();
@@ -708,6 +730,8 @@ void TClientDataSet::InternalEdit()
 
 void TClientDataSet::InternalPost()
 {
+    KW_ASSERT(m_hasBuffer, "a post stores the edit buffer");
+    NumberAutoIncFields();
     TRowStore* s = Store();
     int cols = ColumnCount();
     TRecData rec = MakeRecord(Layout(), std::span<const Variant>(m_buffer.data(), static_cast<std::size_t>(cols)));
@@ -777,6 +801,45 @@ void TClientDataSet::InternalDelete()
     EnsureView();
 }
 
+void TClientDataSet::ClearCalcFields()
+{
+    std::fill(m_calc.begin(), m_calc.end(), Null());
+}
+
+// An auto-increment field of a new row left blank takes the next number of
+// its column: one more than any the rows hold or held (deleted rows still in
+// the log too), so that a number is never handed out twice while its row
+// may come back. The highest number is found once per store and then kept
+// up with every row posted.
+void TClientDataSet::NumberAutoIncFields()
+{
+    TRowStore* s = Store();
+    const TLayout& l = *s->Layout;
+    for (TField* f : m_fields.List()) {
+        int col = f->StorageIndex;
+        if (f->FieldKind() != fkData || col < 0 || col >= ColumnCount() ||
+            l.Columns[static_cast<std::size_t>(col)].Type != ftAutoInc)
+            continue;
+        Variant& value = m_buffer[static_cast<std::size_t>(col)];
+        bool blank = value.IsNull() || value.IsEmpty();
+        auto known = s->AutoIncTop.find(col);
+        if (known == s->AutoIncTop.end()) {
+            if (!blank || !m_inserting)
+                continue; // the first new number's scan will see it
+            std::int64_t top = 0;
+            for (const TRow& row : s->Rows)
+                for (const TRecData* rec : {&row.Cur, &row.Orig})
+                    if (rec->Assigned() && !IsNullAt(l, rec->Data, col))
+                        top = std::max(top, ReadInt(l, rec->Data, col));
+            known = s->AutoIncTop.emplace(col, top).first;
+        }
+        if (blank && m_inserting)
+            value = static_cast<int>(++known->second);
+        else if (!blank)
+            known->second = std::max<std::int64_t>(known->second, value.AsInt64());
+    }
+}
+
 void TClientDataSet::InternalClearFields()
 {
     int cols = ColumnCount();
@@ -797,7 +860,7 @@ void TClientDataSet::CancelUpdates()
     Store()->CancelUpdates();
     EnsureView();
     CalculateFields();
-    DataEvent(deDataSetChange);
+    Resync();
     NotifyNested();
 }
 
@@ -845,6 +908,9 @@ void TClientDataSet::RevertRecord()
 // ---------------------------------------------------------------------------
 // Clones
 
+// Reset and KeepSettings say what becomes of the filter, the index, the
+// read-only flag and the provider: both false, they are the source's; Reset,
+// they are cleared; KeepSettings alone, this data set keeps its own.
 void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings)
 {
     if (!source || !source->Active())
@@ -852,13 +918,22 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
     Close();
     m_holder = source->m_holder;
     m_pendingStore.reset();
-    m_providerName = source->m_providerName;
-    m_remoteServer = source->m_remoteServer;
-    m_appServer = source->m_appServer;
-    if (keepSettings) {
+    if (reset) {
+        m_filter = AnsiString();
+        m_filtered = false;
+        m_filterOptions = {};
+        OnFilterRecord = {};
+        m_indexName = AnsiString();
+        m_indexFieldNames = AnsiString();
+        m_readOnly = false;
+        m_providerName = AnsiString();
+        SetRemoteServer(nullptr);
+        m_appServer.reset();
+    } else if (!keepSettings) {
         m_filter = source->m_filter;
         m_filtered = source->m_filtered;
         m_filterOptions = source->m_filterOptions;
+        OnFilterRecord = source->OnFilterRecord;
         m_indexName = source->m_indexName;
         m_indexFieldNames = source->m_indexFieldNames;
         m_indexDefs->Clear();
@@ -867,19 +942,19 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
             AddIndex(d->Name, d->Fields, d->Options, d->DescFields, d->CaseInsFields);
         }
         m_readOnly = source->m_readOnly;
-    } else {
-        m_filter = AnsiString();
-        m_filtered = false;
-        m_indexName = AnsiString();
-        m_indexFieldNames = AnsiString();
+        m_providerName = source->m_providerName;
+        SetRemoteServer(source->m_remoteServer);
+        m_appServer = source->m_appServer;
     }
     int sourceRow = source->CurrentRowId();
     Open();
-    if (!reset && sourceRow >= 0) {
+    // The clone starts on the source's row when its view holds it.
+    if (sourceRow >= 0) {
         EnsureView();
         auto it = std::find(m_view.begin(), m_view.end(), sourceRow);
-        if (it != m_view.end()) {
+        if (it != m_view.end() && it != m_view.begin()) {
             MoveToRow(static_cast<int>(it - m_view.begin()));
+            m_bof = false;
             CalculateFields();
             DataEvent(deDataSetChange);
         }
@@ -984,12 +1059,17 @@ TField* TClientDataSet::IndexFields(int index) const
     return nullptr;
 }
 
+void TClientDataSet::CompileFilter()
+{
+    m_filterExpr.reset();
+    if (m_filtered && !m_filter.Trim().IsEmpty())
+        m_filterExpr = TFilterExpr::Compile(m_filter, Store()->Layout, !m_filterOptions.Contains(foNoPartialCompare));
+}
+
 void TClientDataSet::DoFilterChanged()
 {
     CheckBrowseMode();
-    m_filterExpr.reset();
-    if (m_filtered && !m_filter.Trim().IsEmpty())
-        m_filterExpr = TFilterExpr::Compile(m_filter, Store()->Layout);
+    CompileFilter();
     ViewSettingsChanged();
     First();
 }
@@ -1180,6 +1260,10 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
             } else if (m.Field->FieldKind() == fkInternalCalc) {
                 const TRow& row = s->Rows[static_cast<std::size_t>(id)];
                 ok = VarCompareValue(ReadStored(row, m.Field->StorageIndex), values[i]) == 0;
+            } else if (m.Field->Calculated()) {
+                Variant v = const_cast<TClientDataSet*>(this)->ValuesAtRow(static_cast<int>(pos), {m.Field})[0];
+                ok = ci && VarIsStr(v) && VarIsStr(values[i]) ? SameText(v.AsString(), values[i].AsString())
+                                                               : VarCompareValue(v, values[i]) == 0;
             } else {
                 DatabaseError("Field '" + m.Field->FieldName() + "' cannot be searched", const_cast<TClientDataSet*>(this));
             }
@@ -1188,6 +1272,20 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
             return static_cast<int>(pos);
     }
     return -1;
+}
+
+// The fields' values at a row of the view, its calculated fields
+// calculated for it; the cursor and its buffers stay as they are.
+std::vector<Variant> TClientDataSet::ValuesAtRow(int pos, const std::vector<TField*>& fields)
+{
+    TRestore<bool> buffer(m_hasBuffer, false);
+    TRestore<TDataSetState> state(m_state, dsBrowse);
+    TRestore<int> painted(m_recordOverride, 0);
+    SetActiveRecordOverride(pos + 1);
+    std::vector<Variant> out;
+    for (TField* f : fields)
+        out.push_back(f->Value());
+    return out;
 }
 
 bool TClientDataSet::Locate(const AnsiString& keyFields, const Variant& keyValues, TLocateOptions options)
@@ -1214,12 +1312,7 @@ Variant TClientDataSet::Lookup(const AnsiString& keyFields, const Variant& keyVa
     int pos = FindRow(fields, values, {});
     if (pos < 0)
         return Null();
-    std::vector<TField*> results = GetFieldList(resultFields);
-    const TRow& row = Store()->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(pos)])];
-    std::vector<Variant> out;
-    for (TField* f : results)
-        out.push_back(f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc ? ReadStored(row, f->StorageIndex)
-                                                                                   : Null());
+    std::vector<Variant> out = ValuesAtRow(pos, GetFieldList(resultFields));
     if (out.size() == 1)
         return out[0];
     return VarArrayOf(std::span<const Variant>(out));
@@ -1233,12 +1326,12 @@ TBookmark TClientDataSet::GetBookmark() const
     int id = CurrentRowId();
     if (id < 0 || (m_hasBuffer && m_inserting))
         return {};
-    return {id, Store()};
+    return {id, Store()->Id};
 }
 
 bool TClientDataSet::BookmarkValid(const TBookmark& b) const
 {
-    if (!b.Assigned() || !Store() || b.Store != Store())
+    if (!b.Assigned() || !Store() || b.Store != Store()->Id)
         return false;
     EnsureView();
     return std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row)) != m_view.end();
@@ -1296,15 +1389,6 @@ std::shared_ptr<IAppServer> TClientDataSet::AppServer() const
 AnsiString TClientDataSet::CommandTextAnsi() const { return WideToAnsi(m_commandText); }
 void TClientDataSet::SetCommandTextAnsi(const AnsiString& v) { m_commandText = AnsiToWide(v); }
 
-namespace {
-std::shared_ptr<IAppServer> RequireServer(const TClientDataSet* ds)
-{
-    auto server = ds->AppServer();
-    if (!server || ds->ProviderName().IsEmpty())
-        DatabaseError("Missing data provider or data packet", const_cast<TClientDataSet*>(ds));
-    return server;
-}
-} // namespace
 
 // Asks the provider for the next packet; with grReset the rows start over.
 int TClientDataSet::FetchPacket(int options)
@@ -1500,7 +1584,7 @@ int TClientDataSet::Reconcile(const Variant& result, std::vector<TDeltaRef>& ref
     }
     EnsureView();
     CalculateFields();
-    DataEvent(deDataSetChange);
+    Resync();
     NotifyNested();
     return static_cast<int>(applied.Errors.size());
 }

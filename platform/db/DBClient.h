@@ -12,8 +12,9 @@
 //
 // Nested data sets: a client data set whose DataSetField is a data-set field
 // of another one shows the nested rows of that master's current row; a change
-// posted there puts the master into edit. CloneCursor gives a second cursor
-// over the same rows, with its own position, index and filter.
+// started there puts the master into edit, and the master posts it before it
+// moves. CloneCursor gives a second cursor over the same rows, with its own
+// position. Data carries the change log, so saved data keeps its changes.
 
 #include "platform/db/DB.h"
 #include "platform/db/Provider.h"
@@ -88,8 +89,9 @@ public:
     void RevertRecord();
 
     // Cursors
-    // Shares the source's rows. Reset starts at the first row (otherwise at
-    // the source's row); KeepSettings copies filter, index and read-only.
+    // Shares the source's rows, starting on the source's row. Filter,
+    // index, read-only and provider: both flags false, the source's; Reset,
+    // cleared; KeepSettings alone, this data set's own are kept.
     void CloneCursor(TClientDataSet* source, bool reset, bool keepSettings = false);
 
     // Indexes
@@ -176,6 +178,7 @@ protected:
     void DoFilterChanged() override;
     void DoParentScroll() override;
     void InternalClearFields() override;
+    void ClearCalcFields() override;
     void Notification(TComponent* component, TOperation operation) override;
 
     virtual void DoReconcileError(EReconcileError& e, TUpdateKind kind, TReconcileAction& action)
@@ -204,16 +207,22 @@ private:
     void BuildIndexKeys();
     void ViewSettingsChanged();
     bool PassesFilter(int rowId) const;
+    void CompileFilter();
     void FetchAll();
     int FetchPacket(int options);
     void MoveToRow(int pos);
     // A move with its scroll events, as a search or a bookmark makes it.
     void ScrollToRow(int pos);
     void StartBuffer();
+    void NumberAutoIncFields();
+    // The calculated fields of the row the fields read: the painted row's
+    // while a link paints another one.
+    std::vector<Variant>& CalcBuffer() const { return m_recordOverride > 0 ? m_paintedCalc : m_calc; }
     int Reconcile(const Variant& result, std::vector<detail::TDeltaRef>& refs);
     void ParseKeyValues(const Variant& keyValues, std::size_t count, std::vector<Variant>& out) const;
     int FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values, TLocateOptions options) const;
     int SearchKey(bool exact, int keyCount);
+    std::vector<Variant> ValuesAtRow(int pos, const std::vector<TField*>& fields);
     std::shared_ptr<detail::TRowStore> CurrentNestedStore(int nestedIndex) const;
     int ColumnCount() const;
 
@@ -239,7 +248,8 @@ private:
     std::vector<std::shared_ptr<detail::TRowStore>> m_bufferNested;
     std::vector<std::shared_ptr<detail::TRowStore>> m_nestedBackup;
     mutable std::vector<std::shared_ptr<detail::TRowStore>> m_emptyNested;
-    std::vector<Variant> m_calc;      // calculated and lookup fields of the current row
+    mutable std::vector<Variant> m_calc; // calculated and lookup fields of the current row
+    mutable std::vector<Variant> m_paintedCalc; // the same of the row a link paints
     std::vector<Variant> m_key;       // the search key of dsSetKey
     std::vector<bool> m_keyAssigned;
     mutable int m_filterRow = -1;     // the candidate row while OnFilterRecord runs

@@ -2,6 +2,7 @@
 
 #include "platform/db/Packet.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Fixtures
 
-TClientDataSet* MakeItems(int rows = 5)
+TOwned<TClientDataSet> MakeItems(int rows = 5)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     cds->SetName("cdsItems");
     cds->FieldDefs()->Add("ID", ftInteger);
     cds->FieldDefs()->Add("NAME", ftString, 10);
@@ -43,8 +44,8 @@ std::string Column(TDataSet* ds, const char* field)
 
 // A head with nested body rows: ID, and BODY with LINE and TEXT.
 struct Nested {
-    TClientDataSet* head = New<TClientDataSet>(nullptr);
-    TClientDataSet* body = New<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> head = MakeOwned<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> body = MakeOwned<TClientDataSet>(nullptr);
     Nested()
     {
         head->SetName("cdsMain");
@@ -67,11 +68,6 @@ struct Nested {
         }
         head->MergeChangeLog();
         head->First();
-    }
-    ~Nested()
-    {
-        body->Free();
-        head->Free();
     }
 };
 
@@ -149,11 +145,9 @@ public:
     Variant AS_GetProviderNames() override { return VarArrayOf({"pvdMain"}); }
     Variant AS_GetParams(const AnsiString&, Variant&) override
     {
-        TParams* p = New<TParams>();
+        auto p = MakeOwned<TParams>();
         p->CreateParam(ftString, "CODE", ptInput)->SetValue("A1");
-        Variant v = p->ToVariant();
-        p->Free();
-        return v;
+        return p->ToVariant();
     }
     Variant AS_RowRequest(const AnsiString&, const Variant& row, int, Variant&) override { return row; }
     void AS_Execute(const AnsiString&, const WideString& commandText, Variant&, Variant&) override
@@ -178,18 +172,13 @@ public:
 };
 
 struct Remote {
-    TClientDataSet* table = MakeItems();
-    std::shared_ptr<TTableProvider> provider = std::make_shared<TTableProvider>(table);
-    TClientDataSet* cds = New<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> table = MakeItems();
+    std::shared_ptr<TTableProvider> provider = std::make_shared<TTableProvider>(table.get());
+    TOwned<TClientDataSet> cds = MakeOwned<TClientDataSet>(nullptr);
     Remote()
     {
         cds->SetProviderName("pvdMain");
         cds->SetAppServer(provider);
-    }
-    ~Remote()
-    {
-        cds->Free();
-        table->Free();
     }
 };
 
@@ -198,7 +187,7 @@ struct Remote {
 
 TEST(TClientDataSet, ChangeLogHoldsOriginalAndNewValues)
 {
-    TClientDataSet* cds = MakeItems(3);
+    auto cds = MakeItems(3);
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("plum");
     cds->Post();
@@ -227,13 +216,12 @@ TEST(TClientDataSet, ChangeLogHoldsOriginalAndNewValues)
 
     cds->CancelUpdates();
     EXPECT_EQ(cds->ChangeCount(), 0);
-    EXPECT_EQ(Column(cds, "NAME"), "pear,Apple,fig,");
-    cds->Free();
+    EXPECT_EQ(Column(cds.get(), "NAME"), "pear,Apple,fig,");
 }
 
 TEST(TClientDataSet, MergeKeepsValuesAndEmptiesTheLog)
 {
-    TClientDataSet* cds = MakeItems(2);
+    auto cds = MakeItems(2);
     cds->Delete();
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("x");
@@ -242,16 +230,15 @@ TEST(TClientDataSet, MergeKeepsValuesAndEmptiesTheLog)
     cds->MergeChangeLog();
     EXPECT_EQ(cds->ChangeCount(), 0);
     EXPECT_TRUE(cds->Delta().IsNull());
-    EXPECT_EQ(Column(cds, "NAME"), "x,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "x,");
     cds->SetLogChanges(false);
     cds->AppendRecord({3, "y", 1});
     EXPECT_EQ(cds->ChangeCount(), 0);
-    cds->Free();
 }
 
 TEST(TClientDataSet, RevertRecordUndoesOneRow)
 {
-    TClientDataSet* cds = MakeItems(2);
+    auto cds = MakeItems(2);
     cds->Edit();
     cds->FieldByName("NAME")->SetAsString("x");
     cds->Post();
@@ -260,9 +247,59 @@ TEST(TClientDataSet, RevertRecordUndoesOneRow)
     cds->FieldByName("NAME")->SetAsString("y");
     cds->Post();
     cds->RevertRecord();
-    EXPECT_EQ(Column(cds, "NAME"), "x,Apple,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "x,Apple,");
     EXPECT_EQ(cds->ChangeCount(), 1);
-    cds->Free();
+}
+
+TEST(TClientDataSet, DataCarriesTheChangeLog)
+{
+    auto cds = MakeItems(3);
+    cds->Edit();
+    cds->FieldByName("NAME")->SetAsString("plum");
+    cds->Post();
+    cds->Last();
+    cds->Delete();
+    cds->AppendRecord({10, "lime", 2});
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->ChangeCount(), 3);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "plum,Apple,lime,");
+    copy->First();
+    EXPECT_EQ(copy->UpdateStatus(), usModified);
+    EXPECT_EQ(copy->FieldByName("NAME")->OldValue().AsString(), "pear");
+    copy->Last();
+    EXPECT_EQ(copy->UpdateStatus(), usInserted);
+    EXPECT_TRUE(copy->FieldByName("NAME")->OldValue().IsNull());
+    // The same delta as the original's, and undone by a cancel.
+    EXPECT_EQ(VarArrayToByteString(copy->Delta()), VarArrayToByteString(cds->Delta()));
+    copy->CancelUpdates();
+    EXPECT_EQ(copy->ChangeCount(), 0);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "pear,Apple,fig,");
+    // Merged data travels as before.
+    cds->MergeChangeLog();
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->ChangeCount(), 0);
+    EXPECT_EQ(Column(copy.get(), "NAME"), "plum,Apple,lime,");
+}
+
+TEST(TClientDataSet, AutoIncrementFieldsAreNumberedOnInsert)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->FieldDefs()->Add("ID", ftAutoInc);
+    cds->FieldDefs()->Add("NAME", ftString, 10);
+    cds->CreateDataSet();
+    ASSERT_EQ(cds->FieldByName("ID")->ClassName(), "TAutoIncField");
+    cds->AppendRecord({Variant(), "a"});
+    cds->AppendRecord({Variant(), "b"});
+    cds->AppendRecord({7, "given"});
+    cds->Delete(); // its number stays taken while the delete is in the log
+    cds->AppendRecord({Variant(), "c"});
+    EXPECT_EQ(Column(cds.get(), "ID"), "1,2,8,");
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
+    copy->SetData(cds->Data());
+    EXPECT_EQ(copy->FieldByName("ID")->DataType(), ftAutoInc);
+    copy->AppendRecord({Variant(), "d"});
+    EXPECT_EQ(Column(copy.get(), "ID"), "1,2,8,9,");
 }
 
 // ---------------------------------------------------------------------------
@@ -272,32 +309,34 @@ TEST(TClientDataSet, NestedRowsAreScopedToTheMasterRow)
 {
     Nested n;
     EXPECT_EQ(n.body->RecordCount(), 2);
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,h1l2,");
     n.head->Next();
     EXPECT_EQ(n.body->RecordCount(), 1);
-    EXPECT_EQ(Column(n.body, "TEXT"), "h2l1,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h2l1,");
     n.head->Insert();
     EXPECT_EQ(n.body->RecordCount(), 0);
     n.head->Cancel();
     EXPECT_EQ(n.body->RecordCount(), 1);
 }
 
-TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
+TEST(TClientDataSet, ANestedEditPutsTheMasterIntoEditAtOnce)
 {
     Nested n;
     std::string trace;
     n.head->AfterEdit = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "head.AfterEdit;"; });
+    n.body->AfterEdit = MakeEvent<void(TDataSet*)>([&](TDataSet*) { trace += "body.AfterEdit;"; });
     n.body->Edit();
+    EXPECT_EQ(trace, "head.AfterEdit;body.AfterEdit;");
+    EXPECT_EQ(n.head->State(), dsEdit);
+    EXPECT_FALSE(n.head->Modified());
     n.body->FieldByName("TEXT")->SetAsString("changed");
-    EXPECT_EQ(n.head->State(), dsBrowse);
     n.body->Post();
-    EXPECT_EQ(trace, "head.AfterEdit;");
     EXPECT_EQ(n.head->State(), dsEdit);
     EXPECT_TRUE(n.head->Modified());
 
     // Cancelling the master undoes its nested changes.
     n.head->Cancel();
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,h1l2,");
     EXPECT_EQ(n.head->ChangeCount(), 0);
 
     // Moving the master posts it with its nested change.
@@ -305,7 +344,7 @@ TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
     n.body->Delete();
     n.head->Next();
     n.head->First();
-    EXPECT_EQ(Column(n.body, "TEXT"), "h1l1,");
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "h1l1,");
     EXPECT_EQ(n.head->ChangeCount(), 1);
     TDataPacket delta = DecodePacket(n.head->Delta());
     ASSERT_EQ(delta.Rows.size(), 1u);
@@ -313,6 +352,58 @@ TEST(TClientDataSet, ANestedPostPutsTheMasterIntoEdit)
     ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].Status, usDeleted);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].OldValues[1].AsString(), "h1l2");
+}
+
+TEST(TClientDataSet, ANestedAppendPutsTheMasterIntoEdit)
+{
+    Nested n;
+    n.head->Next();
+    n.body->Append();
+    EXPECT_EQ(n.head->State(), dsEdit);
+    EXPECT_EQ(n.head->FieldByName("ID")->AsInteger(), 2);
+    n.body->Cancel();
+    n.head->Next(); // nothing changed: the master's edit is cancelled
+    EXPECT_EQ(n.head->State(), dsBrowse);
+    EXPECT_EQ(n.head->ChangeCount(), 0);
+}
+
+TEST(TClientDataSet, AMasterMovePostsThePendingNestedRow)
+{
+    Nested n;
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("kept");
+    n.head->Next();
+    EXPECT_EQ(n.body->State(), dsBrowse);
+    n.head->First();
+    EXPECT_EQ(Column(n.body.get(), "TEXT"), "kept,h1l2,");
+    EXPECT_EQ(n.head->ChangeCount(), 1);
+
+    // When the nested row cannot be posted, the master does not move.
+    n.body->FieldByName("TEXT")->SetRequired(true);
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->Clear();
+    EXPECT_THROW(n.head->Next(), EDatabaseError);
+    EXPECT_EQ(n.head->RecNo(), 1);
+    EXPECT_EQ(n.body->State(), dsEdit);
+    n.body->Cancel();
+}
+
+TEST(TClientDataSet, BookmarksOutliveACancelOfTheMasterButNotNewData)
+{
+    Nested n;
+    n.body->Last();
+    TBookmark b = n.body->GetBookmark();
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("x");
+    n.body->Post();
+    n.head->Cancel(); // the nested rows as they were come back
+    ASSERT_TRUE(n.body->BookmarkValid(b));
+    n.body->First();
+    n.body->GotoBookmark(b);
+    EXPECT_EQ(n.body->FieldByName("TEXT")->AsString(), "h1l2");
+    TBookmark head = n.head->GetBookmark();
+    n.head->SetData(n.head->Data());
+    EXPECT_FALSE(n.head->BookmarkValid(head));
 }
 
 TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
@@ -328,29 +419,27 @@ TEST(TClientDataSet, NestedRowsOfANewMasterTravelWithIt)
     ASSERT_EQ(delta.Rows[0].Nested[0].size(), 1u);
     EXPECT_EQ(delta.Rows[0].Nested[0][0].Values[1].AsString(), "new");
     // The whole nested packet round-trips through Data.
-    auto* copy = New<TClientDataSet>(nullptr);
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
     copy->SetData(n.head->Data());
     copy->Last();
-    auto* body = New<TClientDataSet>(nullptr);
+    auto body = MakeOwned<TClientDataSet>(nullptr);
     body->SetDataSetField(static_cast<TDataSetField*>(copy->FieldByName("BODY")));
     body->Open();
-    EXPECT_EQ(Column(body, "TEXT"), "new,");
-    body->Free();
-    copy->Free();
+    EXPECT_EQ(Column(body.get(), "TEXT"), "new,");
 }
 
 // ---------------------------------------------------------------------------
 // Clones
 
-TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
+TEST(TClientDataSet, ACloneSharesRowsButNotPosition)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->SetIndexFieldNames("NAME");
     cds->SetFilter("QTY > 1");
     cds->SetFiltered(true);
     cds->Next();
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(cds, false);
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
     EXPECT_EQ(clone->RecordCount(), 5);
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), cds->FieldByName("ID")->AsInteger());
     clone->First();
@@ -364,22 +453,53 @@ TEST(TClientDataSet, ACloneSharesRowsButNotPositionFilterOrIndex)
     clone->Edit();
     clone->FieldByName("QTY")->SetAsFloat(0);
     clone->Post();
-    EXPECT_EQ(Column(cds, "NAME"), "fig,kiwi,pear,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "fig,kiwi,pear,");
     EXPECT_EQ(cds->ChangeCount(), 1);
-    clone->Free();
-    cds->Free();
+}
+
+TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
+{
+    struct Case {
+        const char* name;
+        bool reset, keepSettings;
+        const char* ids;
+        bool readOnly;
+        const char* provider;
+    };
+    const Case cases[] = {
+        {"the source's", false, false, "3,5,1,", true, "pvdMain"},
+        {"cleared", true, false, "1,2,3,4,5,", false, ""},
+        {"its own", false, true, "2,1,", false, "pvdOwn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cds = MakeItems();
+        cds->SetIndexFieldNames("NAME");
+        cds->SetFilter("QTY > 1");
+        cds->SetFiltered(true);
+        cds->SetReadOnly(true);
+        cds->SetProviderName("pvdMain");
+        auto clone = MakeOwned<TClientDataSet>(nullptr);
+        clone->SetFilter("ID < 3");
+        clone->SetFiltered(true);
+        clone->SetIndexFieldNames("QTY");
+        clone->SetProviderName("pvdOwn");
+        clone->CloneCursor(cds.get(), c.reset, c.keepSettings);
+        EXPECT_EQ(Column(clone.get(), "ID"), c.ids);
+        EXPECT_EQ(clone->ReadOnly(), c.readOnly);
+        EXPECT_EQ(clone->ProviderName(), c.provider);
+        }
 }
 
 TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)
 {
     Nested n;
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(n.body, true);
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(n.body.get(), true);
     EXPECT_EQ(clone->RecordCount(), 2);
     n.head->Next();
     EXPECT_EQ(clone->RecordCount(), 1);
-    EXPECT_EQ(Column(clone, "TEXT"), "h2l1,");
-    clone->Free();
+    EXPECT_EQ(Column(clone.get(), "TEXT"), "h2l1,");
 }
 
 // ---------------------------------------------------------------------------
@@ -387,20 +507,20 @@ TEST(TClientDataSet, ACloneOfANestedSetFollowsTheMaster)
 
 TEST(TClientDataSet, IndexesOrderTheRows)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->SetIndexFieldNames("QTY;NAME");
-    EXPECT_EQ(Column(cds, "ID"), "2,4,1,3,5,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,1,3,5,");
     cds->AddIndex("byQtyDesc", "QTY;NAME", {}, "QTY");
     cds->SetIndexName("byQtyDesc");
     EXPECT_EQ(cds->IndexFieldNames(), "");
-    EXPECT_EQ(Column(cds, "ID"), "5,3,1,2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "5,3,1,2,4,");
     cds->AddIndex("byNameCi", "NAME", {ixCaseInsensitive, ixDescending});
     cds->SetIndexName("byNameCi");
-    EXPECT_EQ(Column(cds, "NAME"), "pear,kiwi,fig,Apple,apple,");
+    EXPECT_EQ(Column(cds.get(), "NAME"), "pear,kiwi,fig,Apple,apple,");
     EXPECT_EQ(cds->IndexFieldCount(), 1);
     EXPECT_THROW(cds->SetIndexName("nope"), EDatabaseError);
     cds->SetIndexName("");
-    EXPECT_EQ(Column(cds, "ID"), "1,2,3,4,5,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "1,2,3,4,5,");
     // A posted change moves the row to its place; the cursor stays on it.
     cds->SetIndexFieldNames("NAME");
     cds->First();
@@ -409,12 +529,11 @@ TEST(TClientDataSet, IndexesOrderTheRows)
     cds->Post();
     EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "zz");
     EXPECT_EQ(cds->RecNo(), 5);
-    cds->Free();
 }
 
 TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     EXPECT_THROW(cds->FindKey({1}), EDatabaseError);
     cds->SetIndexFieldNames("QTY;NAME");
     EXPECT_TRUE(cds->FindKey({4}));
@@ -431,12 +550,11 @@ TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
     EXPECT_TRUE(cds->GotoKey());
     EXPECT_EQ(cds->State(), dsBrowse);
     EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "kiwi");
-    cds->Free();
 }
 
 TEST(TClientDataSet, LocateAndLookup)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     struct Case {
         const char* fields;
         Variant values;
@@ -463,16 +581,15 @@ TEST(TClientDataSet, LocateAndLookup)
     EXPECT_EQ(both[1].AsDouble(), 5);
     EXPECT_TRUE(cds->Lookup("ID", 9, "NAME").IsNull());
     EXPECT_THROW(cds->Locate("ID;NAME", 1, {}), EDatabaseError);
-    cds->Free();
 }
 
 // Locate and filters read columns kept aside from the rows; each change to
 // the rows must reach them, also through a clone over the same rows.
 TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
 {
-    TClientDataSet* cds = MakeItems();
-    auto* clone = New<TClientDataSet>(nullptr);
-    clone->CloneCursor(cds, true);
+    auto cds = MakeItems();
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
     clone->SetFilter("QTY > 2 and NAME <> 'kiwi'");
     clone->SetFiltered(true);
     auto found = [&](const char* name) {
@@ -514,7 +631,7 @@ TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
         SCOPED_TRACE(step.what);
         step.change();
         EXPECT_EQ(found(step.name), step.id);
-        EXPECT_EQ(Column(clone, "ID"), step.filtered);
+        EXPECT_EQ(Column(clone.get(), "ID"), step.filtered);
     }
     // A new order changes which of two equal rows comes first.
     cds->AddIndex("byIdDesc", "ID", {}, "ID");
@@ -530,8 +647,6 @@ TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
     clone->SetFiltered(false);
     EXPECT_TRUE(clone->Locate("NAME", "fig", {}));
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), 3);
-    clone->Free();
-    cds->Free();
 }
 
 TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
@@ -546,7 +661,7 @@ TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
     EXPECT_EQ(r.cds->RecordCount(), 0);
     while (r.cds->GetNextPacket() > 0) {
     }
-    EXPECT_EQ(Column(r.cds, "ID"), "3,5,");
+    EXPECT_EQ(Column(r.cds.get(), "ID"), "3,5,");
     r.cds->SetFiltered(false);
     EXPECT_TRUE(r.cds->Locate("NAME", "kiwi", {}));
     EXPECT_EQ(r.cds->FieldByName("ID")->AsInteger(), 5);
@@ -557,7 +672,7 @@ TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
 
 TEST(TClientDataSet, FilterExpressions)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->AppendRecord({6, Null(), Null()});
     struct Case {
         const char* filter;
@@ -576,39 +691,49 @@ TEST(TClientDataSet, FilterExpressions)
         {"NAME < 'b'", "2,4,"},
         {"ID = '3'", "3,"},
         {"(ID=1 or ID=2) and (QTY=1)", "2,"},
+        {"QTY * 2 > 5", "1,3,5,"},
+        {"ID + QTY = 5", "4,"},
+        {"ID - QTY * 2 = -5", "1,3,5,"},
+        {"-QTY < -4", "5,"},
+        {"QTY / 2 = 2", "3,"},
+        {"(ID + 1) * 2 = 8", "3,"},
+        {"NAME = 'ap*'", "4,"},
+        {"NAME <> 'p*'", "2,3,4,5,"},
         {"", "1,2,3,4,5,6,"},
     };
     cds->SetFiltered(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
         cds->SetFilter(c.filter);
-        EXPECT_EQ(Column(cds, "ID"), c.ids);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
     }
     cds->SetFilterOptions({foCaseInsensitive});
     cds->SetFilter("NAME='APPLE'");
-    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
+    cds->SetFilter("NAME='AP*'");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
+    cds->SetFilterOptions({foNoPartialCompare});
+    EXPECT_EQ(Column(cds.get(), "ID"), "");
     for (const char* bad : {"QTY =", "NOPE = 1", "NAME = 'open", "ID = 1)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(cds->SetFilter(bad), EDatabaseError);
         cds->SetFilter("");
     }
-    cds->Free();
 }
 
 TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
 {
-    TClientDataSet* cds = MakeItems();
+    auto cds = MakeItems();
     cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>([](TDataSet* ds, bool& accept) {
         EXPECT_EQ(ds->State(), dsFilter);
         accept = ds->FieldByName("ID")->AsInteger() % 2 == 0;
     });
     cds->SetFilter("QTY < 5");
     cds->SetFiltered(true);
-    EXPECT_EQ(Column(cds, "ID"), "2,4,");
+    EXPECT_EQ(Column(cds.get(), "ID"), "2,4,");
     EXPECT_EQ(cds->RecordCount(), 2);
     cds->SetFiltered(false);
     EXPECT_EQ(cds->RecordCount(), 5);
-    cds->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -617,7 +742,7 @@ TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
 TEST(TClientDataSet, DataRoundTripsEveryType)
 {
     SetACP(936);
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     TFieldDefs* d = cds->FieldDefs();
     d->Add("S", ftString, 20);
     d->Add("W", ftWideString, 5);
@@ -635,7 +760,7 @@ TEST(TClientDataSet, DataRoundTripsEveryType)
     cds->AppendRecord({GB("检验"), WideString(u"검사"), -7, 12, 1LL << 40, 0.25, Currency::FromRaw(12345), true,
                        EncodeDate(2024, 5, 1), "memo", VarArrayFromBytes(std::string_view("\x00\xff\x01", 3))});
     cds->AppendRecord({"", Null(), Null(), Null(), Null(), Null(), Null(), false, Null(), Null(), Null()});
-    auto* copy = New<TClientDataSet>(nullptr);
+    auto copy = MakeOwned<TClientDataSet>(nullptr);
     copy->SetData(cds->Data());
     EXPECT_TRUE(copy->FieldByName("S")->Required());
     EXPECT_EQ(copy->FieldByName("S")->Size(), 20);
@@ -649,8 +774,6 @@ TEST(TClientDataSet, DataRoundTripsEveryType)
             EXPECT_EQ(copy->Fields()[i]->AsString(), cds->Fields()[i]->AsString());
         }
     }
-    copy->Free();
-    cds->Free();
 }
 
 TEST(TClientDataSet, MalformedPacketsAreRefused)
@@ -663,7 +786,7 @@ TEST(TClientDataSet, MalformedPacketsAreRefused)
     n.body->Post();
     n.head->Post();
     delta = VarArrayToByteString(n.head->Delta());
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     // Every cut of the packet short of its end.
     for (std::size_t len = 0; len < good.size(); ++len) {
         SCOPED_TRACE(len);
@@ -703,7 +826,6 @@ TEST(TClientDataSet, MalformedPacketsAreRefused)
     EXPECT_THROW(cds->SetData(VarArrayOf({1, 2})), EDatabaseError);
     EXPECT_THROW(DecodeApplyResult(VarArrayFromBytes(std::string_view(good))), EDatabaseError);
     EXPECT_FALSE(cds->Active());
-    cds->Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -751,9 +873,8 @@ TEST(TClientDataSet, ProviderRequestsGoThroughTheServer)
     r.cds->SetCommandText(u"run");
     r.cds->Execute();
     EXPECT_EQ(r.provider->LastCommand, WideString(u"run"));
-    auto* lone = New<TClientDataSet>(nullptr);
+    auto lone = MakeOwned<TClientDataSet>(nullptr);
     EXPECT_THROW(lone->Open(), EDatabaseError);
-    lone->Free();
 }
 
 TEST(TClientDataSet, ApplyUpdatesSendsTheLogAndMergesWhatWasApplied)
@@ -768,7 +889,7 @@ TEST(TClientDataSet, ApplyUpdatesSendsTheLogAndMergesWhatWasApplied)
     r.cds->AppendRecord({9, "lime", 1});
     EXPECT_EQ(r.cds->ApplyUpdates(0), 0);
     EXPECT_EQ(r.cds->ChangeCount(), 0);
-    EXPECT_EQ(Column(r.table, "NAME"), "plum,fig,apple,kiwi,lime,");
+    EXPECT_EQ(Column(r.table.get(), "NAME"), "plum,fig,apple,kiwi,lime,");
 }
 
 TEST(TClientDataSet, ReconcileActions)
@@ -812,7 +933,7 @@ TEST(TClientDataSet, ReconcileActions)
         EXPECT_EQ(r.cds->ChangeCount(), c.changes);
         r.cds->First();
         EXPECT_EQ(r.cds->FieldByName("NAME")->AsString(), c.name);
-        EXPECT_EQ(Column(r.table, "QTY"), "3,1,4,1,50,"); // the other row was applied
+        EXPECT_EQ(Column(r.table.get(), "QTY"), "3,1,4,1,50,"); // the other row was applied
     }
 }
 
@@ -837,7 +958,7 @@ TEST(TClientDataSet, TooManyErrorsApplyNothing)
 TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
 {
     Nested n;
-    auto provider = std::make_shared<TTableProvider>(n.head);
+    auto provider = std::make_shared<TTableProvider>(n.head.get());
     std::string sent;
     struct Spy : TTableProvider {
         using TTableProvider::TTableProvider;
@@ -850,7 +971,7 @@ TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
             return Null();
         }
     };
-    auto spy = std::make_shared<Spy>(n.head);
+    auto spy = std::make_shared<Spy>(n.head.get());
     spy->out = &sent;
     n.head->SetProviderName("pvdMain");
     n.head->SetAppServer(spy);

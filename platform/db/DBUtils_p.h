@@ -9,21 +9,6 @@ namespace detail {
 
 inline bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 
-// Sets a value for the scope and puts the old one back at its end, also
-// when an exception passes.
-template<typename T>
-class TRestore {
-public:
-    TRestore(T& ref, T value) : m_ref(ref), m_saved(ref) { ref = value; }
-    ~TRestore() { m_ref = m_saved; }
-    TRestore(const TRestore&) = delete;
-    TRestore& operator=(const TRestore&) = delete;
-
-private:
-    T& m_ref;
-    T m_saved;
-};
-
 // The names of a ";"-separated list, blanks around each trimmed, empty
 // items left out.
 std::vector<AnsiString> SplitFieldNames(const AnsiString& names);

@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -253,14 +254,8 @@ void TDataLink::UpdateRecord()
 {
     if (m_updating)
         return;
-    m_updating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    TRestore<bool> updating(m_updating, true);
+    UpdateData();
 }
 
 int TDataLink::MoveBy(int distance) { return DataSet() ? DataSet()->MoveBy(distance) : 0; }
@@ -354,7 +349,15 @@ void TFieldDataLink::EditingChanged()
         OnEditingChange(this);
 }
 
-void TFieldDataLink::LayoutChanged() { UpdateField(); }
+// The fields may have been made anew (a reopen, new data): the field is
+// looked up again, and the control shows it even when it is the same one.
+void TFieldDataLink::LayoutChanged()
+{
+    TField* before = m_field;
+    UpdateField();
+    if (m_field == before)
+        RecordChanged(nullptr);
+}
 
 void TFieldDataLink::RecordChanged(TField* field)
 {

@@ -1,5 +1,6 @@
 #include "platform/db/DBClient.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,13 @@ TEST(TDataLink, NoticesFollowTheDataSet)
          "editing;record:nil;record:NAME;"},
         {"post", [](TClientDataSet* d) { d->Edit(); d->Post(); }, "editing;record:nil;update;browsing;changed;"},
         {"close", [](TClientDataSet* d) { d->Close(); }, "inactive;"},
+        {"next from the last row tells the links it found the end",
+         [](TClientDataSet* d) {
+             d->SetRecNo(6);
+             d->Next();
+         },
+         "changed;scrolled:0;"},
+        {"next at EOF tells nothing", [](TClientDataSet* d) { d->Last(); d->Next(); }, "changed;"},
         {"disabled controls: one notice at the end",
          [](TClientDataSet* d) {
              d->DisableControls();
@@ -150,18 +158,17 @@ TEST(TDataSource, StateAutoEditAndEvents)
 TEST(TDataSource, ForgetsAFreedDataSet)
 {
     auto* cds = New<TClientDataSet>(nullptr);
-    auto* ds = New<TDataSource>(nullptr);
+    auto ds = MakeOwned<TDataSource>(nullptr);
     ds->SetDataSet(cds);
     cds->Free();
     EXPECT_EQ(ds->DataSet(), nullptr);
-    ds->Free();
 }
 
 TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
 {
     Linked l;
-    auto* fl = New<TFieldDataLink>();
     std::string trace;
+    auto fl = MakeOwned<TFieldDataLink>();
     std::string controlText = "typed";
     fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
         trace += "show:" + (fl->Field() ? fl->Field()->AsString().str() : std::string("-")) + ";";
@@ -183,7 +190,94 @@ TEST(TFieldDataLink, WritesTheControlValueWhenTheRecordIsUpdated)
     l.cds->FieldByName("NAME")->SetReadOnly(true);
     EXPECT_FALSE(fl->CanModify());
     EXPECT_EQ(trace.substr(0, 10), "show:n1;sh");
-    fl->Free();
+}
+
+// A control's link repaints from its field on every data change. Data
+// replaced while the controls are quiet frees the fields it held: enabling
+// the controls must point it at the new ones before it paints.
+TEST(TFieldDataLink, FindsItsFieldAgainWhenControlsAreEnabledAfterTheDataWasReplaced)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> replace;
+    };
+    const Case cases[] = {
+        {"reopen", [](TClientDataSet* d) {
+             Variant data = d->Data();
+             d->Close();
+             d->SetData(data);
+         }},
+        {"new data", [](TClientDataSet* d) { d->SetData(d->Data()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Linked l;
+        std::string painted;
+        auto fl = MakeOwned<TFieldDataLink>();
+        fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) {
+            painted += (fl->Field() ? fl->Field()->DisplayText().str() : std::string("-")) + ";";
+        });
+        fl->SetDataSource(l.ds);
+        fl->SetFieldName("NAME");
+        painted.clear();
+        {
+            TControlsDisabled quiet(*l.cds);
+            c.replace(l.cds);
+        }
+        EXPECT_EQ(fl->Field(), l.cds->FieldByName("NAME"));
+        EXPECT_EQ(painted, "n1;");
+    }
+}
+
+// A layout change that keeps the field (a persistent field outlives a
+// reopen) still makes the control show it again.
+TEST(TFieldDataLink, ShowsItsFieldAgainOnALayoutChangeThatKeepsIt)
+{
+    Linked l;
+    int shown = 0;
+    auto fl = MakeOwned<TFieldDataLink>();
+    fl->OnDataChange = MakeEvent<void(TObject*)>([&](TObject*) { ++shown; });
+    fl->SetDataSource(l.ds);
+    fl->SetFieldName("NAME");
+    TField* field = fl->Field();
+    shown = 0;
+    l.cds->DataEvent(deLayoutChange);
+    EXPECT_EQ(fl->Field(), field);
+    EXPECT_EQ(shown, 1);
+}
+
+// The rows a link paints each show their own calculated values.
+TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+{
+    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    TClientDataSet* cds = owned.get();
+    auto* id = New<TIntegerField>(cds);
+    id->SetFieldName("ID");
+    id->SetDataSet(cds);
+    auto* twice = New<TIntegerField>(cds);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(cds);
+    cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
+        [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
+    cds->CreateDataSet();
+    for (int i = 1; i <= 4; ++i)
+        cds->AppendRecord({i});
+    auto source = MakeOwned<TDataSource>(nullptr);
+    source->SetDataSet(cds);
+    auto link = MakeOwned<TRecordingLink>();
+    link->SetDataSource(source.get());
+    link->SetBufferCount(3);
+    cds->SetRecNo(2);
+    std::string painted;
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        painted += twice->AsString().str() + ",";
+    }
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(link->FirstRecord(), 2);
+    EXPECT_EQ(painted, "4,6,8,");
+    EXPECT_EQ(twice->AsInteger(), 4);
 }
 
 } // namespace

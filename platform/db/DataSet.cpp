@@ -2,12 +2,13 @@
 
 #include "platform/db/DBUtils_p.h"
 
+#include "platform/rtl/Assert.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 
 using detail::IsEditState;
-using detail::TRestore;
 
 namespace {
 AnsiString Quoted(const AnsiString& name) { return "'" + name + "'"; }
@@ -110,15 +111,13 @@ void TDataSet::Open()
         return;
     DoBeforeOpen();
     m_state = dsOpening;
-    try {
-        InternalOpen();
-    } catch (...) {
-        m_state = dsInactive;
-        try {
+    {
+        TScopeExit undo([this] {
+            m_state = dsInactive;
             InternalClose();
-        } catch (...) {
-        }
-        throw;
+        });
+        InternalOpen();
+        undo.Dismiss();
     }
     m_state = dsInactive;
     m_hasCalcFields = HasCalcFields();
@@ -333,9 +332,19 @@ void TDataSet::CheckParentState()
     if (!m_dataSetField || !m_dataSetField->DataSet())
         return;
     TDataSet* parent = m_dataSetField->DataSet();
-    if (!IsEditState(parent->State()))
-        parent->Edit();
-    parent->m_modified = true;
+    if (IsEditState(parent->State()))
+        return;
+    // The master's own browse-mode check must not come back to post this
+    // data set while it is on its way into a change.
+    TRestore<bool> entering(m_enteringParent, true);
+    parent->Edit();
+}
+
+void TDataSet::ParentChanged()
+{
+    CheckParentState();
+    if (m_dataSetField && m_dataSetField->DataSet())
+        m_dataSetField->DataSet()->m_modified = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -383,9 +392,13 @@ void TDataSet::ScrollDone()
 void TDataSet::Next() { MoveBy(1); }
 void TDataSet::Prior() { MoveBy(-1); }
 
+// A move that starts at the end it goes towards (Next at EOF, Prior at
+// BOF) runs BeforeScroll only. One that reaches an end without moving (Next
+// from the last row) still tells the links, whose controls show the end.
 int TDataSet::MoveBy(int distance)
 {
     CheckBrowseMode();
+    KW_ASSERT(m_state == dsBrowse, "a move starts from browse state");
     int moved = 0;
     DoBeforeScroll();
     if ((distance > 0 && !m_eof) || (distance < 0 && !m_bof)) {
@@ -397,13 +410,13 @@ int TDataSet::MoveBy(int distance)
             m_eof = false;
             m_bof = moved > distance;
         }
-        if (moved != 0) {
+        if (moved != 0)
             CalculateFields();
-            DataEvent(deDataSetScroll, moved);
+        DataEvent(deDataSetScroll, moved);
+        if (moved != 0)
             NotifyNested();
-        }
+        DoAfterScroll();
     }
-    DoAfterScroll();
     return moved;
 }
 
@@ -439,22 +452,27 @@ void TDataSet::DoInsert(bool append)
     if (!CanModify())
         DatabaseError("Cannot modify a read-only dataset", this);
     DoBeforeInsert();
+    CheckParentState();
     DoBeforeScroll();
+    KW_ASSERT(m_state == dsBrowse, "a new row starts from browse state");
     InternalInsert(append);
+    // A new row starts with blank calculated fields; they are calculated
+    // once one of its data fields is written.
+    ClearCalcFields();
     SetState(dsInsert);
-    try {
+    {
+        TScopeExit undo([this] {
+            InternalCancel();
+            SetState(dsBrowse);
+            Resync();
+        });
         DoOnNewRecord();
-    } catch (...) {
-        InternalCancel();
-        SetState(dsBrowse);
-        Resync();
-        throw;
+        undo.Dismiss();
     }
     // Values the new-record defaults wrote do not count as a change.
     m_modified = false;
     m_bof = false;
     m_eof = append;
-    CalculateFields();
     DataEvent(deDataSetChange);
     NotifyNested();
     DoAfterInsert();
@@ -474,6 +492,8 @@ void TDataSet::Edit()
     if (!CanModify())
         DatabaseError("Cannot modify a read-only dataset", this);
     DoBeforeEdit();
+    CheckParentState();
+    KW_ASSERT(m_state == dsBrowse, "InternalEdit copies a browsed row");
     CheckOperation([this] { InternalEdit(); }, OnEditError);
     SetState(dsEdit);
     CalculateFields();
@@ -502,20 +522,20 @@ void TDataSet::Post()
     UpdateRecord();
     if (!IsEditState(m_state))
         return;
-    for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
-        if (nested->Active())
-            nested->CheckBrowseMode();
+    // Posts the nested data sets' pending rows first.
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
     CheckOperation(
         [this] {
             CheckRequiredFields();
-            CheckParentState();
+            ParentChanged();
+            KW_ASSERT(IsEditState(m_state), "InternalPost stores the buffer of dsEdit or dsInsert");
             InternalPost();
         },
         OnPostError);
+    // BOF and EOF stay as they were (an appended row posted is still at
+    // the end); Resync sets both when no row is left.
     SetState(dsBrowse);
-    m_bof = m_eof = false;
     CalculateFields();
     Resync();
     NotifyNested();
@@ -538,8 +558,6 @@ void TDataSet::Cancel()
     DoBeforeCancel();
     InternalCancel();
     SetState(dsBrowse);
-    m_bof = false;
-    m_eof = InternalRecordCount() == 0;
     CalculateFields();
     Resync();
     NotifyNested();
@@ -562,7 +580,7 @@ void TDataSet::Delete()
     DoBeforeScroll();
     CheckOperation(
         [this] {
-            CheckParentState();
+            ParentChanged();
             InternalDelete();
         },
         OnDeleteError);
@@ -634,6 +652,28 @@ void TDataSet::AppendRecord(std::initializer_list<Variant> values)
     Append();
     SetFields(values);
     Post();
+}
+
+void TDataSet::InsertRecord(std::initializer_list<Variant> values)
+{
+    Insert();
+    SetFields(values);
+    Post();
+}
+
+void TDataSet::SetFieldValues(const AnsiString& names, const Variant& values)
+{
+    std::vector<TField*> list = GetFieldList(names);
+    if (list.size() == 1) {
+        list[0]->SetValue(values);
+        return;
+    }
+    if (!VarIsArray(values) || VarArrayHighBound(values, 1) - VarArrayLowBound(values, 1) + 1 !=
+                                   static_cast<int>(list.size()))
+        DatabaseError("Invalid number of field values", this);
+    int lo = VarArrayLowBound(values, 1);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i]->SetValue(values[lo + static_cast<int>(i)]);
 }
 
 void TDataSet::WriteField(TField* field, const Variant& value)
@@ -727,6 +767,23 @@ void TDataSet::SetFilterOptions(TFilterOptions v)
 // ---------------------------------------------------------------------------
 // Controls and notices
 
+void TDataSet::Resync()
+{
+    if (InternalRecordCount() == 0)
+        m_bof = m_eof = true;
+    DataEvent(deDataSetChange);
+}
+
+void TDataSet::SetActiveRecordOverride(int recNo)
+{
+    if (recNo == m_recordOverride)
+        return;
+    m_recordOverride = recNo;
+    // A painted row shows its own calculated values, not the current row's.
+    if (recNo > 0 && m_hasCalcFields && Active())
+        CalculateFields();
+}
+
 void TDataSet::DisableControls()
 {
     if (m_disableCount++ == 0) {
@@ -747,8 +804,18 @@ void TDataSet::EnableControls()
 
 void TDataSet::DataEvent(TDataEvent event, std::intptr_t info)
 {
+    // Before a master checks its own browse mode, its nested data sets post
+    // (or cancel) their pending rows, so that a move of the master never
+    // loses them; a failing post stops the move.
+    if (event == deCheckBrowseMode)
+        for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
+            if (nested->Active() && !nested->m_enteringParent)
+                nested->CheckBrowseMode();
     if (m_disableCount > 0) {
-        if (event == deLayoutChange)
+        // A close (the fields may be freed with it) or a layout change while
+        // the controls are quiet: enabling them is then a layout change, so
+        // that the links look their fields up again.
+        if (event == deLayoutChange || (event == deUpdateState && m_state == dsInactive))
             m_enableEvent = true;
         // Links must still write their pending values and check browse mode.
         if (event != deUpdateRecord && event != deCheckBrowseMode)

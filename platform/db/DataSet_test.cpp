@@ -1,5 +1,6 @@
 #include "platform/db/DBClient.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,10 @@ TEST(TDataSet, EventOrderOfTheStateMachine)
              d->Delete();
          },
          "BeforeInsert;BeforeScroll;NewRecord;AfterInsert;AfterScroll;BeforeCancel;AfterCancel;", dsBrowse},
-        {"next at the end still scrolls", [](TClientDataSet* d) { d->Last(); d->Next(); },
+        {"next at EOF runs BeforeScroll only", [](TClientDataSet* d) { d->Last(); d->Next(); },
+         "BeforeScroll;AfterScroll;BeforeScroll;", dsBrowse},
+        {"prior at BOF runs BeforeScroll only", [](TClientDataSet* d) { d->Prior(); }, "BeforeScroll;", dsBrowse},
+        {"next from the last row still scrolls", [](TClientDataSet* d) { d->SetRecNo(3); d->Next(); },
          "BeforeScroll;AfterScroll;BeforeScroll;AfterScroll;", dsBrowse},
         {"edit twice runs once",
          [](TClientDataSet* d) {
@@ -124,7 +128,7 @@ TEST(TDataSet, OpenRunsAfterScrollOnlyWhenThereAreRows)
 {
     for (int rows : {0, 2}) {
         SCOPED_TRACE(rows);
-        auto* cds = New<TClientDataSet>(nullptr);
+        auto cds = MakeOwned<TClientDataSet>(nullptr);
         cds->FieldDefs()->Add("ID", ftInteger);
         cds->CreateDataSet();
         for (int i = 0; i < rows; ++i)
@@ -138,7 +142,6 @@ TEST(TDataSet, OpenRunsAfterScrollOnlyWhenThereAreRows)
         cds->SetData(data);
         EXPECT_EQ(trace, rows ? "BeforeOpen;AfterOpen;AfterScroll;" : "BeforeOpen;AfterOpen;");
         EXPECT_EQ(cds->IsEmpty(), rows == 0);
-        cds->Free();
     }
 }
 
@@ -315,9 +318,104 @@ TEST(TDataSet, BookmarksNameRowsNotPlaces)
     EXPECT_THROW(t.cds->GotoBookmark(b), EDatabaseError);
 }
 
+// An append goes to the end: cancelled or posted, the cursor is on the
+// last row at EOF. Post and Cancel otherwise keep BOF and EOF as they were.
+TEST(TDataSet, PositionsAfterPostAndCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> act;
+        int recNo;
+        bool bof, eof;
+    };
+    const Case cases[] = {
+        {"append and cancel", [](TClientDataSet* d) { d->Append(); d->Cancel(); }, 3, false, true},
+        {"append and post", [](TClientDataSet* d) { d->AppendRecord({4, "N4"}); }, 4, false, true},
+        {"insert and cancel",
+         [](TClientDataSet* d) {
+             d->SetRecNo(2);
+             d->Insert();
+             d->Cancel();
+         },
+         2, false, false},
+        {"edit and cancel at the first row", [](TClientDataSet* d) { d->Edit(); d->Cancel(); }, 1, true, false},
+        {"edit and post at the first row",
+         [](TClientDataSet* d) {
+             d->Edit();
+             d->FieldByName("NAME")->SetAsString("X");
+             d->Post();
+         },
+         1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Traced t;
+        c.act(t.cds);
+        EXPECT_EQ(t.cds->RecNo(), c.recNo);
+        EXPECT_EQ(t.cds->Bof(), c.bof);
+        EXPECT_EQ(t.cds->Eof(), c.eof);
+    }
+}
+
+TEST(TDataSet, BofAndEofFollowTheRowsThatRemain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TClientDataSet*)> undo;
+    };
+    const Case cases[] = {
+        {"cancel updates", [](TClientDataSet* d) { d->CancelUpdates(); }},
+        {"revert record", [](TClientDataSet* d) { d->RevertRecord(); }},
+        {"delete", [](TClientDataSet* d) { d->Delete(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cds = MakeOwned<TClientDataSet>(nullptr);
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->CreateDataSet();
+        cds->InsertRecord({1});
+        ASSERT_FALSE(cds->IsEmpty());
+        c.undo(cds.get());
+        EXPECT_TRUE(cds->IsEmpty());
+        EXPECT_TRUE(cds->Bof());
+        EXPECT_TRUE(cds->Eof());
+    }
+}
+
+TEST(TDataSet, InsertRecordAndFieldValuesWrite)
+{
+    Traced t;
+    t.cds->SetRecNo(2);
+    t.cds->InsertRecord({7, "N7"});
+    EXPECT_EQ(t.cds->RecNo(), 2);
+    t.cds->Edit();
+    t.cds->SetFieldValues("NAME", "solo");
+    EXPECT_EQ(t.cds->FieldValues("NAME").AsString(), "solo");
+    t.cds->SetFieldValues("ID;NAME", VarArrayOf({8, "pair"}));
+    t.cds->Post();
+    EXPECT_EQ(t.cds->FieldByName("ID")->AsInteger(), 8);
+    EXPECT_EQ(t.cds->FieldByName("NAME")->AsString(), "pair");
+    t.cds->Edit();
+    EXPECT_THROW(t.cds->SetFieldValues("ID;NAME", 1), EDatabaseError);
+    t.cds->Cancel();
+    EXPECT_THROW(t.cds->SetFieldValues("NAME", "x"), EDatabaseError); // not in edit
+}
+
+TEST(TDataSet, RefreshWithoutAProviderRaises)
+{
+    Traced t;
+    try {
+        t.cds->Refresh();
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "cds: Missing data provider or data packet");
+    }
+}
+
 TEST(TDataSet, CalculatedFieldsFollowTheRow)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    TClientDataSet* cds = owned.get();
     auto* id = New<TIntegerField>(cds);
     id->SetFieldName("ID");
     id->SetDataSet(cds);
@@ -335,11 +433,29 @@ TEST(TDataSet, CalculatedFieldsFollowTheRow)
     EXPECT_EQ(twice->AsInteger(), 8);
     cds->Next();
     EXPECT_EQ(twice->AsInteger(), 14);
+    // Lookup calculates them for the row it finds, leaving the current one's,
+    // and searches by them.
+    EXPECT_EQ(cds->Lookup("ID", 4, "TWICE").AsInteger(), 8);
+    EXPECT_EQ(cds->Lookup("TWICE", 8, "ID").AsInteger(), 4);
+    EXPECT_EQ(twice->AsInteger(), 14);
+    EXPECT_TRUE(cds->Locate("TWICE", 8, {}));
+    EXPECT_EQ(id->AsInteger(), 4);
+    EXPECT_EQ(twice->AsInteger(), 8);
+    cds->Next();
     cds->Edit();
     id->SetAsInteger(1);
     EXPECT_EQ(twice->AsInteger(), 2);
     EXPECT_THROW(twice->SetAsInteger(3), EDatabaseError);
-    cds->Free();
+    cds->Cancel();
+    // A new row starts blank, also while OnNewRecord runs; writing a data
+    // field calculates it.
+    bool blankInNewRecord = false;
+    cds->OnNewRecord = MakeEvent<void(TDataSet*)>([&](TDataSet*) { blankInNewRecord = twice->IsNull(); });
+    cds->Append();
+    EXPECT_TRUE(blankInNewRecord);
+    EXPECT_TRUE(twice->IsNull());
+    id->SetAsInteger(5);
+    EXPECT_EQ(twice->AsInteger(), 10);
 }
 
 } // namespace

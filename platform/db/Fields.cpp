@@ -1,6 +1,7 @@
 #include "platform/db/DB.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>
@@ -44,14 +45,41 @@ double VariantToFloat(const Variant& v)
     return VarIsStr(v) ? TextToFloat(v.AsString()) : v.AsDouble();
 }
 
+// A fraction becomes a whole number as Round makes it: halves go to the
+// even neighbour (2.5 to 2, 3.5 to 4).
+std::int64_t RoundHalfEven(double d) { return static_cast<std::int64_t>(std::nearbyint(d)); }
+
 std::int64_t VariantToInt64(const Variant& v)
 {
     if (VarIsStr(v))
         return TextToInt64(v.AsString());
     TVarType t = v.VarType() & varTypeMask;
     if (t == varSingle || t == varDouble || t == varCurrency || t == varDate)
-        return static_cast<std::int64_t>(std::llround(v.AsDouble()));
+        return RoundHalfEven(v.AsDouble());
     return v.AsInt64();
+}
+
+// A value written into a number field: text that is no number is the
+// field's error, naming it, as a bad value for any other field is.
+std::int64_t FieldInt64(const TField& f, const Variant& v)
+{
+    if (!VarIsStr(v))
+        return VariantToInt64(v);
+    std::int64_t n = 0;
+    if (!TryStrToInt64(v.AsString().Trim(), n))
+        DatabaseError(Quoted(v.AsString()) + " is not a valid integer value for field " + Quoted(f.DisplayName()));
+    return n;
+}
+
+double FieldFloat(const TField& f, const Variant& v)
+{
+    if (!VarIsStr(v))
+        return v.AsDouble();
+    double d = 0;
+    if (!TryStrToFloat(v.AsString().Trim(), d))
+        DatabaseError(Quoted(v.AsString()) + " is not a valid floating point value for field " +
+                      Quoted(f.DisplayName()));
+    return d;
 }
 
 } // namespace
@@ -270,15 +298,8 @@ void TField::Validate(const Variant& value)
 {
     if (!OnValidate)
         return;
-    const Variant* saved = m_validating;
-    m_validating = &value;
-    try {
-        DoValidate();
-    } catch (...) {
-        m_validating = saved;
-        throw;
-    }
-    m_validating = saved;
+    TRestore<const Variant*> validating(m_validating, &value);
+    DoValidate();
 }
 
 void TField::DoValidate() { OnValidate(this); }
@@ -316,6 +337,14 @@ void TStringField::DeclareProperties(TPropertyRegistrar& r)
 {
     auto p = r.For<TStringField>();
     p.Boolean("FixedChar", &TStringField::FixedChar, &TStringField::SetFixedChar);
+}
+
+// A text reads as true when it starts with T or Y, in either case.
+bool TStringField::AsBoolean() const
+{
+    AnsiString text = AsString();
+    const std::string& s = text.str();
+    return !s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'Y' || s[0] == 'y');
 }
 
 Variant TStringField::ConvertValue(const Variant& v) const
@@ -405,7 +434,7 @@ Variant TIntegerField::ConvertValue(const Variant& v) const
 {
     if (IsBlankInput(v))
         return Null();
-    std::int64_t n = VariantToInt64(v);
+    std::int64_t n = FieldInt64(*this, v);
     CheckRange(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     return static_cast<int>(n);
 }
@@ -429,7 +458,7 @@ Variant TSmallintField::ConvertValue(const Variant& v) const
 {
     if (IsBlankInput(v))
         return Null();
-    std::int64_t n = VariantToInt64(v);
+    std::int64_t n = FieldInt64(*this, v);
     CheckRange(n, -32768, 32767);
     return static_cast<short>(n);
 }
@@ -444,7 +473,7 @@ Variant TWordField::ConvertValue(const Variant& v) const
 {
     if (IsBlankInput(v))
         return Null();
-    std::int64_t n = VariantToInt64(v);
+    std::int64_t n = FieldInt64(*this, v);
     CheckRange(n, 0, 65535);
     return static_cast<int>(n);
 }
@@ -465,7 +494,7 @@ Variant TLargeintField::ConvertValue(const Variant& v) const
 {
     if (IsBlankInput(v))
         return Null();
-    return static_cast<long long>(VariantToInt64(v));
+    return static_cast<long long>(FieldInt64(*this, v));
 }
 
 AnsiString TLargeintField::GetDefaultText(bool displayText) const
@@ -494,7 +523,7 @@ Variant TFloatField::ConvertValue(const Variant& v) const
 {
     if (IsBlankInput(v))
         return Null();
-    double d = VariantToFloat(v);
+    double d = FieldFloat(*this, v);
     if (!std::isfinite(d))
         DatabaseError("Invalid value for field " + Quoted(DisplayName()));
     return d;
@@ -578,6 +607,9 @@ void SplitDisplayValues(const AnsiString& values, AnsiString& t, AnsiString& f)
 }
 } // namespace
 
+// A text is read against the display values, the false one first; it may
+// be the start of one. An empty text is the value whose text is empty, or
+// null when both have one.
 Variant TBooleanField::ConvertValue(const Variant& v) const
 {
     if (IsBlank(v))
@@ -585,18 +617,23 @@ Variant TBooleanField::ConvertValue(const Variant& v) const
     if (!VarIsStr(v))
         return v.AsBoolean();
     AnsiString s = v.AsString().Trim();
-    if (s.IsEmpty())
-        return Null();
     AnsiString t, f;
     SplitDisplayValues(m_displayValues, t, f);
+    if (s.IsEmpty()) {
+        if (f.IsEmpty())
+            return false;
+        if (t.IsEmpty())
+            return true;
+        return Null();
+    }
     auto starts = [&](const AnsiString& word) {
         return !word.IsEmpty() && CompareText(s, word.SubString(1, s.Length())) == 0;
     };
-    if (starts(t) || SameText(s, "True"))
-        return true;
     if (starts(f) || SameText(s, "False"))
         return false;
-    throw EConvertError(Quoted(s) + " is not a valid boolean value for field " + Quoted(DisplayName()));
+    if (starts(t) || SameText(s, "True"))
+        return true;
+    DatabaseError(Quoted(s) + " is not a valid boolean value for field " + Quoted(DisplayName()));
 }
 
 AnsiString TBooleanField::GetDefaultText(bool) const
@@ -735,9 +772,10 @@ void TMemoField::Create(TComponent* owner)
     m_dataType = ftMemo;
 }
 
+// An empty text leaves the memo without a value.
 Variant TMemoField::ConvertValue(const Variant& v) const
 {
-    if (IsBlank(v))
+    if (IsBlank(v) || (VarIsStr(v) && v.AsString().IsEmpty()))
         return Null();
     return VarIsArray(v) ? Variant(AnsiString(VarArrayToByteString(v))) : Variant(VarToStr(v));
 }

@@ -1,15 +1,16 @@
 #include "platform/db/DBClient.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TClientDataSet* MakeTypes()
+TOwned<TClientDataSet> MakeTypes()
 {
-    auto* cds = New<TClientDataSet>(nullptr);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
     TFieldDefs* d = cds->FieldDefs();
     d->Add("S", ftString, 5);
     d->Add("FC", ftFixedChar, 4);
@@ -34,7 +35,7 @@ TClientDataSet* MakeTypes()
 
 TEST(TField, DefaultFieldClassesFollowTheTypes)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     const char* classes[] = {"TStringField", "TStringField", "TWideStringField", "TSmallintField", "TIntegerField",
                              "TWordField", "TLargeintField", "TFloatField", "TCurrencyField", "TBCDField",
                              "TBooleanField", "TDateTimeField", "TDateField", "TMemoField", "TBlobField", "TBytesField"};
@@ -43,12 +44,11 @@ TEST(TField, DefaultFieldClassesFollowTheTypes)
         EXPECT_EQ(cds->Fields()[i]->ClassName(), classes[i]);
     EXPECT_EQ(cds->FieldByName("FC")->DataType(), ftFixedChar);
     EXPECT_EQ(cds->FieldByName("I")->Alignment(), taRightJustify);
-    cds->Free();
 }
 
 TEST(TField, ValuesConvertAndSurviveAPost)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     struct Case {
         const char* field;
         Variant in;
@@ -80,28 +80,86 @@ TEST(TField, ValuesConvertAndSurviveAPost)
     EXPECT_TRUE(cds->FieldByName("BOOL")->AsBoolean());
     EXPECT_EQ(cds->FieldByName("M")->DisplayText(), "(MEMO)");
     EXPECT_EQ(cds->FieldByName("BL")->DisplayText(), "(BLOB)");
-    cds->Free();
 }
 
-TEST(TField, BadValuesRaiseAndBlankTextClears)
+TEST(TField, BadValuesRaiseNamingTheFieldAndBlankTextClears)
 {
-    TClientDataSet* cds = MakeTypes();
-    EXPECT_THROW(cds->FieldByName("I")->SetAsString("x1"), EConvertError);
-    EXPECT_THROW(cds->FieldByName("SI")->SetAsInteger(40000), EDatabaseError);
-    EXPECT_THROW(cds->FieldByName("WD")->SetAsInteger(-1), EDatabaseError);
-    EXPECT_THROW(cds->FieldByName("BOOL")->SetAsString("maybe"), EConvertError);
+    auto cds = MakeTypes();
+    struct Case {
+        const char* field;
+        Variant value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"I", "x1", "'x1' is not a valid integer value for field 'I'"},
+        {"L", "1.5", "'1.5' is not a valid integer value for field 'L'"},
+        {"F", "abc", "'abc' is not a valid floating point value for field 'F'"},
+        {"BOOL", "maybe", "'maybe' is not a valid boolean value for field 'BOOL'"},
+        {"SI", 40000, "40000 is not a valid value for field 'SI'. The allowed range is -32768 to 32767"},
+        {"WD", -1, "-1 is not a valid value for field 'WD'. The allowed range is 0 to 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        try {
+            cds->FieldByName(c.field)->SetValue(c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
     cds->FieldByName("I")->SetAsInteger(4);
     cds->FieldByName("I")->SetAsString("  ");
     EXPECT_TRUE(cds->FieldByName("I")->IsNull());
     EXPECT_EQ(cds->FieldByName("I")->AsInteger(), 0);
     EXPECT_EQ(cds->FieldByName("I")->AsString(), "");
-    cds->Free();
+    // An empty text leaves a memo or a Boolean without a value.
+    for (const char* name : {"M", "BOOL"}) {
+        SCOPED_TRACE(name);
+        TField* f = cds->FieldByName(name);
+        f->SetAsString(name == std::string("M") ? "text" : "True");
+        f->SetAsString("");
+        EXPECT_TRUE(f->IsNull());
+    }
+    // ...unless one of the Boolean's display values is the empty text.
+    auto* b = static_cast<TBooleanField*>(cds->FieldByName("BOOL"));
+    b->SetDisplayValues("Yes;");
+    b->SetAsString("");
+    EXPECT_FALSE(b->IsNull());
+    EXPECT_FALSE(b->AsBoolean());
+}
+
+TEST(TField, FractionsRoundHalfToEvenForWholeNumbers)
+{
+    auto cds = MakeTypes();
+    TField* i = cds->FieldByName("I");
+    TField* f = cds->FieldByName("F");
+    const std::pair<double, int> cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {2.6, 3}, {-0.5, 0}};
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in);
+        i->SetAsFloat(in);
+        EXPECT_EQ(i->AsInteger(), out);
+        f->SetAsFloat(in);
+        EXPECT_EQ(f->AsInteger(), out);
+    }
+}
+
+TEST(TField, AStringReadsAsTrueWhenItStartsWithTOrY)
+{
+    auto cds = MakeTypes();
+    TField* s = cds->FieldByName("S");
+    const std::pair<const char*, bool> cases[] = {{"T", true}, {"true", true}, {"Yes", true}, {"y", true},
+                                                  {"F", false}, {"1", false}, {"", false}, {" T", false}};
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        s->SetAsString(text);
+        EXPECT_EQ(s->AsBoolean(), value);
+    }
 }
 
 TEST(TField, TextSizeCountsCodePageBytesAndKeepsCharactersWhole)
 {
     SetACP(936);
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     s->SetAsString(GB("检验单号")); // 8 bytes into 5: two whole characters
     EXPECT_EQ(s->AsString(), GB("检验"));
@@ -111,12 +169,11 @@ TEST(TField, TextSizeCountsCodePageBytesAndKeepsCharactersWhole)
     EXPECT_EQ(w->AsWideString(), WideString(u"检验单"));
     cds->Post();
     EXPECT_EQ(w->AsWideString(), WideString(u"检验单"));
-    cds->Free();
 }
 
 TEST(TField, ValidationSeesTheNewValueAndAnAbortKeepsTheOld)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* f = cds->FieldByName("S");
     f->SetAsString("old");
     std::string trace;
@@ -130,12 +187,11 @@ TEST(TField, ValidationSeesTheNewValueAndAnAbortKeepsTheOld)
     EXPECT_EQ(f->AsString(), "old");
     f->SetAsString("good");
     EXPECT_EQ(trace, "validate:bad;validate:good;change:good;");
-    cds->Free();
 }
 
 TEST(TField, TextHandlersAndFormats)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     auto* f = static_cast<TFloatField*>(cds->FieldByName("F"));
     f->SetAsFloat(1234.5);
     f->SetDisplayFormat("#,##0.00");
@@ -157,16 +213,17 @@ TEST(TField, TextHandlersAndFormats)
     EXPECT_FALSE(b->AsBoolean());
     EXPECT_EQ(b->DisplayText(), "N");
     EXPECT_TRUE(IsPublishedProp(f, "OnGetText") && IsPublishedProp(f, "OnValidate") && IsPublishedProp(f, "DisplayFormat"));
-    cds->Free();
 }
 
 TEST(TField, OldValueIsTheValueBeforeThePendingChange)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     s->SetAsString("one");
     EXPECT_TRUE(s->OldValue().IsNull());
     cds->Post();
+    // Posted, a row inserted since the last merge still had no value before.
+    EXPECT_TRUE(s->OldValue().IsNull());
     cds->MergeChangeLog();
     cds->Edit();
     s->SetAsString("two");
@@ -177,12 +234,11 @@ TEST(TField, OldValueIsTheValueBeforeThePendingChange)
     s->SetAsString("three");
     cds->Post();
     EXPECT_EQ(s->OldValue().AsString(), "one");
-    cds->Free();
 }
 
 TEST(TField, LabelsAndAttributesAreProperties)
 {
-    TClientDataSet* cds = MakeTypes();
+    auto cds = MakeTypes();
     TField* s = cds->FieldByName("S");
     EXPECT_EQ(s->DisplayLabel(), "S");
     SetStrProp(s, "DisplayLabel", GB("单号"));
@@ -192,7 +248,6 @@ TEST(TField, LabelsAndAttributesAreProperties)
     EXPECT_EQ(s->DisplayWidth(), 5);
     s->SetIndex(3);
     EXPECT_EQ(cds->Fields()[3], s);
-    cds->Free();
 }
 
 } // namespace

@@ -12,7 +12,9 @@ namespace detail {
 
 namespace {
 
-enum class TOp { Or, And, Not, Eq, Ne, Lt, Gt, Le, Ge, IsNull, IsNotNull, Truth, Field, Const };
+enum class TOp { Or, And, Not, Eq, Ne, Lt, Gt, Le, Ge, IsNull, IsNotNull, Truth, Field, Const, Add, Sub, Mul, Div, Neg };
+
+bool IsArithmetic(TOp op) { return op == TOp::Add || op == TOp::Sub || op == TOp::Mul || op == TOp::Div || op == TOp::Neg; }
 
 // A value while evaluating: numbers as integers or floats, texts as views.
 struct TValue {
@@ -63,6 +65,8 @@ struct TFilterExpr::Node {
     // A field compared with a constant is read straight from the record:
     // 1 as whole numbers, 2 as floats, 3 as texts.
     int Fast = 0;
+    // An = or <> with a text ending in "*": the field's text starts with the rest.
+    bool Prefix = false;
     TValue Value;
     std::string Own; // the bytes a text constant's view points at
 };
@@ -70,7 +74,10 @@ struct TFilterExpr::Node {
 // A recursive-descent parser over the filter text.
 class TFilterParser {
 public:
-    TFilterParser(const AnsiString& text, TFilterExpr& expr) : m_text(text), m_s(text.str()), m_expr(expr) {}
+    TFilterParser(const AnsiString& text, TFilterExpr& expr, bool partialCompare)
+        : m_text(text), m_s(text.str()), m_expr(expr), m_partial(partialCompare)
+    {
+    }
 
     TFilterExpr::Node* Parse()
     {
@@ -154,7 +161,7 @@ private:
 
     Node* Comparison()
     {
-        Node* left = Operand();
+        Node* left = Sum();
         if (Keyword("is")) {
             bool negate = Keyword("not");
             if (!Keyword("null"))
@@ -166,13 +173,51 @@ private:
                                                           {">", TOp::Gt}};
         for (const auto& [sym, op] : ops) {
             if (Symbol(sym)) {
-                Node* right = Operand();
+                Node* right = Sum();
                 return Compare(op, left, right);
             }
         }
-        if (left->Op == TOp::Field || left->Op == TOp::Const)
+        if (left->Op == TOp::Field || left->Op == TOp::Const || IsArithmetic(left->Op))
             return Make(TOp::Truth, left);
         return left;
+    }
+
+    // Arithmetic: + and - over * and /, a leading - negating.
+    Node* Sum()
+    {
+        Node* n = Term();
+        for (;;) {
+            if (Symbol("+"))
+                n = Make(TOp::Add, n, Term());
+            else if (Symbol("-"))
+                n = Make(TOp::Sub, n, Term());
+            else
+                return n;
+        }
+    }
+
+    Node* Term()
+    {
+        Node* n = Factor();
+        for (;;) {
+            if (Symbol("*"))
+                n = Make(TOp::Mul, n, Factor());
+            else if (Symbol("/"))
+                n = Make(TOp::Div, n, Factor());
+            else
+                return n;
+        }
+    }
+
+    Node* Factor()
+    {
+        Skip();
+        if (m_pos + 1 < m_s.size() && m_s[m_pos] == '-' &&
+            !std::isdigit(static_cast<unsigned char>(m_s[m_pos + 1])) && m_s[m_pos + 1] != '.') {
+            ++m_pos;
+            return Make(TOp::Neg, Factor());
+        }
+        return Operand();
     }
 
     Node* Compare(TOp op, Node* left, Node* right)
@@ -201,6 +246,11 @@ private:
             op = op == TOp::Lt ? TOp::Gt : op == TOp::Gt ? TOp::Lt : op == TOp::Le ? TOp::Ge : op == TOp::Ge ? TOp::Le : op;
         }
         Node* n = Make(op, left, right);
+        if (m_partial && (op == TOp::Eq || op == TOp::Ne) && right->Op == TOp::Const &&
+            right->Value.K == TValue::Text && !right->Own.empty() && right->Own.back() == '*') {
+            right->Own.pop_back();
+            n->Prefix = true;
+        }
         if (left->Op == TOp::Field && right->Op == TOp::Const) {
             const TColumn& c = m_expr.m_layout->Columns[static_cast<std::size_t>(left->Column)];
             TValue::Kind k = right->Value.K;
@@ -228,7 +278,9 @@ private:
             Node* n = Or();
             if (!Symbol(")"))
                 SyntaxError(m_text);
-            return n;
+            // A bracketed value, (ID + 1), stays a value for the arithmetic
+            // around it.
+            return n->Op == TOp::Truth ? n->A : n;
         }
         if (c == '\'' || c == '"')
             return Text(c);
@@ -347,6 +399,7 @@ private:
     const std::string& m_s;
     std::size_t m_pos = 0;
     TFilterExpr& m_expr;
+    bool m_partial;
 };
 
 namespace {
@@ -398,6 +451,8 @@ struct TEval {
     {
         if (n->Op == TOp::Const)
             return n->Value;
+        if (IsArithmetic(n->Op))
+            return Arithmetic(n);
         if (n->Op != TOp::Field)
             return TValue{TValue::Int, Truth(n) ? 1 : 0, 0, {}};
         TValue v;
@@ -426,28 +481,59 @@ struct TEval {
         return v;
     }
 
-    // -2 when the two cannot be compared (a blank on either side).
-    int Compare(const TValue& a, const TValue& b)
+    static bool Number(const TValue& v, double& out)
+    {
+        if (v.K == TValue::Int) {
+            out = static_cast<double>(v.I);
+            return true;
+        }
+        if (v.K == TValue::Float) {
+            out = v.D;
+            return true;
+        }
+        return v.K == TValue::Text && TextToNumber(v.S, out);
+    }
+
+    // Whole numbers stay whole except through a division; a blank, or a
+    // text that is no number, makes the result blank.
+    TValue Arithmetic(const TFilterExpr::Node* n)
+    {
+        TValue a = Value(n->A);
+        TValue r;
+        if (n->Op == TOp::Neg) {
+            if (a.K == TValue::Int)
+                return TValue{TValue::Int, -a.I, 0, {}};
+            double x = 0;
+            if (Number(a, x))
+                return TValue{TValue::Float, 0, -x, {}};
+            return r;
+        }
+        TValue b = Value(n->B);
+        if (a.K == TValue::Int && b.K == TValue::Int && n->Op != TOp::Div) {
+            r.K = TValue::Int;
+            r.I = n->Op == TOp::Add ? a.I + b.I : n->Op == TOp::Sub ? a.I - b.I : a.I * b.I;
+            return r;
+        }
+        double x = 0, y = 0;
+        if (!Number(a, x) || !Number(b, y) || (n->Op == TOp::Div && y == 0))
+            return r;
+        r.K = TValue::Float;
+        r.D = n->Op == TOp::Add ? x + y : n->Op == TOp::Sub ? x - y : n->Op == TOp::Mul ? x * y : x / y;
+        return r;
+    }
+
+    // -2 when the two cannot be compared (a blank on either side). A prefix
+    // comparison compares only as many bytes as the text b has.
+    int Compare(const TValue& a, const TValue& b, bool prefix = false)
     {
         if (a.K == TValue::Null || b.K == TValue::Null)
             return -2;
         if (a.K == TValue::Text && b.K == TValue::Text)
-            return CompareBytes(a.S, b.S, CI);
+            return CompareBytes(prefix ? a.S.substr(0, std::min(a.S.size(), b.S.size())) : a.S, b.S, CI);
         if (a.K == TValue::Int && b.K == TValue::Int)
             return a.I < b.I ? -1 : a.I > b.I ? 1 : 0;
         double x = 0, y = 0;
-        auto num = [](const TValue& v, double& out) {
-            if (v.K == TValue::Int) {
-                out = static_cast<double>(v.I);
-                return true;
-            }
-            if (v.K == TValue::Float) {
-                out = v.D;
-                return true;
-            }
-            return TextToNumber(v.S, out);
-        };
-        if (!num(a, x) || !num(b, y))
+        if (!Number(a, x) || !Number(b, y))
             return -2;
         return x < y ? -1 : x > y ? 1 : 0;
     }
@@ -469,7 +555,12 @@ struct TEval {
             double w = k.K == TValue::Int ? static_cast<double>(k.I) : k.D;
             return v < w ? -1 : v > w ? 1 : 0;
         }
-        default: return CompareBytes(R.Bytes(col), k.S, CI);
+        default: {
+            std::string_view v = R.Bytes(col);
+            if (n->Prefix)
+                v = v.substr(0, std::min(v.size(), k.S.size()));
+            return CompareBytes(v, k.S, CI);
+        }
         }
     }
 
@@ -486,10 +577,15 @@ struct TEval {
             return (v.K == TValue::Int && v.I != 0) || (v.K == TValue::Float && v.D != 0);
         }
         case TOp::Field:
-        case TOp::Const: return false;
+        case TOp::Const:
+        case TOp::Add:
+        case TOp::Sub:
+        case TOp::Mul:
+        case TOp::Div:
+        case TOp::Neg: return false;
         default: break;
         }
-        int c = n->Fast ? FastCompare(n) : Compare(Value(n->A), Value(n->B));
+        int c = n->Fast ? FastCompare(n) : Compare(Value(n->A), Value(n->B), n->Prefix);
         if (c == -2)
             return false;
         switch (n->Op) {
@@ -508,13 +604,14 @@ struct TEval {
 
 TFilterExpr::~TFilterExpr() = default;
 
-std::shared_ptr<const TFilterExpr> TFilterExpr::Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout)
+std::shared_ptr<const TFilterExpr> TFilterExpr::Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout,
+                                                        bool partialCompare)
 {
     auto expr = std::make_shared<TFilterExpr>();
     expr->m_layout = std::move(layout);
     if (text.Trim().IsEmpty())
         return nullptr;
-    TFilterParser parser(text, *expr);
+    TFilterParser parser(text, *expr, partialCompare);
     expr->m_root = parser.Parse();
     for (auto& n : expr->m_nodes)
         if (n->Value.K == TValue::Text)

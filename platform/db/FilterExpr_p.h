@@ -6,6 +6,9 @@
 //   TB015=2 and TB016='3'      comparisons: = <> != < > <= >=
 //   not (A > 1 or B is null)   and, or, not, parentheses, is [not] null
 //   [TA001] = 'X''Y'            bracketed names; quotes doubled inside texts
+//   QTY * PRICE > 100          arithmetic: + - * / and a leading -
+//   NAME = 'ap*'               a trailing * matches texts starting "ap"
+//                              (unless partial comparing is off)
 //
 // Names and keywords ignore letter case. A comparison with null is an
 // is-null test for = and <>, false otherwise.
@@ -22,7 +25,8 @@ public:
     struct Node;
     // Names are columns of the layout; an unknown name raises "Field 'X'
     // not found", a syntax error EDatabaseError too.
-    static std::shared_ptr<const TFilterExpr> Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout);
+    static std::shared_ptr<const TFilterExpr> Compile(const AnsiString& text, std::shared_ptr<const TLayout> layout,
+                                                      bool partialCompare = true);
     bool Matches(const TRecData& rec, bool caseInsensitive) const;
     // Appends to out the rows of ids (row ids of the store) that are not gone
     // and match, in the order given. Reads the store's cached columns, so

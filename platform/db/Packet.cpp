@@ -152,7 +152,10 @@ std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLay
     for (std::uint32_t i = 0; i < count; ++i) {
         TRow row;
         std::uint8_t tag = r.Get<std::uint8_t>();
-        if (kind == pkData ? tag != tagData : (tag < tagCarrier || tag > tagDeleted))
+        // A data packet carries its change log: plain rows, and modified,
+        // inserted and deleted ones; a delta has no plain rows.
+        if (kind == pkData ? (tag != tagData && tag < tagModified) || tag > tagDeleted
+                           : (tag < tagCarrier || tag > tagDeleted))
             Malformed();
         switch (tag) {
         case tagData: row.Cur = ReadRecord(r, *layout, arena); break;
@@ -177,7 +180,7 @@ std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLay
             break;
         default: Malformed();
         }
-        if (kind == pkDelta)
+        if (kind == pkDelta || row.Status != usUnmodified)
             row.Seq = store->NextSeq++;
         for (int col : layout->NestedColumns)
             row.Nested.push_back(ReadRows(r, layout->Columns[static_cast<std::size_t>(col)].Nested, kind, arena));
@@ -219,6 +222,43 @@ void WriteDataRows(TWriter& w, const TRowStore& s, int first, int count)
         w.Record(row.Cur);
         for (const auto& nested : row.Nested)
             WriteDataRows(w, *nested, 0, -1);
+    }
+}
+
+// Every row of a store with its change log: plain rows as data, changed
+// ones as in a delta, deleted ones too (they are undone by a cancel).
+void WriteLoggedRows(TWriter& w, const TRowStore& s)
+{
+    std::vector<int> ids;
+    for (int id : s.Order) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        if (!row.Gone || row.Status == usDeleted)
+            ids.push_back(id);
+    }
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(ids.size()));
+    for (int id : ids) {
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        switch (row.Status) {
+        case usUnmodified:
+            w.Put<std::uint8_t>(tagData);
+            w.Record(row.Cur);
+            break;
+        case usModified:
+            w.Put<std::uint8_t>(tagModified);
+            w.Record(row.Orig);
+            w.Record(row.Cur);
+            break;
+        case usInserted:
+            w.Put<std::uint8_t>(tagInserted);
+            w.Record(row.Cur);
+            break;
+        case usDeleted:
+            w.Put<std::uint8_t>(tagDeleted);
+            w.Record(row.Orig);
+            break;
+        }
+        for (const auto& nested : row.Nested)
+            WriteLoggedRows(w, *nested);
     }
 }
 
@@ -416,6 +456,8 @@ Variant EncodeStore(TRowStore& store, TPacketKind kind, std::vector<TDeltaRef>* 
     WriteColumns(w, *store.Layout);
     if (kind == pkDelta)
         WriteDeltaRows(w, store, refs);
+    else if (first == 0 && count < 0)
+        WriteLoggedRows(w, store);
     else
         WriteDataRows(w, store, first, count);
     return Finish(w);

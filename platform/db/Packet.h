@@ -15,7 +15,8 @@
 //
 // Row tags: 0 a data row; in a delta 1 an unchanged row that carries
 // nested changes (old values), 2 modified (old values, then new values),
-// 3 inserted (new values), 4 deleted (old values). A record is a null
+// 3 inserted (new values), 4 deleted (old values). A data packet holds its
+// change log with tags 2 to 4, so that saved data keeps its pending changes. A record is a null
 // bitmap, fixed slots for numbers, dates and Booleans, and for texts and
 // bytes 4-byte end offsets followed by the bytes (RowStore_p.h has the
 // layout). Rows of a delta are numbered from 0 in the order they appear,

@@ -17,8 +17,9 @@ struct TDeltaRef {
 // bytes. Raises EDatabaseError for a malformed packet.
 std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected);
 std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet);
-// A data packet of rows [first, first + count) of the store's live rows
-// (count -1: all), or the store's delta; refs receives the delta's rows.
+// A data packet of all rows with their change log (first 0, count -1), or
+// of rows [first, first + count) of the live rows without it, or the
+// store's delta; refs receives the delta's rows.
 Variant EncodeStore(TRowStore& store, TPacketKind kind, std::vector<TDeltaRef>* refs, int first, int count);
 
 } // namespace detail

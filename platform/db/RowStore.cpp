@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace detail {
@@ -670,9 +671,17 @@ void TRowStore::CancelUpdates()
     Touch();
 }
 
+std::uint64_t TRowStore::NewId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 std::shared_ptr<TRowStore> TRowStore::Clone() const
 {
     auto copy = std::make_shared<TRowStore>(Layout);
+    copy->Id = Id;
+    copy->AutoIncTop = AutoIncTop;
     copy->Rows = Rows;
     copy->Order = Order;
     copy->NextSeq = NextSeq;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -252,8 +253,16 @@ struct TRowStore {
     std::vector<std::shared_ptr<const void>> Arenas;
     // Filled as searches and filters read columns; never copied with the rows.
     TColumnCache Cache;
+    // The highest number of each auto-increment column (by column index),
+    // once a new row needed one.
+    std::map<int, std::int64_t> AutoIncTop;
+
+    // Names these rows in bookmarks; a copy that stands in for them (the
+    // rows a cancel brings back) keeps it.
+    std::uint64_t Id = NewId();
 
     explicit TRowStore(std::shared_ptr<const TLayout> layout) : Layout(std::move(layout)) {}
+    static std::uint64_t NewId();
     // Every row not gone with its current record, when a caller has them at
     // hand (an unfiltered view): the cache fills from them without a pass
     // over the row table.

@@ -230,4 +230,31 @@ TEST_F(DataControlTest, NavigatorButtonsFollowTheStateAndAct)
     EXPECT_EQ(nav->Buttons(nbLast)->Left(), nav->Width() - nav->Width() / 2);
 }
 
+TEST_F(DataControlTest, AnEditShowsTheNewDataAfterItWasReplacedWithControlsDisabled)
+{
+    auto* ed = Bound<TDBEdit>("edCode", "CODE", 10);
+    Show();
+    Variant data = cds->Data();
+    cds->DisableControls();
+    cds->Close(); // frees the fields the edit's link held
+    cds->SetData(data);
+    cds->Next();
+    cds->EnableControls();
+    EXPECT_EQ(ed->Field(), cds->FieldByName("CODE"));
+    EXPECT_EQ(ed->Text(), "B2");
+}
+
+TEST_F(DataControlTest, NavigatorDisablesNextOnceNextFromTheLastRowFindsTheEnd)
+{
+    auto* nav = New<TDBNavigator>(form);
+    nav->SetParent(form);
+    nav->SetDataSource(src);
+    Show();
+    cds->SetRecNo(3);
+    EXPECT_TRUE(nav->Buttons(nbNext)->Enabled());
+    cds->Next();
+    EXPECT_FALSE(nav->Buttons(nbNext)->Enabled());
+    EXPECT_FALSE(nav->Buttons(nbLast)->Enabled());
+}
+
 } // namespace
