@@ -191,7 +191,7 @@ TEST_F(LookupButtonTest, AnF2ButtonServesOneControlAndFollowsIt)
     EXPECT_EQ(first->GlyphIndex(), 8);
     EXPECT_TRUE(first->Flat());
 
-    auto* second = Place<TF2Button>("btnSecond", 0, 0, 10, 10);
+    auto* second = Place<TF2Button>("btnSecond", 400, 0, 10, 10);
     ScriptedUser().AnswerMessage(mbOK, GB("不能同时有两个 F2Button 指到同一个 Edit."));
     second->SetF2Control(ed);
     EXPECT_EQ(second->F2Control(), nullptr);
