@@ -3,6 +3,8 @@
 
 #include "controls/ControlsTesting_test.h"
 
+#include "platform/ui/ExtCtrls.h"
+
 namespace controlstest {
 namespace {
 
@@ -98,6 +100,17 @@ TEST_F(AttachedLabelTest, ASecondLabelForTheSameControlIsRefused)
     EXPECT_EQ(second->FocusControl(), nullptr);
     first->SetFocusControl(ed); // its own control: nothing shown
     EXPECT_EQ(first->FocusControl(), ed);
+    // Also when the labels sit on a panel that the form, not the panel, owns.
+    auto* pnl = Place<TPanel>("pnlHead", 0, 100, 400, 100);
+    auto* onPanel = Place<TEdit>("edPanel", 100, 10, 100, 21);
+    onPanel->SetParent(pnl);
+    first->SetParent(pnl);
+    first->SetFocusControl(onPanel);
+    auto* third = Place<TDBLabel>("lblThird", 0, 0, 30, 13);
+    third->SetParent(pnl);
+    ScriptedUser().AnswerMessage(mbOK, GB("不能同时有两个 DBLabel 指到同一个 Control."));
+    third->SetFocusControl(onPanel);
+    EXPECT_EQ(third->FocusControl(), nullptr);
 }
 
 class PageControlTest : public ControlsTest {

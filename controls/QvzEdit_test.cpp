@@ -3,6 +3,8 @@
 
 #include "controls/ControlsTesting_test.h"
 
+#include "platform/ui/ExtCtrls.h"
+
 namespace controlstest {
 namespace {
 
@@ -217,6 +219,22 @@ TEST_F(LookupButtonTest, AnF2ButtonServesOneControlAndFollowsIt)
     ed->Free();
     EXPECT_EQ(first->F2Control(), nullptr);
     first->Click();
+}
+
+TEST_F(LookupButtonTest, ADuplicateButtonIsFoundAlsoOnAPanelOfTheForm)
+{
+    // The form owns both buttons, the panel only shows them.
+    auto* pnl = Place<TPanel>("pnlHead", 0, 0, 400, 100);
+    auto* ed = Place<TEdit>("edCode", 10, 10, 100, 21);
+    ed->SetParent(pnl);
+    auto* first = Place<TF2Button>("btnFirst", 0, 0, 10, 10);
+    first->SetParent(pnl);
+    first->SetF2Control(ed);
+    auto* second = Place<TF2Button>("btnSecond", 0, 50, 10, 10);
+    second->SetParent(pnl);
+    ScriptedUser().AnswerMessage(mbOK, GB("不能同时有两个 F2Button 指到同一个 Edit."));
+    second->SetF2Control(ed);
+    EXPECT_EQ(second->F2Control(), nullptr);
 }
 
 } // namespace
