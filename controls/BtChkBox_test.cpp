@@ -79,6 +79,13 @@ TEST_F(CheckBoxTest, PaintsTheGlyphBesideTheCaption)
     // The glyph at the left, its olive background replaced by the colour.
     EXPECT_NE(log.find("FillRect 0,0,97,17 #FFFFFF"), std::string::npos) << log;
     EXPECT_NE(log.find("Draw 0,1,19,15 UNCHECKED[0,0,19,14] transparent"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FocusRect"), std::string::npos) << log;
+    // Focused, the caption (from gw + 4 = 23) gets a focus rectangle one
+    // pixel wider on each side.
+    Show();
+    chk->SetFocus();
+    log = PaintLog(chk);
+    EXPECT_NE(log.find("FocusRect 22,"), std::string::npos) << log;
     chk->SetAlignment(taLeftJustify);
     chk->SetChecked(true);
     log = PaintLog(chk);

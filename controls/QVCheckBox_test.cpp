@@ -63,6 +63,15 @@ TEST_F(CaptionPaintTest, ARadioButtonUnchecksOnlyItsOwnKindAndClicksWhenChecked)
     EXPECT_TRUE(a->Checked());
     EXPECT_FALSE(b->Checked());
     EXPECT_EQ(clicks, "a;b;a;");
+    // The accelerator only gives the focus; a double click is its own event.
+    b->SetCaption(GB("向上(&B)"));
+    int doubles = 0;
+    b->OnDblClick = MakeEvent<void(TObject*)>([&](TObject*) { ++doubles; });
+    ScriptedUser().PressKey('B', {ssAlt});
+    EXPECT_TRUE(b->Focused());
+    EXPECT_FALSE(b->Checked());
+    ScriptedUser().DblClick(b);
+    EXPECT_EQ(doubles, 1);
     // Disabled, the caption keeps the font's colour.
     a->Font()->SetColor(clNavy);
     a->SetCaption(GB("向下"));
