@@ -40,6 +40,10 @@ TEST_F(CaptionPaintTest, TheCheckBoxPaintsItsCaptionAtTheOffsetInItsOwnColour)
     chk->SetAlignment(taLeftJustify);
     log = PaintLog(chk);
     EXPECT_TRUE(Has(log, "Rectangle -4,-2,52,21")) << log;
+    // Small fonts take the same place, not 49 pixels up and left out of sight.
+    chk->Font()->SetSize(8);
+    log = PaintLog(chk);
+    EXPECT_TRUE(Has(log, "Rectangle -4,-2,52,21")) << log;
 }
 
 TEST_F(CaptionPaintTest, ARadioButtonUnchecksOnlyItsOwnKindAndClicksWhenChecked)
