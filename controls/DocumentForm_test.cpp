@@ -23,6 +23,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 // fontconfig keeps a cache for the life of the process (the picture test
 // loads fonts) that the leak checker would report; it is the library's.
@@ -174,7 +176,9 @@ TEST(DocumentFormPicture, TheControlsPaintTheirColoursGlyphsAndTexts)
     ScriptedUser().Reset();
     auto* form = New<TfrmInspectionDemo>(nullptr);
     form->Show();
-    const std::string file = (std::filesystem::temp_directory_path() / "kw_document_form.png").string();
+    // A name of this run's own: test runs on one machine may overlap.
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kw_document_form_" + std::to_string(::getpid()) + ".png")).string();
     RenderToPng(form, file.c_str());
     TBitmap* png = New<TBitmap>();
     LoadFromPng(png, file.c_str());
