@@ -1,5 +1,7 @@
 #include "framework/QVForm.h"
 
+#include "controls/QvzEdit.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -106,11 +108,15 @@ void TQVForm::FormCreate(TObject*)
             }
         // Buttons that bring one image get a generated disabled one;
         // without it a disabled button would show its normal image.
-        // FIXME: the look-up edit's button (TQvBtnDBEdit), the look-up
-        // combo's button (TQvBtnDBCombo) and the condition panel's three
-        // buttons (TSelectPanel) are treated the same once those controls
-        // are in; the glyph-numbered speed button is a TSpeedButton.
-        if (auto* speed = dynamic_cast<TSpeedButton*>(c))
+        // The look-up edit's button is its own component, not the form's.
+        // FIXME: the look-up combo's button (TQvBtnDBCombo) and the
+        // condition panel's three buttons (TSelectPanel) are treated the
+        // same once those controls are in; the glyph-numbered speed button
+        // is a TSpeedButton.
+        if (auto* lookup = dynamic_cast<TQvBtnDBEdit*>(c)) {
+            if (lookup->Button())
+                AddDisabledImage(lookup->Button());
+        } else if (auto* speed = dynamic_cast<TSpeedButton*>(c))
             AddDisabledImage(speed);
         else if (auto* bit = dynamic_cast<TBitBtn*>(c))
             AddDisabledImage(bit);

@@ -1,5 +1,7 @@
 #include "framework/EmptyDocument.h"
 
+#include "controls/QvzEdit.h"
+
 #include "host/HostTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
@@ -315,11 +317,13 @@ public:
         TwoImages->Glyph()->SetSize(32, 16);
         TwoImages->SetNumGlyphs(2);
         NoImage = New<TSpeedButton>(this);
+        Lookup = New<TQvBtnDBEdit>(this);
     }
     TBitBtn* OneImage = nullptr;
     TSpeedButton* Speed = nullptr;
     TBitBtn* TwoImages = nullptr;
     TSpeedButton* NoImage = nullptr;
+    TQvBtnDBEdit* Lookup = nullptr; // its button is the edit's own component
 };
 
 TEST(TQVForm, SingleImageButtonsGetAnEmbossedDisabledImageBesideTheirOwn)
@@ -345,6 +349,8 @@ TEST(TQVForm, SingleImageButtonsGetAnEmbossedDisabledImageBesideTheirOwn)
     EXPECT_EQ(form->TwoImages->NumGlyphs(), 2);
     EXPECT_EQ(form->NoImage->Glyph()->Width(), 0);
     EXPECT_EQ(form->NoImage->NumGlyphs(), 1);
+    EXPECT_EQ(form->Lookup->Button()->Glyph()->Width(), 32);
+    EXPECT_EQ(form->Lookup->Button()->NumGlyphs(), 2);
     original->Free();
     form->Free();
 }

@@ -275,8 +275,11 @@ void TCodeConverter::ApplyGroups(TComponent* c, const AnsiString& except)
     if (wanted("TitleFont"))
         SetFontCharset(UIMode, ClassProp<TFont>(c, "TitleFont"));
     // Here every control publishes Caption, and for edits and combo boxes it
-    // is their Text, which is never converted.
-    const bool captionIsText = dynamic_cast<TCustomEdit*>(c) || dynamic_cast<TCustomComboBox*>(c);
+    // is their Text, which is never converted; a labelled edit or combo box
+    // publishes a Caption of its own (its label's), which is.
+    const TPropInfo* captionProp = GetPropInfo(c, "Caption");
+    const bool captionIsText = (dynamic_cast<TCustomEdit*>(c) || dynamic_cast<TCustomComboBox*>(c))
+        && captionProp && captionProp->Owner == TControl::StaticClass();
     if (wanted("Caption") && !captionIsText && IsTextProp(GetPropInfo(c, "Caption"))) {
         const AnsiString caption = GetStrProp(c, "Caption");
         if (!caption.IsEmpty())

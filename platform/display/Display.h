@@ -28,6 +28,9 @@ std::unique_ptr<TCanvasBackend> MakeRasterBackend(TBitmap* target);
 // Saves the bitmap as a PNG file; raises EInOutError when the file cannot
 // be written.
 void SaveToPng(TBitmap* picture, const AnsiString& fileName);
+// Reads a PNG file into the bitmap, which takes its size; raises
+// EInOutError when the file cannot be read.
+void LoadFromPng(TBitmap* picture, const AnsiString& fileName);
 
 // The frame of a top-level window in the classic look: a raised border of
 // frameWidth pixels and, when captionHeight > 0, the caption bar with its
