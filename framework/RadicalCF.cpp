@@ -19,6 +19,9 @@ void TfrmRadical::Create(TComponent* owner)
     OnShow = MakeEvent(this, &TfrmRadical::FormShow);
     OnResize = MakeEvent(this, &TfrmRadical::FormResize);
     OnPaint = MakeEvent(this, &TfrmRadical::FormPaint);
+    SetKeyPreview(true);
+    OnKeyDown = MakeEvent(this, &TfrmRadical::FormKeyDown);
+    OnKeyPress = MakeEvent(this, &TfrmRadical::FormKeyPress);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,14 +204,6 @@ void TfrmRadical::ConnectData()
     SQLType = DataModule->AppServer.OleFunction("WhatIs", "SQLTYPE").AsInteger();
 }
 
-void TfrmRadical::ApplyUserRights(const AnsiString&, const AnsiString& AGroupList, const AnsiString& AExPower)
-{
-    // FIXME: POWER_DATA becomes the numbered rights here once the rights
-    // parsing is in; until then the form keeps its default rights.
-    GroupList = AGroupList;
-    ExPower = AExPower;
-}
-
 void TfrmRadical::ApplyLanguage()
 {
     ConvertCodePage();
@@ -223,10 +218,10 @@ void TfrmRadical::ApplyLanguage()
 
 void TfrmRadical::PrepareDataModule()
 {
-    // FIXME: the data module's code-page text handlers are installed here
-    // once the field text handlers are in.
-    if (DataModule)
-        TranslateComponent(DataModule, true);
+    if (!DataModule)
+        return;
+    DataModule->InstallCodeConversion();
+    TranslateComponent(DataModule, true);
 }
 
 // ---------------------------------------------------------------------------
