@@ -144,7 +144,9 @@ void FillNullFields(TDataSet* DataSet)
         return;
     for (int i = 0; i < DataSet->FieldCount(); ++i) {
         TField* field = DataSet->Fields()[i];
-        if (!field->IsNull())
+        // Read-only fields (the provider's computed columns) are not the
+        // record's to fill.
+        if (!field->IsNull() || field->ReadOnly())
             continue;
         const char* text = nullptr;
         switch (field->DataType()) {

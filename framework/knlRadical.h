@@ -50,7 +50,8 @@ void SaveDataSetEvents(TDataSet* DataSet, TDataSetEventRec& Saved);
 
 // Writes '' into every null string field and "0" into every null small-
 // integer, integer and float field of the current record, with the field's
-// validation and change handlers out of the way; other types stay null.
+// validation and change handlers out of the way; other types and read-only
+// fields stay null.
 void FillNullFields(TDataSet* DataSet);
 
 // Asks the shell to show FileName's properties dialog. There is no shell
