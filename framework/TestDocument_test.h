@@ -184,9 +184,13 @@ protected:
     }
     void ServerAt(const std::string& address, int port)
     {
-        host.WriteFile("C:\\Varnel\\HalvernC.ini",
-            "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) +
-                "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        serverLines = "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port);
+        UseInterfaceCodePage("936");
+    }
+    // The interface code page of the client configuration.
+    void UseInterfaceCodePage(const std::string& codePage)
+    {
+        host.WriteFile("C:\\Varnel\\HalvernC.ini", serverLines + "\r\n[CodePage]\r\nUICodePage=" + codePage + "\r\n");
     }
     // The form as the host starts it for the user.
     TfrmTestDocument* Start(const char* user = "admin")
@@ -210,6 +214,7 @@ protected:
     ServerWorld world;
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmTestDocument* form = nullptr;
+    std::string serverLines;
 };
 
 } // namespace framework_testing
