@@ -153,6 +153,19 @@ public:
     void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void DOSetText(TField* Sender, const AnsiString& Text);
 
+    // Code fields: the typed text is replaced by the code chosen in the F2
+    // look-up (opened with Flag9) of the handler's table, as the system
+    // value (SYS053 bar codes, SYS054 customers, SYS055 suppliers, SYS056
+    // costs) asks: "1" takes the typed text as it is, "2" looks up with the
+    // next query number, "3" with the query given. Nothing chosen keeps the
+    // typed text. Empty Table and QueryID take the handler's defaults.
+    void BarCodeFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table,
+        const AnsiString& QueryID, const Variant& Keys);
+    void CostFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table, const AnsiString& QueryID,
+        const Variant& Keys);
+    void CustomerFieldSetText(TField* Sender, const AnsiString& Text);
+    void ProviderFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& QueryID);
+
     // Code checks through the validator (Table and QueryID name one of its
     // queries; Mode "E" refuses an unknown code with E 000001, "W" asks with
     // W 000004, "N" only answers False). An empty field is not checked.

@@ -525,6 +525,97 @@ void TdmRadical::InstallCodeConversion()
 }
 
 // ---------------------------------------------------------------------------
+// Code fields
+
+namespace {
+
+// The next query number, as wide as the one given ("63" gives "64").
+AnsiString NextQuery(const AnsiString& queryID)
+{
+    int n = 0;
+    if (!TryStrToInt(Trim(queryID), n))
+        return queryID;
+    return IntToZeroStr(queryID.Length(), n + 1);
+}
+
+struct TCodeLookup {
+    const char* SystemValue;
+    AnsiString Table;
+    AnsiString QueryID;
+    AnsiString SecondQueryID;
+    Variant Keys;
+    bool BarCode = false;
+};
+
+} // namespace
+
+namespace {
+
+void LookUpCode(TdmRadical& dm, TField* field, const AnsiString& text, const TCodeLookup& lookup)
+{
+    auto* form = dynamic_cast<TfrmRadical*>(dm.Owner());
+    const auto fromUI = [form](const Variant& v) { return form ? form->FromUI(v) : v; };
+    const AnsiString mode = dm.Brokers ? dm.Brokers->GetSysValue(lookup.SystemValue) : AnsiString("1");
+    if (lookup.BarCode ? mode == "1" : (text.IsEmpty() || mode == "1")) {
+        field->SetAsString(VarToStr(fromUI(text)));
+        return;
+    }
+    if (lookup.BarCode && mode != "2" && mode != "3")
+        return;
+    Variant keys = lookup.Keys;
+    if (!VarIsArray(keys))
+        keys = VarArrayOf({text});
+    for (int i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i)
+        keys[i] = fromUI(keys[i]);
+    Variant rows;
+    dm.Brokers->OpenLookupWindow(lookup.Table, mode == "2" ? lookup.SecondQueryID : lookup.QueryID, keys, text,
+        false, true, "", 0, "", "", "", rows);
+    if (VarIsArray(rows) && VarArrayHighBound(rows, 1) >= VarArrayLowBound(rows, 1)) {
+        const Variant row = rows[VarArrayLowBound(rows, 1)];
+        field->SetAsString(VarToStr(VarIsArray(row) ? row[VarArrayLowBound(row, 1)] : row));
+    } else {
+        field->SetAsString(VarToStr(fromUI(text)));
+    }
+    field->FocusControl();
+}
+
+// The given keys, or [typed text] when they are no array and read as ''.
+Variant KeysOrTyped(const Variant& keys, const AnsiString& text)
+{
+    if (!VarIsArray(keys) && VarToStr(keys).IsEmpty())
+        return VarArrayOf({text});
+    return VarIsArray(keys) ? keys : VarArrayOf({keys});
+}
+
+} // namespace
+
+void TdmRadical::BarCodeFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table,
+    const AnsiString& QueryID, const Variant& Keys)
+{
+    const AnsiString query = QueryID.IsEmpty() ? AnsiString("63") : QueryID;
+    LookUpCode(*this, Sender, Text,
+        {"SYS053", Table.IsEmpty() ? AnsiString("INVMB") : Table, query, NextQuery(query), KeysOrTyped(Keys, Text), true});
+}
+
+void TdmRadical::CostFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table,
+    const AnsiString& QueryID, const Variant& Keys)
+{
+    const AnsiString query = QueryID.IsEmpty() ? AnsiString("66") : QueryID;
+    LookUpCode(*this, Sender, Text,
+        {"SYS056", Table.IsEmpty() ? AnsiString("ACTMA") : Table, query, NextQuery(query), KeysOrTyped(Keys, Text)});
+}
+
+void TdmRadical::CustomerFieldSetText(TField* Sender, const AnsiString& Text)
+{
+    LookUpCode(*this, Sender, Text, {"SYS054", "COPMA", "61", "62", VarArrayOf({Text})});
+}
+
+void TdmRadical::ProviderFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& QueryID)
+{
+    LookUpCode(*this, Sender, Text, {"SYS055", "PURMA", QueryID, NextQuery(QueryID), VarArrayOf({Text})});
+}
+
+// ---------------------------------------------------------------------------
 // Code checks
 
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 
+#include "outside/workcenter/LookupWindow.h"
+
 namespace framework_testing {
 namespace {
 
@@ -229,6 +231,30 @@ TEST_P(TdmRadicalFields, CodeChecksAskTheValidatorAndAnswerByMode)
     EXPECT_THROW(Dm()->CheckKeyUnique(code, "CMSMC", "60", "", "E"), EAbort);
     code->SetAsString("W07");
     EXPECT_TRUE(Dm()->CheckKeyUnique(code, "CMSMC", "60", "", "E"));
+}
+
+TEST_P(TdmRadicalFields, CodeFieldsTakeTheTypedCodeAsTheSystemValueAsks)
+{
+    Start();
+    Record();
+    TField* code = F("CODE");
+    // "1": the typed code as it is (every handler of the demo company).
+    Dm()->CustomerFieldSetText(code, "C001");
+    EXPECT_EQ(code->AsString(), "C001");
+    Dm()->ProviderFieldSetText(code, "", "01");
+    EXPECT_EQ(code->AsString(), "");
+    // A bar-code mode the handler does not know leaves the field alone.
+    Dm()->Brokers->SetSysValue("SYS053", "9");
+    Dm()->BarCodeFieldSetText(code, "4711", "", "", Variant());
+    EXPECT_EQ(code->AsString(), "");
+    // "2": the next query number's look-up; a choice replaces the text.
+    Dm()->Brokers->SetSysValue("SYS056", "2");
+    ScriptedUser().ActOnForm<workcenter::TfrmLookup>([](workcenter::TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+    Dm()->CostFieldSetText(code, "W", "CMSMC", "59", VarArrayOf({""}));
+    EXPECT_EQ(code->AsString(), "W01");
+    ScriptedUser().ActOnForm<workcenter::TfrmLookup>([](workcenter::TfrmLookup*) { ScriptedUser().PressKey(VK_ESCAPE); });
+    Dm()->CostFieldSetText(code, "W9", "CMSMC", "59", VarArrayOf({""}));
+    EXPECT_EQ(code->AsString(), "W9");
 }
 
 TEST_P(TdmRadicalFields, KeyConditionsCarryTheStoredValuesAsLiterals)

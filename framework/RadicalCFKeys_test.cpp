@@ -4,6 +4,7 @@
 #include "framework/TestDocument_test.h"
 
 #include "framework/RadicalCD.h"
+#include "framework/knlRadical.h"
 
 #include "host/RightsRule.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using workcenter::TfrmInputDay;
 using workcenter::TfrmLookup;
+using workcenter::TfrmPhrase;
 
 class TfrmRadicalKeys : public DocumentTest {};
 
@@ -110,6 +112,43 @@ TEST_P(TfrmRadicalKeys, TheDatePickerStartsOnTheFieldsDateAndAnswersInTheCompany
     form->PickDate(ta019);
     EXPECT_EQ(ta019->AsString(), "20240107");
     Dm()->cdsMain->Cancel();
+}
+
+TEST_P(TfrmRadicalKeys, ThePhrasePickerWritesTheTextTheUserLeft)
+{
+    Start();
+    TField* ta015 = Dm()->cdsMain->FieldByName("TA015");
+    Dm()->cdsMain->Edit();
+    ta015->SetAsString(GB("外观"));
+    ScriptedUser().ActOnForm<TfrmPhrase>([](TfrmPhrase* dlg) {
+        EXPECT_EQ(dlg->edText->Text(), GB("外观"));
+        dlg->edText->SetText(GB("外观良好"));
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    form->PickPhrase(ta015);
+    EXPECT_EQ(ta015->AsString(), GB("外观良好"));
+    Dm()->cdsMain->Cancel();
+}
+
+TEST_P(TfrmRadicalKeys, EnterMovesToTheNextControlAndCtrlAltVAsksForTheModulesProperties)
+{
+    Start();
+    form->Show();
+    form->edTA036->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->ActiveControl(), form->edTA001);
+    // In a grid, Enter is the grid's.
+    form->gdBody1->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_TRUE(form->ActiveControl() == form->gdBody1 || form->ActiveControl()->Parent() == form->gdBody1);
+
+    AnsiString asked;
+    SetFilePropertiesHandler([&](const AnsiString& file) { asked = file; });
+    ScriptedUser().PressKey('V', {ssCtrl});
+    EXPECT_EQ(asked, "");
+    ScriptedUser().PressKey('V', {ssCtrl, ssAlt});
+    SetFilePropertiesHandler({});
+    EXPECT_EQ(asked, "/opt/varnel/libKWAT27C.so");
 }
 
 TEST_P(TfrmRadicalKeys, F1AsksForHelpAtTheKeywordOfTheActiveControl)
