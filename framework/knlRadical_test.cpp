@@ -155,6 +155,14 @@ TEST_P(ApplyTest, ANewDocumentSavedRefusedAndSavedAgainStoresOneSavesFlag)
     EXPECT_EQ(dm->cdsMain->FieldByName("COMPANY")->AsString(), "DEMO");
     EXPECT_EQ(dm->cdsMain->FieldByName("USR_GROUP")->AsString(), "G01");
     EXPECT_EQ(dm->cdsMain->FieldByName("CREATE_DATE")->AsString().SubString(1, 8), "20240315");
+
+    // Labelled and shown as the company's dates.
+    dm->SetAuditFieldLabels(dm->cdsMain);
+    EXPECT_EQ(dm->cdsMain->FieldByName("CREATOR")->DisplayLabel(), GB("录入者"));
+    EXPECT_EQ(dm->cdsMain->FieldByName("CREATE_DATE")->Text().SubString(1, 10), "2024/03/15");
+    dm->SetAuditFieldsVisible(dm->cdsMain, false);
+    EXPECT_FALSE(dm->cdsMain->FieldByName("FLAG")->Visible());
+    EXPECT_TRUE(dm->cdsMain->FieldByName("TA001")->Visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ApplyTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
