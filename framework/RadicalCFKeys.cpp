@@ -21,6 +21,8 @@
 #include "platform/ui/wwdbcomb.h"
 #include "platform/ui/wwdbgrid.h"
 
+#include <cctype>
+
 namespace {
 
 // The grid Control is, or the grid it is the in-place editor of.

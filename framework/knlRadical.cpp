@@ -112,6 +112,12 @@ bool ApplyDataSetUpdates(TBrokers*, TDataSet* DataSet)
         if (DataSet->BookmarkValid(head))
             DataSet->GotoBookmark(head);
         RestoreFlagFields(changes);
+        // Writing the nested rows back put the head into edit; it was
+        // posted before the apply and is left so.
+        if (DataSet->State() == dsEdit) {
+            TEventsSuspended events(DataSet);
+            DataSet->Post();
+        }
     };
     try {
         NormalizeFlagField(DataSet, true, &changes);

@@ -137,6 +137,7 @@ TEST_P(ApplyTest, ANewDocumentSavedRefusedAndSavedAgainStoresOneSavesFlag)
     // The stamps are as they were before the save.
     EXPECT_EQ(dm->cdsMain->FieldByName("FLAG")->AsString(), "-1");
     EXPECT_EQ(Flags(dm->cdsBody1), "-1;");
+    EXPECT_EQ(dm->cdsMain->State(), dsBrowse);
 
     // The user corrects the number and saves again.
     dm->Refused.clear();
