@@ -91,6 +91,20 @@ void TfrmRadical::FormResize(TObject*)
     // this platform repaint on their own.
 }
 
+void TfrmRadical::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_LOOKUP_F2:
+    case WM_LOOKUP_F3:
+    case WM_LOOKUP_F4:
+    case WM_LOOKUP_F11:
+        WMLookupRequest(Message);
+        return;
+    default:
+        inherited::WndProc(Message);
+    }
+}
+
 void TfrmRadical::FormPaint(TObject*)
 {
     if (StartFailed)

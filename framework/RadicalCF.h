@@ -56,6 +56,8 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormPaint(TObject* Sender);
+    // The look-up requests go to WMLookupRequest.
+    void WndProc(TMessage& Message) override;
 
     // Starting
     // Starts the form with the host's parameter array; answers True or
@@ -122,7 +124,9 @@ public:
     // F1: the help of the program, at the keyword of the active control.
     void ShowHelp();
     virtual void GetHelpKeyword(const AnsiString& Base, AnsiString& Keyword);
-    void WndProc(TMessage& message) override;
+    // The look-up request (WM_LOOKUP_F2 to WM_LOOKUP_F11) as the key on the
+    // control in LParam.
+    void WMLookupRequest(TMessage& Message);
 
     // Points every owned component whose DataSource has the name of the
     // given data source at that one.

@@ -113,39 +113,34 @@ void TfrmRadical::F3KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2Ke
 void TfrmRadical::F4KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2KeyDown(Key, Control); }
 void TfrmRadical::F11KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2KeyDown(Key, Control); }
 
-void TfrmRadical::WndProc(TMessage& message)
+void TfrmRadical::WMLookupRequest(TMessage& Message)
 {
-    if (message.Msg >= WM_LOOKUP_F2 && message.Msg <= WM_LOOKUP_F11) {
-        // The control that asks travels in LParam; anything that is not a
-        // live control of this process asks for nothing.
-        auto* control = dynamic_cast<TWinControl*>(ComponentFromLParam(message.LParam));
-        message.Result = 0;
-        switch (message.Msg) {
-        case WM_LOOKUP_F2: {
-            LookupComboMode = 0;
-            WORD key = VK_F2;
-            F2KeyDown(key, control);
-            break;
-        }
-        case WM_LOOKUP_F3: {
-            WORD key = VK_F3;
-            F3KeyDown(key, control);
-            break;
-        }
-        case WM_LOOKUP_F4: {
-            WORD key = VK_F4;
-            F4KeyDown(key, control);
-            break;
-        }
-        default: {
-            WORD key = VK_F11;
-            F11KeyDown(key, control);
-            break;
-        }
-        }
-        return;
+    // The control that asks travels in LParam; anything that is not a live
+    // control of this process asks for nothing.
+    auto* control = dynamic_cast<TWinControl*>(ComponentFromLParam(Message.LParam));
+    Message.Result = 0;
+    WORD key = 0;
+    switch (Message.Msg) {
+    case WM_LOOKUP_F2:
+        LookupComboMode = 0;
+        key = VK_F2;
+        F2KeyDown(key, control);
+        break;
+    case WM_LOOKUP_F3:
+        key = VK_F3;
+        F3KeyDown(key, control);
+        break;
+    case WM_LOOKUP_F4:
+        key = VK_F4;
+        F4KeyDown(key, control);
+        break;
+    case WM_LOOKUP_F11:
+        key = VK_F11;
+        F11KeyDown(key, control);
+        break;
+    default:
+        break;
     }
-    inherited::WndProc(message);
 }
 
 // ---------------------------------------------------------------------------
