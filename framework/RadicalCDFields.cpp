@@ -428,14 +428,16 @@ void TdmRadical::PercentFieldSetText(TField* Sender, const AnsiString& Text)
         return;
     }
     AnsiString rest = Text;
-    const AnsiString whole = Trim(CutToken(rest, "."));
-    const AnsiString fraction = Trim(CutToken(rest, "%"));
+    AnsiString digits = CutToken(rest, "%");
+    const bool trailing = !Trim(rest).IsEmpty();
+    const AnsiString whole = Trim(CutToken(digits, "."));
+    const AnsiString fraction = Trim(digits);
     const AnsiString number = (whole.IsEmpty() ? AnsiString("0") : whole)
         + (fraction.IsEmpty() ? AnsiString() : "." + fraction);
     double value = 0;
     TFormatSettings invariant = FormatSettings;
     invariant.DecimalSeparator = '.';
-    if (whole.Pos("%") > 0 || !TryStrToFloat(number, value, invariant))
+    if (trailing || !TryStrToFloat(number, value, invariant))
         throw EConvertError("'" + Trim(Text) + "' is not a valid percentage");
     Sender->SetAsFloat(value / 100);
 }

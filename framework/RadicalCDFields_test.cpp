@@ -133,6 +133,7 @@ TEST_P(TdmRadicalFields, MonthsYearsTimesSpansAndPercentagesRoundTripAndRefuseWh
         {1, "MD", "03/15", "0315", "03/15"},
         {1, "S", "1:30:00", "5400", "0001:30:00"},
         {1, "S", "0", "0", "0000:00:00"},
+        {1, "P", "5%", "0.05", "5.00%"},
         {1, "P", " 25.50%", "0.255", "25.50%"},
     };
     for (const Case& c : cases) {
@@ -148,7 +149,8 @@ TEST_P(TdmRadicalFields, MonthsYearsTimesSpansAndPercentagesRoundTripAndRefuseWh
     ExpectRefused(F("YM"), "2024/xx", "月份不正确");
     ExpectRefused(F("Y"), "20x4", "年份超出范围");
     // A percentage that cannot be read is refused, not taken for 0.
-    EXPECT_THROW(F("P")->SetText("abc%"), EConvertError);
+    for (const char* entry : {"abc%", "1.2.3%", "25%x"})
+        EXPECT_THROW(F("P")->SetText(entry), EConvertError) << entry;
     EXPECT_EQ(F("P")->AsString(), "0.255");
 }
 
