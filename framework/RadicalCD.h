@@ -21,6 +21,8 @@
 
 class TBrokers;
 class TClientDataSet;
+class TDataSet;
+class TField;
 
 // A Connect the application server refused; the message says why.
 KW_DECLARE_EXCEPTION(EConnectRefused, Exception);
@@ -73,6 +75,129 @@ public:
     virtual void SetMainDefaults() {}
     // True when the application server runs in this process.
     virtual bool IsLocalServer() const;
+
+    // Audit fields and applying
+    // Stamps the current record of DataSet by its state, once until it is
+    // saved: an inserted record gets COMPANY, CREATOR, CREATE_DATE,
+    // USR_GROUP and FLAG -1; an edited one MODIFIER, MODI_DATE and FLAG
+    // -((n + 1) remainder 1000). A negative FLAG means stamped already. The
+    // server stamps the same fields from the session when it stores the
+    // record; these are what the user sees until then.
+    virtual void StampAuditFields(TDataSet* DataSet);
+    // ServerDate := the server's TODAY (the local date when asking raises);
+    // unchanged without a server.
+    void GetServerDate();
+    // ApplyDataSetUpdates with the module's gateway.
+    virtual bool ApplyDataSet(TDataSet* DataSet);
+    void FillNullFields(TDataSet* DataSet);
+    // One of the seven audit fields (letter case ignored).
+    static bool IsAuditField(const AnsiString& Name);
+    void SetAuditFieldsVisible(TDataSet* DataSet, bool Show);
+    // The audit fields' labels from the language file, and the date-time
+    // display of CREATE_DATE and MODI_DATE.
+    void SetAuditFieldLabels(TDataSet* DataSet);
+
+    // Field text handlers, for the data modules to bind to their fields.
+    // Stored forms: dates YYYYMMDD (or a date field), year-months YYYYMM,
+    // month-days MMDD, years YYYY, times HHMM, spans a number of seconds,
+    // percentages a fraction. They are shown in the layout of DateType and
+    // DateSeparator. An entry that cannot be read or is out of range is
+    // refused with a coded message and a silent abort: the field keeps its
+    // value.
+    // Edit masks ("...;1; ")
+    void TimeFieldEditMask(TField* Sender);
+    void DayFieldEditMask(TField* Sender);
+    void MonthFieldEditMask(TField* Sender);
+    void DateFieldEditMask(TField* Sender);
+    void YMFieldEditMask(TField* Sender);
+    void YearFieldEditMask(TField* Sender);
+    void MDFieldEditMask(TField* Sender);
+    void PercentFieldEditMask(TField* Sender);
+    void SecondFieldEditMask(TField* Sender);
+    // "#,##0.#######" for no decimals, else "#,##0." and that many zeros
+    // (at most 11); the edit format "##0.#######".
+    static AnsiString NumberFieldDisplayFormat(int Decimals);
+    static AnsiString NumberFieldEditFormat();
+    // Times of day (HHMM)
+    void TimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void TimeFieldSetText(TField* Sender, const AnsiString& Text);
+    void TimeFieldValidate(TField* Sender);
+    // Days and months (two digits)
+    void DayFieldSetText(TField* Sender, const AnsiString& Text);
+    void MonthFieldSetText(TField* Sender, const AnsiString& Text);
+    void DayFieldValidate(TField* Sender);
+    void MonthFieldValidate(TField* Sender);
+    // Dates
+    void DateFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void DateFieldSetText(TField* Sender, const AnsiString& Text);
+    void DateFieldValidate(TField* Sender);
+    // Month-days (MMDD)
+    void MDFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void MDFieldSetText(TField* Sender, const AnsiString& Text);
+    void MDFieldValidate(TField* Sender);
+    // Year-months (YYYYMM) and years (YYYY)
+    void YMFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void YMFieldSetText(TField* Sender, const AnsiString& Text);
+    void YMFieldValidate(TField* Sender);
+    void YearFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void YearFieldSetText(TField* Sender, const AnsiString& Text);
+    // Percentages (stored as a fraction)
+    void PercentFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void PercentFieldSetText(TField* Sender, const AnsiString& Text);
+    // Time spans (seconds, shown hhhh:mm:ss)
+    void SecondFldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void SecondFldSetText(TField* Sender, const AnsiString& Text);
+    // Date-times (a date-time field, or YYYYMMDDhhnnsszzz text)
+    void DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    // Texts in the database's code page, shown in the interface's
+    void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void DOSetText(TField* Sender, const AnsiString& Text);
+
+    // Code fields: the typed text is replaced by the code chosen in the F2
+    // look-up (opened with Flag9) of the handler's table, as the system
+    // value (SYS053 bar codes, SYS054 customers, SYS055 suppliers, SYS056
+    // costs) asks: "1" takes the typed text as it is, "2" looks up with the
+    // next query number, "3" with the query given. Nothing chosen keeps the
+    // typed text. Empty Table and QueryID take the handler's defaults.
+    void BarCodeFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table,
+        const AnsiString& QueryID, const Variant& Keys);
+    void CostFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& Table, const AnsiString& QueryID,
+        const Variant& Keys);
+    void CustomerFieldSetText(TField* Sender, const AnsiString& Text);
+    void ProviderFieldSetText(TField* Sender, const AnsiString& Text, const AnsiString& QueryID);
+
+    // Code checks through the validator (Table and QueryID name one of its
+    // queries; Mode "E" refuses an unknown code with E 000001, "W" asks with
+    // W 000004, "N" only answers False). An empty field is not checked.
+    bool CheckCodeValue(TField* Field, const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys,
+        Variant& Row, const AnsiString& Mode);
+    // CheckCodeValue, then (editing, and found) the row's values into the
+    // fields of FieldList (comma-separated), or those fields cleared when
+    // Field is empty.
+    bool CheckCodeAndFill(TField* Field, const AnsiString& Table, const AnsiString& QueryID,
+        const AnsiString& FieldList, const Variant& Keys, const AnsiString& Mode);
+    bool QueryCodeValue(TField* Field, const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys,
+        Variant& Row);
+    // Result := [n, value 1, ..., value n] of the row found, [0] when none.
+    bool LookupCodeValues(TField* Field, const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys,
+        Variant& Result);
+    // True when the key the fields of FieldList (default: Field) make is not
+    // on the server yet; Mode "E" refuses a key that is with E 000002, "W"
+    // asks with W 000005.
+    bool CheckKeyUnique(TField* Field, const AnsiString& Table, const AnsiString& QueryID,
+        const AnsiString& FieldList, const AnsiString& Mode);
+    // "alias.target=value and ..." over the fields of FieldList (comma-
+    // separated; a "table." in front is dropped), each compared under the
+    // matching name of TargetList (default FieldList; "alias.name" names its
+    // own alias). Values are the stored values written as SQL literals (the
+    // server binds them): numbers in the invariant form, everything else a
+    // quoted text with its quotes doubled, a null value "IS NULL".
+    void BuildKeyCondition(TDataSet* DataSet, const AnsiString& FieldList, const AnsiString& TargetList,
+        const AnsiString& Alias, AnsiString& Condition);
+    // Every client data set of the module: labels converted for the
+    // interface, and string and memo fields without handlers of their own
+    // shown and entered through DOGetText and DOSetText.
+    void InstallCodeConversion();
 
     // Components
     TRadicalConnection* MIDAS = nullptr;

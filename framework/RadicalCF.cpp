@@ -21,6 +21,9 @@ void TfrmRadical::Create(TComponent* owner)
     OnShow = MakeEvent(this, &TfrmRadical::FormShow);
     OnResize = MakeEvent(this, &TfrmRadical::FormResize);
     OnPaint = MakeEvent(this, &TfrmRadical::FormPaint);
+    SetKeyPreview(true);
+    OnKeyDown = MakeEvent(this, &TfrmRadical::FormKeyDown);
+    OnKeyPress = MakeEvent(this, &TfrmRadical::FormKeyPress);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,6 +125,20 @@ void TfrmRadical::ArrangeToolButtons(TToolBar* ToolBar)
             continue;
         button->SetLeft(left);
         left = button->Left() + button->Width();
+    }
+}
+
+void TfrmRadical::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_LOOKUP_F2:
+    case WM_LOOKUP_F3:
+    case WM_LOOKUP_F4:
+    case WM_LOOKUP_F11:
+        WMLookupRequest(Message);
+        return;
+    default:
+        inherited::WndProc(Message);
     }
 }
 
@@ -237,14 +254,6 @@ void TfrmRadical::ConnectData()
     SQLType = DataModule->AppServer.OleFunction("WhatIs", "SQLTYPE").AsInteger();
 }
 
-void TfrmRadical::ApplyUserRights(const AnsiString&, const AnsiString& AGroupList, const AnsiString& AExPower)
-{
-    // FIXME: POWER_DATA becomes the numbered rights here once the rights
-    // parsing is in; until then the form keeps its default rights.
-    GroupList = AGroupList;
-    ExPower = AExPower;
-}
-
 void TfrmRadical::ApplyLanguage()
 {
     ConvertCodePage();
@@ -259,10 +268,10 @@ void TfrmRadical::ApplyLanguage()
 
 void TfrmRadical::PrepareDataModule()
 {
-    // FIXME: the data module's code-page text handlers are installed here
-    // once the field text handlers are in.
-    if (DataModule)
-        TranslateComponent(DataModule, true);
+    if (!DataModule)
+        return;
+    DataModule->InstallCodeConversion();
+    TranslateComponent(DataModule, true);
 }
 
 // ---------------------------------------------------------------------------

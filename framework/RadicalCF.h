@@ -23,10 +23,26 @@
 
 #include "host/HostedForm.h"
 
+#include "platform/ui/Messages.h"
+
 #include <cstdint>
 
 class TBrokers;
+<<<<<<< HEAD
 class TToolBar;
+=======
+class TField;
+class TWinControl;
+
+// The look-up request the look-up controls send their form (the asking
+// control in LParam): F2, F3, F4 and F11.
+enum : unsigned {
+    WM_LOOKUP_F2 = WM_USER + 10,
+    WM_LOOKUP_F3 = WM_USER + 11,
+    WM_LOOKUP_F4 = WM_USER + 12,
+    WM_LOOKUP_F11 = WM_USER + 13,
+};
+>>>>>>> wt-root
 
 // The rights a form has before the server's are applied: every right from 0
 // to 59 except 15 to 21.
@@ -44,7 +60,11 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormPaint(TObject* Sender);
+<<<<<<< HEAD
     // WM_MOVE repaints the host's window as a resize does.
+=======
+    // The look-up requests go to WMLookupRequest.
+>>>>>>> wt-root
     void WndProc(TMessage& Message) override;
 
     // Starting
@@ -84,9 +104,43 @@ public:
     void DBToUIProc(Variant& Value) { Value = DBToUI(Value); }
     void ToUIProc(Variant& Value) { Value = ToUI(Value); }
 
+<<<<<<< HEAD
     // Places the visible buttons of the tool bar side by side from its left
     // edge, each at the right edge of the previous visible one.
     void ArrangeToolButtons(TToolBar* ToolBar);
+=======
+    // Keys and look-ups
+    // The form previews every key: F1 help, F2 to F4 and F11 the look-ups of
+    // the active control, Ctrl+Alt+V the module's file properties.
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Enter outside a grid moves to the next control.
+    void FormKeyPress(TObject* Sender, char& Key);
+    // The look-up keys on Control (the active control, or the one that sent
+    // the look-up request). Descendants open their look-ups here; the root
+    // gives Control the focus when it is not in a grid and can take it.
+    virtual void F2KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F3KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F4KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F11KeyDown(WORD& Key, TWinControl* Control);
+    // The F2 look-up window of Table/QueryID for Field: the chosen rows fill
+    // the fields named in TargetFields (";"-separated, one per column from
+    // column 0; an empty name skips its column; empty: Field alone). Several
+    // rows fill one record each and leave a new empty one appended.
+    void OpenLookupWindow(TField* Field, const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys);
+    void OpenLookupWindowEx(TField* Field, const AnsiString& TargetFields, const AnsiString& Table,
+        const AnsiString& QueryID, const Variant& Keys, bool Flag3, bool Flag9);
+    // The date picker over Field's date (today when it has none); the date
+    // chosen is written as the field's text in the company's layout.
+    void PickDate(TField* Field);
+    // The common-phrase picker over Field's text.
+    void PickPhrase(TField* Field);
+    // F1: the help of the program, at the keyword of the active control.
+    void ShowHelp();
+    virtual void GetHelpKeyword(const AnsiString& Base, AnsiString& Keyword);
+    // The look-up request (WM_LOOKUP_F2 to WM_LOOKUP_F11) as the key on the
+    // control in LParam.
+    void WMLookupRequest(TMessage& Message);
+>>>>>>> wt-root
 
     // Points every owned component whose DataSource has the name of the
     // given data source at that one.
@@ -100,8 +154,9 @@ public:
     void UpdateCommands() override {}
     // The class of data module a descendant makes.
     virtual TDataModuleClass DataModuleClass() const { return TDataModuleClass(TdmRadical::StaticClass()); }
-    // Applies the server's rights (POWER_DATA), group list and extra
-    // command rights.
+    // Rights from the server's POWER_DATA (rights_rule), the group list and
+    // the extra command rights. An empty POWER_DATA shows E 000004 and
+    // leaves no command right.
     virtual void ApplyUserRights(const AnsiString& PowerData, const AnsiString& AGroupList, const AnsiString& AExPower);
     void AfterMessage() override {}
 

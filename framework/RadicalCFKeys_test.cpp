@@ -1,0 +1,197 @@
+// The document form's keys, look-ups, pickers, help and rights, on a real
+// document form over the demo database, in-process and through the daemon.
+
+#include "framework/TestDocument_test.h"
+
+#include "framework/RadicalCD.h"
+#include "framework/knlRadical.h"
+
+#include "host/RightsRule.h"
+
+#include "outside/workcenter/LookupWindow.h"
+#include "outside/workcenter/Pickers.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace framework_testing {
+namespace {
+
+using workcenter::TfrmInputDay;
+using workcenter::TfrmLookup;
+using workcenter::TfrmPhrase;
+
+class TfrmRadicalKeys : public DocumentTest {};
+
+TEST_P(TfrmRadicalKeys, F2InADataEditAndTheLookupRequestFillTheFieldsFromTheChosenRow)
+{
+    Start();
+    form->Show();
+    Dm()->cdsMain->Edit();
+    form->edTA036->SetFocus();
+    // F2 on the edit: the form previews it and opens the warehouses; the
+    // first row is chosen.
+    ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+    ScriptedUser().PressKey(VK_F2);
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W01");
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036C")->AsString(), GB("原料仓"));
+    EXPECT_EQ(form->edTA036->Text(), "W01");
+
+    // The look-up request of a look-up control, with the control in LParam;
+    // the window starts on the text typed into the edit.
+    form->edTA036->SetText("W0");
+    ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
+        EXPECT_EQ(dlg->edFilter->Text(), "W0");
+        ScriptedUser().PressKey(VK_DOWN);
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    SendMessage(form->Handle(), WM_LOOKUP_F2, 0, reinterpret_cast<LPARAM>(form->edTA036));
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W02");
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036C")->AsString(), GB("成品仓"));
+
+    // Nothing chosen: nothing changes. F3 and a request without a live
+    // control reach their handlers too.
+    ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_ESCAPE); });
+    SendMessage(form->Handle(), WM_LOOKUP_F2, 0, reinterpret_cast<LPARAM>(form->edTA036));
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W02");
+    SendMessage(form->Handle(), WM_LOOKUP_F3, 0, 12345);
+    EXPECT_EQ(form->Trace, "F2(edTA036);F2(edTA036);F2(edTA036);F3(nil);");
+    Dm()->cdsMain->Cancel();
+}
+
+TEST_P(TfrmRadicalKeys, SeveralChosenRowsFillOneRecordEachAndLeaveANewEmptyOne)
+{
+    Start();
+    form->Show();
+    Dm()->cdsFoot->Append();
+    form->gdBody1->SetFocus();
+    ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
+        dlg->grdRows->SetFocus();
+        ScriptedUser().PressKey(VK_SPACE);
+        ScriptedUser().PressKey(VK_DOWN);
+        ScriptedUser().PressKey(VK_SPACE);
+        ScriptedUser().PressKey(VK_END);
+        ScriptedUser().PressKey(VK_SPACE);
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    ScriptedUser().PressKey(VK_F2);
+    // The focus stays in the grid.
+    EXPECT_TRUE(form->ActiveControl() == form->gdBody1 || form->ActiveControl()->Parent() == form->gdBody1);
+    TClientDataSet* foot = Dm()->cdsFoot;
+    // The stored one and three chosen, and a new one being inserted.
+    EXPECT_EQ(foot->RecordCount(), 4);
+    EXPECT_EQ(foot->State(), dsInsert);
+    EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "");
+    std::string codes;
+    foot->First();
+    for (int i = 0; i < 4; ++i, foot->Next())
+        codes += foot->FieldByName("TC005")->AsString().str() + ";";
+    EXPECT_EQ(codes, "D01;D01;D02;D05;");
+    Dm()->cdsMain->CancelUpdates();
+}
+
+TEST_P(TfrmRadicalKeys, TheDatePickerStartsOnTheFieldsDateAndAnswersInTheCompanysLayout)
+{
+    Start();
+    Dm()->DateType = 3;
+    form->DateType = 3;
+    TField* ta019 = Dm()->cdsMain->FieldByName("TA019");
+    ta019->OnGetText = MakeEvent(Dm(), &TdmRadical::DateFieldGetText);
+    ta019->OnSetText = MakeEvent(Dm(), &TdmRadical::DateFieldSetText);
+    Dm()->cdsMain->Edit();
+    ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay* dlg) {
+        EXPECT_EQ(FormatDateTime("yyyymmdd", dlg->Date()), "20240106");
+        ScriptedUser().PressKey(VK_RIGHT);
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    form->PickDate(ta019);
+    EXPECT_EQ(ta019->AsString(), "20240107");
+    EXPECT_EQ(ta019->Text(), "07/01/2024");
+    // Cancelled: the date stays.
+    ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay*) { ScriptedUser().PressKey(VK_ESCAPE); });
+    form->PickDate(ta019);
+    EXPECT_EQ(ta019->AsString(), "20240107");
+    Dm()->cdsMain->Cancel();
+}
+
+TEST_P(TfrmRadicalKeys, ThePhrasePickerWritesTheTextTheUserLeft)
+{
+    Start();
+    TField* ta015 = Dm()->cdsMain->FieldByName("TA015");
+    Dm()->cdsMain->Edit();
+    ta015->SetAsString(GB("外观"));
+    ScriptedUser().ActOnForm<TfrmPhrase>([](TfrmPhrase* dlg) {
+        EXPECT_EQ(dlg->edText->Text(), GB("外观"));
+        dlg->edText->SetText(GB("外观良好"));
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    form->PickPhrase(ta015);
+    EXPECT_EQ(ta015->AsString(), GB("外观良好"));
+    Dm()->cdsMain->Cancel();
+}
+
+TEST_P(TfrmRadicalKeys, EnterMovesToTheNextControlAndCtrlAltVAsksForTheModulesProperties)
+{
+    Start();
+    form->Show();
+    form->edTA036->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->ActiveControl(), form->edTA001);
+    // In a grid, Enter is the grid's.
+    form->gdBody1->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_TRUE(form->ActiveControl() == form->gdBody1 || form->ActiveControl()->Parent() == form->gdBody1);
+
+    AnsiString asked;
+    SetFilePropertiesHandler([&](const AnsiString& file) { asked = file; });
+    ScriptedUser().PressKey('V', {ssCtrl});
+    EXPECT_EQ(asked, "");
+    ScriptedUser().PressKey('V', {ssCtrl, ssAlt});
+    SetFilePropertiesHandler({});
+    EXPECT_EQ(asked, "/opt/varnel/libKWAT27C.so");
+}
+
+TEST_P(TfrmRadicalKeys, F1AsksForHelpAtTheKeywordOfTheActiveControl)
+{
+    Start();
+    form->Show();
+    form->edTA001->SetFocus();
+    form->ProgramIdOverride = "ABCM05";
+    ScriptedUser().PressKey(VK_F1);
+    form->gdBody1->SetFocus();
+    form->gdBody1->SetSelectedField(Dm()->cdsBody1->FieldByName("TB012"));
+    form->ProgramIdOverride = "QCXI01";
+    EXPECT_EQ(form->ActiveControl(), form->gdBody1);
+    form->ShowHelp();
+    form->edTA036->SetFocus();
+    form->ProgramIdOverride = "KWAT27"; // "T": no help at all
+    ScriptedUser().PressKey(VK_F1);
+    EXPECT_EQ(form->Trace, "help(8405,84051001);help(1101,11012012);");
+}
+
+TEST_P(TfrmRadicalKeys, RightsComeFromTheUsersPowerData)
+{
+    Start("viewer");
+    // Query and print; price and amount fields read-only; no add, edit or
+    // delete.
+    EXPECT_EQ(form->Rights, rights_rule::RightsFromPowerData("x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN"));
+    for (int right : {rights_rule::rtQuery, rights_rule::rtPrint, rights_rule::rtPriceRead, rights_rule::rtAmountRead})
+        EXPECT_TRUE(rights_rule::HasRight(form->Rights, right)) << right;
+    for (int right : {rights_rule::rtAdd, rights_rule::rtEdit, rights_rule::rtDelete, rights_rule::rtConfirm,
+             rights_rule::rtPriceWrite})
+        EXPECT_FALSE(rights_rule::HasRight(form->Rights, right)) << right;
+
+    // Without POWER_DATA: E 000004, and no command right.
+    ScriptedUser().AnswerMessage(mbOK);
+    form->ApplyUserRights("", "'G02'", "");
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(GB("您没有此作业的使用权限")), 0);
+    EXPECT_EQ(form->Rights, rights_rule::NoPowerDataRights);
+    EXPECT_EQ(form->GroupList, "'G02'");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmRadicalKeys, ::testing::Values(Way::Local, Way::Daemon),
+    appserver::testing::WayName);
+
+} // namespace
+} // namespace framework_testing

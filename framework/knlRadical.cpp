@@ -1,0 +1,186 @@
+#include "framework/knlRadical.h"
+
+#include "host/LibStrs.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cmath>
+
+namespace {
+
+std::function<void(const AnsiString&)>& FilePropertiesHandler()
+{
+    static std::function<void(const AnsiString&)> handler;
+    return handler;
+}
+
+// Events saved and cleared for as long as the guard lives.
+class TEventsSuspended {
+public:
+    explicit TEventsSuspended(TDataSet* ds) : m_ds(ds) { SaveDataSetEvents(m_ds, m_saved); }
+    ~TEventsSuspended() { RestoreDataSetEvents(m_ds, m_saved); }
+    TEventsSuspended(const TEventsSuspended&) = delete;
+    TEventsSuspended& operator=(const TEventsSuspended&) = delete;
+
+private:
+    TDataSet* m_ds;
+    TDataSetEventRec m_saved;
+};
+
+// Writes FLAG of the current record (in edit, then posted).
+void WriteFlag(TDataSet* ds, TField* flag, double value)
+{
+    if (ds->State() != dsEdit && ds->State() != dsInsert)
+        ds->Edit();
+    flag->SetAsFloat(value);
+    ds->Post();
+}
+
+// Makes the current record's FLAG positive when it is negative.
+void NormalizeCurrent(TDataSet* ds, std::vector<TFlagChange>* changes)
+{
+    TField* flag = ds->FindField("FLAG");
+    if (!flag || flag->IsNull() || flag->AsFloat() >= 0)
+        return;
+    const double stamped = flag->AsFloat();
+    WriteFlag(ds, flag, std::fabs(stamped));
+    if (changes)
+        changes->push_back({ds, ds->GetBookmark(), stamped});
+}
+
+bool NormalizeNestedOf(TDataSet* ds, std::vector<TFlagChange>* changes)
+{
+    bool ok = true;
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        if (auto* field = dynamic_cast<TDataSetField*>(ds->Fields()[i]))
+            if (field->NestedDataSet() && field->NestedDataSet()->Active())
+                ok = NormalizeFlagField(field->NestedDataSet(), true, changes) && ok;
+    return ok;
+}
+
+} // namespace
+
+bool NormalizeFlagField(TDataSet* DataSet, bool Nested, std::vector<TFlagChange>* Changes)
+{
+    if (!DataSet)
+        return true;
+    if (DataSet->DataSetField() && Nested) {
+        TEventsSuspended events(DataSet);
+        TControlsDisabled controls(*DataSet);
+        bool ok = true;
+        DataSet->Last();
+        while (!DataSet->Bof() && !DataSet->IsEmpty()) {
+            ok = NormalizeNestedOf(DataSet, Changes) && ok;
+            NormalizeCurrent(DataSet, Changes);
+            DataSet->Prior();
+        }
+        return ok;
+    }
+    const bool ok = NormalizeNestedOf(DataSet, Changes);
+    TEventsSuspended events(DataSet);
+    TControlsDisabled controls(*DataSet);
+    NormalizeCurrent(DataSet, Changes);
+    return ok;
+}
+
+void RestoreFlagFields(const std::vector<TFlagChange>& Changes)
+{
+    for (auto it = Changes.rbegin(); it != Changes.rend(); ++it) {
+        TDataSet* ds = it->DataSet;
+        if (!ds->Active() || !ds->BookmarkValid(it->Bookmark))
+            continue;
+        TEventsSuspended events(ds);
+        TControlsDisabled controls(*ds);
+        ds->GotoBookmark(it->Bookmark);
+        WriteFlag(ds, ds->FieldByName("FLAG"), it->Stamped);
+    }
+}
+
+bool ApplyDataSetUpdates(TBrokers*, TDataSet* DataSet)
+{
+    if (!DataSet)
+        return false;
+    std::vector<TFlagChange> changes;
+    const TBookmark head = DataSet->GetBookmark();
+    // Nothing has gone out yet when normalising or posting raises: the
+    // stamps go back all the same.
+    auto restore = [&] {
+        if (DataSet->State() == dsEdit || DataSet->State() == dsInsert)
+            return;
+        if (DataSet->BookmarkValid(head))
+            DataSet->GotoBookmark(head);
+        RestoreFlagFields(changes);
+        // Writing the nested rows back put the head into edit; it was
+        // posted before the apply and is left so.
+        if (DataSet->State() == dsEdit) {
+            TEventsSuspended events(DataSet);
+            DataSet->Post();
+        }
+    };
+    try {
+        NormalizeFlagField(DataSet, true, &changes);
+        if (DataSet->State() == dsEdit || DataSet->State() == dsInsert)
+            DataSet->Post();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    auto* cds = dynamic_cast<TClientDataSet*>(DataSet);
+    if (!cds)
+        return true;
+    try {
+        const bool applied = cds->ApplyUpdates(0) == 0;
+        if (!applied)
+            restore();
+        return applied;
+    } catch (const std::exception& e) {
+        WriteAlertLog("Class knlRadical-311", e.what(), "D");
+        restore();
+        throw;
+    }
+}
+
+void SaveDataSetEvents(TDataSet* DataSet, TDataSetEventRec& Saved) { SaveAndClearDataSetEvents(DataSet, Saved); }
+
+void FillNullFields(TDataSet* DataSet)
+{
+    if (!DataSet)
+        return;
+    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+        TField* field = DataSet->Fields()[i];
+        // Read-only fields (the provider's computed columns) are not the
+        // record's to fill.
+        if (!field->IsNull() || field->ReadOnly())
+            continue;
+        const char* text = nullptr;
+        switch (field->DataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString: text = ""; break;
+        case ftSmallint:
+        case ftInteger:
+        case ftFloat: text = "0"; break;
+        default: break;
+        }
+        if (!text)
+            continue;
+        TRestore validate(field->OnValidate);
+        TRestore change(field->OnChange);
+        field->OnValidate = {};
+        field->OnChange = {};
+        field->SetAsString(text);
+    }
+}
+
+void ShowFileProperties(const AnsiString& FileName)
+{
+    if (FilePropertiesHandler())
+        FilePropertiesHandler()(FileName);
+}
+
+void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler)
+{
+    FilePropertiesHandler() = std::move(handler);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Support routines of the document framework around applying a document:
+// turning the stamped (negative) FLAG of a record positive before its packet
+// goes out, applying a data set's updates, suspending a data set's events and
+// filling the null fields of a new record; and the shell's file-properties
+// request.
+//
+//   if (!ApplyDataSetUpdates(Brokers, cdsMain)) ... // the reconcile handler saw each refused row
+
+#include "host/LibVCLs.h"
+
+#include "platform/db/DB.h"
+
+#include <functional>
+#include <vector>
+
+class TBrokers;
+
+// One FLAG that NormalizeFlagField turned positive: the row and the stamped
+// value it had, so that an apply that fails can give the stamp back.
+struct TFlagChange {
+    TDataSet* DataSet = nullptr;
+    TBookmark Bookmark;
+    double Stamped = 0;
+};
+
+// Turns every negative FLAG positive: for the top data set its current
+// record, and every record of every nested data set below it (Nested True
+// walks a nested data set's records from the last to the first). Events and
+// controls of each data set are suspended while it is written. Answers True
+// unless a nested call answered False. With Changes, each FLAG changed is
+// recorded there, top first.
+bool NormalizeFlagField(TDataSet* DataSet, bool Nested, std::vector<TFlagChange>* Changes = nullptr);
+// Puts the stamped FLAGs of Changes back, in reverse order, with events and
+// controls suspended; rows that no longer exist are skipped.
+void RestoreFlagFields(const std::vector<TFlagChange>& Changes);
+
+// Normalises FLAG, posts DataSet and applies its updates with no tolerated
+// errors; True when the server took everything. When it refused a row (the
+// data set's reconcile handler saw it) or the apply raised, the FLAGs are
+// stamped again as they were, so a retry stores the same FLAG as one good
+// save would. An exception is written to the alert log under
+// "Class knlRadical-311" and raised again.
+bool ApplyDataSetUpdates(TBrokers* Brokers, TDataSet* DataSet);
+
+// Saves and clears the ten events of a data set that an internal edit must
+// not fire (DataSetEventNames); RestoreDataSetEvents (LibVCLs) puts them
+// back.
+void SaveDataSetEvents(TDataSet* DataSet, TDataSetEventRec& Saved);
+
+// Writes '' into every null string field and "0" into every null small-
+// integer, integer and float field of the current record, with the field's
+// validation and change handlers out of the way; other types and read-only
+// fields stay null.
+void FillNullFields(TDataSet* DataSet);
+
+// Asks the shell to show FileName's properties dialog. There is no shell
+// here: a handler (tests, a desktop back end) receives the request; without
+// one nothing happens.
+void ShowFileProperties(const AnsiString& FileName);
+void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler);
