@@ -101,6 +101,12 @@ void TfrmRadical::WndProc(TMessage& Message)
         inherited::WndProc(Message);
         RepaintHostWindow();
         return;
+    case WM_F2LOOKUP:
+    case WM_F3LOOKUP:
+    case WM_F4LOOKUP:
+    case WM_F11LOOKUP:
+        WMLookupRequest(Message);
+        return;
     default:
         inherited::WndProc(Message);
     }
@@ -125,20 +131,6 @@ void TfrmRadical::ArrangeToolButtons(TToolBar* ToolBar)
             continue;
         button->SetLeft(left);
         left = button->Left() + button->Width();
-    }
-}
-
-void TfrmRadical::WndProc(TMessage& Message)
-{
-    switch (Message.Msg) {
-    case WM_LOOKUP_F2:
-    case WM_LOOKUP_F3:
-    case WM_LOOKUP_F4:
-    case WM_LOOKUP_F11:
-        WMLookupRequest(Message);
-        return;
-    default:
-        inherited::WndProc(Message);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "framework/QVForm.h"
 #include "framework/RadicalCD.h"
 
+#include "controls/QvzEdit.h"
 #include "host/HostedForm.h"
 
 #include "platform/ui/Messages.h"
@@ -28,21 +29,10 @@
 #include <cstdint>
 
 class TBrokers;
-<<<<<<< HEAD
 class TToolBar;
-=======
 class TField;
 class TWinControl;
 
-// The look-up request the look-up controls send their form (the asking
-// control in LParam): F2, F3, F4 and F11.
-enum : unsigned {
-    WM_LOOKUP_F2 = WM_USER + 10,
-    WM_LOOKUP_F3 = WM_USER + 11,
-    WM_LOOKUP_F4 = WM_USER + 12,
-    WM_LOOKUP_F11 = WM_USER + 13,
-};
->>>>>>> wt-root
 
 // The rights a form has before the server's are applied: every right from 0
 // to 59 except 15 to 21.
@@ -60,11 +50,8 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormPaint(TObject* Sender);
-<<<<<<< HEAD
-    // WM_MOVE repaints the host's window as a resize does.
-=======
-    // The look-up requests go to WMLookupRequest.
->>>>>>> wt-root
+    // WM_MOVE repaints the host's window as a resize does; the look-up
+    // requests go to WMLookupRequest.
     void WndProc(TMessage& Message) override;
 
     // Starting
@@ -104,11 +91,9 @@ public:
     void DBToUIProc(Variant& Value) { Value = DBToUI(Value); }
     void ToUIProc(Variant& Value) { Value = ToUI(Value); }
 
-<<<<<<< HEAD
     // Places the visible buttons of the tool bar side by side from its left
     // edge, each at the right edge of the previous visible one.
     void ArrangeToolButtons(TToolBar* ToolBar);
-=======
     // Keys and look-ups
     // The form previews every key: F1 help, F2 to F4 and F11 the look-ups of
     // the active control, Ctrl+Alt+V the module's file properties.
@@ -137,10 +122,9 @@ public:
     // F1: the help of the program, at the keyword of the active control.
     void ShowHelp();
     virtual void GetHelpKeyword(const AnsiString& Base, AnsiString& Keyword);
-    // The look-up request (WM_LOOKUP_F2 to WM_LOOKUP_F11) as the key on the
+    // The look-up request (WM_F2LOOKUP to WM_F11LOOKUP) as the key on the
     // control in LParam.
     void WMLookupRequest(TMessage& Message);
->>>>>>> wt-root
 
     // Points every owned component whose DataSource has the name of the
     // given data source at that one.

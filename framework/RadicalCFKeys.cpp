@@ -121,20 +121,20 @@ void TfrmRadical::WMLookupRequest(TMessage& Message)
     Message.Result = 0;
     WORD key = 0;
     switch (Message.Msg) {
-    case WM_LOOKUP_F2:
+    case WM_F2LOOKUP:
         LookupComboMode = 0;
         key = VK_F2;
         F2KeyDown(key, control);
         break;
-    case WM_LOOKUP_F3:
+    case WM_F3LOOKUP:
         key = VK_F3;
         F3KeyDown(key, control);
         break;
-    case WM_LOOKUP_F4:
+    case WM_F4LOOKUP:
         key = VK_F4;
         F4KeyDown(key, control);
         break;
-    case WM_LOOKUP_F11:
+    case WM_F11LOOKUP:
         key = VK_F11;
         F11KeyDown(key, control);
         break;

@@ -45,16 +45,16 @@ TEST_P(TfrmRadicalKeys, F2InADataEditAndTheLookupRequestFillTheFieldsFromTheChos
         ScriptedUser().PressKey(VK_DOWN);
         ScriptedUser().PressKey(VK_RETURN);
     });
-    SendMessage(form->Handle(), WM_LOOKUP_F2, 0, reinterpret_cast<LPARAM>(form->edTA036));
+    SendMessage(form->Handle(), WM_F2LOOKUP, 0, reinterpret_cast<LPARAM>(form->edTA036));
     EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W02");
     EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036C")->AsString(), GB("成品仓"));
 
     // Nothing chosen: nothing changes. F3 and a request without a live
     // control reach their handlers too.
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_ESCAPE); });
-    SendMessage(form->Handle(), WM_LOOKUP_F2, 0, reinterpret_cast<LPARAM>(form->edTA036));
+    SendMessage(form->Handle(), WM_F2LOOKUP, 0, reinterpret_cast<LPARAM>(form->edTA036));
     EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W02");
-    SendMessage(form->Handle(), WM_LOOKUP_F3, 0, 12345);
+    SendMessage(form->Handle(), WM_F3LOOKUP, 0, 12345);
     EXPECT_EQ(form->Trace, "F2(edTA036);F2(edTA036);F2(edTA036);F3(nil);");
     Dm()->cdsMain->Cancel();
 }
