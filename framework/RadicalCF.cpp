@@ -7,7 +7,7 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Messages.h"
 
 void TfrmRadical::Create(TComponent* owner)
 {

@@ -8,8 +8,8 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Backend.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/Backend.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <vector>
 

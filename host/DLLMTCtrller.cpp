@@ -5,7 +5,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
 

@@ -1,6 +1,6 @@
 #include "platform/display/Display.h"
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <algorithm>
 

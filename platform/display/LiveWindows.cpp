@@ -3,7 +3,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/RasterCanvas_p.h"
 
-#include "platform/ui/Backend.h"
+#include "platform/ui/core/Backend.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QCoreApplication>

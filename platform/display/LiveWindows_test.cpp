@@ -2,8 +2,8 @@
 #include "platform/display/LiveWindows_p.h"
 #include "platform/display/TestControls_p.h"
 
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/ScriptedUser.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QCloseEvent>
