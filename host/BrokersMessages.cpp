@@ -8,8 +8,8 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/core/Backend.h"
-#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/DialogService.h"
+#include "platform/ui/core/Forms.h"
 
 #include <vector>
 
@@ -106,22 +106,11 @@ int TBrokers::ShowMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
         text += "      ";
     THostedForm* form = Form();
     const AnsiString caption = form ? form->FormCaption() : AnsiString();
-    // With a display the user sees the dialog as it is built here; a
-    // script answers it as every message box is answered.
-    if (WindowBackend().Interactive()) {
-        TForm* dlg = CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption,
-            EnglishInterface());
-        int result = mrNone;
-        try {
-            result = dlg->ShowModal();
-        } catch (...) {
-            dlg->Free();
-            throw;
-        }
-        dlg->Free();
-        return result;
-    }
-    return ScriptedUser().MessageDialog("MessageDlg", text, caption, DialogType, Buttons, DefaultButton);
+    // A real user sees the box as it is built here; a script answers it as
+    // every message box is answered.
+    const bool english = EnglishInterface();
+    return DialogService().ShowMessageBox({"MessageDlg", text, caption, DialogType, Buttons, DefaultButton,
+        [&] { return CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption, english); }});
 }
 
 int TBrokers::ShowCodedMessage(const AnsiString& Kind, const AnsiString& Code, std::initializer_list<Variant> Args,

@@ -1,7 +1,7 @@
 #include "platform/ui/core/Dialogs.h"
 
 #include "platform/ui/core/Forms.h"
-#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/DialogService.h"
 
 #include <algorithm>
 
@@ -269,10 +269,11 @@ int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, 
 {
     if (buttons.Empty())
         buttons = {mbOK};
-    return ScriptedUser().MessageDialog("MessageDlg", msg, MsgDlgCaption(type), type, buttons, DefaultMsgDlgButton(buttons));
+    return DialogService().ShowMessageBox(
+        {"MessageDlg", msg, MsgDlgCaption(type), type, buttons, DefaultMsgDlgButton(buttons), {}});
 }
 
 void ShowMessage(const AnsiString& msg)
 {
-    ScriptedUser().MessageDialog("ShowMessage", msg, Application->Title(), mtCustom, {mbOK}, mbOK);
+    DialogService().ShowMessageBox({"ShowMessage", msg, Application->Title(), mtCustom, {mbOK}, mbOK, {}});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Message dialogs: MessageDlg, ShowMessage and the dialog form behind them.
 //
-// Every one is answered through the scripted user (ScriptedUser.h): in
+// Every one is answered through the dialog service (DialogService.h): in
 // tests by the script, with a display by a real user in a real window.
 //
 //   if (MessageDlg(GB("是否保存?"), mtConfirmation, {mbYes, mbNo}, 0) == mrYes) ...

@@ -1,11 +1,12 @@
 #include "platform/ui/core/Forms.h"
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/MessageQueue_p.h"
-#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/DialogService.h"
 
 #include <algorithm>
 
@@ -253,7 +254,7 @@ int TCustomForm::ShowModal()
 {
     if (Visible() || !Enabled() || m_formState.Contains(fsModal) || m_formStyle == fsMDIChild)
         throw EInvalidOperation("Cannot make a visible window modal");
-    return ScriptedUser().ShowModal(this);
+    return DialogService().ShowModal(this);
 }
 
 int TCustomForm::RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>& act)
@@ -296,7 +297,11 @@ int TCustomForm::RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>
     m_modalResult = mrNone;
     if (act)
         act(this);
+    // Set when the service was told that nothing can happen any more; a
+    // second stall in a row (the form refused to close) ends the loop.
+    bool stalled = false;
     for (;;) {
+        KW_ASSERT(m_formState.Contains(fsModal), "a form stays modal while its loop runs");
         if (Application->Terminated())
             m_modalResult = mrCancel;
         if (m_modalResult != mrNone) {
@@ -304,11 +309,16 @@ int TCustomForm::RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>
             if (m_modalResult != mrNone)
                 break;
         }
-        if (Application->ProcessMessage())
+        if (Application->ProcessMessage() || (WindowBackend().Interactive() && WindowBackend().ProcessEvents(true))) {
+            stalled = false;
             continue;
-        if (WindowBackend().Interactive() && WindowBackend().ProcessEvents(true))
-            continue;
-        throw EScriptedUserError("The modal form " + ClassName() + " \"" + Caption() + "\" was left open");
+        }
+        if (stalled) {
+            m_modalResult = mrCancel;
+            break;
+        }
+        stalled = true;
+        DialogService().ModalLoopStalled(this);
     }
     return m_modalResult;
 }
@@ -325,8 +335,6 @@ void TCustomForm::CloseModal()
             m_modalResult = mrNone;
         else if (action == caFree)
             Release();
-    } catch (const EScriptedUserError&) {
-        throw;
     } catch (...) {
         m_modalResult = mrNone;
         Application->HandleException(this);
@@ -802,8 +810,6 @@ bool TApplication::ProcessMessage()
         return true; // its control is gone: the message goes with it
     try {
         target->Perform(m.Msg, m.WParam, m.LParam);
-    } catch (const EScriptedUserError&) {
-        throw;
     } catch (...) {
         HandleException(target);
     }
@@ -847,8 +853,6 @@ void TApplication::HandleException(TObject* sender)
         return;
     try {
         std::rethrow_exception(current);
-    } catch (const EScriptedUserError&) {
-        throw;
     } catch (const EAbort&) {
         // The silent exception shows nothing.
     } catch (Exception& e) {
@@ -913,7 +917,8 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
     // The default button is the first, second or third of the row.
     std::size_t defIndex = (flags & 0xF00) >> 8;
     TMsgDlgBtn def = defIndex < row.size() ? row[defIndex] : row.front();
-    TModalResult r = ScriptedUser().MessageDialog("MessageBox", text, caption.IsEmpty() ? AnsiString("Error") : caption, type, buttons, def);
+    TModalResult r = DialogService().ShowMessageBox(
+        {"MessageBox", text, caption.IsEmpty() ? AnsiString("Error") : caption, type, buttons, def, {}});
     switch (r) {
     case mrOk: return IDOK;
     case mrCancel: return IDCANCEL;
@@ -998,8 +1003,6 @@ void Guarded(TObject* sender, F&& f)
 {
     try {
         f();
-    } catch (const EScriptedUserError&) {
-        throw;
     } catch (...) {
         Application->HandleException(sender);
     }

@@ -5,8 +5,8 @@
 // visible and active (it takes the keyboard, and the focus goes to its
 // ActiveControl or the first control in tab order); ShowModal also runs the
 // layer's own message loop until ModalResult is set or the form closes.
-// Every modal form goes through the scripted user (ScriptedUser.h), which in
-// tests plays the user inside that loop.
+// Every modal form goes through the dialog service (DialogService.h); in
+// tests the scripted user plays the user inside that loop.
 //
 //   auto* dlg = New<TfrmOptions>(owner);    // OnCreate runs when Create is done
 //   if (dlg->ShowModal() == mrOk) ...
@@ -22,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-class TScriptedUser;
+class TDialogService;
 class TMainMenu;
 struct TTypeInfo;
 
@@ -60,11 +60,10 @@ using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
 using TExceptionEvent = TEvent<void(TObject* Sender, Exception* E)>;
 
-// Only the scripted user may run a modal loop (so every modal form passes
+// Only the dialog service may run a modal loop (so every modal form passes
 // through it).
 class TModalKey {
-    friend class TScriptedUser;
-struct TTypeInfo;
+    friend class TDialogService;
     TModalKey() = default;
 };
 
@@ -163,10 +162,10 @@ public:
     void Invalidate() override;
     void WndProc(TMessage& message) override;
 
-    // Called by the scripted user only: shows the form, runs act (the
+    // Called by the dialog service only: shows the form, runs act (the
     // script, or nothing) inside the modal loop and loops until the form
-    // has a modal result. With no way for input to arrive and no result,
-    // raises EInvalidOperation instead of hanging.
+    // has a modal result. When no input can ever arrive, the service's
+    // ModalLoopStalled decides instead of the loop hanging.
     int RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>& act);
 
     // Events

@@ -570,6 +570,9 @@ TEST_F(TFormTest, AModalFormNobodyScriptedOrClosesFailsInsteadOfHanging)
             }
         },
         EScriptedUserError);
+    // A failed script stays failed until it starts over.
+    EXPECT_THROW(f->ShowModal(), EScriptedUserError);
+    ScriptedUser().Reset();
     // Refused closing keeps it open: that fails too, and the form is hidden again.
     f->OnCloseQuery = MakeEvent<void(TObject*, bool&)>([](TObject*, bool& canClose) { canClose = false; });
     ScriptedUser().ActOnForm("TTwoPanels", [](TCustomForm* dlg) { dlg->SetModalResult(mrOk); });

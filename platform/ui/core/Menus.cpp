@@ -1,10 +1,11 @@
 #include "platform/ui/core/Menus.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/ControlTypes.h"
 #include "platform/ui/core/ImgList.h"
-#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/Forms.h"
 
 #include <algorithm>
 #include <cctype>
@@ -751,20 +752,11 @@ TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y)
 {
     if (!parent)
         return nullptr;
-    auto* window = New<TPopupMenuWindow>(nullptr);
-    TMenuItem* chosen = nullptr;
-    try {
-        window->SetItems(menu, parent);
-        window->SetLeft(x);
-        window->SetTop(y);
-        if (window->ShowModal() == mrOk)
-            chosen = window->Chosen();
-    } catch (...) {
-        window->Free();
-        throw;
-    }
-    window->Free();
-    return chosen;
+    TOwned<TPopupMenuWindow> window = MakeOwned<TPopupMenuWindow>(nullptr);
+    window->SetItems(menu, parent);
+    window->SetLeft(x);
+    window->SetTop(y);
+    return window->ShowModal() == mrOk ? window->Chosen() : nullptr;
 }
 
 // ---------------------------------------------------------------------------

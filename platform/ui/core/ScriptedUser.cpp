@@ -57,28 +57,12 @@ TPoint Middle(TControl* control, TCustomForm* form)
 
 TScriptedUser& ScriptedUser()
 {
-    static TScriptedUser user;
-    return user;
-}
-
-AnsiString MsgDlgBtnName(TMsgDlgBtn button)
-{
-    static const char* names[] = {"mbYes", "mbNo", "mbOK", "mbCancel", "mbAbort", "mbRetry", "mbIgnore",
-        "mbAll", "mbNoToAll", "mbYesToAll", "mbHelp"};
-    return names[button];
-}
-
-AnsiString MsgDlgTypeName(TMsgDlgType type)
-{
-    static const char* names[] = {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"};
-    return names[type];
-}
-
-TModalResult ModalResultOf(TMsgDlgBtn button)
-{
-    static const TModalResult results[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore,
-        mrAll, mrNoToAll, mrYesToAll, mrNone};
-    return results[button];
+    static TScriptedUser* user = [] {
+        static TScriptedUser one;
+        SetDialogService(&one);
+        return &one;
+    }();
+    return *user;
 }
 
 // Scripting
@@ -104,7 +88,7 @@ void TScriptedUser::Reset()
 {
     m_script.clear();
     m_shown.clear();
-    m_realMessageDepth = 0;
+    m_failure = AnsiString();
 }
 
 AnsiString TScriptedUser::Describe(const Step& step)
@@ -132,64 +116,70 @@ std::string TScriptedUser::Trace() const
     return out;
 }
 
-// The one place
+// The service
 
-TModalResult TScriptedUser::MessageDialog(const AnsiString& kind, const AnsiString& text, const AnsiString& caption,
-    TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+void TScriptedUser::Fail(const AnsiString& text)
 {
+    m_failure = text;
+    throw EScriptedUserError(text);
+}
+
+void TScriptedUser::RaiseIfFailed() const
+{
+    if (!m_failure.IsEmpty())
+        throw EScriptedUserError(m_failure);
+}
+
+TModalResult TScriptedUser::ShowMessageBox(const TMessageBoxRequest& box)
+{
+    RaiseIfFailed();
     std::size_t index = m_shown.size();
-    m_shown.push_back({kind, type, caption, text, buttons, mrNone});
+    m_shown.push_back({box.Kind, box.Type, box.Caption, box.Text, box.Buttons, mrNone});
+    TModalResult result = mrNone;
     if (!m_script.empty()) {
         Step step = m_script.front();
         if (step.IsForm)
-            throw EScriptedUserError("Unscripted message \"" + text + "\": the script expected " + Describe(step));
+            Fail("Unscripted message \"" + box.Text + "\": the script expected " + Describe(step));
         m_script.pop_front();
-        if (!step.Match.IsEmpty() && text.Pos(step.Match) == 0)
-            throw EScriptedUserError("The message \"" + text + "\" is not the one scripted (\"" + step.Match + "\")");
-        if (!buttons.Contains(step.Answer))
-            throw EScriptedUserError("The message \"" + text + "\" has no button " + MsgDlgBtnName(step.Answer));
-        m_shown[index].Result = ModalResultOf(step.Answer);
-        return m_shown[index].Result;
+        if (!step.Match.IsEmpty() && box.Text.Pos(step.Match) == 0)
+            Fail("The message \"" + box.Text + "\" is not the one scripted (\"" + step.Match + "\")");
+        if (!box.Buttons.Contains(step.Answer))
+            Fail("The message \"" + box.Text + "\" has no button " + MsgDlgBtnName(step.Answer));
+        result = ModalResultOf(step.Answer);
+    } else if (WindowBackend().Interactive()) {
+        // Nobody scripted it, but a real user is there to answer.
+        result = RunMessageBox(box);
+    } else {
+        Fail("Unscripted message: \"" + box.Text + "\"");
     }
-    if (!WindowBackend().Interactive())
-        throw EScriptedUserError("Unscripted message: \"" + text + "\"");
-    TForm* dlg = CreateMessageDialog(text, type, buttons, defaultButton);
-    TModalResult result = mrNone;
-    try {
-        dlg->SetCaption(caption);
-        ++m_realMessageDepth;
-        result = dlg->ShowModal();
-        --m_realMessageDepth;
-    } catch (...) {
-        --m_realMessageDepth;
-        dlg->Free();
-        throw;
-    }
-    dlg->Free();
     m_shown[index].Result = result;
     return result;
 }
 
 int TScriptedUser::ShowModal(TCustomForm* form)
 {
-    if (m_realMessageDepth > 0 && m_script.empty())
-        return form->RunModalLoop(TModalKey(), {});
+    RaiseIfFailed();
     std::size_t index = m_shown.size();
     m_shown.push_back({"Form", mtCustom, form->Caption(), form->ClassName(), {}, mrNone});
     std::function<void(TCustomForm*)> act;
     if (!m_script.empty()) {
         Step& step = m_script.front();
         if (!step.IsForm || !(form->ClassNameIs(step.Match) || SameText(form->Name(), step.Match)))
-            throw EScriptedUserError("Unscripted modal form " + form->ClassName() + " \"" + form->Caption()
-                + "\": the script expected " + Describe(step));
+            Fail("Unscripted modal form " + form->ClassName() + " \"" + form->Caption() + "\": the script expected "
+                + Describe(step));
         act = std::move(step.Act);
         m_script.pop_front();
     } else if (!WindowBackend().Interactive()) {
-        throw EScriptedUserError("Unscripted modal form " + form->ClassName() + " \"" + form->Caption() + "\"");
+        Fail("Unscripted modal form " + form->ClassName() + " \"" + form->Caption() + "\"");
     }
-    int result = form->RunModalLoop(TModalKey(), act);
+    int result = RunModalLoop(form, act);
     m_shown[index].Result = result;
     return result;
+}
+
+void TScriptedUser::ModalLoopStalled(TCustomForm* form)
+{
+    Fail("The modal form " + form->ClassName() + " \"" + form->Caption() + "\" was left open");
 }
 
 // Playing the user

@@ -1,15 +1,24 @@
 #pragma once
-// The scripted user: the one place every message box, dialog and modal
-// form of the program passes through.
+// The scripted user: the dialog service (DialogService.h) that plays the
+// user in tests and scripted runs.
 //
-// In tests (and scripted runs) it is told in advance what to answer: a
-// button for the next message box, or a function that fills and closes the
-// next modal form of a given class or name, which runs inside that form's
-// modal loop. It records everything shown (kind, type, caption, text,
-// buttons, answer). A dialog nobody scripted raises EScriptedUserError with
-// its text, so a test fails instead of hanging; with a display back end
-// that has a real user (TWindowBackend::Interactive), unscripted dialogs
-// are real windows instead.
+// It is told in advance what to answer: a button for the next message box,
+// or a function that fills and closes the next modal form of a given class
+// or name, which runs inside that form's modal loop. It alone keeps the
+// record of the dialogs shown (kind, type, caption, text, buttons, answer).
+// A dialog nobody scripted raises EScriptedUserError with its text, so a
+// test fails instead of hanging; with a display back end that has a real
+// user (TWindowBackend::Interactive), unscripted dialogs are real windows
+// instead.
+//
+// The first use of ScriptedUser() installs it as the dialog service, so a
+// test that scripts the user gets every dialog; SetDialogService(nullptr)
+// puts the interactive one back.
+//
+// Once a script fails, the scripted user stays failed until Reset: every
+// later dialog raises the same error again, without being recorded. The
+// error therefore gets out of every loop that reports a handler's exception
+// in a message box, as a window procedure's loop does.
 //
 //   ScriptedUser().AnswerMessage(mbYes);
 //   ScriptedUser().ActOnForm<TfrmKWAT27DF>([](TfrmKWAT27DF* dlg) {
@@ -20,7 +29,7 @@
 //   EXPECT_EQ(ScriptedUser().Trace(), "Form TfrmKWAT27DF \"...\" -> mrOk\n...");
 //   EXPECT_TRUE(ScriptedUser().Done());
 
-#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/DialogService.h"
 #include "platform/ui/core/Forms.h"
 
 #include <deque>
@@ -43,7 +52,7 @@ struct TShownDialog {
     TModalResult Result = mrNone;
 };
 
-class TScriptedUser {
+class TScriptedUser : public TDialogService {
 public:
     // Scripting. Answers are used in the order given, one per dialog.
     // The next message box is answered with the button; with expectedText,
@@ -59,7 +68,7 @@ public:
         ActOnForm(T::StaticClass()->ClassName(),
             [act = std::move(act)](TCustomForm* form) mutable { act(static_cast<T*>(form)); });
     }
-    // Forgets the script and the record.
+    // Forgets the script, the record and a failure.
     void Reset();
     // True when every scripted answer was used.
     bool Done() const { return m_script.empty(); }
@@ -87,10 +96,13 @@ public:
     void MoveMouse(TControl* control);
     void MoveMouseOut(TCustomForm* form);
 
-    // The one place dialogs go through (called by the layer only).
-    TModalResult MessageDialog(const AnsiString& kind, const AnsiString& text, const AnsiString& caption,
-        TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
-    int ShowModal(TCustomForm* form);
+    // The text of the first failure since Reset (empty while none).
+    const AnsiString& Failure() const { return m_failure; }
+
+    // The service (called by the layer only).
+    TModalResult ShowMessageBox(const TMessageBoxRequest& box) override;
+    int ShowModal(TCustomForm* form) override;
+    void ModalLoopStalled(TCustomForm* form) override;
 
 private:
     struct Step {
@@ -100,15 +112,14 @@ private:
         std::function<void(TCustomForm*)> Act;
     };
     static AnsiString Describe(const Step& step);
+    // Raises the failure, which sticks until Reset.
+    [[noreturn]] void Fail(const AnsiString& text);
+    void RaiseIfFailed() const;
 
     std::deque<Step> m_script;
     std::vector<TShownDialog> m_shown;
-    // A message shown as a real dialog is recorded once, not also as a form.
-    int m_realMessageDepth = 0;
+    AnsiString m_failure;
 };
 
+// The one scripted user (installed as the dialog service by its first use).
 TScriptedUser& ScriptedUser();
-
-AnsiString MsgDlgBtnName(TMsgDlgBtn button);
-AnsiString MsgDlgTypeName(TMsgDlgType type);
-TModalResult ModalResultOf(TMsgDlgBtn button);

@@ -1,0 +1,90 @@
+#include "platform/ui/core/DialogService.h"
+
+#include "platform/ui/core/TestDoubles_p.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace testdoubles;
+
+namespace {
+
+// A headless run that nobody scripts: the interactive service with no
+// display, its log kept for the test.
+class TNobodyScriptedTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        SetDialogService(&m_service);
+    }
+    void TearDown() override
+    {
+        SetDialogService(&ScriptedUser());
+        UiTest::TearDown();
+    }
+    std::string Log() const { return m_log.str(); }
+
+private:
+    std::ostringstream m_log;
+    TInteractiveDialogs m_service{m_log};
+};
+
+TEST_F(TNobodyScriptedTest, AMessageBoxIsAnsweredWithItsDefaultButtonAndLogged)
+{
+    Application->SetTitle("KWAT27");
+    EXPECT_EQ(MessageDlg(GB("是否保存?"), mtConfirmation, {mbYes, mbNo, mbCancel}, 0), mrYes);
+    EXPECT_EQ(Application->MessageBox("Disk not ready", "Copy", MB_RETRYCANCEL | MB_DEFBUTTON2), IDCANCEL);
+    ShowMessage("Done");
+    // A default that is not one of the buttons gives way to the first one.
+    EXPECT_EQ(DialogService().ShowMessageBox({"MessageDlg", "Odd", "Odd", mtWarning, {mbNo, mbAbort}, mbOK, {}}), mrNo);
+    EXPECT_EQ(Log(),
+        "No display: MessageDlg mtConfirmation \"Confirm\" \"是否保存?\" answered mbYes\n"
+        "No display: MessageBox mtCustom \"Copy\" \"Disk not ready\" answered mbCancel\n"
+        "No display: ShowMessage mtCustom \"KWAT27\" \"Done\" answered mbOK\n"
+        "No display: MessageDlg mtWarning \"Odd\" \"Odd\" answered mbNo\n");
+    // Nothing is recorded anywhere else: the record is the scripted user's.
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+    Application->SetTitle("");
+}
+
+TEST_F(TNobodyScriptedTest, AModalFormRunsItsMessagesAndClosesWithCancelWhenNothingCanHappen)
+{
+    auto* f = New<TForm>(nullptr);
+    f->SetCaption("Options");
+    f->OnShow = MakeEvent<void(TObject*)>([f](TObject*) {
+        Trace() += "show;";
+        PostMessage(f->Handle(), WM_NULL, 0, 0);
+    });
+    f->OnClose = MakeEvent<void(TObject*, TCloseAction&)>([](TObject*, TCloseAction&) { Trace() += "close;"; });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_EQ(Trace(), "show;close;");
+    EXPECT_FALSE(f->Visible());
+    // A form that refuses to close still ends: no input can ever come.
+    f->OnCloseQuery = MakeEvent<void(TObject*, bool&)>([](TObject*, bool& canClose) { canClose = false; });
+    EXPECT_EQ(f->ShowModal(), mrCancel);
+    EXPECT_FALSE(f->FormState().Contains(fsModal));
+    EXPECT_EQ(Log(),
+        "No display: the modal form TForm \"Options\" closed with mrCancel\n"
+        "No display: the modal form TForm \"Options\" closed with mrCancel\n");
+    f->Free();
+}
+
+TEST_F(TNobodyScriptedTest, AnInputHandlersExceptionIsReportedInABoxThatIsAnsweredAndLogged)
+{
+    Application->SetTitle("KWAT27");
+    auto* f = New<TForm>(nullptr);
+    auto* btn = Add<TButton>(f, "btn", 10, 10, 75, 25);
+    btn->OnClick = MakeEvent<void(TObject*)>([](TObject*) { throw EDatabaseError("Key violation"); });
+    f->Show();
+    ScriptedUser().Click(btn);
+    ScriptedUser().Click(btn);
+    EXPECT_EQ(Log(),
+        "No display: MessageBox mtError \"KWAT27\" \"Key violation.\" answered mbOK\n"
+        "No display: MessageBox mtError \"KWAT27\" \"Key violation.\" answered mbOK\n");
+    f->Free();
+    Application->SetTitle("");
+}
+
+} // namespace
