@@ -233,7 +233,7 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (m_dirty && m_form) {
+        if (m_dirty && Alive()) {
             m_dirty = false;
             try {
                 RenderClientArea(m_form, m_picture);

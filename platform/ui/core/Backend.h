@@ -29,7 +29,8 @@ public:
     virtual ~TWindowBackend() = default;
 
     // A top-level form became visible (after OnShow), was hidden, or is
-    // being freed (its pointer is invalid afterwards).
+    // being freed, shown or not (its pointer is invalid afterwards: nothing
+    // may paint it or send it input any more).
     virtual void FormShown(TCustomForm* /*form*/) {}
     virtual void FormHidden(TCustomForm* /*form*/) {}
     virtual void FormDestroying(TCustomForm* /*form*/) {}

@@ -87,8 +87,9 @@ void TCustomForm::BeforeDestruction()
 
 void TCustomForm::Destroy()
 {
-    if (Visible())
-        WindowBackend().FormDestroying(this);
+    // Hidden or not: a back end may keep the window of a hidden form (a
+    // dialog whose loop is over) and must drop it before the form is gone.
+    WindowBackend().FormDestroying(this);
     m_activeControl = nullptr;
     m_focusedControl = nullptr;
     Screen->RemoveForm(this);
