@@ -1,5 +1,6 @@
 #include "platform/ui/grids/DBGrids.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Forms.h"
@@ -9,31 +10,6 @@
 namespace {
 bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 
-// Sets a flag for as long as it lives.
-struct TFlagScope {
-    explicit TFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~TFlagScope() { m_flag = false; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
-
-// Puts the data set's painted-row window back as it was when it ends.
-class TPaintedRowGuard {
-public:
-    explicit TPaintedRowGuard(TDataSet* ds) : m_ds(ds), m_saved(ds ? ds->ActiveRecordOverride() : 0) {}
-    ~TPaintedRowGuard()
-    {
-        if (m_ds)
-            m_ds->SetActiveRecordOverride(m_saved);
-    }
-
-private:
-    TDataSet* m_ds;
-    int m_saved;
-};
 } // namespace
 
 const TTypeInfo* TypeInfoTDBGridOption()
@@ -116,10 +92,8 @@ void TColumn::Create(TCollection* collection)
 
 void TColumn::Destroy()
 {
-    m_title->Free();
-    m_title = nullptr;
-    m_pickList->Free();
-    m_pickList = nullptr;
+    FreeAndNil(m_title);
+    FreeAndNil(m_pickList);
     inherited::Destroy();
 }
 
@@ -237,28 +211,21 @@ void TColumn::Changed()
 // ---------------------------------------------------------------------------
 // TDBGridColumns
 
-void TDBGridColumns::Create(TCustomDBGrid* grid)
+void TDBGridColumns::Create(TCustomDBGrid* grid, TClassOf<TColumn> columnClass)
 {
-    inherited::Create(TColumn::StaticClass(), grid);
+    inherited::Create(columnClass.Class(), grid);
     m_grid = grid;
 }
 
 TColumn* TDBGridColumns::Add()
 {
-    BeginUpdate();
-    try {
-        if (m_state == csDefault) {
-            // The program takes the columns over: the default ones go.
-            Clear();
-            m_state = csCustomized;
-        }
-        auto* c = static_cast<TColumn*>(TCollection::Add());
-        EndUpdate();
-        return c;
-    } catch (...) {
-        EndUpdate();
-        throw;
+    TUpdateGuard update(*this);
+    if (m_state == csDefault) {
+        // The program takes the columns over: the default ones go.
+        Clear();
+        m_state = csCustomized;
     }
+    return static_cast<TColumn*>(TCollection::Add());
 }
 
 void TDBGridColumns::SetState(TDBGridColumnsState v)
@@ -270,18 +237,13 @@ void TDBGridColumns::SetState(TDBGridColumnsState v)
 
 void TDBGridColumns::RebuildColumns()
 {
-    bool outer = m_rebuilding;
-    m_rebuilding = true;
-    try {
+    {
+        TRestore rebuilding(m_rebuilding, true);
         Clear();
         if (TDataSet* ds = m_grid ? m_grid->DataLink()->DataSet() : nullptr; ds && ds->Active())
             for (TField* f : ds->Fields().List())
                 static_cast<TColumn*>(TCollection::Add())->m_fieldName = f->FieldName();
-    } catch (...) {
-        m_rebuilding = outer;
-        throw;
     }
-    m_rebuilding = outer;
     Changed();
 }
 
@@ -334,20 +296,14 @@ void TBookmarkList::Delete()
     TDataSet* ds = m_grid->DataLink()->DataSet();
     if (!ds)
         return;
-    ds->DisableControls();
-    try {
-        for (const TBookmark& b : std::vector<TBookmark>(m_items)) {
-            if (ds->BookmarkValid(b)) {
-                ds->GotoBookmark(b);
-                ds->Delete();
-            }
-            m_items.erase(std::find(m_items.begin(), m_items.end(), b));
+    TControlsDisabled quiet(*ds);
+    for (const TBookmark& b : std::vector<TBookmark>(m_items)) {
+        if (ds->BookmarkValid(b)) {
+            ds->GotoBookmark(b);
+            ds->Delete();
         }
-    } catch (...) {
-        ds->EnableControls();
-        throw;
+        m_items.erase(std::find(m_items.begin(), m_items.end(), b));
     }
-    ds->EnableControls();
 }
 
 bool TBookmarkList::Refresh()
@@ -616,9 +572,14 @@ void TCustomDBGrid::Create(TComponent* owner)
     inherited::Create(owner);
     m_dataLink = New<TGridDataLink>();
     m_dataLink->Grid = this;
-    m_columns = New<TDBGridColumns>(this);
+    m_columns = CreateColumns();
     SetDefaultRowHeight(18);
     UpdateLayout();
+}
+
+TDBGridColumns* TCustomDBGrid::CreateColumns()
+{
+    return New<TDBGridColumns>(this);
 }
 
 void TCustomDBGrid::Destroy()
@@ -738,9 +699,9 @@ void TCustomDBGrid::BoundsChanged(int oldWidth, int oldHeight)
 
 void TCustomDBGrid::UpdateLayout()
 {
-    if (!m_columns || m_inLayout)
+    if (!m_columns || Busy(TBusy::InLayout))
         return;
-    TFlagScope scope(m_inLayout);
+    auto busy = MarkBusy(TBusy::InLayout);
     UpdateBufferCount();
     int io = IndicatorOffset();
     int to = TitleOffset();
@@ -785,7 +746,7 @@ void TCustomDBGrid::SyncCurrent()
     row = std::max(row, FixedRows());
     if (col == Col() && row == Row())
         return;
-    TFlagScope scope(m_syncing);
+    auto busy = MarkBusy(TBusy::Syncing);
     // The edit belongs to the cell it was typed into: it was written or
     // thrown away before the data set or the column moved.
     if (TDBInplaceEdit* ed = InplaceEditor())
@@ -796,7 +757,7 @@ void TCustomDBGrid::SyncCurrent()
         ShowEditor();
 }
 
-bool TCustomDBGrid::SelectCell(int, int) { return m_syncing; }
+bool TCustomDBGrid::SelectCell(int, int) { return Busy(TBusy::Syncing); }
 
 bool TCustomDBGrid::CanSizeLine(TGridState state, int index)
 {
@@ -805,7 +766,7 @@ bool TCustomDBGrid::CanSizeLine(TGridState state, int index)
 
 void TCustomDBGrid::ColWidthsChanged()
 {
-    if (!m_inLayout) {
+    if (!Busy(TBusy::InLayout)) {
         // The user dragged a column's line: the column keeps the width.
         int io = IndicatorOffset();
         for (int i = 0; i < m_columns->Count() && io + i < ColCount(); ++i) {
@@ -904,7 +865,7 @@ int TCustomDBGrid::ActiveRow() const
 
 int TCustomDBGrid::PaintedRecNo() const
 {
-    if (m_painting)
+    if (Busy(TBusy::Painting))
         return m_paintedRecNo == 0 ? -1 : m_paintedRecNo;
     TDataSet* ds = m_dataLink->DataSet();
     if (!ds || !m_dataLink->Active())
@@ -1047,7 +1008,7 @@ AnsiString TCustomDBGrid::GetEditText(int, int) { return EditText(); }
 void TCustomDBGrid::SetEditText(int, int, const AnsiString& value)
 {
     // The base commits a pending edit as the cell is left: the field gets it.
-    if (!m_inUpdate)
+    if (!Busy(TBusy::UpdatingData))
         SetEditText(value);
 }
 
@@ -1151,18 +1112,14 @@ void TCustomDBGrid::SetEditorMode(bool v)
 void TCustomDBGrid::UpdateData()
 {
     TDBInplaceEdit* ed = InplaceEditor();
-    if (!ed || !ed->Modified() || m_inUpdate)
+    if (!ed || !ed->Modified() || Busy(TBusy::UpdatingData))
         return;
-    m_inUpdate = true;
-    try {
-        ed->SetModified(false);
-        SetEditText(ed->Text());
-    } catch (...) {
-        ed->SetModified(true);
-        m_inUpdate = false;
-        throw;
-    }
-    m_inUpdate = false;
+    auto busy = MarkBusy(TBusy::UpdatingData);
+    // A field that refuses the text leaves it pending in the editor.
+    TScopeExit keepPending([ed] { ed->SetModified(true); });
+    ed->SetModified(false);
+    SetEditText(ed->Text());
+    keepPending.Dismiss();
 }
 
 // ---------------------------------------------------------------------------
@@ -1183,9 +1140,7 @@ void TCustomDBGrid::LayoutChanged()
         return;
     if (m_columns->State() == csDefault && !m_columns->m_rebuilding) {
         int keep = m_selectedIndex;
-        m_columns->m_rebuilding = true;
         m_columns->RebuildColumns();
-        m_columns->m_rebuilding = false;
         m_selectedIndex = std::min(keep, std::max(0, m_columns->Count() - 1));
     }
     ColumnsChanged();
@@ -1698,7 +1653,10 @@ void TCustomDBGrid::Paint()
     UpdateLayout();
     // The data rows are each painted with the data set pointed at them.
     TDataSet* ds = m_dataLink->Active() ? m_dataLink->DataSet() : nullptr;
-    TPaintedRowGuard guard(ds);
-    TFlagScope scope(m_painting);
+    TScopeExit paintedRowBack([ds, saved = ds ? ds->ActiveRecordOverride() : 0] {
+        if (ds)
+            ds->SetActiveRecordOverride(saved);
+    });
+    auto busy = MarkBusy(TBusy::Painting);
     inherited::Paint();
 }

@@ -24,6 +24,7 @@
 // IndicatorOffset + SelectedIndex.
 
 #include "platform/db/DB.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/core/Collection.h"
 #include "platform/ui/grids/Grids.h"
@@ -166,7 +167,9 @@ enum TDBGridColumnsState { csDefault, csCustomized };
 class TDBGridColumns : public TCollection {
     KW_CLASS(TDBGridColumns, TCollection)
 public:
-    void Create(TCustomDBGrid* grid);
+    // Columns of columnClass (TColumn or a descendant) for the grid.
+    void Create(TCustomDBGrid* grid, TClassOf<TColumn> columnClass);
+    void Create(TCustomDBGrid* grid) { Create(grid, TColumn::StaticClass()); }
 
     TCustomDBGrid* Grid() const { return m_grid; }
     TColumn* Items(int index) const { return static_cast<TColumn*>(TCollection::Items(index)); }
@@ -453,6 +456,8 @@ protected:
     int ColumnWidthWithLine(int width) const;
     // The editor over the current cell, placed again.
     void PlaceEditor();
+    // Makes the grid's columns (a subclass may use its own column class).
+    virtual TDBGridColumns* CreateColumns();
     // The shown custom editor, when the current column has one.
     TWinControl* ActiveCustomEditor() const { return m_customEditor; }
 
@@ -480,10 +485,20 @@ private:
     int m_fixedCols = 0;
     int m_lastRecNo = 0;   // the current record before an insert began
     int m_paintedRecNo = 0; // while a row paints: its record number, 0 for the inserted row
-    bool m_painting = false;
-    bool m_inUpdate = false;
-    bool m_syncing = false; // the grid moves the base's current cell itself
-    bool m_inLayout = false; // the grid sets the base's widths itself
+    // What the grid is in the middle of: a call that comes back into the
+    // grid meanwhile must not start the same work again.
+    enum class TBusy {
+        Painting,     // rows paint, each with the data set pointed at it
+        UpdatingData, // the cell editor's text goes into the field
+        Syncing,      // the grid moves the base's current cell itself
+        InLayout,     // the grid sets the base's counts and widths itself
+    };
+    using TBusyFlags = TSet<TBusy>;
+    bool Busy(TBusy what) const { return m_busy.Contains(what); }
+    // Marks the grid busy with what until the guard ends (the flags as they
+    // were come back, on an exception too).
+    TRestore<TBusyFlags> MarkBusy(TBusy what) { return TRestore<TBusyFlags>(m_busy, m_busy + TBusyFlags{what}); }
+    TBusyFlags m_busy;
 };
 
 // The data grid as forms place it.

@@ -95,6 +95,41 @@ TEST_F(GridTest, ColumnsComeFromTheFields)
     EXPECT_EQ(grid->SelectedField(), cds->FieldByName("NAME"));
 }
 
+// A column that cannot be made while Refuse holds.
+class TRefusedColumn : public TColumn {
+    KW_CLASS(TRefusedColumn, TColumn)
+public:
+    static inline bool Refuse = false;
+    void Create(TCollection* collection) override
+    {
+        inherited::Create(collection);
+        if (Refuse)
+            throw EInvalidOperation("No room for a column");
+    }
+};
+
+class TRefusedColumnsGrid : public TDBGrid {
+    KW_CLASS(TRefusedColumnsGrid, TDBGrid)
+protected:
+    TDBGridColumns* CreateColumns() override { return New<TDBGridColumns>(this, TRefusedColumn::StaticClass()); }
+};
+
+TEST_F(GridTest, ALayoutChangeThatFailsLeavesTheDefaultColumnsToBeRemadeNextTime)
+{
+    auto* g = New<TRefusedColumnsGrid>(form);
+    g->SetParent(form);
+    g->SetDataSource(src);
+    ASSERT_EQ(g->Columns()->Count(), 3);
+    g->SetDataSource(nullptr);
+    TRefusedColumn::Refuse = true;
+    EXPECT_THROW(g->SetDataSource(src), EInvalidOperation);
+    TRefusedColumn::Refuse = false;
+    g->SetDataSource(nullptr);
+    g->SetDataSource(src);
+    EXPECT_EQ(g->Columns()->Count(), 3);
+    EXPECT_EQ(g->Columns()->State(), csDefault);
+}
+
 TEST_F(GridTest, PaintsTheRowsOfTheWindowAndPutsTheCursorBack)
 {
     cds->SetRecNo(4);

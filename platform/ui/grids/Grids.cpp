@@ -3,6 +3,7 @@
 
 #include "platform/ui/grids/Grids.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Forms.h"
 
@@ -559,11 +560,7 @@ void TCustomGrid::UpdateText()
 {
     if (!EditorMode() || m_inUpdateText || !m_editor->Modified())
         return;
-    m_inUpdateText = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_inUpdateText};
+    TRestore updating(m_inUpdateText, true);
     AnsiString text = m_editor->Text();
     SetEditText(m_editCell.X, m_editCell.Y, text);
     m_editor->SetModified(false);
