@@ -2,6 +2,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/display/RasterCanvas_p.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include "platform/ui/core/Backend.h"
 #include "platform/rtl/CodePage.h"
@@ -191,11 +192,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        ++m_busy;
-        struct Leave {
-            int& busy;
-            ~Leave() { --busy; }
-        } leave{m_busy};
+        TRestore busy(m_busy, m_busy + 1);
         switch (e->type()) {
         case QEvent::InputMethodQuery: {
             auto* query = static_cast<QInputMethodQueryEvent*>(e);

@@ -2,6 +2,7 @@
 // painting in its four view styles. Also the caption editor that the list
 // and tree views share.
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -361,11 +362,7 @@ void TListItems::Assign(TPersistent* source)
         inherited::Assign(source);
         return;
     }
-    BeginUpdate();
-    struct End {
-        TListItems* items;
-        ~End() { items->EndUpdate(); }
-    } end{this};
+    TUpdateGuard update(*this);
     Clear();
     for (TListItem* item : other->m_items)
         Add()->Assign(item);
@@ -680,11 +677,7 @@ void TCustomListView::SortIfNeeded()
 
 void TCustomListView::Sort(const std::function<int(TListItem*, TListItem*)>& compare)
 {
-    m_sorting = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_sorting};
+    TRestore sorting(m_sorting, true);
     std::stable_sort(m_items->m_items.begin(), m_items->m_items.end(),
         [&](TListItem* a, TListItem* b) { return compare(a, b) < 0; });
     Invalidate();

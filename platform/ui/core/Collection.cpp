@@ -1,5 +1,7 @@
 #include "platform/ui/core/Collection.h"
 
+#include "platform/rtl/ScopeGuards.h"
+
 #include <algorithm>
 #include <string>
 
@@ -77,16 +79,10 @@ void TCollection::Assign(TPersistent* source)
         inherited::Assign(source);
         return;
     }
-    BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : other->m_items)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TUpdateGuard update(*this);
+    Clear();
+    for (TCollectionItem* item : other->m_items)
+        Add()->Assign(item);
 }
 
 TCollectionItem* TCollection::Items(int index) const

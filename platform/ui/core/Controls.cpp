@@ -1,5 +1,6 @@
 #include "platform/ui/core/Controls.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/MessageQueue_p.h"
@@ -344,14 +345,8 @@ void TControl::SetParentFont(bool value)
 void TControl::ParentFontChanged()
 {
     if (m_parentFont && m_parent) {
-        m_fontSync = true;
-        try {
-            m_font->Assign(m_parent->Font());
-        } catch (...) {
-            m_fontSync = false;
-            throw;
-        }
-        m_fontSync = false;
+        TRestore syncing(m_fontSync, true);
+        m_font->Assign(m_parent->Font());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/core/Dialogs.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/DialogService.h"
 
@@ -200,69 +201,65 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
     const int buttonHeight = 25;
     const int spacing = 8;
 
-    TForm* dlg = New<TForm>(nullptr);
-    try {
-        dlg->SetBorderStyle(bsDialog);
-        dlg->SetPosition(poScreenCenter);
-        dlg->Font()->Assign(Screen->IconFont());
-        dlg->SetCaption(MsgDlgCaption(type));
+    TOwned<TForm> owned = MakeOwned<TForm>(nullptr);
+    TForm* dlg = owned.get();
+    dlg->SetBorderStyle(bsDialog);
+    dlg->SetPosition(poScreenCenter);
+    dlg->Font()->Assign(Screen->IconFont());
+    dlg->SetCaption(MsgDlgCaption(type));
 
-        // The text takes at most half the screen's width; its lines decide
-        // the height.
-        TRect textRect = Rect(0, 0, Screen->Width() / 2, 0);
-        dlg->Canvas()->SetFont(dlg->Font());
-        dlg->Canvas()->DrawText(msg, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        int textLeft = margin;
-        if (type != mtCustom) {
-            auto* icon = New<TDialogIcon>(dlg);
-            icon->SetName("Image");
-            icon->Type = type;
-            icon->SetParent(dlg);
-            icon->SetBounds(margin, margin, 32, 32);
-            textLeft = margin + 32 + margin;
-        }
-        auto* text = New<TDialogText>(dlg);
-        text->SetName("Message");
-        text->SetCaption(msg);
-        text->SetParent(dlg);
-        text->SetBounds(textLeft, margin, textRect.Width(), textRect.Height());
-
-        TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
-        std::vector<TDialogButton*> row;
-        for (int b = mbYes; b <= mbHelp; ++b) {
-            auto btn = static_cast<TMsgDlgBtn>(b);
-            if (!buttons.Contains(btn))
-                continue;
-            auto* button = New<TDialogButton>(dlg);
-            button->SetName(ButtonNames[b]);
-            button->SetCaption(ButtonCaptions[b]);
-            button->ModalResult = ModalResultOf(btn);
-            button->Default = btn == defaultButton;
-            button->Cancel = btn == cancelButton;
-            button->SetParent(dlg);
-            row.push_back(button);
-        }
-        // The default button comes first in tab order, so it has the focus
-        // when the dialog shows.
-        for (TDialogButton* button : row)
-            if (button->Default)
-                button->SetTabOrder(0);
-        int rowWidth = static_cast<int>(row.size()) * buttonWidth + (static_cast<int>(row.size()) - 1) * spacing;
-        int textBottom = std::max(margin + textRect.Height(), type != mtCustom ? margin + 32 : 0);
-        int clientWidth = std::max(rowWidth, textLeft + textRect.Width() - margin) + 2 * margin;
-        int buttonTop = textBottom + 2 * margin;
-        dlg->SetClientWidth(clientWidth);
-        dlg->SetClientHeight(buttonTop + buttonHeight + margin);
-        int x = (clientWidth - rowWidth) / 2;
-        for (TDialogButton* button : row) {
-            button->SetBounds(x, buttonTop, buttonWidth, buttonHeight);
-            x += buttonWidth + spacing;
-        }
-    } catch (...) {
-        dlg->Free();
-        throw;
+    // The text takes at most half the screen's width; its lines decide
+    // the height.
+    TRect textRect = Rect(0, 0, Screen->Width() / 2, 0);
+    dlg->Canvas()->SetFont(dlg->Font());
+    dlg->Canvas()->DrawText(msg, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int textLeft = margin;
+    if (type != mtCustom) {
+        auto* icon = New<TDialogIcon>(dlg);
+        icon->SetName("Image");
+        icon->Type = type;
+        icon->SetParent(dlg);
+        icon->SetBounds(margin, margin, 32, 32);
+        textLeft = margin + 32 + margin;
     }
-    return dlg;
+    auto* text = New<TDialogText>(dlg);
+    text->SetName("Message");
+    text->SetCaption(msg);
+    text->SetParent(dlg);
+    text->SetBounds(textLeft, margin, textRect.Width(), textRect.Height());
+
+    TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
+    std::vector<TDialogButton*> row;
+    for (int b = mbYes; b <= mbHelp; ++b) {
+        auto btn = static_cast<TMsgDlgBtn>(b);
+        if (!buttons.Contains(btn))
+            continue;
+        auto* button = New<TDialogButton>(dlg);
+        button->SetName(ButtonNames[b]);
+        button->SetCaption(ButtonCaptions[b]);
+        button->ModalResult = ModalResultOf(btn);
+        button->Default = btn == defaultButton;
+        button->Cancel = btn == cancelButton;
+        button->SetParent(dlg);
+        row.push_back(button);
+    }
+    // The default button comes first in tab order, so it has the focus
+    // when the dialog shows.
+    for (TDialogButton* button : row)
+        if (button->Default)
+            button->SetTabOrder(0);
+    int rowWidth = static_cast<int>(row.size()) * buttonWidth + (static_cast<int>(row.size()) - 1) * spacing;
+    int textBottom = std::max(margin + textRect.Height(), type != mtCustom ? margin + 32 : 0);
+    int clientWidth = std::max(rowWidth, textLeft + textRect.Width() - margin) + 2 * margin;
+    int buttonTop = textBottom + 2 * margin;
+    dlg->SetClientWidth(clientWidth);
+    dlg->SetClientHeight(buttonTop + buttonHeight + margin);
+    int x = (clientWidth - rowWidth) / 2;
+    for (TDialogButton* button : row) {
+        button->SetBounds(x, buttonTop, buttonWidth, buttonHeight);
+        x += buttonWidth + spacing;
+    }
+    return owned.release();
 }
 
 int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int)

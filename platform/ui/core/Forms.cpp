@@ -3,6 +3,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/MessageQueue_p.h"
@@ -272,27 +273,20 @@ int TCustomForm::RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>
     TCursor savedCursor = Screen->Cursor();
     Screen->SetCursor(crDefault);
     m_formState << fsModal;
-    struct Restore {
-        TCustomForm* form;
-        std::vector<TCustomForm*>& disabled;
-        TCustomForm* previous;
-        TCursor cursor;
-        ~Restore()
-        {
-            form->m_formState >> fsModal;
-            for (TCustomForm* f : disabled)
-                if (IsLiveComponent(f))
-                    f->m_disabledByModal = false;
-            try {
-                form->Hide();
-                if (previous && previous != form && IsLiveComponent(previous) && previous->Visible())
-                    Screen->SetActiveForm(previous);
-            } catch (...) {
-                // Leaving the loop already; the first failure is the one reported.
-            }
-            Screen->SetCursor(cursor);
+    TScopeExit restore([this, &disabled, previous, savedCursor] {
+        m_formState >> fsModal;
+        for (TCustomForm* f : disabled)
+            if (IsLiveComponent(f))
+                f->m_disabledByModal = false;
+        try {
+            Hide();
+            if (previous && previous != this && IsLiveComponent(previous) && previous->Visible())
+                Screen->SetActiveForm(previous);
+        } catch (...) {
+            // Leaving the loop already; the first failure is the one reported.
         }
-    } restore{this, disabled, previous, savedCursor};
+        Screen->SetCursor(savedCursor);
+    });
 
     Show();
     m_modalResult = mrNone;
@@ -399,13 +393,13 @@ void TCustomForm::SetActiveControl(TWinControl* control)
     }
     TWinControl* previous = m_activeControl;
     m_activeControl = control;
-    try {
-        SetWindowFocus();
-    } catch (...) {
+    // A focus change that fails keeps the control that was active.
+    TScopeExit failed([this, control, previous] {
         if (m_activeControl == control)
             m_activeControl = previous;
-        throw;
-    }
+    });
+    SetWindowFocus();
+    failed.Dismiss();
 }
 
 void TCustomForm::FocusControl(TWinControl* control)
@@ -424,39 +418,42 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     TWinControl* oldFocused = m_focusedControl;
     TWinControl* oldActive = m_activeControl;
     m_activeControl = control == this ? nullptr : control;
-    // Exits from the focused control up to the container both share.
-    try {
-        while (m_focusedControl && !m_focusedControl->ContainsControl(control)) {
-            TWinControl* leaving = m_focusedControl;
-            leaving->Perform(CM_EXIT);
-            if (count != m_focusCount)
-                return false;
-            m_focusedControl = leaving->Parent();
-        }
-    } catch (...) {
-        // The exit refused: the focus stays where it was.
+    // Exits from the focused control up to the container both share. An
+    // exit that raises refuses the change: the focus stays where it was.
+    TScopeExit refused([&] {
         if (count == m_focusCount) {
             m_focusedControl = oldFocused;
             m_activeControl = oldActive;
         }
-        throw;
+    });
+    while (m_focusedControl && !m_focusedControl->ContainsControl(control)) {
+        TWinControl* leaving = m_focusedControl;
+        leaving->Perform(CM_EXIT);
+        if (count != m_focusCount) {
+            refused.Dismiss(); // a handler moved the focus on: that stands
+            return false;
+        }
+        m_focusedControl = leaving->Parent();
     }
-    // Enters from below that container down to the control.
+    refused.Dismiss();
+    // Enters from below that container down to the control. An enter that
+    // raises leaves the focus on the control it reached.
     while (m_focusedControl != control) {
         TWinControl* entering = control;
         while (entering->Parent() != m_focusedControl && entering->Parent())
             entering = entering->Parent();
+        KW_ASSERT(entering->Parent() == m_focusedControl, "the focus moves down one parent at a time");
         m_focusedControl = entering;
-        try {
-            entering->Perform(CM_ENTER);
-        } catch (...) {
+        TScopeExit stopped([&] {
             if (count == m_focusCount)
                 m_activeControl = entering == this ? nullptr : entering;
-            throw;
-        }
+        });
+        entering->Perform(CM_ENTER);
+        stopped.Dismiss();
         if (count != m_focusCount)
             return false;
     }
+    KW_ASSERT(m_focusedControl == control, "a focus change that went through ends on its control");
     return true;
 }
 

@@ -1,5 +1,6 @@
 // TGraphic, TBitmap, strips of glyphs and the bitmap canvas back end.
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/GraphicsRecording.h"
 
@@ -161,17 +162,11 @@ void TBitmap::LoadFromResourceName(std::uintptr_t, const AnsiString& name)
     TBitmapResource draw = detail::FindBitmapResource(name);
     if (!draw)
         throw EResNotFound("Resource " + name + " not found");
-    TBitmap* loaded = New<TBitmap>();
-    try {
-        draw(loaded);
-    } catch (...) {
-        loaded->Free();
-        throw;
-    }
+    TOwned<TBitmap> loaded = MakeOwned<TBitmap>();
+    draw(loaded.get());
     SetSize(loaded->Width(), loaded->Height());
     m_pixels = loaded->m_pixels;
     DropBackend(m_canvas);
-    loaded->Free();
     m_resourceName = name;
     Changed();
 }

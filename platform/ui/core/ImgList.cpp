@@ -1,5 +1,6 @@
 #include "platform/ui/core/ImgList.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 
 void TCustomImageList::Create(TComponent* owner)
@@ -99,7 +100,7 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
     }
     // Disabled: the picture's dark pixels become a highlight copy one pixel
     // down and right, and a shadow copy over it; light pixels vanish.
-    auto* emboss = New<TBitmap>();
+    TOwned<TBitmap> emboss = MakeOwned<TBitmap>();
     emboss->SetSize(m_width, m_height);
     auto paint = [&](TColor colour) {
         for (int py = 0; py < m_height; ++py)
@@ -114,7 +115,6 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
     canvas->DrawBitmapPart(Bounds(x + 1, y + 1, m_width, m_height), *emboss, src, ImageListMaskColor);
     paint(ColorToRGB(clBtnShadow));
     canvas->DrawBitmapPart(dest, *emboss, src, ImageListMaskColor);
-    emboss->Free();
 }
 
 bool TCustomImageList::GetBitmap(int index, TBitmap* image)

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Dialogs.h"
@@ -100,11 +101,8 @@ bool TOpenDialog::CanCloseWith(const AnsiString& fileName)
 
 bool TOpenDialog::Execute()
 {
-    TFileDialogForm* form = New<TFileDialogForm>(nullptr);
-    struct Freer {
-        TFileDialogForm* form;
-        ~Freer() { form->Free(); }
-    } freer{form};
+    TOwned<TFileDialogForm> owned = MakeOwned<TFileDialogForm>(nullptr);
+    TFileDialogForm* form = owned.get();
     form->Setup(this);
     if (OnShow)
         OnShow(this);

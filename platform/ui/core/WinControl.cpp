@@ -1,5 +1,6 @@
 #include "platform/ui/core/Controls.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/MessageQueue_p.h"
@@ -142,16 +143,10 @@ void TWinControl::AlignChildren(TControl* control)
     }
     if (m_aligning)
         return;
-    m_aligning = true;
+    TRestore aligning(m_aligning, true);
     m_controlState >> csAlignmentNeeded;
-    try {
-        TRect rect = ClientRect();
-        AlignControls(control, rect);
-    } catch (...) {
-        m_aligning = false;
-        throw;
-    }
-    m_aligning = false;
+    TRect rect = ClientRect();
+    AlignControls(control, rect);
 }
 
 void TWinControl::AlignControls(TControl*, TRect& rect)

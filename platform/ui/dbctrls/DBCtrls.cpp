@@ -1,5 +1,6 @@
 #include "platform/ui/dbctrls/DBCtrls.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
 
@@ -32,13 +33,12 @@ std::vector<AnsiString> ValueItems(const AnsiString& list)
 template<typename C>
 void UpdateOnExit(C* control, TFieldDataLink* link)
 {
-    try {
-        link->UpdateRecord();
-    } catch (...) {
+    TScopeExit keepFocus([control] {
         if (control->CanFocus())
             control->SetFocus();
-        throw;
-    }
+    });
+    link->UpdateRecord();
+    keepFocus.Dismiss();
 }
 } // namespace
 
@@ -343,14 +343,8 @@ TCheckBoxState TDBCheckBox::FieldState() const
 void TDBCheckBox::DataChange(TObject*)
 {
     // Showing the field is not the user's click: no change is marked.
-    m_reading = true;
-    try {
-        SetState(FieldState());
-    } catch (...) {
-        m_reading = false;
-        throw;
-    }
-    m_reading = false;
+    TRestore reading(m_reading, true);
+    SetState(FieldState());
 }
 
 void TDBCheckBox::UpdateData(TObject*)
@@ -429,15 +423,9 @@ void TDBComboBox::DataChange(TObject*)
     // that choice back.
     if (DroppedDown() || m_choosing)
         return;
-    m_reading = true;
-    try {
-        TField* f = Field();
-        SetText(f ? TextOfField(f) : AnsiString());
-    } catch (...) {
-        m_reading = false;
-        throw;
-    }
-    m_reading = false;
+    TRestore reading(m_reading, true);
+    TField* f = Field();
+    SetText(f ? TextOfField(f) : AnsiString());
 }
 
 void TDBComboBox::UpdateData(TObject*)
@@ -448,16 +436,8 @@ void TDBComboBox::UpdateData(TObject*)
 
 bool TDBComboBox::EditForChoice()
 {
-    m_choosing = true;
-    bool editing = false;
-    try {
-        editing = m_data.Link()->Edit();
-    } catch (...) {
-        m_choosing = false;
-        throw;
-    }
-    m_choosing = false;
-    return editing;
+    TRestore choosing(m_choosing, true);
+    return m_data.Link()->Edit();
 }
 
 void TDBComboBox::Change()

@@ -1,5 +1,6 @@
 #include "platform/ui/gridkit/wwdbgrid.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -174,11 +175,7 @@ void TwwDBGrid::SelectedChanged(TObject*)
 {
     if (m_applyingSelected)
         return;
-    m_applyingSelected = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_applyingSelected};
+    TRestore applying(m_applyingSelected, true);
     if (m_selected->Count() == 0) {
         Columns()->SetState(csDefault);
         return;

@@ -790,11 +790,7 @@ void TCustomGrid::DoEnter()
     // The focus is still on its way here, so the editor opens without it;
     // the first key typed gives it the focus.
     if (m_options.Contains(goAlwaysShowEditor)) {
-        m_entering = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{m_entering};
+        TRestore entering(m_entering, true);
         ShowEditor();
     }
     Invalidate();

@@ -1,5 +1,6 @@
 #include "platform/ui/stdctrls/ExtCtrls.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <algorithm>
@@ -337,14 +338,9 @@ void TPicture::SetGraphic(TGraphic* graphic)
         return;
     TGraphic* copy = nullptr;
     if (graphic) {
-        auto* bitmap = New<TBitmap>();
-        try {
-            bitmap->Assign(graphic);
-        } catch (...) {
-            bitmap->Free();
-            throw;
-        }
-        copy = bitmap;
+        TOwned<TBitmap> bitmap = MakeOwned<TBitmap>();
+        bitmap->Assign(graphic);
+        copy = bitmap.release();
         copy->OnChange = MakeEvent(this, &TPicture::GraphicChanged);
     }
     FreeAndNil(m_graphic);

@@ -1,5 +1,7 @@
 #include "platform/ui/stdctrls/RadioGroup.h"
 
+#include "platform/rtl/ScopeGuards.h"
+
 #include <algorithm>
 
 // One button of a radio group: it tells the group of its check and passes
@@ -107,11 +109,7 @@ void TCustomRadioGroup::ItemsChanged(TObject*)
 
 void TCustomRadioGroup::UpdateButtons()
 {
-    m_updating = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_updating};
+    TRestore updating(m_updating, true);
     int count = m_items->Count();
     while (ButtonCount() > count) {
         m_buttons.back()->Free();

@@ -1,4 +1,5 @@
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 #include "platform/ui/stdctrls/StdCtrls_p.h"
 
@@ -178,11 +179,7 @@ void TCustomEdit::WndProc(TMessage& m)
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        struct Flag {
-            bool& flag;
-            ~Flag() { flag = false; }
-        } guard{m_mouseFocusing};
-        m_mouseFocusing = true;
+        TRestore focusing(m_mouseFocusing, true);
         inherited::WndProc(m);
         return;
     }
