@@ -421,10 +421,9 @@ void TListItems::Remove(TListItem* item)
 
 void TListItems::Clear()
 {
-    BeginUpdate();
+    TUpdateGuard update(*this);
     while (!m_items.empty())
         Delete(Count() - 1);
-    EndUpdate();
 }
 
 int TListItems::IndexOf(const TListItem* item) const

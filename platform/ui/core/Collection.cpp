@@ -115,10 +115,9 @@ void TCollection::Clear()
 {
     if (m_items.empty())
         return;
-    BeginUpdate();
+    TUpdateGuard update(*this);
     while (!m_items.empty())
         m_items.back()->Free();
-    EndUpdate();
 }
 
 void TCollection::BeginUpdate()

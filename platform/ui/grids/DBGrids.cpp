@@ -1258,141 +1258,208 @@ void TCustomDBGrid::KeyDown(WORD& key, TShiftState shift)
     TDataSet* ds = m_dataLink->DataSet();
     if (!ds || !m_dataLink->Active())
         return;
-    bool ctrl = shift.Contains(ssCtrl);
-    bool multi = m_options.Contains(dgMultiSelect);
-    auto extendSelection = [&] {
-        if (multi && shift.Contains(ssShift))
-            m_selectedRows.SetCurrentRowSelected(true);
-        else if (multi && !ctrl)
-            m_selectedRows.Clear();
-    };
-    auto nextColumn = [&](int step) {
-        int next = NextVisibleColumn(m_selectedIndex, step);
-        if (next >= 0) {
-            SelectColumn(next);
-            return true;
-        }
-        return false;
-    };
-    WORD handled = key;
+    bool used = false;
     switch (key) {
-    case VK_UP:
-        if (Inserting() && !ds->Modified() && !EditorModified() && AtLastRecord()) {
-            HideEditor();
-            ds->Cancel();
-        } else {
-            extendSelection();
-            MoveBy(-1);
-            extendSelection();
-        }
-        break;
-    case VK_DOWN:
-        if (Inserting() && !ds->Modified() && !EditorModified() && AtLastRecord())
-            break;
-        extendSelection();
-        MoveBy(1);
-        // Past the last row a new one is appended, when the grid may do it.
-        if (ds->Eof() && CanAppend())
-            ds->Append();
-        extendSelection();
-        break;
-    case VK_PRIOR:
-        MoveBy(-VisibleRowCount());
-        break;
-    case VK_NEXT:
-        MoveBy(VisibleRowCount());
-        break;
-    case VK_HOME:
-        if (ctrl) {
-            UpdateData();
-            ds->First();
-        } else if (!m_options.Contains(dgRowSelect))
-            SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
-        break;
-    case VK_END:
-        if (ctrl) {
-            UpdateData();
-            ds->Last();
-        } else if (!m_options.Contains(dgRowSelect))
-            SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
-        break;
-    case VK_LEFT:
-        if (!m_options.Contains(dgRowSelect))
-            nextColumn(-1);
-        break;
-    case VK_RIGHT:
-        if (!m_options.Contains(dgRowSelect))
-            nextColumn(1);
-        break;
-    case VK_TAB:
-        if (!m_options.Contains(dgTabs)) {
-            handled = 0;
-            break;
-        }
-        if (shift.Contains(ssShift)) {
-            if (!nextColumn(-1) && !ds->Bof()) {
-                MoveBy(-1);
-                SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
-            }
-        } else if (!nextColumn(1)) {
-            MoveBy(1);
-            if (ds->Eof() && CanAppend())
-                ds->Append();
-            SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
-        }
-        break;
-    case VK_RETURN:
-        // Enter commits the cell; a second Enter opens the editor again.
-        if (EditorMode())
-            SetEditorMode(false);
-        else
-            ShowEditor();
-        if (m_options.Contains(dgAlwaysShowEditor))
-            ShowEditor();
-        break;
-    case VK_ESCAPE:
-        if (EditorModified()) {
-            InplaceEditor()->SetText(EditText());
-            InplaceEditor()->SelectAll();
-        } else if (IsEditState(ds->State())) {
-            HideEditor();
-            ds->Cancel();
-        } else
-            HideEditor();
-        break;
-    case VK_F2:
-        ShowEditor();
-        break;
-    case VK_INSERT:
-        if (!ctrl && CanAppend()) {
-            UpdateData();
-            ds->Insert();
-        }
-        break;
-    case VK_DELETE:
-        if (!ctrl || ds->IsEmpty() || m_readOnly || !ds->CanModify()) {
-            handled = 0;
-            break;
-        }
-        if (!m_options.Contains(dgConfirmDelete) ||
-            MessageDlg(multi && m_selectedRows.Count() > 0 ? "Delete all selected records?" : "Delete record?",
-                mtConfirmation, {mbOK, mbCancel}, 0) == mrOk) {
-            HideEditor();
-            if (multi && m_selectedRows.Count() > 0)
-                m_selectedRows.Delete();
-            else
-                ds->Delete();
-        }
-        break;
-    case VK_SPACE:
-        handled = 0;
-        break;
-    default:
-        handled = 0;
-        break;
+    case VK_UP: used = KeyUpArrow(*ds, shift); break;
+    case VK_DOWN: used = KeyDownArrow(*ds, shift); break;
+    case VK_PRIOR: used = KeyPageUp(); break;
+    case VK_NEXT: used = KeyPageDown(); break;
+    case VK_HOME: used = KeyHome(*ds, shift); break;
+    case VK_END: used = KeyEnd(*ds, shift); break;
+    case VK_LEFT: used = KeyLeftArrow(); break;
+    case VK_RIGHT: used = KeyRightArrow(); break;
+    case VK_TAB: used = KeyTab(*ds, shift); break;
+    case VK_RETURN: used = KeyReturn(); break;
+    case VK_ESCAPE: used = KeyEscape(*ds); break;
+    case VK_F2: used = KeyF2(); break;
+    case VK_INSERT: used = KeyInsert(*ds, shift); break;
+    case VK_DELETE: used = KeyDelete(*ds, shift); break;
+    default: break;
     }
-    if (handled)
+    if (used)
         key = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The keys, one each: true when the key was used.
+
+void TCustomDBGrid::ExtendSelection(TShiftState shift)
+{
+    if (!m_options.Contains(dgMultiSelect))
+        return;
+    if (shift.Contains(ssShift))
+        m_selectedRows.SetCurrentRowSelected(true);
+    else if (!shift.Contains(ssCtrl))
+        m_selectedRows.Clear();
+}
+
+bool TCustomDBGrid::StepColumn(int step)
+{
+    int next = NextVisibleColumn(m_selectedIndex, step);
+    if (next < 0)
+        return false;
+    SelectColumn(next);
+    return true;
+}
+
+bool TCustomDBGrid::UntouchedAppendedRow(TDataSet& ds) const
+{
+    return Inserting() && !ds.Modified() && !EditorModified() && AtLastRecord();
+}
+
+bool TCustomDBGrid::KeyUpArrow(TDataSet& ds, TShiftState shift)
+{
+    // Up from a new last row nobody typed into takes it back.
+    if (UntouchedAppendedRow(ds)) {
+        HideEditor();
+        ds.Cancel();
+        return true;
+    }
+    ExtendSelection(shift);
+    MoveBy(-1);
+    ExtendSelection(shift);
+    return true;
+}
+
+bool TCustomDBGrid::KeyDownArrow(TDataSet& ds, TShiftState shift)
+{
+    if (UntouchedAppendedRow(ds))
+        return true;
+    ExtendSelection(shift);
+    MoveBy(1);
+    // Past the last row a new one is appended, when the grid may do it.
+    if (ds.Eof() && CanAppend())
+        ds.Append();
+    ExtendSelection(shift);
+    return true;
+}
+
+bool TCustomDBGrid::KeyPageUp()
+{
+    MoveBy(-VisibleRowCount());
+    return true;
+}
+
+bool TCustomDBGrid::KeyPageDown()
+{
+    MoveBy(VisibleRowCount());
+    return true;
+}
+
+bool TCustomDBGrid::KeyHome(TDataSet& ds, TShiftState shift)
+{
+    if (shift.Contains(ssCtrl)) {
+        UpdateData();
+        ds.First();
+    } else if (!m_options.Contains(dgRowSelect)) {
+        SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
+    }
+    return true;
+}
+
+bool TCustomDBGrid::KeyEnd(TDataSet& ds, TShiftState shift)
+{
+    if (shift.Contains(ssCtrl)) {
+        UpdateData();
+        ds.Last();
+    } else if (!m_options.Contains(dgRowSelect)) {
+        SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
+    }
+    return true;
+}
+
+bool TCustomDBGrid::KeyLeftArrow()
+{
+    if (!m_options.Contains(dgRowSelect))
+        StepColumn(-1);
+    return true;
+}
+
+bool TCustomDBGrid::KeyRightArrow()
+{
+    if (!m_options.Contains(dgRowSelect))
+        StepColumn(1);
+    return true;
+}
+
+bool TCustomDBGrid::KeyTab(TDataSet& ds, TShiftState shift)
+{
+    // Without dgTabs, Tab leaves the grid.
+    if (!m_options.Contains(dgTabs))
+        return false;
+    if (shift.Contains(ssShift)) {
+        if (!StepColumn(-1) && !ds.Bof()) {
+            MoveBy(-1);
+            SelectColumn(std::max(0, NextVisibleColumn(m_columns->Count(), -1)));
+        }
+    } else if (!StepColumn(1)) {
+        MoveBy(1);
+        if (ds.Eof() && CanAppend())
+            ds.Append();
+        SelectColumn(std::max(0, NextVisibleColumn(-1, 1)));
+    }
+    return true;
+}
+
+bool TCustomDBGrid::KeyReturn()
+{
+    // Enter commits the cell; a second Enter opens the editor again.
+    if (EditorMode())
+        SetEditorMode(false);
+    else
+        ShowEditor();
+    if (m_options.Contains(dgAlwaysShowEditor))
+        ShowEditor();
+    return true;
+}
+
+bool TCustomDBGrid::KeyEscape(TDataSet& ds)
+{
+    // Escape takes back the cell's typing first, then the row's edit.
+    if (EditorModified()) {
+        InplaceEditor()->SetText(EditText());
+        InplaceEditor()->SelectAll();
+    } else if (IsEditState(ds.State())) {
+        HideEditor();
+        ds.Cancel();
+    } else {
+        HideEditor();
+    }
+    return true;
+}
+
+bool TCustomDBGrid::KeyF2()
+{
+    ShowEditor();
+    return true;
+}
+
+bool TCustomDBGrid::KeyInsert(TDataSet& ds, TShiftState shift)
+{
+    if (!shift.Contains(ssCtrl) && CanAppend()) {
+        UpdateData();
+        ds.Insert();
+    }
+    return true;
+}
+
+bool TCustomDBGrid::KeyDelete(TDataSet& ds, TShiftState shift)
+{
+    // Ctrl+Delete deletes the row (or the selected rows); a plain Delete is
+    // the editor's.
+    if (!shift.Contains(ssCtrl) || ds.IsEmpty() || m_readOnly || !ds.CanModify())
+        return false;
+    bool selection = m_options.Contains(dgMultiSelect) && m_selectedRows.Count() > 0;
+    if (m_options.Contains(dgConfirmDelete)
+        && MessageDlg(selection ? "Delete all selected records?" : "Delete record?", mtConfirmation,
+               {mbOK, mbCancel}, 0) != mrOk)
+        return true;
+    HideEditor();
+    if (selection)
+        m_selectedRows.Delete();
+    else
+        ds.Delete();
+    return true;
 }
 
 void TCustomDBGrid::KeyPress(char& key)

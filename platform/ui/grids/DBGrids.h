@@ -466,6 +466,28 @@ private:
     friend class TGridDataLink;
     friend class TDBGridColumns;
     void FirstVisibleColumn();
+    // The keys KeyDown handles, one each; true when the key was used.
+    bool KeyUpArrow(TDataSet& ds, TShiftState shift);
+    bool KeyDownArrow(TDataSet& ds, TShiftState shift);
+    bool KeyPageUp();
+    bool KeyPageDown();
+    bool KeyHome(TDataSet& ds, TShiftState shift);
+    bool KeyEnd(TDataSet& ds, TShiftState shift);
+    bool KeyLeftArrow();
+    bool KeyRightArrow();
+    bool KeyTab(TDataSet& ds, TShiftState shift);
+    bool KeyReturn();
+    bool KeyEscape(TDataSet& ds);
+    bool KeyF2();
+    bool KeyInsert(TDataSet& ds, TShiftState shift);
+    bool KeyDelete(TDataSet& ds, TShiftState shift);
+    // With dgMultiSelect, a move with Shift selects the rows it crosses and
+    // one without Shift or Ctrl drops the selection.
+    void ExtendSelection(TShiftState shift);
+    // To the next visible column that way; false at the end.
+    bool StepColumn(int step);
+    // The new last row was appended and nothing was typed into it.
+    bool UntouchedAppendedRow(TDataSet& ds) const;
     // A column was added, removed or changed.
     void ColumnsChanged();
     int NextVisibleColumn(int from, int step) const;
