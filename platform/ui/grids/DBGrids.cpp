@@ -1,5 +1,6 @@
 #include "platform/ui/grids/DBGrids.h"
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
@@ -1067,12 +1068,14 @@ void TCustomDBGrid::ShowEditor()
         PlaceEditor();
         if (custom->CanFocus())
             custom->SetFocus();
+        KW_ASSERT(!EditorMode(), "a column's own control and the cell editor never show at once");
         return;
     }
     inherited::ShowEditor();
     TDBInplaceEdit* ed = InplaceEditor();
     if (!ed || !ed->Visible())
         return;
+    KW_ASSERT(!m_customEditor, "a column's own control and the cell editor never show at once");
     TField* f = column->Field();
     ed->SetEditStyle(EditStyleOf(column));
     ed->PickList()->Assign(column->PickList());

@@ -3,6 +3,7 @@
 
 #include "platform/ui/grids/Grids.h"
 
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Forms.h"
@@ -541,6 +542,7 @@ void TCustomGrid::ShowEditor()
     m_editor->SelectAll();
     ClampInView();
     m_editor->Move(CellRect(m_editCell.X, m_editCell.Y));
+    KW_ASSERT(EditorMode(), "a shown editor puts the grid in editor mode");
     if (!m_entering && ContainsFocus() && m_editor->CanFocus())
         m_editor->SetFocus();
 }
@@ -553,6 +555,7 @@ void TCustomGrid::HideEditor()
     if (m_editor->Focused() && CanFocus())
         SetFocus();
     m_editor->Hide();
+    KW_ASSERT(!EditorMode(), "a hidden editor takes the grid out of editor mode");
     InvalidateCell(m_editCell.X, m_editCell.Y);
 }
 
