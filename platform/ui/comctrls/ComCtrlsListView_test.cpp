@@ -41,14 +41,14 @@ public:
             item->SubItems()->Add(std::string("2024-0") + name);
         }
         lv->OnSelectItem = MakeEvent(this, &TListForm::SelectItem);
-        edit = Add<testdoubles::TEdit>(this, "edit", 0, 150);
+        edit = Add<testdoubles::TTestEdit>(this, "edit", 0, 150);
     }
     void SelectItem(TObject*, TListItem* item, bool selected)
     {
         Trace() += (selected ? "+" : "-") + ItemName(item) + ";";
     }
     TListView* lv = nullptr;
-    testdoubles::TEdit* edit = nullptr;
+    testdoubles::TTestEdit* edit = nullptr;
 };
 
 class TListViewTest : public testdoubles::UiTest {

@@ -29,7 +29,7 @@ public:
             ts[i]->SetName(AnsiString("ts") + AnsiString(std::to_string(i)));
             ts[i]->SetCaption(AnsiString("Page") + AnsiString(std::to_string(i)));
             ts[i]->SetPageControl(pg);
-            ed[i] = Add<testdoubles::TEdit>(ts[i], (std::string("ed") + std::to_string(i)).c_str(), 10, 10);
+            ed[i] = Add<testdoubles::TTestEdit>(ts[i], (std::string("ed") + std::to_string(i)).c_str(), 10, 10);
         }
         pg->OnChanging = MakeEvent(this, &TPagesForm::Changing);
         pg->OnChange = MakeEvent(this, &TPagesForm::Changed);
@@ -43,7 +43,7 @@ public:
 
     TPageControl* pg = nullptr;
     TTabSheet* ts[3] = {};
-    testdoubles::TEdit* ed[3] = {};
+    testdoubles::TTestEdit* ed[3] = {};
     bool Allow = true;
 };
 

@@ -16,10 +16,10 @@ class TControlTest : public UiTest {};
 TEST_F(TControlTest, OwnerAndParentAreSeparateTrees)
 {
     auto* form = New<TForm>(nullptr);
-    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
-    auto* edit = Add<TEdit>(panel, "ed", 10, 10);
+    auto* panel = Add<TTestPanel>(form, "pnl", 0, 0, 200, 100);
+    auto* edit = Add<TTestEdit>(panel, "ed", 10, 10);
     // A label owned by the edit sits on the edit's parent.
-    auto* label = New<TLabel>(edit);
+    auto* label = New<TTestLabel>(edit);
     label->SetParent(edit->Parent());
     EXPECT_EQ(label->Owner(), edit);
     EXPECT_EQ(label->Parent(), panel);
@@ -36,8 +36,8 @@ TEST_F(TControlTest, OwnerAndParentAreSeparateTrees)
 TEST_F(TControlTest, FreeingAParentFreesWhatSitsOnIt)
 {
     auto* form = New<TForm>(nullptr);
-    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
-    Add<TEdit>(panel, "ed", 10, 10);
+    auto* panel = Add<TTestPanel>(form, "pnl", 0, 0, 200, 100);
+    Add<TTestEdit>(panel, "ed", 10, 10);
     EXPECT_EQ(form->ComponentCount(), 2);
     panel->Free();
     EXPECT_EQ(form->ComponentCount(), 0);
@@ -46,10 +46,10 @@ TEST_F(TControlTest, FreeingAParentFreesWhatSitsOnIt)
 
 TEST_F(TControlTest, AlignedChildrenShareTheClientAreaAndFollowResizes)
 {
-    auto* panel = New<TPanel>(nullptr);
+    auto* panel = New<TTestPanel>(nullptr);
     panel->SetBounds(0, 0, 200, 100);
     auto make = [&](const char* name, TAlign align, int w, int h) {
-        auto* c = New<TPanel>(panel);
+        auto* c = New<TTestPanel>(panel);
         c->SetName(name);
         c->SetBounds(0, 0, w, h);
         c->SetParent(panel);
@@ -81,13 +81,13 @@ TEST_F(TControlTest, AlignedChildrenShareTheClientAreaAndFollowResizes)
 
 TEST_F(TControlTest, AnchorsKeepTheDistanceToTheAnchoredEdges)
 {
-    auto* panel = New<TPanel>(nullptr);
+    auto* panel = New<TTestPanel>(nullptr);
     panel->SetBounds(0, 0, 200, 100);
-    auto* right = New<TPanel>(panel);
+    auto* right = New<TTestPanel>(panel);
     right->SetParent(panel);
     right->SetBounds(150, 10, 40, 20);
     right->SetAnchors({akRight, akTop});
-    auto* stretch = New<TPanel>(panel);
+    auto* stretch = New<TTestPanel>(panel);
     stretch->SetParent(panel);
     stretch->SetBounds(10, 50, 180, 40);
     stretch->SetAnchors({akLeft, akRight, akBottom, akTop});
@@ -99,8 +99,8 @@ TEST_F(TControlTest, AnchorsKeepTheDistanceToTheAnchoredEdges)
 
 TEST_F(TControlTest, ColourAndFontFollowTheParentUntilSet)
 {
-    auto* panel = New<TPanel>(nullptr);
-    auto* edit = New<TEdit>(panel);
+    auto* panel = New<TTestPanel>(nullptr);
+    auto* edit = New<TTestEdit>(panel);
     edit->SetParent(panel);
     panel->SetColor(clRed);
     panel->Font()->SetHeight(-20);
@@ -124,8 +124,8 @@ TEST_F(TControlTest, Ctl3DFollowsTheParentUntilSetAndAgainWhenParentCtl3DIsSwitc
 {
     auto* form = New<TForm>(nullptr);
     form->SetCtl3D(false);
-    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
-    auto* edit = Add<TEdit>(panel, "ed", 10, 10);
+    auto* panel = Add<TTestPanel>(form, "pnl", 0, 0, 200, 100);
+    auto* edit = Add<TTestEdit>(panel, "ed", 10, 10);
     // Taken over on arrival and passed down through the panel.
     EXPECT_FALSE(panel->Ctl3D());
     EXPECT_FALSE(edit->Ctl3D());
@@ -146,7 +146,7 @@ TEST_F(TControlTest, Ctl3DFollowsTheParentUntilSetAndAgainWhenParentCtl3DIsSwitc
 TEST_F(TControlTest, PublishedPropertiesWorkByName)
 {
     auto* form = New<TForm>(nullptr);
-    auto* edit = Add<TEdit>(form, "edName", 1, 2);
+    auto* edit = Add<TTestEdit>(form, "edName", 1, 2);
     SetOrdProp(edit, "left", 33);
     SetStrProp(edit, "Caption", GB("品号"));
     SetEnumProp(edit, "Align", "alClient");
@@ -167,7 +167,7 @@ TEST_F(TControlTest, PublishedPropertiesWorkByName)
 
 TEST_F(TControlTest, RenamingFollowsTheCaptionOnlyWhileTheyAreEqual)
 {
-    auto* panel = New<TPanel>(nullptr);
+    auto* panel = New<TTestPanel>(nullptr);
     panel->SetName("Panel1");
     EXPECT_EQ(panel->Caption(), "Panel1");
     panel->SetCaption("Head");
@@ -178,12 +178,12 @@ TEST_F(TControlTest, RenamingFollowsTheCaptionOnlyWhileTheyAreEqual)
 
 TEST_F(TControlTest, ZOrderDecidesHitTesting)
 {
-    auto* panel = New<TPanel>(nullptr);
+    auto* panel = New<TTestPanel>(nullptr);
     panel->SetBounds(0, 0, 100, 100);
-    auto* a = New<TLabel>(panel);
+    auto* a = New<TTestLabel>(panel);
     a->SetParent(panel);
     a->SetBounds(0, 0, 50, 50);
-    auto* b = New<TLabel>(panel);
+    auto* b = New<TTestLabel>(panel);
     b->SetParent(panel);
     b->SetBounds(25, 25, 50, 50);
     EXPECT_EQ(panel->ControlAtPos({30, 30}, false), b);
@@ -201,8 +201,8 @@ TEST_F(TControlTest, ClientAndScreenCoordinatesGoThroughTheParents)
     auto* form = New<TForm>(nullptr);
     form->SetBorderStyle(bsDialog);
     form->SetBounds(100, 50, 300, 200);
-    auto* panel = Add<TPanel>(form, "pnl", 10, 20, 200, 100);
-    auto* edit = Add<TEdit>(panel, "ed", 5, 6);
+    auto* panel = Add<TTestPanel>(form, "pnl", 10, 20, 200, 100);
+    auto* edit = Add<TTestEdit>(panel, "ed", 5, 6);
     // The client area starts inside the frame (3) and below the caption (19).
     EXPECT_EQ(form->ClientRect(), Rect(0, 0, 294, 175));
     EXPECT_EQ(edit->ClientToScreen({1, 1}), Point(100 + 3 + 10 + 5 + 1, 50 + 22 + 20 + 6 + 1));
@@ -258,8 +258,8 @@ TEST_F(TControlTest, TheWheelGoesToTheFocusedControlAndUpItsParentsUntilOneUsesI
     form->SetName("frm");
     form->SetBorderStyle(bsNone);
     form->SetBounds(100, 50, 400, 300);
-    auto* panel = Add<TPanel>(form, "pnl", 0, 0, 200, 100);
-    auto* edit = Add<TEdit>(panel, "ed", 10, 10);
+    auto* panel = Add<TTestPanel>(form, "pnl", 0, 0, 200, 100);
+    auto* edit = Add<TTestEdit>(panel, "ed", 10, 10);
     form->Show();
     edit->SetFocus();
     TraceWheel(form, false);
@@ -284,7 +284,7 @@ TEST_F(TControlTest, TheWheelGoesToTheFocusedControlAndUpItsParentsUntilOneUsesI
 TEST_F(TControlTest, EachWholeNotchIsOneWheelDownOrUp)
 {
     auto* form = New<TForm>(nullptr);
-    auto* edit = Add<TEdit>(form, "ed", 10, 10);
+    auto* edit = Add<TTestEdit>(form, "ed", 10, 10);
     TraceWheel(edit, false);
     edit->OnMouseWheel = nullptr;
     auto wheel = [edit](int delta) { return edit->Perform(WM_MOUSEWHEEL, TWMMouseWheel::MakeWParam({}, delta), 0); };
@@ -334,10 +334,10 @@ TEST_F(TControlTest, PostedMessagesWaitForTheLoopAndSentOnesDoNot)
 TEST_F(TControlTest, AComponentInLParamIsUsedOnlyWhenItIsLive)
 {
     auto* receiver = New<TRecordingControl>(nullptr);
-    auto* asker = New<TEdit>(nullptr);
+    auto* asker = New<TTestEdit>(nullptr);
     asker->SetName("edAsker");
     receiver->Perform(WM_USER + 10, 0, reinterpret_cast<LPARAM>(asker));
-    TEdit* gone = asker;
+    TTestEdit* gone = asker;
     asker->Free();
     receiver->Perform(WM_USER + 10, 0, reinterpret_cast<LPARAM>(gone));
     receiver->Perform(WM_USER + 10, 0, 0x12345678);
@@ -365,7 +365,7 @@ TEST_F(TControlTest, AFormPaintsItsControlsInZOrderClippedToTheirBounds)
     auto* form = New<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(0, 0, 60, 40);
-    auto* panel = Add<TPanel>(form, "pnl", 30, 0, 30, 40);
+    auto* panel = Add<TTestPanel>(form, "pnl", 30, 0, 30, 40);
     panel->SetColor(clYellow);
     auto* box = Add<TBox>(form, "box", 5, 5, 10, 10);
     box->SetColor(clRed);

@@ -75,7 +75,7 @@ TEST_F(TNobodyScriptedTest, AnInputHandlersExceptionIsReportedInABoxThatIsAnswer
 {
     Application->SetTitle("KWAT27");
     auto* f = New<TForm>(nullptr);
-    auto* btn = Add<TButton>(f, "btn", 10, 10, 75, 25);
+    auto* btn = Add<TTestButton>(f, "btn", 10, 10, 75, 25);
     btn->OnClick = MakeEvent<void(TObject*)>([](TObject*) { throw EDatabaseError("Key violation"); });
     f->Show();
     ScriptedUser().Click(btn);

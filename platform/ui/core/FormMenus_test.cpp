@@ -24,8 +24,8 @@ public:
         SetBounds(0, 0, 300, 200);
         menu = New<TMainMenu>(this);
         menu->Items()->Add(Item("mnSave", 'S'));
-        panel = Add<testdoubles::TPanel>(this, "panel", 0, 0, 200, 100);
-        edit = Add<testdoubles::TEdit>(panel, "edit", 10, 10);
+        panel = Add<testdoubles::TTestPanel>(this, "panel", 0, 0, 200, 100);
+        edit = Add<testdoubles::TTestEdit>(panel, "edit", 10, 10);
         popup = New<TPopupMenu>(this);
         popup->SetName("pmPanel");
         popup->Items()->Add(Item("mnDelete", VK_DELETE));
@@ -46,8 +46,8 @@ public:
 
     TMainMenu* menu = nullptr;
     TPopupMenu* popup = nullptr;
-    testdoubles::TPanel* panel = nullptr;
-    testdoubles::TEdit* edit = nullptr;
+    testdoubles::TTestPanel* panel = nullptr;
+    testdoubles::TTestEdit* edit = nullptr;
 };
 
 class TFormMenusTest : public testdoubles::UiTest {

@@ -18,21 +18,21 @@ public:
         inherited::Create(owner);
         SetBorderStyle(bsNone);
         SetBounds(0, 0, 400, 300);
-        pnlA = Add<TPanel>(this, "pnlA", 0, 0, 200, 100);
-        ed1 = Add<TEdit>(pnlA, "ed1", 10, 10);
-        ed2 = Add<TEdit>(pnlA, "ed2", 10, 40);
-        pnlB = Add<TPanel>(this, "pnlB", 0, 100, 200, 100);
-        ed3 = Add<TEdit>(pnlB, "ed3", 10, 10);
-        ed4 = Add<TEdit>(pnlB, "ed4", 10, 40);
-        btnOK = Add<TButton>(this, "btnOK", 10, 250, 75, 25);
+        pnlA = Add<TTestPanel>(this, "pnlA", 0, 0, 200, 100);
+        ed1 = Add<TTestEdit>(pnlA, "ed1", 10, 10);
+        ed2 = Add<TTestEdit>(pnlA, "ed2", 10, 40);
+        pnlB = Add<TTestPanel>(this, "pnlB", 0, 100, 200, 100);
+        ed3 = Add<TTestEdit>(pnlB, "ed3", 10, 10);
+        ed4 = Add<TTestEdit>(pnlB, "ed4", 10, 40);
+        btnOK = Add<TTestButton>(this, "btnOK", 10, 250, 75, 25);
     }
-    TPanel* pnlA = nullptr;
-    TPanel* pnlB = nullptr;
-    TEdit* ed1 = nullptr;
-    TEdit* ed2 = nullptr;
-    TEdit* ed3 = nullptr;
-    TEdit* ed4 = nullptr;
-    TButton* btnOK = nullptr;
+    TTestPanel* pnlA = nullptr;
+    TTestPanel* pnlB = nullptr;
+    TTestEdit* ed1 = nullptr;
+    TTestEdit* ed2 = nullptr;
+    TTestEdit* ed3 = nullptr;
+    TTestEdit* ed4 = nullptr;
+    TTestButton* btnOK = nullptr;
 };
 
 class TFormTest : public UiTest {
@@ -152,7 +152,7 @@ TEST_F(TFormTest, ArrowsMoveAmongSiblingsUnlessTheControlWantsThem)
 {
     auto* f = ShowForm();
     f->btnOK->SetFocus();
-    auto* btn2 = Add<TButton>(f, "btn2", 100, 250, 75, 25);
+    auto* btn2 = Add<TTestButton>(f, "btn2", 100, 250, 75, 25);
     ScriptedUser().PressKey(VK_RIGHT);
     EXPECT_EQ(f->ActiveControl(), btn2); // siblings only, not into the panels
     f->ed1->SetFocus();
@@ -195,7 +195,7 @@ TEST_F(TFormTest, EnterAndEscapeGoToTheDefaultAndCancelButtons)
     auto* f = ShowForm();
     f->btnOK->Default = true;
     f->btnOK->OnClick = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "ok;"; });
-    auto* btnCancel = Add<TButton>(f, "btnCancel", 100, 250, 75, 25);
+    auto* btnCancel = Add<TTestButton>(f, "btnCancel", 100, 250, 75, 25);
     btnCancel->Cancel = true;
     btnCancel->OnClick = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "cancel;"; });
     f->ed1->OnKeyPress = MakeEvent<void(TObject*, char&)>([](TObject*, char& key) { Trace() += "press " + std::to_string(key) + ";"; });
@@ -211,7 +211,7 @@ TEST_F(TFormTest, EnterAndEscapeGoToTheDefaultAndCancelButtons)
 TEST_F(TFormTest, AcceleratorsFocusAndPress)
 {
     auto* f = ShowForm();
-    auto* label = Add<TLabel>(f, "lbl", 220, 10, 50, 13);
+    auto* label = Add<TTestLabel>(f, "lbl", 220, 10, 50, 13);
     label->SetCaption("&Supplier");
     label->FocusControl = f->ed4;
     f->btnOK->SetCaption("O&K && more");

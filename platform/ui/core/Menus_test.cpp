@@ -25,7 +25,7 @@ public:
         search->SetShortCut(ShortCut('F', {ssCtrl}));
         search->SetEnabled(false);
         top->Add(search);
-        edit = Add<testdoubles::TEdit>(this, "edit", 10, 10);
+        edit = Add<testdoubles::TTestEdit>(this, "edit", 10, 10);
     }
 
     TMenuItem* Item(const char* name, const char* caption)
@@ -47,7 +47,7 @@ public:
     TMainMenu* menu = nullptr;
     TMenuItem* top = nullptr;
     TMenuItem* search = nullptr;
-    testdoubles::TEdit* edit = nullptr;
+    testdoubles::TTestEdit* edit = nullptr;
 };
 
 using TMenusTest = testdoubles::UiTest;

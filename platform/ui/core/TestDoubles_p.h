@@ -1,5 +1,6 @@
 #pragma once
 // Private to the tests of platform/ui: small stand-ins for stock controls
+// (named apart from the real ones, which the same test binary registers)
 // and a fixture that leaves no form behind.
 
 #include "platform/ui/core/Forms.h"
@@ -35,8 +36,8 @@ protected:
 };
 
 // A container: no tab stop.
-class TPanel : public TTraced<TCustomControl> {
-    KW_CLASS(TPanel, TCustomControl)
+class TTestPanel : public TTraced<TCustomControl> {
+    KW_CLASS(TTestPanel, TCustomControl)
 public:
     void Create(TComponent* owner) override
     {
@@ -47,8 +48,8 @@ public:
 };
 
 // An edit: a tab stop that types characters and keeps the arrows.
-class TEdit : public TTraced<TWinControl> {
-    KW_CLASS(TEdit, TWinControl)
+class TTestEdit : public TTraced<TWinControl> {
+    KW_CLASS(TTestEdit, TWinControl)
 public:
     void Create(TComponent* owner) override
     {
@@ -68,8 +69,8 @@ protected:
 };
 
 // A label whose accelerator focuses its control.
-class TLabel : public TGraphicControl {
-    KW_CLASS(TLabel, TGraphicControl)
+class TTestLabel : public TGraphicControl {
+    KW_CLASS(TTestLabel, TGraphicControl)
 public:
     TWinControl* FocusControl = nullptr;
 
@@ -93,8 +94,8 @@ protected:
 };
 
 // A push button with a modal result, default and cancel roles.
-class TButton : public TWinControl {
-    KW_CLASS(TButton, TWinControl)
+class TTestButton : public TWinControl {
+    KW_CLASS(TTestButton, TWinControl)
 public:
     void Create(TComponent* owner) override
     {

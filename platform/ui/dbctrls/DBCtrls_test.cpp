@@ -31,7 +31,7 @@ protected:
         cds->First();
         src = New<TDataSource>(form);
         src->SetDataSet(cds);
-        other = testdoubles::Add<testdoubles::TEdit>(form, "edOther", 10, 250);
+        other = testdoubles::Add<testdoubles::TTestEdit>(form, "edOther", 10, 250);
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ protected:
     TForm* form = nullptr;
     TClientDataSet* cds = nullptr;
     TDataSource* src = nullptr;
-    testdoubles::TEdit* other = nullptr;
+    testdoubles::TTestEdit* other = nullptr;
 };
 
 TEST_F(DataControlTest, EditFollowsTheScrollAndWritesBackOnExit)

@@ -285,7 +285,7 @@ TEST_F(GridTest, AnAppendedRowTypedIntoIsPostedByTheNextDown)
 
 TEST_F(GridTest, LeavingTheGridCancelsAnUntouchedAppendedRow)
 {
-    auto* other = testdoubles::Add<testdoubles::TEdit>(form, "edOther", 10, 200);
+    auto* other = testdoubles::Add<testdoubles::TTestEdit>(form, "edOther", 10, 200);
     cds->Last();
     ScriptedUser().PressKey(VK_DOWN);
     ASSERT_EQ(cds->State(), dsInsert);

@@ -57,10 +57,10 @@ public:
         for (int c = 0; c < 6; ++c)
             for (int r = 0; r < 10; ++r)
                 grid->SetCells(c, r, AnsiString(std::to_string(c) + "." + std::to_string(r)));
-        edit = Add<testdoubles::TEdit>(this, "edit", 0, 150);
+        edit = Add<testdoubles::TTestEdit>(this, "edit", 0, 150);
     }
     TTracedGrid* grid = nullptr;
-    testdoubles::TEdit* edit = nullptr;
+    testdoubles::TTestEdit* edit = nullptr;
 };
 
 class TGridsTest : public testdoubles::UiTest {

@@ -34,10 +34,10 @@ public:
         for (int c = 0; c < 4; ++c)
             grid->SetColWidths(c, widths[c]);
         grid->SetOptions(grid->Options() + TGridOptions{goEditing, goAlwaysShowEditor, goTabs});
-        edit = Add<testdoubles::TEdit>(this, "edit", 0, 150);
+        edit = Add<testdoubles::TTestEdit>(this, "edit", 0, 150);
     }
     TStringAlignGrid* grid = nullptr;
-    testdoubles::TEdit* edit = nullptr;
+    testdoubles::TTestEdit* edit = nullptr;
 };
 
 class TStringAlignGridTest : public testdoubles::UiTest {

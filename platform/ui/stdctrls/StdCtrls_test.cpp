@@ -495,7 +495,7 @@ TEST_F(TStdCtrlsTest, CheckBoxPaintsItsMarkAndCaption)
 
 TEST_F(TStdCtrlsTest, RadioButtonsOfOneParentExcludeEachOther)
 {
-    auto* pnl = Put<testdoubles::TPanel>("pnl", 0, 0, 200, 100);
+    auto* pnl = Put<testdoubles::TTestPanel>("pnl", 0, 0, 200, 100);
     auto* a = Put<TRadioButton>("a", 10, 10, 100, 17, pnl);
     auto* b = Put<TRadioButton>("b", 10, 30, 100, 17, pnl);
     auto* c = Put<TRadioButton>("c", 10, 50, 100, 17, pnl);
