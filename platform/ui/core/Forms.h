@@ -14,10 +14,12 @@
 //
 // A form owns its focus: which of its controls is active, the enter and exit
 // notifications when that changes, tab navigation, dialog keys and
-// accelerators. The globals Screen and Application know every form and which
-// one is active.
+// accelerators. The globals Screen (Screen.h) and Application
+// (Application.h) know every form and which one is active.
 
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Screen.h"
 
 #include <functional>
 #include <vector>
@@ -58,7 +60,6 @@ using TFormState = TSet<TFormStateItem>;
 using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 using TShortCutEvent = TEvent<void(TWMKey& Msg, bool& Handled)>;
-using TExceptionEvent = TEvent<void(TObject* Sender, Exception* E)>;
 
 // Only the dialog service may run a modal loop (so every modal form passes
 // through it).
@@ -227,142 +228,6 @@ class TForm : public TCustomForm {
     KW_CLASS(TForm, TCustomForm)
 };
 
-// What is on the screen: the forms, the active one, the cursor and the
-// system fonts.
-class TScreen : public TComponent {
-    KW_CLASS(TScreen, TComponent)
-public:
-    void Create(TComponent* owner) override;
-    void Destroy() override;
-
-    int FormCount() const { return static_cast<int>(m_forms.size()); }
-    TCustomForm* Forms(int index) const;
-    // The active form and its focused control (nullptr when none).
-    TCustomForm* ActiveForm() const { return m_activeForm; }
-    TCustomForm* ActiveCustomForm() const { return m_activeForm; }
-    TWinControl* ActiveControl() const;
-    // Shown forms from the bottom up.
-    const std::vector<TCustomForm*>& ZOrder() const { return m_zorder; }
-
-    TCursor Cursor() const { return m_cursor; }
-    void SetCursor(TCursor cursor);
-    TFont* IconFont() const { return m_iconFont; }
-    TFont* HintFont() const { return m_hintFont; }
-    TFont* MenuFont() const { return m_menuFont; }
-    int Width() const;
-    int Height() const;
-    int PixelsPerInch() const { return ScreenPixelsPerInch; }
-
-private:
-    friend class TCustomForm;
-    void AddForm(TCustomForm* form);
-    void RemoveForm(TCustomForm* form);
-    void SetActiveForm(TCustomForm* form);
-    void Shown(TCustomForm* form);
-    void Hidden(TCustomForm* form);
-    // The shown, enabled form that should take over when `leaving` goes.
-    TCustomForm* NextActiveForm(TCustomForm* leaving) const;
-
-    std::vector<TCustomForm*> m_forms;
-    std::vector<TCustomForm*> m_zorder;
-    TCustomForm* m_activeForm = nullptr;
-    TCursor m_cursor = crDefault;
-    TFont* m_iconFont = nullptr;
-    TFont* m_hintFont = nullptr;
-    TFont* m_menuFont = nullptr;
-};
-
-// The message boxes' flags and answers.
-enum : unsigned {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_ABORTRETRYIGNORE = 0x2,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_RETRYCANCEL = 0x5,
-    MB_ICONHAND = 0x10,
-    MB_ICONSTOP = 0x10,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONEXCLAMATION = 0x30,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
-    MB_ICONASTERISK = 0x40,
-    MB_DEFBUTTON1 = 0x0,
-    MB_DEFBUTTON2 = 0x100,
-    MB_DEFBUTTON3 = 0x200,
-    MB_APPLMODAL = 0x0,
-    MB_SYSTEMMODAL = 0x1000,
-    MB_TASKMODAL = 0x2000,
-};
-enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
-
-// The running program: its main form, message loop and error reporting.
-class TApplication : public TComponent {
-    KW_CLASS(TApplication, TComponent)
-public:
-    void Create(TComponent* owner) override;
-
-    // Makes a form owned by the application; the first one made this way
-    // becomes the main form.
-    template<typename T>
-    void CreateForm(T*& reference)
-    {
-        reference = New<T>(this);
-        if (!m_mainForm)
-            m_mainForm = reference;
-    }
-    TCustomForm* MainForm() const { return m_mainForm; }
-    void SetMainForm(TCustomForm* form) { m_mainForm = form; }
-
-    // The message loop. ProcessMessages handles everything queued (and the
-    // real input a display has); HandleMessage handles one message, waiting
-    // for real input when there is none and a display can give some. Run
-    // shows the main form and loops until Terminate or until nothing can
-    // happen any more.
-    void ProcessMessages();
-    void HandleMessage();
-    void Run();
-    void Terminate() { m_terminated = true; }
-    bool Terminated() const { return m_terminated; }
-    // Handles one queued message; false when the queue is empty.
-    bool ProcessMessage();
-    // Messages waiting in the queue.
-    int PendingMessages() const;
-
-    // Called inside a catch block: OnException gets the exception when it
-    // is assigned; otherwise its message is shown (ShowException). The
-    // silent EAbort shows nothing.
-    void HandleException(TObject* sender);
-    void ShowException(const Exception* e);
-    // A message box with the flags above; answers IDOK, IDYES, ...
-    int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags = MB_OK);
-
-    // The caption of message boxes; the executable's name without folder
-    // and extension unless set.
-    AnsiString Title() const;
-    void SetTitle(const AnsiString& title) { m_title = title; }
-    AnsiString ExeName() const;
-    bool ShowHint() const { return m_showHint; }
-    void SetShowHint(bool value) { m_showHint = value; }
-    // The application's own window handle (a number; nothing answers it).
-    HWND Handle() const { return m_handle; }
-
-    TExceptionEvent OnException;
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override;
-
-private:
-    TCustomForm* m_mainForm = nullptr;
-    AnsiString m_title;
-    bool m_terminated = false;
-    bool m_showHint = true;
-    HWND m_handle = 0;
-};
-
-extern TApplication* Application;
-extern TScreen* Screen;
 
 const TTypeInfo* TypeInfoTFormBorderStyle();
 const TTypeInfo* TypeInfoTPosition();
