@@ -1057,13 +1057,7 @@ void TCustomListView::Paint()
             c->Brush()->SetStyle(bsSolid);
             c->Brush()->SetColor(clBtnFace);
             c->FillRect(r);
-            c->Pen()->SetColor(clBtnHighlight);
-            c->MoveTo(r.Left, r.Bottom - 1);
-            c->LineTo(r.Left, r.Top);
-            c->LineTo(r.Right - 1, r.Top);
-            c->Pen()->SetColor(clBtnShadow);
-            c->LineTo(r.Right - 1, r.Bottom - 1);
-            c->LineTo(r.Left - 1, r.Bottom - 1);
+            DrawBevel(c, r);
             c->Brush()->SetStyle(bsClear);
             c->Font()->SetColor(clBtnText);
             TRect tr = Rect(r.Left + 6, r.Top, r.Right - 6, r.Bottom);

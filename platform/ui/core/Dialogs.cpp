@@ -80,13 +80,7 @@ protected:
             c->FrameRect(r);
             InflateRect(r, -1, -1);
         }
-        c->Pen()->SetColor(clBtnHighlight);
-        c->MoveTo(r.Left, r.Bottom - 1);
-        c->LineTo(r.Left, r.Top);
-        c->LineTo(r.Right - 1, r.Top);
-        c->Pen()->SetColor(clBtnShadow);
-        c->LineTo(r.Right - 1, r.Bottom - 1);
-        c->LineTo(r.Left, r.Bottom - 1);
+        DrawBevel(c, r);
         c->Brush()->SetStyle(bsClear);
         TRect text = r;
         c->DrawText(Caption(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);

@@ -655,6 +655,12 @@ private:
 // otherwise its first count bytes.
 int DrawText(TCanvas* canvas, const AnsiString& text, int count, TRect* rect, unsigned format);
 
+// The one-pixel bevel of the classic desktop along the inside of r: the top
+// and left lines in topLeft, the bottom and right ones in bottomRight (which
+// also takes the bottom-left and top-right corners). The defaults give the
+// raised look of buttons, headers and title cells; swapped, it is sunken.
+void DrawBevel(TCanvas* canvas, const TRect& r, TColor topLeft = clBtnHighlight, TColor bottomRight = clBtnShadow);
+
 // ---------------------------------------------------------------------------
 // Module resources
 

@@ -486,6 +486,15 @@ int TCanvas::DrawText(const AnsiString& text, TRect& r, unsigned format)
     return total;
 }
 
+void DrawBevel(TCanvas* canvas, const TRect& r, TColor topLeft, TColor bottomRight)
+{
+    canvas->Pen()->SetWidth(1);
+    canvas->Pen()->SetColor(topLeft);
+    canvas->Polyline({{r.Left, r.Bottom - 1}, {r.Left, r.Top}, {r.Right - 1, r.Top}});
+    canvas->Pen()->SetColor(bottomRight);
+    canvas->Polyline({{r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}});
+}
+
 int DrawText(TCanvas* canvas, const AnsiString& text, int count, TRect* rect, unsigned format)
 {
     AnsiString part = count < 0 || count >= text.Length() ? text : text.SubString(1, count);

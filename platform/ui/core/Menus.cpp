@@ -735,11 +735,7 @@ void TPopupMenuWindow::WndProc(TMessage& m)
     case WM_PAINT: {
         // A raised frame around the rows.
         auto* canvas = reinterpret_cast<TCanvas*>(m.WParam);
-        TRect r = ClientRect();
-        canvas->Pen()->SetColor(clBtnHighlight);
-        canvas->Polyline({{r.Left, r.Bottom - 1}, {r.Left, r.Top}, {r.Right - 1, r.Top}});
-        canvas->Pen()->SetColor(cl3DDkShadow);
-        canvas->Polyline({{r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1}, {r.Left - 1, r.Bottom - 1}});
+        DrawBevel(canvas, ClientRect(), clBtnHighlight, cl3DDkShadow);
         break;
     }
     default:

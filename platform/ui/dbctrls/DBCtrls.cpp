@@ -530,13 +530,7 @@ void TNavButton::Paint()
     TRect r = ClientRect();
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(r);
-    c->Pen()->SetColor(clBtnHighlight);
-    c->MoveTo(r.Left, r.Bottom - 1);
-    c->LineTo(r.Left, r.Top);
-    c->LineTo(r.Right - 1, r.Top);
-    c->Pen()->SetColor(clBtnShadow);
-    c->LineTo(r.Right - 1, r.Bottom - 1);
-    c->LineTo(r.Left, r.Bottom - 1);
+    DrawBevel(c, r);
     c->Font()->SetColor(Enabled() ? clBtnText : clGrayText);
     c->Brush()->SetStyle(bsClear);
     AnsiString caption = ButtonNames[Index];

@@ -950,15 +950,7 @@ void TCustomGrid::PaintCell(int col, int row, const TRect& rect)
         return;
     if (state.Contains(gdFixed)) {
         // The raised look of title cells.
-        c->Pen()->SetWidth(1);
-        c->Pen()->SetColor(clBtnHighlight);
-        c->MoveTo(rect.Left, rect.Bottom - 1);
-        c->LineTo(rect.Left, rect.Top);
-        c->LineTo(rect.Right - 1, rect.Top);
-        c->Pen()->SetColor(clBtnShadow);
-        c->MoveTo(rect.Right - 1, rect.Top);
-        c->LineTo(rect.Right - 1, rect.Bottom - 1);
-        c->LineTo(rect.Left - 1, rect.Bottom - 1);
+        DrawBevel(c, rect);
     } else if (state.Contains(gdFocused) && !m_options.Contains(goRowSelect)
         && !(EditorMode() && m_editCell.X == col && m_editCell.Y == row)) {
         c->DrawFocusRect(rect);

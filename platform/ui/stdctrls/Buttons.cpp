@@ -417,12 +417,12 @@ void TSpeedButton::Paint()
         c->FillRect(r);
     }
     if (pressed)
-        detail::DrawFrameLines(c, r, clBtnShadow, clBtnHighlight);
+        DrawBevel(c, r, clBtnShadow, clBtnHighlight);
     else if (!m_flat)
         detail::DrawRaisedFrame(c, r);
     else if (MouseInClient() && Enabled())
         // A flat button shows it can be pressed while the mouse is over it.
-        detail::DrawFrameLines(c, r, clBtnHighlight, clBtnShadow);
+        DrawBevel(c, r, clBtnHighlight, clBtnShadow);
     TRect inner = r;
     InflateRect(inner, -2, -2);
     if (pressed)

@@ -176,8 +176,8 @@ TEST_F(TButtonsTest, FlatSpeedButtonIsRaisedWhileTheMouseIsOverIt)
     const std::string offIdle = testdoubles::PaintLog(off);
     ScriptedUser().MoveMouse(flat);
     EXPECT_EQ(testdoubles::PaintLog(flat),
-        "Polyline 0,20 0,0 22,0 #FFFFFF/1\n"
-        "Polyline 0,21 22,21 22,-1 #808080/1\n" + text);
+        "Polyline 0,21 0,0 22,0 #FFFFFF/1\n"
+        "Polyline 22,0 22,21 -1,21 #808080/1\n" + text);
     ScriptedUser().MoveMouseOut(form);
     EXPECT_EQ(testdoubles::PaintLog(flat), text);
     ScriptedUser().MoveMouse(off);

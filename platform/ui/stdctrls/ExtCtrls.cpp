@@ -26,16 +26,9 @@ const TTypeInfo* TypeInfoTBevelStyle()
 
 void Frame3D(TCanvas* canvas, TRect& rect, TColor topColor, TColor bottomColor, int width)
 {
-    canvas->Pen()->SetWidth(1);
     for (int i = 0; i < width; ++i) {
-        --rect.Bottom;
-        --rect.Right;
-        canvas->Pen()->SetColor(topColor);
-        canvas->Polyline({{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}});
-        canvas->Pen()->SetColor(bottomColor);
-        canvas->Polyline({{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
-        ++rect.Left;
-        ++rect.Top;
+        DrawBevel(canvas, rect, topColor, bottomColor);
+        InflateRect(rect, -1, -1);
     }
 }
 

@@ -211,28 +211,20 @@ void TMemoStrings::SetText(const AnsiString& text)
 
 // Frames and marks
 
-void DrawFrameLines(TCanvas* canvas, const TRect& r, TColor topLeft, TColor bottomRight)
-{
-    canvas->Pen()->SetColor(topLeft);
-    canvas->Polyline({{r.Left, r.Bottom - 2}, {r.Left, r.Top}, {r.Right - 1, r.Top}});
-    canvas->Pen()->SetColor(bottomRight);
-    canvas->Polyline({{r.Left, r.Bottom - 1}, {r.Right - 1, r.Bottom - 1}, {r.Right - 1, r.Top - 1}});
-}
-
 void DrawSunkenFrame(TCanvas* canvas, const TRect& r)
 {
-    DrawFrameLines(canvas, r, clBtnShadow, clBtnHighlight);
+    DrawBevel(canvas, r, clBtnShadow, clBtnHighlight);
     TRect inner = r;
     InflateRect(inner, -1, -1);
-    DrawFrameLines(canvas, inner, cl3DDkShadow, clBtnFace);
+    DrawBevel(canvas, inner, cl3DDkShadow, clBtnFace);
 }
 
 void DrawRaisedFrame(TCanvas* canvas, const TRect& r)
 {
-    DrawFrameLines(canvas, r, clBtnHighlight, cl3DDkShadow);
+    DrawBevel(canvas, r, clBtnHighlight, cl3DDkShadow);
     TRect inner = r;
     InflateRect(inner, -1, -1);
-    DrawFrameLines(canvas, inner, cl3DLight, clBtnShadow);
+    DrawBevel(canvas, inner, cl3DLight, clBtnShadow);
 }
 
 TRect MarkRect(const TRect& r, bool atRight)

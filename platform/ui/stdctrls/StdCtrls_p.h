@@ -106,8 +106,6 @@ void PaintEditText(TCanvas* c, const TEditBuffer& buffer, int from, int to, TPoi
 // boxes) or raised (buttons).
 void DrawSunkenFrame(TCanvas* canvas, const TRect& r);
 void DrawRaisedFrame(TCanvas* canvas, const TRect& r);
-// A 1-pixel frame line pair: top-left in one colour, bottom-right in another.
-void DrawFrameLines(TCanvas* canvas, const TRect& r, TColor topLeft, TColor bottomRight);
 
 // The rectangle of a 13 x 13 check or radio mark at the left or right edge
 // of r, centred vertically.

@@ -417,10 +417,10 @@ TEST_F(TStdCtrlsTest, ButtonPaintsPressedAndFocused)
     EXPECT_EQ(PaintLog(btn),
         "FillRect 0,0,40,20 #D4D0C8\n"
         "FrameRect 0,0,40,20 #000000\n"
-        "Polyline 1,17 1,1 38,1 #FFFFFF/1\n"
-        "Polyline 1,18 38,18 38,0 #404040/1\n"
-        "Polyline 2,16 2,2 37,2 #D4D0C8/1\n"
-        "Polyline 2,17 37,17 37,1 #808080/1\n"
+        "Polyline 1,18 1,1 38,1 #FFFFFF/1\n"
+        "Polyline 38,1 38,18 0,18 #404040/1\n"
+        "Polyline 2,17 2,2 37,2 #D4D0C8/1\n"
+        "Polyline 37,2 37,17 1,17 #808080/1\n"
         "Text 14,4 \"OK\" MS Sans Serif/-11/#000000 clip 1,1,39,19\n"
         "FocusRect 4,4,36,16\n");
     btn->Perform(WM_LBUTTONDOWN, MK_LBUTTON, TWMMouse::MakePos(5, 5));
@@ -476,10 +476,10 @@ TEST_F(TStdCtrlsTest, CheckBoxPaintsItsMarkAndCaption)
     EXPECT_EQ(PaintLog(chk),
         "FillRect 0,0,60,17 #D4D0C8\n"
         "FillRect 0,2,13,15 #FFFFFF\n"
-        "Polyline 0,13 0,2 12,2 #808080/1\n"
-        "Polyline 0,14 12,14 12,1 #FFFFFF/1\n"
-        "Polyline 1,12 1,3 11,3 #404040/1\n"
-        "Polyline 1,13 11,13 11,2 #D4D0C8/1\n"
+        "Polyline 0,14 0,2 12,2 #808080/1\n"
+        "Polyline 12,2 12,14 -1,14 #FFFFFF/1\n"
+        "Polyline 1,13 1,3 11,3 #404040/1\n"
+        "Polyline 11,3 11,13 0,13 #D4D0C8/1\n"
         "Polyline 3,7 5,9 10,4 #000000/1\n"
         "Polyline 3,8 5,10 10,5 #000000/1\n"
         "Polyline 3,9 5,11 10,6 #000000/1\n"
