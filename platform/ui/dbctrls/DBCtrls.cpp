@@ -43,44 +43,12 @@ void UpdateOnExit(C* control, TFieldDataLink* link)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// detail::TDataControl
-
-void detail::TDataControl::Free()
-{
-    if (m_link)
-        m_link->Free();
-    m_link = nullptr;
-}
-
-void detail::TDataControl::SetDataSource(TComponent* control, TDataSource* source)
-{
-    if (m_link->DataSource())
-        m_link->DataSource()->RemoveFreeNotification(control);
-    m_link->SetDataSource(source);
-    if (source)
-        source->FreeNotification(control);
-}
-
-void detail::TDataControl::Notification(TComponent* component, TOperation operation)
-{
-    if (operation == opRemove && m_link && component == m_link->DataSource())
-        m_link->SetDataSource(nullptr);
-}
-
-// ---------------------------------------------------------------------------
 // TDBEdit
 
 void TDBEdit::Create(TComponent* owner)
 {
     inherited::Create(owner);
-    m_data.Init(this);
     inherited::SetReadOnly(true);
-}
-
-void TDBEdit::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
 }
 
 void TDBEdit::DeclareProperties(TPropertyRegistrar& r)
@@ -92,13 +60,7 @@ void TDBEdit::DeclareProperties(TPropertyRegistrar& r)
         .Integer("MaxLength", &TDBEdit::MaxLength, &TDBEdit::SetMaxLength);
 }
 
-void TDBEdit::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
-}
-
-void TDBEdit::SetReadOnly(bool v) { m_data.Link()->SetReadOnly(v); }
+void TDBEdit::SetReadOnly(bool v) { DataLink()->SetReadOnly(v); }
 
 void TDBEdit::DataChange(TObject*)
 {
@@ -109,13 +71,13 @@ void TDBEdit::DataChange(TObject*)
     }
     if (IsTextField(f))
         SetMaxLength(f->Size());
-    AnsiString text = m_focused && m_data.Link()->CanModify() ? f->Text() : f->DisplayText();
+    AnsiString text = m_focused && DataLink()->CanModify() ? f->Text() : f->DisplayText();
     // The same text again (the record going into edit) leaves the caret alone.
     if (text != Text())
         SetText(text);
 }
 
-void TDBEdit::EditingChange(TObject*) { inherited::SetReadOnly(!m_data.Link()->Editing()); }
+void TDBEdit::EditingChange(TObject*) { inherited::SetReadOnly(!DataLink()->Editing()); }
 
 void TDBEdit::UpdateData(TObject*)
 {
@@ -127,17 +89,17 @@ void TDBEdit::Change()
 {
     // Only the user's changes count; the field's own text coming in does not.
     if (Modified())
-        m_data.Link()->Modified();
+        DataLink()->Modified();
     inherited::Change();
 }
 
 void TDBEdit::KeyDown(WORD& key, TShiftState shift)
 {
     inherited::KeyDown(key, shift);
-    if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !m_data.Link()->Edit())
+    if ((key == VK_DELETE || (key == VK_INSERT && shift.Contains(ssShift))) && !DataLink()->Edit())
         key = 0;
-    if (key == VK_ESCAPE && m_data.Link()->IsModified()) {
-        m_data.Link()->Reset();
+    if (key == VK_ESCAPE && DataLink()->IsModified()) {
+        DataLink()->Reset();
         SelectAll();
         key = 0;
     }
@@ -145,7 +107,7 @@ void TDBEdit::KeyDown(WORD& key, TShiftState shift)
 
 void TDBEdit::KeyPress(char& key)
 {
-    if ((static_cast<unsigned char>(key) >= ' ' || key == '\b') && !m_data.Link()->Edit())
+    if ((static_cast<unsigned char>(key) >= ' ' || key == '\b') && !DataLink()->Edit())
         key = 0;
     inherited::KeyPress(key);
 }
@@ -153,16 +115,16 @@ void TDBEdit::KeyPress(char& key)
 void TDBEdit::DoEnter()
 {
     m_focused = true;
-    if (Field() && !m_data.Link()->IsModified())
+    if (Field() && !DataLink()->IsModified())
         DataChange(this);
     inherited::DoEnter();
 }
 
 void TDBEdit::DoExit()
 {
-    UpdateOnExit(this, m_data.Link());
+    UpdateOnExit(this, DataLink());
     m_focused = false;
-    if (Field() && !m_data.Link()->IsModified())
+    if (Field() && !DataLink()->IsModified())
         DataChange(this);
     inherited::DoExit();
 }
@@ -173,14 +135,7 @@ void TDBEdit::DoExit()
 void TDBMemo::Create(TComponent* owner)
 {
     inherited::Create(owner);
-    m_data.Init(this);
     inherited::SetReadOnly(true);
-}
-
-void TDBMemo::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
 }
 
 void TDBMemo::DeclareProperties(TPropertyRegistrar& r)
@@ -191,13 +146,7 @@ void TDBMemo::DeclareProperties(TPropertyRegistrar& r)
         .Boolean("ReadOnly", &TDBMemo::ReadOnly, &TDBMemo::SetReadOnly).Default(0);
 }
 
-void TDBMemo::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
-}
-
-void TDBMemo::SetReadOnly(bool v) { m_data.Link()->SetReadOnly(v); }
+void TDBMemo::SetReadOnly(bool v) { DataLink()->SetReadOnly(v); }
 
 void TDBMemo::DataChange(TObject*)
 {
@@ -205,7 +154,7 @@ void TDBMemo::DataChange(TObject*)
     SetText(f ? f->AsString() : AnsiString());
 }
 
-void TDBMemo::EditingChange(TObject*) { inherited::SetReadOnly(!m_data.Link()->Editing()); }
+void TDBMemo::EditingChange(TObject*) { inherited::SetReadOnly(!DataLink()->Editing()); }
 
 void TDBMemo::UpdateData(TObject*)
 {
@@ -216,31 +165,31 @@ void TDBMemo::UpdateData(TObject*)
 void TDBMemo::Change()
 {
     if (Modified())
-        m_data.Link()->Modified();
+        DataLink()->Modified();
     inherited::Change();
 }
 
 void TDBMemo::KeyDown(WORD& key, TShiftState shift)
 {
     inherited::KeyDown(key, shift);
-    if (key == VK_DELETE && !m_data.Link()->Edit())
+    if (key == VK_DELETE && !DataLink()->Edit())
         key = 0;
-    if (key == VK_ESCAPE && m_data.Link()->IsModified()) {
-        m_data.Link()->Reset();
+    if (key == VK_ESCAPE && DataLink()->IsModified()) {
+        DataLink()->Reset();
         key = 0;
     }
 }
 
 void TDBMemo::KeyPress(char& key)
 {
-    if ((static_cast<unsigned char>(key) >= ' ' || key == '\b' || key == '\r') && !m_data.Link()->Edit())
+    if ((static_cast<unsigned char>(key) >= ' ' || key == '\b' || key == '\r') && !DataLink()->Edit())
         key = 0;
     inherited::KeyPress(key);
 }
 
 void TDBMemo::DoExit()
 {
-    UpdateOnExit(this, m_data.Link());
+    UpdateOnExit(this, DataLink());
     inherited::DoExit();
 }
 
@@ -250,15 +199,8 @@ void TDBMemo::DoExit()
 void TDBText::Create(TComponent* owner)
 {
     inherited::Create(owner);
-    m_data.Init(this);
     SetControlStyle(ControlStyle() - TControlStyle{csSetCaption});
     SetAutoSize(false);
-}
-
-void TDBText::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
 }
 
 void TDBText::DeclareProperties(TPropertyRegistrar& r)
@@ -266,12 +208,6 @@ void TDBText::DeclareProperties(TPropertyRegistrar& r)
     r.For<TDBText>()
         .Class("DataSource", &TDBText::DataSource, &TDBText::SetDataSource)
         .String("DataField", &TDBText::DataField, &TDBText::SetDataField);
-}
-
-void TDBText::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
 }
 
 void TDBText::DataChange(TObject*)
@@ -283,18 +219,6 @@ void TDBText::DataChange(TObject*)
 // ---------------------------------------------------------------------------
 // TDBCheckBox
 
-void TDBCheckBox::Create(TComponent* owner)
-{
-    inherited::Create(owner);
-    m_data.Init(this);
-}
-
-void TDBCheckBox::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
-}
-
 void TDBCheckBox::DeclareProperties(TPropertyRegistrar& r)
 {
     r.For<TDBCheckBox>()
@@ -303,12 +227,6 @@ void TDBCheckBox::DeclareProperties(TPropertyRegistrar& r)
         .Boolean("ReadOnly", &TDBCheckBox::ReadOnly, &TDBCheckBox::SetReadOnly).Default(0)
         .String("ValueChecked", &TDBCheckBox::ValueChecked, &TDBCheckBox::SetValueChecked)
         .String("ValueUnchecked", &TDBCheckBox::ValueUnchecked, &TDBCheckBox::SetValueUnchecked);
-}
-
-void TDBCheckBox::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
 }
 
 void TDBCheckBox::SetValueChecked(const AnsiString& v)
@@ -362,41 +280,29 @@ void TDBCheckBox::UpdateData(TObject*)
 
 void TDBCheckBox::Toggle()
 {
-    if (!m_data.Link()->Edit())
+    if (!DataLink()->Edit())
         return;
     inherited::Toggle();
-    m_data.Link()->Modified();
+    DataLink()->Modified();
 }
 
 void TDBCheckBox::KeyDown(WORD& key, TShiftState shift)
 {
     inherited::KeyDown(key, shift);
-    if (key == VK_ESCAPE && m_data.Link()->IsModified()) {
-        m_data.Link()->Reset();
+    if (key == VK_ESCAPE && DataLink()->IsModified()) {
+        DataLink()->Reset();
         key = 0;
     }
 }
 
 void TDBCheckBox::DoExit()
 {
-    UpdateOnExit(this, m_data.Link());
+    UpdateOnExit(this, DataLink());
     inherited::DoExit();
 }
 
 // ---------------------------------------------------------------------------
 // TDBComboBox
-
-void TDBComboBox::Create(TComponent* owner)
-{
-    inherited::Create(owner);
-    m_data.Init(this);
-}
-
-void TDBComboBox::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
-}
 
 void TDBComboBox::DeclareProperties(TPropertyRegistrar& r)
 {
@@ -405,12 +311,6 @@ void TDBComboBox::DeclareProperties(TPropertyRegistrar& r)
         .String("DataField", &TDBComboBox::DataField, &TDBComboBox::SetDataField)
         .Boolean("ReadOnly", &TDBComboBox::ReadOnly, &TDBComboBox::SetReadOnly).Default(0)
         .Class("Items", &TDBComboBox::Items, &TDBComboBox::SetItems);
-}
-
-void TDBComboBox::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
 }
 
 AnsiString TDBComboBox::TextOfField(TField* field) const { return field->Text(); }
@@ -437,13 +337,13 @@ void TDBComboBox::UpdateData(TObject*)
 bool TDBComboBox::EditForChoice()
 {
     TRestore choosing(m_choosing, true);
-    return m_data.Link()->Edit();
+    return DataLink()->Edit();
 }
 
 void TDBComboBox::Change()
 {
     if (!m_reading && EditForChoice())
-        m_data.Link()->Modified();
+        DataLink()->Modified();
     inherited::Change();
 }
 
@@ -451,7 +351,7 @@ void TDBComboBox::Select()
 {
     if (!m_reading) {
         if (EditForChoice())
-            m_data.Link()->Modified();
+            DataLink()->Modified();
         else
             DataChange(this); // a choice that cannot be stored is taken back
     }
@@ -463,27 +363,27 @@ void TDBComboBox::KeyDown(WORD& key, TShiftState shift)
     // Keys that would change the choice need the record in edit first.
     bool changes = key == VK_DELETE || key == VK_BACK ||
                    (!DroppedDown() && (key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt));
-    if (changes && !m_data.Link()->Edit()) {
+    if (changes && !DataLink()->Edit()) {
         key = 0;
         return;
     }
     inherited::KeyDown(key, shift);
-    if (key == VK_ESCAPE && m_data.Link()->IsModified()) {
-        m_data.Link()->Reset();
+    if (key == VK_ESCAPE && DataLink()->IsModified()) {
+        DataLink()->Reset();
         key = 0;
     }
 }
 
 void TDBComboBox::KeyPress(char& key)
 {
-    if (static_cast<unsigned char>(key) >= ' ' && !m_data.Link()->Edit())
+    if (static_cast<unsigned char>(key) >= ' ' && !DataLink()->Edit())
         key = 0;
     inherited::KeyPress(key);
 }
 
 void TDBComboBox::DoExit()
 {
-    UpdateOnExit(this, m_data.Link());
+    UpdateOnExit(this, DataLink());
     inherited::DoExit();
 }
 

@@ -23,32 +23,64 @@
 // ---------------------------------------------------------------------------
 // The field link every control holds
 
-namespace detail {
-// What every data-aware control of one field shares: its link, bound to the
-// control's handlers.
-class TDataControl {
+// What every data-aware control of one field shares, written once: the
+// field link, bound to the link handlers below (which the control
+// overrides), the DataSource / DataField / Field pass-throughs to it, and
+// forgetting a data source that is freed. A control derives from
+// TDataAware<Base> where it would derive from Base.
+template<typename Base>
+class TDataAware : public Base {
 public:
-    TFieldDataLink* Link() const { return m_link; }
-    template<typename C>
-    void Init(C* control)
+    void Create(TComponent* owner) override
     {
+        Base::Create(owner);
         m_link = New<TFieldDataLink>();
-        m_link->Control = control;
-        m_link->OnDataChange = MakeEvent(control, &C::DataChange);
-        m_link->OnEditingChange = MakeEvent(control, &C::EditingChange);
-        m_link->OnUpdateData = MakeEvent(control, &C::UpdateData);
+        m_link->Control = this;
+        m_link->OnDataChange = MakeEvent(this, &TDataAware::DataChange);
+        m_link->OnEditingChange = MakeEvent(this, &TDataAware::EditingChange);
+        m_link->OnUpdateData = MakeEvent(this, &TDataAware::UpdateData);
     }
-    void Free();
+    void Destroy() override
+    {
+        // The link still tells the control while it goes (its data set
+        // goes inactive), so it is cleared only after.
+        if (m_link)
+            m_link->Free();
+        m_link = nullptr;
+        Base::Destroy();
+    }
+
     TDataSource* DataSource() const { return m_link->DataSource(); }
-    void SetDataSource(TComponent* control, TDataSource* source);
-    // The control forgets a data source that is freed.
-    void Notification(TComponent* component, TOperation operation);
+    void SetDataSource(TDataSource* source)
+    {
+        if (m_link->DataSource())
+            m_link->DataSource()->RemoveFreeNotification(this);
+        m_link->SetDataSource(source);
+        if (source)
+            source->FreeNotification(this);
+    }
+    const AnsiString& DataField() const { return m_link->FieldName(); }
+    virtual void SetDataField(const AnsiString& name) { m_link->SetFieldName(name); }
     TField* Field() const { return m_link->Field(); }
+    TFieldDataLink* DataLink() const { return m_link; }
+
+    // The link's handlers: the record moved or changed, its editing state
+    // changed, the record is being posted (write the control's value).
+    virtual void DataChange(TObject*) {}
+    virtual void EditingChange(TObject*) {}
+    virtual void UpdateData(TObject*) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        Base::Notification(component, operation);
+        if (operation == opRemove && m_link && component == m_link->DataSource())
+            m_link->SetDataSource(nullptr);
+    }
 
 private:
     TFieldDataLink* m_link = nullptr;
 };
-} // namespace detail
 
 // ---------------------------------------------------------------------------
 // TDBEdit
@@ -56,27 +88,20 @@ private:
 // An edit box of one field. While it has the focus it shows the field's
 // edit text, otherwise its display text; text fields limit MaxLength to the
 // field's size in code-page bytes.
-class TDBEdit : public TCustomEdit {
-    KW_CLASS(TDBEdit, TCustomEdit)
+class TDBEdit : public TDataAware<TCustomEdit> {
+    KW_CLASS(TDBEdit, TDataAware<TCustomEdit>)
 public:
     void Create(TComponent* owner) override;
-    void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    virtual void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-    TFieldDataLink* DataLink() const { return m_data.Link(); }
     // The link's read-only flag: the control never edits the record.
-    bool ReadOnly() const { return m_data.Link()->ReadOnly(); }
+    bool ReadOnly() const { return DataLink()->ReadOnly(); }
     void SetReadOnly(bool v);
 
     // The link's handlers
-    void DataChange(TObject* sender);
-    void EditingChange(TObject* sender);
-    void UpdateData(TObject* sender);
+    void DataChange(TObject* sender) override;
+    void EditingChange(TObject* sender) override;
+    void UpdateData(TObject* sender) override;
 
 protected:
     void Change() override;
@@ -84,9 +109,7 @@ protected:
     void KeyPress(char& key) override;
     void DoEnter() override;
     void DoExit() override;
-    void Notification(TComponent* component, TOperation operation) override;
 
-    detail::TDataControl m_data;
     bool m_focused = false;
 };
 
@@ -94,62 +117,37 @@ protected:
 // TDBMemo
 
 // A memo of one (text or memo) field; Enter types a line break.
-class TDBMemo : public TCustomMemo {
-    KW_CLASS(TDBMemo, TCustomMemo)
+class TDBMemo : public TDataAware<TCustomMemo> {
+    KW_CLASS(TDBMemo, TDataAware<TCustomMemo>)
 public:
     void Create(TComponent* owner) override;
-    void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-    bool ReadOnly() const { return m_data.Link()->ReadOnly(); }
+    bool ReadOnly() const { return DataLink()->ReadOnly(); }
     void SetReadOnly(bool v);
 
-    void DataChange(TObject* sender);
-    void EditingChange(TObject* sender);
-    void UpdateData(TObject* sender);
+    void DataChange(TObject* sender) override;
+    void EditingChange(TObject* sender) override;
+    void UpdateData(TObject* sender) override;
 
 protected:
     void Change() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     void DoExit() override;
-    void Notification(TComponent* component, TOperation operation) override;
-
-private:
-    detail::TDataControl m_data;
 };
 
 // ---------------------------------------------------------------------------
 // TDBText
 
 // A label that shows a field's display text.
-class TDBText : public TCustomLabel {
-    KW_CLASS(TDBText, TCustomLabel)
+class TDBText : public TDataAware<TCustomLabel> {
+    KW_CLASS(TDBText, TDataAware<TCustomLabel>)
 public:
     void Create(TComponent* owner) override;
-    void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-
-    void DataChange(TObject* sender);
-    void EditingChange(TObject*) {}
-    void UpdateData(TObject*) {}
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override;
-
-private:
-    detail::TDataControl m_data;
+    void DataChange(TObject* sender) override;
 };
 
 // ---------------------------------------------------------------------------
@@ -160,38 +158,28 @@ private:
 // ignored), unchecked when one of ValueUnchecked, grayed otherwise (a null
 // field: grayed with AllowGrayed, else unchecked). Writing stores the first
 // item of the list of the state; grayed clears the field.
-class TDBCheckBox : public TCustomCheckBox {
-    KW_CLASS(TDBCheckBox, TCustomCheckBox)
+class TDBCheckBox : public TDataAware<TCustomCheckBox> {
+    KW_CLASS(TDBCheckBox, TDataAware<TCustomCheckBox>)
 public:
-    void Create(TComponent* owner) override;
-    void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-    bool ReadOnly() const { return m_data.Link()->ReadOnly(); }
-    void SetReadOnly(bool v) { m_data.Link()->SetReadOnly(v); }
+    bool ReadOnly() const { return DataLink()->ReadOnly(); }
+    void SetReadOnly(bool v) { DataLink()->SetReadOnly(v); }
     const AnsiString& ValueChecked() const { return m_valueChecked; }
     void SetValueChecked(const AnsiString& v);
     const AnsiString& ValueUnchecked() const { return m_valueUnchecked; }
     void SetValueUnchecked(const AnsiString& v);
 
-    void DataChange(TObject* sender);
-    void EditingChange(TObject*) {}
-    void UpdateData(TObject* sender);
+    void DataChange(TObject* sender) override;
+    void UpdateData(TObject* sender) override;
 
 protected:
     void Toggle() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void DoExit() override;
-    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     TCheckBoxState FieldState() const;
-    detail::TDataControl m_data;
     AnsiString m_valueChecked = "True";
     AnsiString m_valueUnchecked = "False";
     bool m_reading = false;
@@ -202,25 +190,16 @@ private:
 
 // A combo box of one field: the field's text is the combo's text; a choice
 // from the list or typing changes the field.
-class TDBComboBox : public TCustomComboBox {
-    KW_CLASS(TDBComboBox, TCustomComboBox)
+class TDBComboBox : public TDataAware<TCustomComboBox> {
+    KW_CLASS(TDBComboBox, TDataAware<TCustomComboBox>)
 public:
-    void Create(TComponent* owner) override;
-    void Destroy() override;
     static void DeclareProperties(TPropertyRegistrar& r);
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    virtual void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-    TFieldDataLink* DataLink() const { return m_data.Link(); }
-    bool ReadOnly() const { return m_data.Link()->ReadOnly(); }
-    void SetReadOnly(bool v) { m_data.Link()->SetReadOnly(v); }
+    bool ReadOnly() const { return DataLink()->ReadOnly(); }
+    void SetReadOnly(bool v) { DataLink()->SetReadOnly(v); }
 
-    void DataChange(TObject* sender);
-    void EditingChange(TObject*) {}
-    void UpdateData(TObject* sender);
+    void DataChange(TObject* sender) override;
+    void UpdateData(TObject* sender) override;
 
 protected:
     // Override points: what the control shows for the field, and what it
@@ -233,12 +212,10 @@ protected:
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     void DoExit() override;
-    void Notification(TComponent* component, TOperation operation) override;
 
     // Puts the record into edit for the user's choice.
     bool EditForChoice();
 
-    detail::TDataControl m_data;
     bool m_reading = false;
     bool m_choosing = false;
 };
