@@ -150,8 +150,7 @@ bool g_enabled = false;
 // on the screen.
 class TLiveWindow final : public QRasterWindow {
 public:
-    explicit TLiveWindow(TCustomForm* form) : m_form(form) { m_picture = New<TBitmap>(); }
-    ~TLiveWindow() override { m_picture->Free(); }
+    explicit TLiveWindow(TCustomForm* form) : m_form(form) {}
 
     TCustomForm* Form() const { return m_form; }
     void Detach() { m_form = nullptr; }
@@ -233,7 +232,7 @@ protected:
         if (m_dirty && Alive()) {
             m_dirty = false;
             try {
-                RenderClientArea(m_form, m_picture);
+                RenderClientArea(m_form, m_picture.get());
             } catch (...) {
                 Backend().KeepPaintFailure(std::current_exception());
             }
@@ -439,7 +438,7 @@ private:
     }
 
     TCustomForm* m_form;
-    TBitmap* m_picture = nullptr;
+    TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     bool m_dirty = true;
     int m_busy = 0;
     // Sizes and positions asked of the window system, not yet reported back.
