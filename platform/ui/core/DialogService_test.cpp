@@ -87,4 +87,51 @@ TEST_F(TNobodyScriptedTest, AnInputHandlersExceptionIsReportedInABoxThatIsAnswer
     Application->SetTitle("");
 }
 
+// The scripted service in the layer's loops: what a script did not foresee
+// gets out of the modal loop and the message loop as it is, and nothing else
+// is recorded for it.
+class TScriptedServiceTest : public UiTest {};
+
+TEST_F(TScriptedServiceTest, AFormTheScriptLeavesOpenFailsWithItsName)
+{
+    auto* f = New<TForm>(nullptr);
+    f->SetCaption("Options");
+    ScriptedUser().ActOnForm("TForm", [](TCustomForm*) {});
+    try {
+        f->ShowModal();
+        ADD_FAILURE() << "no error";
+    } catch (const EScriptedUserError& e) {
+        EXPECT_EQ(e.Message(), "The modal form TForm \"Options\" was left open");
+    }
+    EXPECT_FALSE(f->Visible());
+    EXPECT_FALSE(f->FormState().Contains(fsModal));
+    f->Free();
+    ScriptedUser().Reset();
+}
+
+TEST_F(TScriptedServiceTest, AnUnscriptedMessageInAPostedHandlerGetsOutOfTheModalLoop)
+{
+    Application->SetTitle("KWAT27");
+    auto* f = New<TForm>(nullptr);
+    f->SetCaption("Options");
+    auto* btn = Add<TTestButton>(f, "btn", 10, 10, 75, 25);
+    btn->OnClick = MakeEvent<void(TObject*)>([](TObject*) { MessageDlg("Save?", mtConfirmation, {mbYes, mbNo}, 0); });
+    btn->Default = true;
+    ScriptedUser().ActOnForm("TForm", [btn](TCustomForm*) { PostMessage(btn->Handle(), CM_DIALOGKEY, VK_RETURN, 0); });
+    try {
+        f->ShowModal();
+        ADD_FAILURE() << "no error";
+    } catch (const EScriptedUserError& e) {
+        EXPECT_EQ(e.Message(), "Unscripted message: \"Save?\"");
+    }
+    // The report of the failure in a message box is not one more dialog;
+    // neither dialog ended with an answer.
+    EXPECT_EQ(ScriptedUser().Trace(),
+        "Form TForm \"Options\" -> mrNone\n"
+        "MessageDlg mtConfirmation \"Confirm\" \"Save?\" [mbYes,mbNo] -> ?\n");
+    f->Free();
+    ScriptedUser().Reset();
+    Application->SetTitle("");
+}
+
 } // namespace
