@@ -243,6 +243,7 @@ int TCustomForm::ShowModal()
 
 int TCustomForm::RunModalLoop(TModalKey, const std::function<void(TCustomForm*)>& act)
 {
+    KW_ASSERT(!Visible() && !m_formState.Contains(fsModal), "a modal loop starts on a hidden form that is not modal");
     SetCaptureControl(nullptr);
     // Every other shown form is disabled while this one runs.
     std::vector<TCustomForm*> disabled;
