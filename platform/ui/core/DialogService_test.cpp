@@ -1,5 +1,7 @@
 #include "platform/ui/core/DialogService.h"
 
+#include "platform/rtl/CodePage.h"
+#include "platform/ui/core/Backend.h"
 #include "platform/ui/core/TestDoubles_p.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,46 @@ TEST_F(TNobodyScriptedTest, AMessageBoxIsAnsweredWithItsDefaultButtonAndLogged)
     // Nothing is recorded anywhere else: the record is the scripted user's.
     EXPECT_EQ(ScriptedUser().Trace(), "");
     Application->SetTitle("");
+}
+
+TEST_F(TNobodyScriptedTest, TheInteractiveServiceIsTheDefault)
+{
+    SetDialogService(nullptr);
+    EXPECT_NE(dynamic_cast<TInteractiveDialogs*>(&DialogService()), nullptr);
+}
+
+// A display whose user notes the caption of each modal form and presses
+// Enter.
+class TEnterPressingBackend : public TWindowBackend {
+public:
+    bool Interactive() const override { return true; }
+    bool ProcessEvents(bool wait) override
+    {
+        TCustomForm* f = Screen->ActiveForm();
+        if (!wait || !f || !f->FormState().Contains(fsModal))
+            return false;
+        Seen += AnsiToUtf8(f->Caption()) + ";";
+        ScriptedUser().PressKey(VK_RETURN);
+        return true;
+    }
+    std::string Seen;
+};
+
+TEST_F(TNobodyScriptedTest, WithADisplayABoxIsTheCallersOwnWhenItBringsOne)
+{
+    TEnterPressingBackend backend;
+    SetWindowBackend(&backend);
+    TMessageBoxRequest box{"MessageDlg", "Post?", "Confirm", mtConfirmation, {mbYes, mbNo}, mbNo, {}};
+    EXPECT_EQ(DialogService().ShowMessageBox(box), mrNo);
+    box.MakeBox = [] {
+        TForm* dlg = CreateMessageDialog("Post?", mtConfirmation, {mbYes, mbNo}, mbYes);
+        dlg->SetCaption(GB("确认"));
+        return dlg;
+    };
+    EXPECT_EQ(DialogService().ShowMessageBox(box), mrYes);
+    SetWindowBackend(nullptr);
+    EXPECT_EQ(backend.Seen, "Confirm;确认;");
+    EXPECT_EQ(Log(), "");
 }
 
 TEST_F(TNobodyScriptedTest, AModalFormRunsItsMessagesAndClosesWithCancelWhenNothingCanHappen)
