@@ -9,6 +9,8 @@
 #include "platform/ui/core/Messages.h"
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 // fontconfig keeps a cache for the life of the process (the picture test
 // loads fonts) that the leak checker would report; it is the library's.
@@ -82,7 +84,9 @@ TEST_P(WorkCenterTest, LookupWindowMarksSeveralRowsAndEscapeChoosesNothing)
 
 TEST_P(WorkCenterTest, LookupWindowRendersToAPicture)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "kw-lookup-window.png";
+    // One file per process: the cases of the back ends run side by side.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("kw-lookup-window-" + std::to_string(getpid()) + ".png");
     ScriptedUser().ActOnForm<TfrmLookup>([&](TfrmLookup* dlg) {
         RenderToPng(dlg, file.string().c_str());
         auto* picture = New<TBitmap>();
