@@ -13,8 +13,8 @@
 // accelerator toggles without OnClick. A glyph may hold a second image, side
 // by side, shown while the box is disabled.
 
-#include "platform/ui/Controls.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/core/Controls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 class TBitCheckBox : public TCustomControl {
     KW_CLASS(TBitCheckBox, TCustomControl)

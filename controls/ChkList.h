@@ -9,7 +9,7 @@
 // A left click on an item's mark or the space bar on the current item
 // toggles it; a click on the text only selects.
 
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <vector>
 

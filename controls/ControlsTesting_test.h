@@ -6,9 +6,9 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/GraphicsRecording.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/GraphicsRecording.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 void TDBLabel::Create(TComponent* owner)
 {

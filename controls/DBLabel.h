@@ -10,7 +10,7 @@
 // One label per control: a second label for the same control is refused
 // with a message. The label is placed when one of its properties is set.
 
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 enum TPos { psTop, psLeft, psRight, psBottom };
 KW_ENUM_TYPEINFO(TPos, psTop, psLeft, psRight, psBottom)

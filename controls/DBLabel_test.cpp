@@ -3,7 +3,7 @@
 
 #include "controls/ControlsTesting_test.h"
 
-#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
 
 namespace controlstest {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/db/DBClient.h"
 #include "platform/display/Display.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

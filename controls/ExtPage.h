@@ -6,7 +6,7 @@
 //   auto* pg = New<TExtPageControl>(form);
 //   pg->OnChanging = MakeEvent(form, &TfrmX::pgHeadChanging);   // may refuse
 
-#include "platform/ui/ComCtrls.h"
+#include "platform/ui/comctrls/ComCtrls.h"
 
 class TExtPageControl : public TPageControl {
     KW_CLASS(TExtPageControl, TPageControl)

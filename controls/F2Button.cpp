@@ -1,7 +1,7 @@
 #include "controls/F2Button.h"
 
 #include "controls/QvzEdit.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 void TF2Button::Create(TComponent* owner)
 {

@@ -17,7 +17,7 @@
 // first, so the form's add right and document locks hold there as they do
 // for its add command.
 
-#include "platform/ui/wwdbgrid.h"
+#include "platform/ui/gridkit/wwdbgrid.h"
 
 class TFDBGrid;
 

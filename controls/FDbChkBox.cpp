@@ -34,14 +34,7 @@ void TFDbCheckBox::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
-    m_data.Init(this);
     SetState(cbUnchecked);
-}
-
-void TFDbCheckBox::Destroy()
-{
-    m_data.Free();
-    inherited::Destroy();
 }
 
 void TFDbCheckBox::SetValueChecked(const AnsiString& value)
@@ -65,10 +58,10 @@ void TFDbCheckBox::SetAutoCaption(bool value)
 
 void TFDbCheckBox::Toggle()
 {
-    if (!m_data.Link()->Edit())
+    if (!DataLink()->Edit())
         return;
     inherited::Toggle();
-    m_data.Link()->Modified();
+    DataLink()->Modified();
 }
 
 void TFDbCheckBox::DataChange(TObject*)
@@ -105,10 +98,10 @@ void TFDbCheckBox::KeyPress(char& key)
     switch (key) {
     case '\b':
     case ' ':
-        m_data.Link()->Edit();
+        DataLink()->Edit();
         break;
     case '\x1b':
-        m_data.Link()->Reset();
+        DataLink()->Reset();
         break;
     default:
         break;
@@ -118,19 +111,13 @@ void TFDbCheckBox::KeyPress(char& key)
 void TFDbCheckBox::DoExit()
 {
     try {
-        m_data.Link()->UpdateRecord();
+        DataLink()->UpdateRecord();
     } catch (...) {
         if (CanFocus())
             SetFocus();
         throw;
     }
     inherited::DoExit();
-}
-
-void TFDbCheckBox::Notification(TComponent* component, TOperation operation)
-{
-    inherited::Notification(component, operation);
-    m_data.Notification(component, operation);
 }
 
 void TFDbCheckBox::DeclareProperties(TPropertyRegistrar& r)

@@ -15,22 +15,15 @@
 
 #include "controls/BtChkBox.h"
 
-#include "platform/ui/DBCtrls.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
 
-class TFDbCheckBox : public TBitCheckBox {
-    KW_CLASS(TFDbCheckBox, TBitCheckBox)
+class TFDbCheckBox : public TDataAware<TBitCheckBox> {
+    KW_CLASS(TFDbCheckBox, TDataAware<TBitCheckBox>)
 public:
     void Create(TComponent* owner) override;
-    void Destroy() override;
 
-    TDataSource* DataSource() const { return m_data.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_data.SetDataSource(this, source); }
-    const AnsiString& DataField() const { return m_data.Link()->FieldName(); }
-    void SetDataField(const AnsiString& name) { m_data.Link()->SetFieldName(name); }
-    TField* Field() const { return m_data.Field(); }
-    TFieldDataLink* DataLink() const { return m_data.Link(); }
-    bool ReadOnly() const { return m_data.Link()->ReadOnly(); }
-    void SetReadOnly(bool value) { m_data.Link()->SetReadOnly(value); }
+    bool ReadOnly() const { return DataLink()->ReadOnly(); }
+    void SetReadOnly(bool value) { DataLink()->SetReadOnly(value); }
     const AnsiString& ValueChecked() const { return m_valueChecked; }
     void SetValueChecked(const AnsiString& value);
     const AnsiString& ValueUnchecked() const { return m_valueUnchecked; }
@@ -44,19 +37,16 @@ public:
     void Toggle() override;
 
     // The link's handlers
-    void DataChange(TObject* sender);
-    void EditingChange(TObject*) {}
-    void UpdateData(TObject* sender);
+    void DataChange(TObject* sender) override;
+    void UpdateData(TObject* sender) override;
 
     static void DeclareProperties(TPropertyRegistrar& r);
 
 protected:
     void KeyPress(char& key) override;
     void DoExit() override;
-    void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    detail::TDataControl m_data;
     AnsiString m_valueChecked = "Y";
     AnsiString m_valueUnchecked = "N";
     bool m_autoCaption = true;

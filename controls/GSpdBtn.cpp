@@ -1,7 +1,7 @@
 #include "controls/GSpdBtn.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 namespace {
 

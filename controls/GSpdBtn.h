@@ -10,7 +10,7 @@
 // the highest number it has and loads a number into a bitmap. The built-in
 // one draws its glyphs in code; a test installs its own.
 
-#include "platform/ui/Buttons.h"
+#include "platform/ui/stdctrls/Buttons.h"
 
 // Numbers the forms use: 8 look-up, 9 date picker, 11 common phrases,
 // 39 people, 63 warehouse and storage location, 47 delete, 4 clear.

@@ -4,7 +4,7 @@
 // font colour, so a disabled box keeps a readable caption (the find
 // dialog's options).
 
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 // The caption's left offset beside a check or radio mark for a font size in
 // points.

@@ -4,7 +4,7 @@
 // parent (radio buttons of other classes there are left alone); becoming
 // checked fires OnClick, also when the program checks it.
 
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 class TQvRadioButton : public TButtonControl {
     KW_CLASS(TQvRadioButton, TButtonControl)

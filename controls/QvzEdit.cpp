@@ -1,6 +1,6 @@
 #include "controls/QvzEdit.h"
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 bool SendLookupRequest(TWinControl* control, unsigned msg)
 {

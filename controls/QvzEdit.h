@@ -24,9 +24,9 @@
 
 #include "controls/GSpdBtn.h"
 
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/wwdbcomb.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 
 enum : unsigned {
     WM_F2LOOKUP = WM_USER + 10,

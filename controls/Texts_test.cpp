@@ -14,7 +14,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/DataModule.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/core/DataModule.h"
+#include "platform/ui/core/Graphics.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -13,8 +13,8 @@
 #include "host/CodeConverter.h"
 #include "host/LanguageController.h"
 
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/Forms.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,9 +6,9 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/ScriptedUser.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/Variants.h"
-#include "platform/ui/DataModule.h"
+#include "platform/ui/core/DataModule.h"
 
 class TBrokers;
 class TClientDataSet;

@@ -8,8 +8,8 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Messages.h"
 
 void TfrmRadical::Create(TComponent* owner)
 {

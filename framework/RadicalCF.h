@@ -24,7 +24,7 @@
 #include "controls/QvzEdit.h"
 #include "host/HostedForm.h"
 
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Messages.h"
 
 #include <cstdint>
 

@@ -16,10 +16,10 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/wwdbcomb.h"
-#include "platform/ui/wwdbgrid.h"
+#include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/gridkit/wwdbgrid.h"
 
 #include <cctype>
 

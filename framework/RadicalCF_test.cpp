@@ -16,9 +16,9 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Messages.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Messages.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variants.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 
 #include <cstdint>
 #include <functional>

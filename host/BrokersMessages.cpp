@@ -9,8 +9,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Backend.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/DialogService.h"
+#include "platform/ui/core/Forms.h"
 
 #include <vector>
 
@@ -100,14 +100,11 @@ int TBrokers::ShowMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
         text += "      ";
     THostedForm* form = Form();
     const AnsiString caption = form ? form->FormCaption() : AnsiString();
-    // With a display the user sees the dialog as it is built here; a
-    // script answers it as every message box is answered.
-    if (WindowBackend().Interactive()) {
-        TOwned<TForm> dlg(CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption,
-            EnglishInterface()));
-        return dlg->ShowModal();
-    }
-    return ScriptedUser().MessageDialog("MessageDlg", text, caption, DialogType, Buttons, DefaultButton);
+    // A real user sees the box as it is built here; a script answers it as
+    // every message box is answered.
+    const bool english = EnglishInterface();
+    return DialogService().ShowMessageBox({"MessageDlg", text, caption, DialogType, Buttons, DefaultButton,
+        [&] { return CreateCodedMessageDialog(text, DialogType, Buttons, Mode, DefaultButton, caption, english); }});
 }
 
 int TBrokers::ShowCodedMessage(const AnsiString& Kind, const AnsiString& Code, std::initializer_list<Variant> Args,

@@ -7,8 +7,8 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/GraphicsRecording.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/GraphicsRecording.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Grids.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/StringAlignGrid.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/grids/Grids.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/grids/StringAlignGrid.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 
 #include <cstdint>
 #include <memory>

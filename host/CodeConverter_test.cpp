@@ -3,13 +3,13 @@
 
 #include "host/HostTesting_test.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Menus.h"
-#include "platform/ui/ScriptedUser.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/StringAlignGrid.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/grids/StringAlignGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <cstdint>
 

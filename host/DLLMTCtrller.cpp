@@ -6,7 +6,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/ScopeGuards.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
 

@@ -12,7 +12,7 @@
 #include "host/DLLBaseCtrller.h"
 #include "host/HostedForm.h"
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 // The class of the program's main form; it must also be a THostedForm. The
 // program's start block sets it when the library loads.

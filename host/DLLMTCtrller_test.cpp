@@ -4,7 +4,7 @@
 #include "host/TestProgramForm_test.h"
 
 #include "platform/rtl/Environment.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

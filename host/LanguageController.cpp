@@ -7,13 +7,13 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/Collection.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/wwdbcomb.h"
+#include "platform/ui/core/Collection.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <string>
 

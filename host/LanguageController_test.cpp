@@ -3,14 +3,14 @@
 #include "host/HostTesting_test.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/Collection.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/wwdbgrid.h"
+#include "platform/ui/core/Collection.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/gridkit/wwdbgrid.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 
 #include <vector>
 

@@ -23,8 +23,8 @@
 
 #include "platform/db/DB.h"
 #include "platform/rtl/StringList.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Graphics.h"
+#include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Graphics.h"
 
 #include <array>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 
-#include "platform/ui/wwdbcomb.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <gtest/gtest.h>
 
@@ -556,10 +556,10 @@ TEST_F(TPagedForm, GetPageLastControlsCountsAUDFPageOnlyWhenItIsNotLast)
 
 } // namespace
 
-#include "platform/ui/CheckLst.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/CheckLst.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/wwdbcomb.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <algorithm>
 

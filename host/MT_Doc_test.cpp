@@ -7,12 +7,12 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/wwdbcomb.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <gtest/gtest.h>
 

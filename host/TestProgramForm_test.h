@@ -11,7 +11,7 @@
 #include "host/HostedForm.h"
 
 #include "platform/ole/ComObj.h"
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <string>
 

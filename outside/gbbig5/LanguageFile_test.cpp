@@ -3,7 +3,7 @@
 #include "host/HostTesting_test.h"
 #include "host/Language_Convert.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

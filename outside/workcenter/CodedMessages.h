@@ -17,7 +17,7 @@
 
 #include "outside/workcenter/Forward.h"
 
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/rtl/Variants.h"
 
 namespace workcenter {

@@ -1,7 +1,7 @@
 #include "outside/workcenter/LookupGrid.h"
 
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/Messages.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 //   grid->SetRows({{"E001", GB("张三")}, {"E002", GB("李四")}});
 //   grid->OnPick = MakeEvent(this, &TfrmLookup::grdRowsPick);
 
-#include "platform/ui/Controls.h"
+#include "platform/ui/core/Controls.h"
 
 #include <vector>
 

@@ -5,8 +5,8 @@
 #include "outside/workcenter/WorkCenterTesting_test.h"
 
 #include "platform/display/Display.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/Messages.h"
 
 #include <filesystem>
 #include <string>

@@ -3,7 +3,7 @@
 #include "outside/workcenter/WorkCenterText_p.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Messages.h"
 
 #include <cwctype>
 

@@ -16,9 +16,9 @@
 
 #include "outside/workcenter/LookupGrid.h"
 
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <vector>
 

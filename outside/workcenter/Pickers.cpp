@@ -3,8 +3,8 @@
 #include "outside/workcenter/WorkCenterText_p.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/Graphics.h"
-#include "platform/ui/Messages.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/Messages.h"
 
 #include <cctype>
 #include <cmath>

@@ -9,9 +9,9 @@
 //   dlg->Free();
 
 #include "platform/rtl/DateUtils.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/StdCtrls.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <optional>
 

@@ -10,7 +10,7 @@
 #include "outside/appserver/ServerTestSupport.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/ScriptedUser.h"
 
 #include <gtest/gtest.h>
 

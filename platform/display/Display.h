@@ -10,7 +10,7 @@
 // Without a display (no DISPLAY and no QT_QPA_PLATFORM) Qt's offscreen
 // platform is chosen, so pictures work on a headless machine.
 
-#include "platform/ui/Graphics.h"
+#include "platform/ui/core/Graphics.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #include "platform/display/Display.h"
 
-#include "platform/ui/Forms.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/ui/core/Forms.h"
 
 #include <algorithm>
 
@@ -42,13 +43,7 @@ void RenderClientArea(TCustomForm* form, TBitmap* picture)
 
 void RenderToPng(TWinControl* control, const AnsiString& fileName)
 {
-    TBitmap* picture = New<TBitmap>();
-    try {
-        RenderToBitmap(control, picture);
-        SaveToPng(picture, fileName);
-    } catch (...) {
-        picture->Free();
-        throw;
-    }
-    picture->Free();
+    TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+    RenderToBitmap(control, picture.get());
+    SaveToPng(picture.get(), fileName);
 }

@@ -4,10 +4,10 @@
 
 #include "platform/display/Display.h"
 
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Grids.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/Tabs.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/grids/Grids.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+#include "platform/ui/comctrls/Tabs.h"
 
 #include <QImage>
 

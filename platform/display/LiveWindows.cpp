@@ -2,8 +2,9 @@
 
 #include "platform/display/Display.h"
 #include "platform/display/RasterCanvas_p.h"
+#include "platform/rtl/ScopeGuards.h"
 
-#include "platform/ui/Backend.h"
+#include "platform/ui/core/Backend.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QCoreApplication>
@@ -149,8 +150,7 @@ bool g_enabled = false;
 // on the screen.
 class TLiveWindow final : public QRasterWindow {
 public:
-    explicit TLiveWindow(TCustomForm* form) : m_form(form) { m_picture = New<TBitmap>(); }
-    ~TLiveWindow() override { m_picture->Free(); }
+    explicit TLiveWindow(TCustomForm* form) : m_form(form) {}
 
     TCustomForm* Form() const { return m_form; }
     void Detach() { m_form = nullptr; }
@@ -191,11 +191,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        ++m_busy;
-        struct Leave {
-            int& busy;
-            ~Leave() { --busy; }
-        } leave{m_busy};
+        TRestore busy(m_busy, m_busy + 1);
         switch (e->type()) {
         case QEvent::InputMethodQuery: {
             auto* query = static_cast<QInputMethodQueryEvent*>(e);
@@ -233,10 +229,10 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (m_dirty && m_form) {
+        if (m_dirty && Alive()) {
             m_dirty = false;
             try {
-                RenderClientArea(m_form, m_picture);
+                RenderClientArea(m_form, m_picture.get());
             } catch (...) {
                 Backend().KeepPaintFailure(std::current_exception());
             }
@@ -442,7 +438,7 @@ private:
     }
 
     TCustomForm* m_form;
-    TBitmap* m_picture = nullptr;
+    TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     bool m_dirty = true;
     int m_busy = 0;
     // Sizes and positions asked of the window system, not yet reported back.

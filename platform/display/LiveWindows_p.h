@@ -3,7 +3,7 @@
 // the window of a form and the translation of Qt's keyboard and mouse
 // state into the platform's.
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <Qt>
 

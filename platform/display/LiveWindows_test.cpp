@@ -2,8 +2,8 @@
 #include "platform/display/LiveWindows_p.h"
 #include "platform/display/TestControls_p.h"
 
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/ScriptedUser.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/ScriptedUser.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QCloseEvent>
@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <QScreen>
@@ -309,6 +310,30 @@ TEST_F(LiveWindows, TheUsersResizeAndMoveReachTheForm)
     Send(w, &move);
     EXPECT_EQ(form->Left(), 100);
     EXPECT_EQ(form->Top(), 100);
+}
+
+TEST_F(LiveWindows, AFormFreedWhileHiddenTakesItsWindowWithIt)
+{
+    auto* dlg = New<TForm>(nullptr);
+    dlg->SetBounds(10, 10, 120, 80);
+    dlg->Show();
+    QPointer<QWindow> w = detail::LiveWindowOf(dlg);
+    ASSERT_TRUE(w);
+    // A dialog is hidden when its modal loop ends and freed after.
+    dlg->Hide();
+    dlg->Free();
+    EXPECT_EQ(detail::LiveWindowOf(dlg), nullptr);
+    Application->ProcessMessages();
+    // A paint or a key that still reached the window must not touch the
+    // form that is gone.
+    if (w) {
+        QExposeEvent expose(QRegion(0, 0, 120, 80));
+        QGuiApplication::sendEvent(w, &expose);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QGuiApplication::sendEvent(w, &key);
+        Application->ProcessMessages();
+    }
+    EXPECT_TRUE(w.isNull()) << "the window outlived its form";
 }
 
 TEST_F(LiveWindows, AnUnscriptedMessageBoxIsARealModalWindow)

@@ -4,7 +4,7 @@
 // conventions of the original platform (a rectangle's right and bottom
 // edges lie outside it, a line leaves out its last point).
 
-#include "platform/ui/GraphicsBackend.h"
+#include "platform/ui/core/GraphicsBackend.h"
 
 #include <QFont>
 #include <QImage>

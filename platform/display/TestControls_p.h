@@ -2,7 +2,7 @@
 // Private to the tests of this folder: the smallest controls that paint
 // text, so pictures and live windows have something to show.
 
-#include "platform/ui/Forms.h"
+#include "platform/ui/core/Forms.h"
 
 #include <string>
 

@@ -1,0 +1,270 @@
+#include "platform/ui/core/Dialogs.h"
+
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/DialogService.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const ButtonCaptions[] = {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore",
+    "&All", "N&o to All", "Yes to &All", "&Help"};
+const char* const ButtonNames[] = {"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore",
+    "All", "NoToAll", "YesToAll", "Help"};
+
+// The pieces of the message dialog. They are private to it: the stock
+// controls of the program are a library of their own.
+
+// A push button: the focused one or else the default one takes Enter, the
+// cancel one takes Escape, its accelerator and a click press it.
+class TDialogButton : public TCustomControl {
+    KW_CLASS(TDialogButton, TCustomControl)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetTabStop(true);
+        SetColor(clBtnFace);
+    }
+
+    TModalResult ModalResult = mrNone;
+    bool Default = false;
+    bool Cancel = false;
+
+    void Click() override
+    {
+        inherited::Click();
+        if (TCustomForm* form = GetParentForm(this))
+            form->SetModalResult(ModalResult);
+    }
+
+    void WndProc(TMessage& m) override
+    {
+        switch (m.Msg) {
+        case CM_DIALOGKEY: {
+            TWMKey key(m);
+            bool enter = key.CharCode() == VK_RETURN && (Focused() || (Default && !FocusOnOtherButton()));
+            bool escape = key.CharCode() == VK_ESCAPE && Cancel;
+            if ((enter || escape) && key.Shift().Empty() && CanFocus()) {
+                Click();
+                key.SetResult(1);
+            }
+            return;
+        }
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<WORD>(m.WParam), Caption().c_str()) && CanFocus()) {
+                Click();
+                m.Result = 1;
+            }
+            return;
+        case WM_KEYUP:
+            if (static_cast<WORD>(m.WParam) == VK_SPACE && Focused()) {
+                Click();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        inherited::WndProc(m);
+    }
+
+protected:
+    void Paint() override
+    {
+        TCanvas* c = Canvas();
+        TRect r = ClientRect();
+        if (Default) {
+            c->Brush()->SetColor(clBlack);
+            c->FrameRect(r);
+            InflateRect(r, -1, -1);
+        }
+        DrawBevel(c, r);
+        c->Brush()->SetStyle(bsClear);
+        TRect text = r;
+        c->DrawText(Caption(), text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        if (Focused()) {
+            TRect focus = r;
+            InflateRect(focus, -3, -3);
+            c->DrawFocusRect(focus);
+        }
+    }
+
+private:
+    bool FocusOnOtherButton() const
+    {
+        TCustomForm* form = GetParentForm(this);
+        TWinControl* f = form ? form->FocusedControl() : nullptr;
+        return f && f != this && f->InheritsFrom(TDialogButton::StaticClass());
+    }
+};
+
+// The message text, broken into lines to fit its width.
+class TDialogText : public TGraphicControl {
+    KW_CLASS(TDialogText, TGraphicControl)
+protected:
+    void Paint() override
+    {
+        TRect r = ClientRect();
+        Canvas()->Brush()->SetStyle(bsClear);
+        Canvas()->DrawText(Caption(), r, DT_WORDBREAK | DT_NOPREFIX);
+    }
+};
+
+// The icon of the dialog type, drawn: a red disc with a cross for an error,
+// a yellow triangle with "!" for a warning, a blue disc with "i" or "?".
+class TDialogIcon : public TGraphicControl {
+    KW_CLASS(TDialogIcon, TGraphicControl)
+public:
+    TMsgDlgType Type = mtInformation;
+
+protected:
+    void Paint() override
+    {
+        TCanvas* c = Canvas();
+        c->Pen()->SetColor(clBlack);
+        const char* mark = "i";
+        switch (Type) {
+        case mtError:
+            c->Brush()->SetColor(clRed);
+            c->Ellipse(0, 0, 32, 32);
+            mark = "X";
+            break;
+        case mtWarning:
+            c->Brush()->SetColor(clYellow);
+            c->Polygon({{16, 1}, {31, 30}, {1, 30}});
+            mark = "!";
+            break;
+        case mtConfirmation:
+            c->Brush()->SetColor(clBlue);
+            c->Ellipse(0, 0, 32, 32);
+            mark = "?";
+            break;
+        default:
+            c->Brush()->SetColor(clBlue);
+            c->Ellipse(0, 0, 32, 32);
+            break;
+        }
+        c->Brush()->SetStyle(bsClear);
+        c->Font()->SetStyle({fsBold});
+        c->Font()->SetColor(Type == mtWarning ? clBlack : clWhite);
+        TRect r = Rect(0, 4, 32, 32);
+        c->DrawText(mark, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    }
+};
+
+} // namespace
+
+TMsgDlgBtn DefaultMsgDlgButton(TMsgDlgButtons buttons)
+{
+    if (buttons.Contains(mbOK))
+        return mbOK;
+    if (buttons.Contains(mbYes))
+        return mbYes;
+    for (int b = mbYes; b <= mbHelp; ++b)
+        if (buttons.Contains(static_cast<TMsgDlgBtn>(b)))
+            return static_cast<TMsgDlgBtn>(b);
+    return mbOK;
+}
+
+AnsiString MsgDlgCaption(TMsgDlgType type)
+{
+    switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirm";
+    default: return Application->Title();
+    }
+}
+
+TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return CreateMessageDialog(msg, type, buttons, DefaultMsgDlgButton(buttons));
+}
+
+TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    if (buttons.Empty())
+        buttons = {mbOK};
+    if (!buttons.Contains(defaultButton))
+        defaultButton = DefaultMsgDlgButton(buttons);
+    const int margin = 8;
+    const int buttonWidth = 75;
+    const int buttonHeight = 25;
+    const int spacing = 8;
+
+    TOwned<TForm> owned = MakeOwned<TForm>(nullptr);
+    TForm* dlg = owned.get();
+    dlg->SetBorderStyle(bsDialog);
+    dlg->SetPosition(poScreenCenter);
+    dlg->Font()->Assign(Screen->IconFont());
+    dlg->SetCaption(MsgDlgCaption(type));
+
+    // The text takes at most half the screen's width; its lines decide
+    // the height.
+    TRect textRect = Rect(0, 0, Screen->Width() / 2, 0);
+    dlg->Canvas()->SetFont(dlg->Font());
+    dlg->Canvas()->DrawText(msg, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    int textLeft = margin;
+    if (type != mtCustom) {
+        auto* icon = New<TDialogIcon>(dlg);
+        icon->SetName("Image");
+        icon->Type = type;
+        icon->SetParent(dlg);
+        icon->SetBounds(margin, margin, 32, 32);
+        textLeft = margin + 32 + margin;
+    }
+    auto* text = New<TDialogText>(dlg);
+    text->SetName("Message");
+    text->SetCaption(msg);
+    text->SetParent(dlg);
+    text->SetBounds(textLeft, margin, textRect.Width(), textRect.Height());
+
+    TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
+    std::vector<TDialogButton*> row;
+    for (int b = mbYes; b <= mbHelp; ++b) {
+        auto btn = static_cast<TMsgDlgBtn>(b);
+        if (!buttons.Contains(btn))
+            continue;
+        auto* button = New<TDialogButton>(dlg);
+        button->SetName(ButtonNames[b]);
+        button->SetCaption(ButtonCaptions[b]);
+        button->ModalResult = ModalResultOf(btn);
+        button->Default = btn == defaultButton;
+        button->Cancel = btn == cancelButton;
+        button->SetParent(dlg);
+        row.push_back(button);
+    }
+    // The default button comes first in tab order, so it has the focus
+    // when the dialog shows.
+    for (TDialogButton* button : row)
+        if (button->Default)
+            button->SetTabOrder(0);
+    int rowWidth = static_cast<int>(row.size()) * buttonWidth + (static_cast<int>(row.size()) - 1) * spacing;
+    int textBottom = std::max(margin + textRect.Height(), type != mtCustom ? margin + 32 : 0);
+    int clientWidth = std::max(rowWidth, textLeft + textRect.Width() - margin) + 2 * margin;
+    int buttonTop = textBottom + 2 * margin;
+    dlg->SetClientWidth(clientWidth);
+    dlg->SetClientHeight(buttonTop + buttonHeight + margin);
+    int x = (clientWidth - rowWidth) / 2;
+    for (TDialogButton* button : row) {
+        button->SetBounds(x, buttonTop, buttonWidth, buttonHeight);
+        x += buttonWidth + spacing;
+    }
+    return owned.release();
+}
+
+int MessageDlg(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, int)
+{
+    if (buttons.Empty())
+        buttons = {mbOK};
+    return DialogService().ShowMessageBox(
+        {"MessageDlg", msg, MsgDlgCaption(type), type, buttons, DefaultMsgDlgButton(buttons), {}});
+}
+
+void ShowMessage(const AnsiString& msg)
+{
+    DialogService().ShowMessageBox({"ShowMessage", msg, Application->Title(), mtCustom, {mbOK}, mbOK, {}});
+}

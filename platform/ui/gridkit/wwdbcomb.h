@@ -1,0 +1,58 @@
+#pragma once
+// The grid kit's data-aware combo box and combo dialog.
+//
+// TwwDBComboBox with MapList set holds items made of a display text, a tab
+// and the stored value ("MA:主要\tMA"): it shows the display text of the item
+// whose value the field holds, and a choice writes that item's value.
+//
+//   cbo->Items()->Add(GB("CR:严重") + "\t" + "CR");
+//   cbo->SetMapList(true);
+//   cbo->SetDataSource(dsBody1);
+//   cbo->SetDataField("TB006");
+//
+// TwwDBComboDlg is a data-aware edit with a button at its right that fires
+// OnCustomDlg (as Ctrl+Enter does); forms open their look-up windows there.
+
+#include "platform/ui/dbctrls/DBCtrls.h"
+
+class TwwDBComboBox : public TDBComboBox {
+    KW_CLASS(TwwDBComboBox, TDBComboBox)
+public:
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+    bool MapList() const { return m_mapList; }
+    void SetMapList(bool v);
+    // With MapList, the display part of the chosen item.
+    AnsiString GetText() const override;
+    // The stored value of the item with that display text, and the display
+    // text of the item with that value (the text itself when none matches).
+    AnsiString GetComboValue(const AnsiString& display) const;
+    AnsiString GetComboDisplay(const AnsiString& value) const;
+
+protected:
+    AnsiString TextOfField(TField* field) const override;
+    void WriteField(TField* field) override;
+
+private:
+    bool m_mapList = false;
+};
+
+using TCustomDlgEvent = TNotifyEvent;
+
+class TwwDBComboDlg : public TDBEdit {
+    KW_CLASS(TwwDBComboDlg, TDBEdit)
+public:
+    static void DeclareProperties(TPropertyRegistrar& r);
+
+    // The button at the right of the edit.
+    TRect ButtonRect() const;
+    // What a press of the button does: OnCustomDlg.
+    virtual void DoCustomDlg();
+
+    TCustomDlgEvent OnCustomDlg;
+
+protected:
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Paint() override;
+};
