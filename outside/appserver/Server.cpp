@@ -127,8 +127,7 @@ ServerSession::~ServerSession() = default;
 std::string ServerSession::Login(const std::string& userID, const std::string& password, const std::string& companyID)
 {
     std::string token = m_tokens.Login(userID, password, companyID);
-    m_who = m_tokens.Validate(token);
-    m_connected = false;
+    Become(m_tokens.Validate(token), token);
     return token;
 }
 
@@ -137,20 +136,43 @@ bool ServerSession::LoginWithToken(const std::string& token)
     std::optional<Identity> who = m_tokens.Validate(token);
     if (!who)
         return false;
-    m_who = std::move(who);
-    m_connected = false;
+    Become(std::move(who), token);
     return true;
 }
 
-const Identity& ServerSession::Who() const
+void ServerSession::Become(std::optional<Identity> who, std::string token)
 {
+    // Nothing of the previous login survives a new one: the providers act
+    // for the identity they were made with, so they go too.
+    m_who = std::move(who);
+    m_token = m_who ? std::move(token) : std::string();
+    m_connected = false;
+    m_providers.reset();
+    m_program.clear();
+    m_userGroup.clear();
+    m_rights = 0;
+    m_groupList.clear();
+}
+
+void ServerSession::CheckAlive()
+{
+    if (m_who && !m_tokens.Validate(m_token)) {
+        Become(std::nullopt, {});
+        throw EServerRefused("The session has ended: its login expired or the user is disabled; log in again");
+    }
+}
+
+const Identity& ServerSession::Who()
+{
+    CheckAlive();
     if (!m_who)
         throw EServerRefused("Not logged in: log in with a user and password or a session token first");
     return *m_who;
 }
 
-void ServerSession::RequireConnected() const
+void ServerSession::RequireConnected()
 {
+    CheckAlive();
     if (!m_connected)
         throw EServerRefused("Not connected: the application server answers only after a successful Connect");
 }
@@ -162,6 +184,8 @@ NamedFunctions ServerSession::Functions() { return NamedFunctions(m_db, Who()); 
 int ServerSession::Connect(const Variant& items)
 {
     m_connected = false;
+    if (m_who && !m_tokens.Validate(m_token))
+        Become(std::nullopt, {});
     if (!m_who)
         return crNotLoggedIn;
     std::vector<Variant> e = items.IsArray() ? Elements(items) : std::vector<Variant>();
@@ -175,8 +199,13 @@ int ServerSession::Connect(const Variant& items)
     if (program != m_program)
         m_providers.reset();
     m_program = program;
-    SqlResult group = m_db.Query("SELECT USER_GROUP FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?", {m_who->UserID, m_program});
-    m_userGroup = group.Empty() ? std::string() : group.Rows[0][0].AsText();
+    SqlResult power = m_db.Query("SELECT USER_GROUP, POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
+        {m_who->UserID, m_program});
+    m_userGroup = power.Empty() ? std::string() : power.Rows[0][0].AsText();
+    // The same reading of POWER_DATA as the client's, so the server refuses
+    // what the client's commands do not offer.
+    m_rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][1].AsText());
+    m_groupList = power.Empty() ? std::string() : power.Rows[0][2].AsText();
     m_connected = true;
     return crAccepted;
 }

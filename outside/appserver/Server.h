@@ -40,6 +40,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include "platform/db/Provider.h"
+#include "platform/db/UserRights.h"
 #include "platform/ole/ComObj.h"
 
 #include <functional>
@@ -99,8 +100,10 @@ public:
     bool LoginWithToken(const std::string& token);
     bool Authenticated() const { return m_who.has_value(); }
     bool Connected() const { return m_connected; }
-    // Raises unless authenticated.
-    const Identity& Who() const;
+    // Raises unless authenticated. The session ends, and this raises, once
+    // its token has expired or been revoked or its user is disabled: every
+    // call checks it anew.
+    const Identity& Who();
 
     // The members the module calls
     int Connect(const Variant& items);
@@ -145,6 +148,10 @@ public:
     const std::string& ProgramID() const { return m_program; }
     // The user's group in the program (SVRPOWER), read by Connect.
     const std::string& UserGroup() const { return m_userGroup; }
+    // The user's rights in the program and the groups whose records count
+    // as the group's (POWER_DATA and GROUP_LIST), read by Connect.
+    TUserRights Rights() const { return m_rights; }
+    const std::string& GroupList() const { return m_groupList; }
     // The row cap of the next head query; 0 means no cap.
     int TopRow() const { return m_topRow; }
     bool AutoNumber() const { return m_autoNumber; }
@@ -154,7 +161,12 @@ public:
     void SetSeqNo(std::string utf8) { m_seqNo = std::move(utf8); }
 
 private:
-    void RequireConnected() const;
+    void RequireConnected();
+    // Takes the identity a token stands for, leaving every trace of the
+    // previous one (connection, providers, rights).
+    void Become(std::optional<Identity> who, std::string token);
+    // Ends the session when its token no longer holds.
+    void CheckAlive();
     NamedFunctions Functions();
     // Checks an argument that names the session's user.
     bool IsOwnUser(const Variant& user) const;
@@ -162,7 +174,10 @@ private:
     Storage& m_db;
     SessionTokens m_tokens;
     std::optional<Identity> m_who;
+    std::string m_token;
     bool m_connected = false;
+    TUserRights m_rights = 0;
+    std::string m_groupList;
     std::string m_program;
     std::string m_userGroup;
     int m_topRow = 0;

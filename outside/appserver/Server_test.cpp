@@ -334,8 +334,9 @@ TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
     const std::string expected = next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()}));
     EXPECT_GT(expected, number);
     EXPECT_EQ(expected.size(), number.size());
-    db->Execute("UPDATE QMSTA SET COMPANY = 'OTHER' WHERE TA001 = ? AND TA002 = ?", {type, number});
-    EXPECT_LT(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
+    db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026) VALUES ('OTHER', ?, ?, '0001', '0001', '0001')",
+        {type, std::string(number.size(), '9')});
+    EXPECT_EQ(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
     EXPECT_NE(Failure([&] { next("QMSTA; DROP TABLE QMSTA", "TA002", Variant()); }).find("no table"), std::string::npos);
     EXPECT_NE(Failure([&] { next("QMSTA", "TA001,TA002 OR 1=1", VarArrayOf({"A"})); }).find("names a field"), std::string::npos);
 }

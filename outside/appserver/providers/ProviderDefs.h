@@ -18,6 +18,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include "platform/db/Packet.h"
+#include "platform/db/UserRights.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,11 @@ struct ProviderSession {
     std::string CompanyID;
     std::string UserGroup;
     std::string ProgramID;
+    // The user's rights in the program (POWER_DATA, read by Connect) and
+    // the groups whose records count as the group's; no rights at all until
+    // a Connect read them.
+    TUserRights Rights = 0;
+    std::string GroupList;
     // The code page of the texts in the client's packets.
     int CodePage = 936;
     // The most head rows a query delivers (SetTopRow); 0 for no limit.

@@ -166,7 +166,12 @@ void TProviderServer::Reset(Provider& p)
 CompiledSql TProviderServer::Where(const Provider& p) const
 {
     CompiledSql out;
-    if (p.What == Kind::Schemes) {
+    if (p.What != Kind::Schemes) {
+        // A session sees the documents of its own company only, whatever
+        // condition its client sends.
+        out.Sql = "QMSTA.COMPANY = ?";
+        out.Params = {m_session->CompanyID};
+    } else {
         // Only the session's own user: a user id the client names is not
         // taken on trust.
         const std::string& program = m_session->SchemeProgram.empty() ? m_session->ProgramID : m_session->SchemeProgram;

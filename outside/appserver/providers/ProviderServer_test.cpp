@@ -228,9 +228,9 @@ TEST_P(TProviderServerTest, ColourPacketHoldsKeysAndOneStringPerEnabledComponent
     KW_PROVIDER_FIXTURE(f, GetParam());
     auto s = f.NewServer();
     Fetch plain = Get(*s, "pvdColor", AllRecords, grReset);
-    ASSERT_EQ(plain.Packet.Columns.size(), 6u); // the five head keys and the body
-    EXPECT_EQ(plain.Packet.Columns[5].Name, "qryBodyColor");
-    EXPECT_EQ(plain.Packet.Columns[5].Children.size(), 6u);
+    ASSERT_EQ(plain.Packet.Columns.size(), 7u); // the company, the five head keys and the body
+    EXPECT_EQ(plain.Packet.Columns[6].Name, "qryBodyColor");
+    EXPECT_EQ(plain.Packet.Columns[6].Children.size(), 7u);
 
     const char* rules = R"(<colormanager>
         <head>

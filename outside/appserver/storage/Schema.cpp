@@ -90,6 +90,15 @@ TableDef DocumentTable(std::string name, std::string caption, std::string_view c
     std::vector<ForeignKeyDef> fks = {})
 {
     TableDef t = Table(std::move(name), std::move(caption), columns, key, std::move(fks));
+    // Documents are numbered within their company: its key leads every
+    // document key, so one company's numbers neither collide with another's
+    // nor tell anything about them, and a nested row belongs to a document
+    // of its own company.
+    t.PrimaryKey.insert(t.PrimaryKey.begin(), "COMPANY");
+    for (ForeignKeyDef& fk : t.ForeignKeys) {
+        fk.Columns.insert(fk.Columns.begin(), "COMPANY");
+        fk.RefColumns.insert(fk.RefColumns.begin(), "COMPANY");
+    }
     for (auto* extra : {&kAudit, &kUdf})
         for (auto& c : Columns(*extra))
             t.Columns.push_back(std::move(c));
