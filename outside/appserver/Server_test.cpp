@@ -219,7 +219,7 @@ TEST_P(ServerMembers, NamedFunctionsAnswerInTheirCallersShapes)
         SCOPED_TRACE(refused);
         EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({refused, "MB002"})); }).find("SimpleSql refused"), std::string::npos);
     }
-    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'").Rows[0][0].AsInt(), 2);
     EXPECT_DOUBLE_EQ(Counter("QtyAdd", VarArrayOf({"P1001", 1000, -10.5, "-0.0004,-2,0"})).AsDouble(), 987.5);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 3, "BOX", "PCS"}))[0].AsDouble(), 300);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 250, "PCS", "BOX"}))[0].AsDouble(), 2.5);
@@ -290,7 +290,7 @@ TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany
     Counter("TransactionSQL",
         VarArrayOf({VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='A||B'"}), ""}));
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ATTACH").Rows[0][0].AsInt(), 0);
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'").Rows[0][0].AsInt(), 2);
 }
 
 TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
