@@ -173,6 +173,8 @@ public:
         auto map = MapLevel(top, delta.Columns);
         TransactionGuard tx(m_db);
         Rows(*map, delta.Rows, nullptr);
+        if (!m_stop)
+            CheckSizes(*map);
         m_result.Committed = !m_stop;
         if (!m_stop)
             tx.Commit();
@@ -233,6 +235,8 @@ private:
             // one document never both succeed.
             const bool ok = row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
                                                                         : Apply(m, row, number, parentKey);
+            if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
+                m_saved.push_back({&row, number});
             if (!ok || !nested) {
                 skipNested();
                 continue;
@@ -459,6 +463,36 @@ private:
         return {};
     }
 
+    // Every document saved must fit one packet of the most heads a client
+    // asks for at a time, so that no document makes the list of documents
+    // unreadable. One that grew past it is refused, and the apply with it.
+    void CheckSizes(const LevelMap& m)
+    {
+        const ProviderLevel& level = *m.Level;
+        std::string where;
+        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
+            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
+        for (const auto& [row, number] : m_saved) {
+            SqlParams params = level.SelectParams();
+            SqlParams key = KeyOf(m, NewValues(*row));
+            params.insert(params.end(), key.begin(), key.end());
+            TDataPacket packet;
+            packet.Columns = level.PacketColumns();
+            packet.Rows = BuildPacketRows(m_db, level, m_db.Query(sql, params), m_s.CodePage);
+            Variant bytes = EncodePacket(packet);
+            const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(bytes, 1) - VarArrayLowBound(bytes, 1) + 1);
+            if (size > kMaxDocumentPacketBytes) {
+                Refuse(m, *row, number,
+                    {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
+                            std::to_string(kMaxDocumentPacketBytes / 1024) + " KB)",
+                        4});
+                m_stop = true;
+                return;
+            }
+        }
+    }
+
     // The row by its key (in the session's company).
     std::string KeyMatch(const LevelMap& m, const std::vector<Variant>& values, SqlParams& params) const
     {
@@ -548,6 +582,8 @@ private:
     TApplyResult m_result;
     int m_next = 0;
     bool m_stop = false;
+    // The heads saved, with their numbers in the delta, for CheckSizes.
+    std::vector<std::pair<const TPacketRow*, int>> m_saved;
 };
 
 } // namespace
@@ -560,6 +596,10 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
     TDataPacket packet = DecodePacket(delta);
     if (packet.Kind != pkDelta)
         throw EDatabaseError("Invalid data packet");
+    // One apply holds the write lock while it runs: a bounded one lets the
+    // other users' saves in well within their busy timeout.
+    if (CountRows(packet.Rows) > kMaxDeltaRows)
+        throw EDatabaseError(AnsiString("A delta holds at most " + std::to_string(kMaxDeltaRows) + " rows"));
     TApplyResult result = Resolver(session, maxErrors).Run(top, packet);
     errorCount = static_cast<int>(result.Errors.size());
     return result.Errors.empty() ? Null() : EncodeApplyResult(result);

@@ -224,6 +224,38 @@ TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB004 = 'Q003'"), "0");
 }
 
+TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+
+    // More rows than one apply takes: refused before anything is written.
+    Variant owner;
+    int errors = 0;
+    EXPECT_THROW(s->AS_ApplyUpdates("pvdMain", b.Encode(NewDocument(b, kMaxDeltaRows)), 0, errors, owner), EDatabaseError);
+
+    // A document too big for the packets it would travel in.
+    auto rows = NewDocument(b, 600);
+    for (TPacketRow& item : rows[0].Nested[0])
+        for (int u = 1; u <= 12; ++u)
+            DeltaBuilder::Set(item, b.Body(), (u < 10 ? "UDF0" + std::to_string(u) : "UDF" + std::to_string(u)).c_str(),
+                AnsiString(std::string(255, 'x')));
+    Applied a = Apply(*s, b.Encode(rows), -1);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
+    EXPECT_FALSE(a.Result.Committed);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "0");
+
+    // A text longer than its column, on every back end alike.
+    rows = NewDocument(b, 1);
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "TA015", AnsiString(std::string(256, 'x')));
+    a = Apply(*s, b.Encode(rows), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ResolverTest, ::testing::ValuesIn(TestStorage::Backends()), TestStorage::Name);
 
 } // namespace
