@@ -219,6 +219,16 @@ TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
     EXPECT_THROW(small.Feed(std::vector<std::uint8_t>{9, 0, 0, 0}), ESocketError);
 }
 
+TEST(FrameDecoder, ItsBufferShrinksAfterALargeFrame)
+{
+    std::vector<std::uint8_t> stream;
+    AppendFrame(Variant(AnsiString(std::string(4u << 20, 'x'))), stream);
+    TFrameDecoder decoder(8u << 20);
+    decoder.Feed(stream);
+    ASSERT_TRUE(decoder.Next());
+    EXPECT_LE(decoder.Capacity(), TFrameDecoder::kKeptCapacity);
+}
+
 TEST(FrameDecoder, MessagesOfTheWrongShapeAreRefused)
 {
     const Variant bad[] = {Variant(1), VarArrayOf({2, "Connect", 0, VarArrayOf({})}), VarArrayOf({1, "", 0, VarArrayOf({})}),

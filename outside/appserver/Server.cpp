@@ -126,7 +126,7 @@ ServerSession::~ServerSession() = default;
 
 std::string ServerSession::Login(const std::string& userID, const std::string& password, const std::string& companyID)
 {
-    std::string token = m_tokens.Login(userID, password, companyID);
+    std::string token = m_tokens.Login(userID, password, companyID, m_peerAddress);
     Become(m_tokens.Validate(token), token);
     return token;
 }

@@ -98,6 +98,9 @@ public:
     std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
     // False (and the session stays as it was) for an unknown or expired token.
     bool LoginWithToken(const std::string& token);
+    // Where the session's client connects from (the daemon's peer address),
+    // for throttling failed logins per address; empty in-process.
+    void SetPeerAddress(std::string address) { m_peerAddress = std::move(address); }
     bool Authenticated() const { return m_who.has_value(); }
     bool Connected() const { return m_connected; }
     // Raises unless authenticated. The session ends, and this raises, once
@@ -175,6 +178,7 @@ private:
     SessionTokens m_tokens;
     std::optional<Identity> m_who;
     std::string m_token;
+    std::string m_peerAddress;
     bool m_connected = false;
     TUserRights m_rights = 0;
     std::string m_groupList;
