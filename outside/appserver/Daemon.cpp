@@ -53,6 +53,8 @@ struct Daemon::Impl {
         std::thread thread;
         std::atomic<bool> done{false};
         std::atomic<bool> authenticated{false};
+        // Closed to make room; it no longer counts while its thread ends.
+        std::atomic<bool> evicted{false};
         std::string peer;
         std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
     };
@@ -162,8 +164,10 @@ struct Daemon::Impl {
             std::size_t active = 0, waiting = 0;
             Connection* oldest = nullptr;
             for (auto& c : connections) {
-                active += !c.done;
-                if (!c.done && !c.authenticated) {
+                if (c.done || c.evicted)
+                    continue;
+                ++active;
+                if (!c.authenticated) {
                     ++waiting;
                     if (!oldest || c.accepted < oldest->accepted)
                         oldest = &c;
@@ -171,6 +175,7 @@ struct Daemon::Impl {
             }
             if (oldest && waiting >= options.MaxUnauthenticated) {
                 Log("closed " + oldest->peer + ": it had not logged in and the next connection needs its place");
+                oldest->evicted = true;
                 oldest->socket->Shutdown();
                 --active;
             }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,6 +53,16 @@ public:
                 out.push_back(*m);
         } catch (const ESocketError&) {
         }
+        return out;
+    }
+    // The next count messages the daemon sends.
+    std::vector<Variant> Read(int count)
+    {
+        TFramedSocket s(::dup(m_fd), TWireLimits{});
+        std::vector<Variant> out;
+        while (static_cast<int>(out.size()) < count)
+            if (std::optional<Variant> m = s.Receive(5000))
+                out.push_back(*m);
         return out;
     }
     void Close()
@@ -195,6 +208,81 @@ TEST_P(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
     c->SetAddress("192.0.2.1");
     EXPECT_THROW(c->Open(), ESocketError);
     c->Free();
+}
+
+TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
+{
+    std::mutex lock;
+    std::vector<std::string> lines;
+    DaemonOptions options;
+    options.LoginTimeoutMs = 300;
+    options.Log = [&](const std::string& line) {
+        std::lock_guard guard(lock);
+        lines.push_back(line);
+    };
+    int port = world.RunningDaemon(options).Port();
+    const std::string big(32u << 10, 'x');
+    {
+        SCOPED_TRACE("a hello and then silence");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(ErrorText(answers[1]).find("Timed out"), std::string::npos) << ErrorText(answers[1]);
+    }
+    {
+        SCOPED_TRACE("a large frame before the login");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        raw.WriteMessage(MakeRequest("WhatIs", DispatchKind::Method, std::vector<Variant>{Variant(AnsiString(big))}));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(ErrorText(answers[1]).find("exceeds the limit"), std::string::npos) << ErrorText(answers[1]);
+    }
+    {
+        SCOPED_TRACE("the same frame after the login");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        raw.WriteMessage(MakeRequest("Login", DispatchKind::Method,
+            std::vector<Variant>{Variant("admin"), Variant(AnsiString(DemoPassword("admin"))), Variant(kDemoCompany)}));
+        raw.WriteMessage(MakeRequest("WhatIs", DispatchKind::Method, std::vector<Variant>{Variant(AnsiString(big))}));
+        std::vector<Variant> answers = raw.Read(3);
+        EXPECT_EQ(ErrorText(answers[1]), "");
+        EXPECT_NE(ErrorText(answers[2]).find("Not connected"), std::string::npos) << ErrorText(answers[2]);
+    }
+    {
+        SCOPED_TRACE("client text in the log");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("Evil\nconnection from 10.0.0.1 to BRENNIX.Class1\x1b[2J", ""));
+        raw.ReadUntilClosed();
+    }
+    std::lock_guard guard(lock);
+    bool escaped = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+        escaped = escaped || line.find("Evil\\x0aconnection") != std::string::npos;
+    }
+    EXPECT_TRUE(escaped);
+}
+
+// A bounded load: many silent connections, then a real client, again and
+// again. The silent ones take turns in their small quota; the client always
+// gets in.
+TEST_P(DaemonTest, SilentConnectionsCannotLockOutARealClient)
+{
+    DaemonOptions options;
+    options.MaxConnections = 16;
+    options.MaxUnauthenticated = 4;
+    int port = world.RunningDaemon(options).Port();
+    const std::string token = world.TokenFor("admin");
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 30; ++i)
+            silent.push_back(std::make_unique<RawClient>(port));
+        auto c = world.Reach(Way::Daemon, token);
+        EXPECT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DaemonTest, ::testing::ValuesIn(ServerBackends()), BackendName);
