@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 namespace {
 
 using namespace appserver;
@@ -320,6 +323,47 @@ TEST_P(Separation, ASessionEndsWhenItsTokenExpiresOrItsUserIsDisabled)
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });
         world.Open()->Execute("UPDATE QVZMA SET MA004 = 'Y' WHERE MA001 = 'admin'");
     }
+}
+
+TEST_P(Separation, RepeatedLoginFailuresAreThrottledPerUserAndPerAddress)
+{
+    auto anonymous = world.Reach(way(), "");
+    auto login = [&](const char* user, const std::string& password) {
+        return Failure([&] { anonymous.Server.OleFunction("Login", user, AnsiString(password), kDemoCompany); });
+    };
+    for (int i = 0; i < kMaxLoginFailuresPerUser; ++i)
+        EXPECT_NE(login("admin", "wrong"), "");
+    // Now the right password is refused too, with the same message; other
+    // users still get in.
+    EXPECT_EQ(login("admin", DemoPassword("admin")), login("admin", "wrong"));
+    EXPECT_EQ(login("viewer", DemoPassword("viewer")), "");
+    // The window passes over the failures.
+    SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 40, 0, 0); });
+    EXPECT_EQ(login("admin", DemoPassword("admin")), "");
+
+    // From one address, failures for ever new names stop every login from it.
+    if (way() != Way::Daemon)
+        return;
+    for (int i = 0; i < kMaxLoginFailuresPerAddress; ++i)
+        login(("nobody" + std::to_string(i)).c_str(), "wrong");
+    EXPECT_NE(login("viewer", DemoPassword("viewer")), "");
+}
+
+TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
+{
+    ServerWorld world;
+    auto db = world.Open();
+    // Hashes slow enough to tell a check from none.
+    db->Execute("UPDATE QVZMA SET MA005 = ?", {HashPassword("secret", 200000)});
+    SessionTokens tokens(*db);
+    auto timed = [&](const char* user) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(tokens.Authenticate(user, "wrong", kDemoCompany), ELoginRefused);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    timed("nobody"); // the stand-in hash is made once
+    const double known = timed("admin"), unknown = timed("nobody");
+    EXPECT_GT(unknown, known / 3) << "known " << known << " s, unknown " << unknown << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, Separation, ServerParams(), ServerParamName);
