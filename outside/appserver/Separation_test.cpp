@@ -349,6 +349,20 @@ TEST_P(Separation, RepeatedLoginFailuresAreThrottledPerUserAndPerAddress)
     EXPECT_NE(login("viewer", DemoPassword("viewer")), "");
 }
 
+TEST_P(Separation, TheEnginesOwnTextsNeverReachTheClient)
+{
+    Desk desk(world, way(), "admin");
+    world.Open()->ExecuteScript("DROP TABLE DOCUS");
+    std::string said = Failure([&] {
+        desk.Client.Server.OleFunction("InsertConTable", VarArrayOf({"s", "admin", "20240315", "KWAT27", "x", 0, true}));
+    });
+    EXPECT_NE(said.find("InsertConTable: the database could not answer"), std::string::npos) << said;
+    EXPECT_EQ(Upper(said).find("DOCUS"), std::string::npos) << said;
+    said = Failure([&] { desk.Providers->AS_DataRequest("pvdConSave", Variant()); Variant p, o; int n = 0;
+        desk.Providers->AS_GetRecords("pvdConSave", AllRecords, n, grReset, WideString(), p, o); });
+    EXPECT_NE(said.find("AS_GetRecords: the database could not answer"), std::string::npos) << said;
+}
+
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
 {
     ServerWorld world;

@@ -5,6 +5,7 @@
 #include "outside/appserver/ServerText_p.h"
 
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -99,6 +100,28 @@ std::string NextNumber(const std::string& last, int width)
         next[i] = '0';
     }
     return i < 0 ? "1" + next : next;
+}
+
+// The server's own words for a failure of the database under member.
+std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
+{
+    switch (e.Kind()) {
+    case SqlErrorKind::Busy: return member + ": the database is busy; try again";
+    case SqlErrorKind::Constraint: return member + ": the change collides with stored data";
+    case SqlErrorKind::Connection: return member + ": the database cannot be reached";
+    default: return member + ": the database could not answer the request";
+    }
+}
+
+// Runs a provider call, keeping the engine's texts on the server.
+template<typename F>
+auto InOwnWords(const char* member, F&& call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const EStorageError& e) {
+        throw EServerRefused(DatabaseRefusal(member, e));
+    }
 }
 
 std::vector<std::string> Utf8Elements(const Variant& v)
@@ -466,7 +489,7 @@ TBrennixServer::TBrennixServer(std::shared_ptr<Storage> db) : m_db(std::move(db)
 
 const TAutoMemberTable& TBrennixServer::ClassMembers()
 {
-    static const TAutoMemberTable table = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
+    static const TAutoMemberTable declared = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
         .Method("Login", &TBrennixServer::Login)
         .Method("LoginToken", &TBrennixServer::LoginToken)
         .Method("Connect", &TBrennixServer::Connect)
@@ -495,6 +518,34 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
         .Method("AS_GetParams", &TBrennixServer::AS_GetParams)
         .Method("AS_RowRequest", &TBrennixServer::AS_RowRequest)
         .Method("AS_Execute", &TBrennixServer::AS_Execute);
+    // Each member above, as the caller reaches it: what the database engine
+    // says when it fails (table, constraint and column names, values) stays
+    // on the server, and the caller gets the server's own words.
+    static const TAutoMemberTable table = [] {
+        TAutoMemberTable t(&TAutoObject::ClassMembers());
+        for (const char* name : {"Login", "LoginToken", "Connect", "SvrData", "WhatIs", "GetRecCount", "GetBaseLimitedRecs",
+                 "GetFormat", "SetTopRow", "LoadTable", "InsertConTable", "DeleteConTable", "ChangeConName", "SetIsSeq",
+                 "GETCOUNTER", "GetSysInfo", "GetMessage", "WhoAmI", "RunLookup", "QueryMaxSeq", "WorkCenterCall",
+                 "AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams",
+                 "AS_RowRequest", "AS_Execute"}) {
+            const TAutoMemberTable::Member* found = declared.Find(name);
+            KW_ASSERT(found, "every member of the server is declared");
+            TAutoMemberTable::Member m = *found;
+            for (TAutoMemberTable::Invoker* call : {&m.Get, &m.Put}) {
+                if (!*call)
+                    continue;
+                *call = [inner = *call, member = std::string(name)](TAutoObject& self, std::span<Variant> args) {
+                    try {
+                        return inner(self, args);
+                    } catch (const EStorageError& e) {
+                        throw EServerRefused(DatabaseRefusal(member, e));
+                    }
+                };
+            }
+            t.Add(std::move(m));
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -613,18 +664,21 @@ Variant TBrennixServer::WorkCenterCall(const AnsiString& name, const Variant& pa
 Variant TBrennixServer::AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors,
                                         int& errorCount, Variant& ownerData)
 {
-    return m_session->Providers(providerName).AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData);
+    return InOwnWords("AS_ApplyUpdates",
+        [&] { return m_session->Providers(providerName).AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData); });
 }
 
 Variant TBrennixServer::AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
                                       const WideString& commandText, Variant& params, Variant& ownerData)
 {
-    return m_session->Providers(providerName).AS_GetRecords(providerName, count, recsOut, options, commandText, params, ownerData);
+    return InOwnWords("AS_GetRecords", [&] {
+        return m_session->Providers(providerName).AS_GetRecords(providerName, count, recsOut, options, commandText, params, ownerData);
+    });
 }
 
 Variant TBrennixServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)
 {
-    return m_session->Providers(providerName).AS_DataRequest(providerName, data);
+    return InOwnWords("AS_DataRequest", [&] { return m_session->Providers(providerName).AS_DataRequest(providerName, data); });
 }
 
 Variant TBrennixServer::AS_GetProviderNames() { return m_session->Providers("").AS_GetProviderNames(); }
