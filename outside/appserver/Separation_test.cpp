@@ -363,6 +363,22 @@ TEST_P(Separation, TheEnginesOwnTextsNeverReachTheClient)
     EXPECT_NE(said.find("AS_GetRecords: the database could not answer"), std::string::npos) << said;
 }
 
+TEST_P(Separation, BytesTheCodePageDoesNotDefineAreRefusedNotStoredAsQuestionMarks)
+{
+    Desk desk(world, way(), "admin");
+    const AnsiString invalid("\x81\x7f\xff");
+    EXPECT_NE(Failure([&] {
+        desk.Client.Server.OleFunction("InsertConTable", VarArrayOf({invalid, "admin", "20240315", "KWAT27", "x", 0, true}));
+    }),
+        "");
+    TDataPacket read = desk.Read("QMSTA.TA002 = '20240002'");
+    TPacketRow row = Change(read.Rows[0], usModified);
+    Set(row, read.Columns, "TA015", invalid);
+    EXPECT_NE(Failure([&] { desk.Apply(read, {row}); }), "");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM DOCUS"), "0");
+    EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE TA002 = '20240002'"), "阻值偏差");
+}
+
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
 {
     ServerWorld world;

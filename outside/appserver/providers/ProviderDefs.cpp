@@ -326,7 +326,9 @@ std::string FromPacketText(const AnsiString& text, int codePage)
 {
     if (IsAscii(text.view()))
         return text.str();
-    return AnsiToUtf8(text, codePage);
+    // What the client sends is stored as it was meant or not at all: bytes
+    // the code page does not define raise EConvertError.
+    return AnsiToWideStrict(text, codePage).ToUtf8();
 }
 
 Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage)

@@ -104,6 +104,7 @@ ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, con
 // Text and values at the packet boundary. The database keeps UTF-8; a
 // packet carries the client's code page.
 AnsiString ToPacketText(std::string_view utf8, int codePage);
+// Raises EConvertError for bytes the code page does not define.
 std::string FromPacketText(const AnsiString& text, int codePage);
 Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage);
 SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage);

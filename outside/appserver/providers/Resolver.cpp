@@ -129,6 +129,27 @@ bool HasChanges(const std::vector<TPacketRow>& rows)
     return false;
 }
 
+// Whether every text of the rows reads in the code page.
+bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
+{
+    for (const TPacketRow& r : rows) {
+        for (const auto* values : {&r.Values, &r.OldValues})
+            for (const Variant& v : *values) {
+                if (v.VarType() != varString)
+                    continue;
+                try {
+                    FromPacketText(v.AsString(), codePage);
+                } catch (const EConvertError&) {
+                    return false;
+                }
+            }
+        for (const auto& nested : r.Nested)
+            if (!ValidTexts(nested, codePage))
+                return false;
+    }
+    return true;
+}
+
 // The characters of a UTF-8 text.
 std::size_t Utf8Length(const std::string& s)
 {
@@ -600,6 +621,8 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
     // other users' saves in well within their busy timeout.
     if (CountRows(packet.Rows) > kMaxDeltaRows)
         throw EDatabaseError(AnsiString("A delta holds at most " + std::to_string(kMaxDeltaRows) + " rows"));
+    if (!ValidTexts(packet.Rows, session.CodePage))
+        throw EDatabaseError(AnsiString("The delta holds text that is not valid in code page " + std::to_string(session.CodePage)));
     TApplyResult result = Resolver(session, maxErrors).Run(top, packet);
     errorCount = static_cast<int>(result.Errors.size());
     return result.Errors.empty() ? Null() : EncodeApplyResult(result);
