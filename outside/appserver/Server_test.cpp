@@ -264,6 +264,15 @@ TEST_P(ServerMembers, UserSettingsAreTheCallersOwnAndMergeAllProgramsWithTheProg
     EXPECT_EQ(Text(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "NumberFieldsSetting"}))),
         "<NumberFieldsSetting><TA007>3</TA007></NumberFieldsSetting>");
     EXPECT_TRUE(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings004"})).IsEmpty());
+    // Names become element names: markup, blanks and the like are refused.
+    for (const char* path : {"Input Settings/Key", "Input/<b>", "x/a\"b", "x/1st", "<a/>/k", "x/a:b"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(Failure([&] { Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", path, "v"})); })
+                      .find("no name a setting can have"),
+            std::string::npos);
+    }
+    EXPECT_NE(Failure([&] { Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "a><b"})); }), "");
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", GB("界面/列宽_1.2"), "5"}));
     EXPECT_NE(Failure([&] { Counter("GetUserDefine", VarArrayOf({kDemoCompany, "viewer", "KWAT27", "InputSettings001"})); })
                   .find("another user"),
         std::string::npos);
