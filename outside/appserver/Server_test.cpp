@@ -265,7 +265,7 @@ TEST_P(ServerMembers, UserSettingsAreTheCallersOwnAndMergeAllProgramsWithTheProg
         "<NumberFieldsSetting><TA007>3</TA007></NumberFieldsSetting>");
     EXPECT_TRUE(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings004"})).IsEmpty());
     // Names become element names: markup, blanks and the like are refused.
-    for (const char* path : {"Input Settings/Key", "Input/<b>", "x/a\"b", "x/1st", "<a/>/k", "x/a:b"}) {
+    for (const char* path : {"Input Settings/Key", "Input/<b>", "x/a\"b", "x/1st", "<a>/k", "x/a:b"}) {
         SCOPED_TRACE(path);
         EXPECT_NE(Failure([&] { Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", path, "v"})); })
                       .find("no name a setting can have"),
