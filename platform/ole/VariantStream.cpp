@@ -1,6 +1,7 @@
 #include "platform/ole/VariantStream.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include <algorithm>
 #include <bit>
@@ -457,10 +458,7 @@ private:
         }
 
         auto* slots = static_cast<Variant*>(VarArrayLock(array));
-        struct Unlock {
-            Variant& v;
-            ~Unlock() { VarArrayUnlock(v); }
-        } unlock{array};
+        TScopeExit unlock([&] { VarArrayUnlock(array); });
         for (std::size_t i = 0; i < total; ++i)
             slots[i] = tag == TagVariant ? Value(depth) : Payload(tag);
         return array;
@@ -480,12 +478,10 @@ void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out)
     out.push_back('K');
     out.push_back('V');
     out.push_back(VariantStreamVersion);
-    try {
-        Writer(out).Value(value);
-    } catch (...) {
-        out.resize(start);
-        throw;
-    }
+    // A value that cannot be written leaves nothing of it in out.
+    TScopeExit undo([&] { out.resize(start); });
+    Writer(out).Value(value);
+    undo.Dismiss();
 }
 
 std::vector<std::uint8_t> VariantToBytes(const Variant& value)
