@@ -379,6 +379,22 @@ TEST_P(Separation, BytesTheCodePageDoesNotDefineAreRefusedNotStoredAsQuestionMar
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE TA002 = '20240002'"), "阻值偏差");
 }
 
+TEST_P(Separation, SizedFunctionsOfAConditionAreBounded)
+{
+    Desk desk(world, way(), "admin");
+    EXPECT_EQ(desk.Read("RPAD(QMSTA.TA001, 4) || RPAD(QMSTA.TA002, 11) >= '340120240002'").Rows.size(), 1u);
+    for (const char* refused : {"RPAD(QMSTA.TA001, 900000000) = 'x'", "RPAD(QMSTA.TA001, QMSTA.FLAG) = 'x'",
+             "RPAD(QMSTA.TA001, 4001) = 'x'"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_NE(Failure([&] { desk.Read(refused); }), "");
+    }
+    // Nor does a statement get past the width on SQLite's own RPAD.
+    auto db = world.Open();
+    if (db->Dialect() == SqlDialect::SQLite) {
+        EXPECT_THROW(db->Query("SELECT RPAD('a', 900000000)"), EStorageError);
+    }
+}
+
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
 {
     ServerWorld world;

@@ -456,7 +456,13 @@ private:
             if (text.Type == ValType::Number)
                 Refuse("RPAD takes a text");
             ExpectSymbol(",");
-            std::string width = NumberArgument();
+            // A plain width no wider than any column: the database builds
+            // the text, and a client's width must not make it a huge one.
+            const Token& w = Peek();
+            if (w.Kind != Tok::Number || w.Text.find_first_not_of("0123456789") != std::string::npos || w.Text.size() > 4 ||
+                std::stoi(w.Text) > kMaxPadWidth)
+                Refuse("RPAD takes a width from 0 to " + std::to_string(kMaxPadWidth));
+            std::string width = Bind(static_cast<std::int64_t>(std::stoi(Next().Text)));
             std::string sql = "RPAD(" + text.Sql + ", " + width;
             if (IsSymbol(",")) {
                 Next();
