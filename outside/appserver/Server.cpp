@@ -107,7 +107,8 @@ std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
 {
     switch (e.Kind()) {
     case SqlErrorKind::Busy: return member + ": the database is busy; try again";
-    case SqlErrorKind::Constraint: return member + ": the change collides with stored data";
+    case SqlErrorKind::Constraint:
+        return member + ": the change breaks a rule of the stored data (a key, a required value or a size)";
     case SqlErrorKind::Connection: return member + ": the database cannot be reached";
     default: return member + ": the database could not answer the request";
     }

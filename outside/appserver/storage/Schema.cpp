@@ -303,6 +303,10 @@ std::string CreateTableStatement(const TableDef& table, SqlDialect dialect)
         for (const auto& k : table.PrimaryKey)
             key = key || k == c.Name;
         sql += "  " + c.Name + " " + TypeName(c, dialect);
+        // SQLite keeps any length in a VARCHAR; the check refuses what
+        // PostgreSQL's column refuses, so both back ends store the same.
+        if (dialect == SqlDialect::SQLite && (c.Kind == ColumnKind::Text || c.Kind == ColumnKind::Date))
+            sql += " CHECK (length(" + c.Name + ") <= " + std::to_string(c.Size) + ")";
         // Key parts are never null; FLAG counts the saves of a record from 0.
         if (key)
             sql += " NOT NULL";

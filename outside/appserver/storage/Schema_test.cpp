@@ -57,6 +57,18 @@ TEST_P(SchemaBackend, DocumentLevelsChainByKeyAndFollowTheirParent)
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTC").Rows[0][0].AsInt(), 0);
 }
 
+TEST_P(SchemaBackend, TextsLongerThanTheirColumnAreRefusedOnEveryBackEnd)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    CreateSchema(*db);
+    const char* insert = "INSERT INTO QVZMB (MB001, MB002) VALUES (?, ?)";
+    EXPECT_THROW(db->Execute(insert, {"ABCDEFGHIJK", "x"}), EStorageError);
+    // Sizes count characters.
+    db->Execute(insert, {"示范公司示范公司示范", "x"});
+    EXPECT_THROW(db->Execute("UPDATE QVZMB SET MB001 = ?", {"示范公司示范公司示范公"}), EStorageError);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QVZMB").Rows[0][0].AsInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaBackend, ::testing::ValuesIn(testing::TestStorage::Backends()),
     testing::TestStorage::Name);
 
