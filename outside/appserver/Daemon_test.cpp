@@ -111,6 +111,11 @@ TEST_P(DaemonTest, MalformedInputClosesOnlyThatConnection)
         {"bytes that are no Variant", {4, 0, 0, 0, 'j', 'u', 'n', 'k'}, "Malformed message"},
         {"an oversized frame", {0xff, 0xff, 0xff, 0x7f}, "exceeds the limit"},
         {"an empty frame", {0, 0, 0, 0}, "empty frame"},
+        // Values whose use would be undefined, before any login.
+        {"a date of NaN", {12, 0, 0, 0, 'K', 'V', 1, 0x07, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F}, "Malformed message"},
+        {"a date of 1e300", {12, 0, 0, 0, 'K', 'V', 1, 0x07, 0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E}, "Malformed message"},
+        {"an array bound at the integer limit",
+            {14, 0, 0, 0, 'K', 'V', 1, 0x21, 0x11, 1, 0xFC, 0xFF, 0xFF, 0xFF, 0x0F, 2, 0, 0}, "Malformed message"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
