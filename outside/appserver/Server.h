@@ -24,6 +24,14 @@
 // arguments; where an argument names a user or company it must be the
 // session's. Passwords and tokens are never logged or echoed.
 //
+// A new login on a session replaces the old one everywhere: the connection,
+// the providers and the rights go with it, and a Connect for the new user
+// starts afresh. A session ends, every call then refused, once its token has
+// expired or been revoked or its user is disabled. Connect reads the user's
+// rights in the program (POWER_DATA, platform/db/UserRights.h), which the
+// providers enforce on every apply. What the database engine says when it
+// fails stays on the server; callers get the server's own words.
+//
 //   ServerSession s(db);
 //   s.LoginWithToken(token);
 //   if (s.Connect(VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"})) == 0)
