@@ -224,6 +224,34 @@ TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB004 = 'Q003'"), "0");
 }
 
+TEST_P(ResolverTest, RightsThatFollowTheCreatorAreReadFromTheStoredDocument)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    // Edit and delete of one's own documents only; none of the group's or
+    // others'.
+    auto s = f.NewServer("kim", "G05");
+    s->Session().Rights = PowerDataRights("x,N,Y,NYYNNNNNYNNN,NNNNNNN,NNNNNNN");
+    s->Session().GroupList = "'G01'";
+    f.Db().Execute("UPDATE QMSTA SET CREATOR = 'kim' WHERE TA002 = '20240002'");
+    DeltaBuilder b(*s, "");
+    ASSERT_EQ(b.Data.Rows.size(), 2u);
+    // What the delta claims of the creator does not count.
+    TPacketRow others = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+    DeltaBuilder::Set(others, b.Data.Columns, "CREATOR", "kim");
+    DeltaBuilder::Set(others, b.Data.Columns, "TA015", "mine now");
+    Applied a = Apply(*s, b.Encode({others}), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 5);
+    TPacketRow own = DeltaBuilder::Change(b.Data.Rows[1], usModified);
+    DeltaBuilder::Set(own, b.Data.Columns, "TA015", "edited");
+    EXPECT_EQ(Apply(*s, b.Encode({own}), 0).Errors, 0);
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240001'"), "");
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240002'"), "edited");
+    // With the group's edit right, the group's documents open up too.
+    s->Session().Rights = PowerDataRights("x,N,Y,NYYNNNNNYNNN,NYNNNNN,NNNNNNN");
+    EXPECT_EQ(Apply(*s, b.Encode({others}), 0).Errors, 0);
+}
+
 TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
