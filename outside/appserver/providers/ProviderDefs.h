@@ -43,6 +43,10 @@ struct ProviderSession {
     std::string GroupList;
     // The code page of the texts in the client's packets.
     int CodePage = 936;
+    // The most bytes one packet takes: what a socket frame (64 MiB) carries
+    // with room for the answer around it. A request for more rows than fit
+    // is refused, rather than break the connection that would carry it.
+    std::size_t MaxPacketBytes = (std::size_t(63) << 20);
     // The most head rows a query delivers (SetTopRow); 0 for no limit.
     int TopRow = 0;
     // The program whose saved query schemes pvdConSave delivers, as the last
