@@ -379,6 +379,24 @@ TEST_P(Separation, BytesTheCodePageDoesNotDefineAreRefusedNotStoredAsQuestionMar
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE TA002 = '20240002'"), "阻值偏差");
 }
 
+TEST_P(Separation, TextsLongerThanTheirColumnAreRefusedOnEveryBackEnd)
+{
+    Desk desk(world, way(), "admin");
+    TDataPacket read = desk.Read("QMSTA.TA002 = '20240002'");
+    TPacketRow row = Change(read.Rows[0], usModified);
+    Set(row, read.Columns, "TA015", AnsiString(std::string(256, 'x')));
+    std::vector<TPacketError> errors = desk.Apply(read, {row});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ErrorCode, 4);
+    // A scheme name past its column, through a member of its own.
+    EXPECT_NE(Failure([&] {
+        desk.Client.Server.OleFunction("InsertConTable",
+            VarArrayOf({AnsiString(std::string(300, 'n')), "admin", "20240315", "KWAT27", "x", 0, true}));
+    }),
+        "");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM DOCUS"), "0");
+}
+
 TEST_P(Separation, SizedFunctionsOfAConditionAreBounded)
 {
     Desk desk(world, way(), "admin");
