@@ -7,14 +7,18 @@
 //   Open/PlainRead  the same head, item and defect rows by three plain SELECTs
 //   Apply/Provider  one new document of 200 items applied as a delta
 //   Apply/PlainInserts the same 201 rows by plain INSERTs in one transaction
+//   Apply/Largest   the largest delta one apply takes (kMaxDeltaRows rows),
+//                   which holds the write lock while it runs
 //
 // Targets: opening within 3x of the plain read locally and 4x over TCP,
-// applying within 2x of the plain inserts. The database is SQLite in memory,
-// made from the schema and the demo data.
+// applying within 2x of the plain inserts, and the largest apply well within
+// the busy timeout other savers wait (5 s): under 1 s. The database is
+// SQLite in memory, made from the schema and the demo data.
 
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/storage/Database.h"
 #include "outside/appserver/providers/ProviderServer.h"
+#include "outside/appserver/providers/Resolver.h"
 #include "outside/appserver/Session.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 
@@ -101,6 +105,8 @@ struct Database {
         s->CompanyID = "DEMO";
         s->UserGroup = "G01";
         s->ProgramID = "KWAT27";
+        s->Rights = PowerDataRights(
+            Db->Query("SELECT POWER_DATA FROM SVRPOWER WHERE USER_ID = 'admin' AND PROGRAM_ID = 'KWAT27'").Rows.at(0).at(0).AsText());
         return std::make_shared<TProviderServer>(s);
     }
 };
@@ -189,7 +195,7 @@ void RemoveNewDocument(Storage& db) { db.Execute("DELETE FROM QMSTA WHERE TA002 
 
 // The delta of a client that added one document of 200 items: built from
 // the provider's own column list, as TClientDataSet would send it.
-Variant NewDocumentDelta(TProviderServer& server)
+Variant NewDocumentDelta(TProviderServer& server, int items = kNewItems)
 {
     int recs = 0;
     Variant params, owner;
@@ -221,10 +227,10 @@ Variant NewDocumentDelta(TProviderServer& server)
     head.Values = fill(d.Columns, kHeadColumns, HeadRow(kNewNo));
     head.Nested.resize(1);
     const auto& itemColumns = d.Columns.back().Children;
-    for (int i = 0; i < kNewItems; ++i) {
+    for (int i = 0; i < items; ++i) {
         TPacketRow item;
         item.Status = usInserted;
-        item.Values = fill(itemColumns, kItemColumns, ItemRow(kNewNo, Number("Q", i, 3)));
+        item.Values = fill(itemColumns, kItemColumns, ItemRow(kNewNo, Number("Q", i, 4)));
         item.Nested.resize(1);
         head.Nested[0].push_back(std::move(item));
     }
@@ -232,11 +238,11 @@ Variant NewDocumentDelta(TProviderServer& server)
     return EncodePacket(d);
 }
 
-void ApplyProvider(benchmark::State& state)
+void ApplyDelta(benchmark::State& state, int items)
 {
     auto server = Shared().Server();
     Storage& db = *Shared().Db;
-    Variant delta = NewDocumentDelta(*server);
+    Variant delta = NewDocumentDelta(*server, items);
     for (auto _ : state) {
         int errors = 0;
         Variant owner;
@@ -248,6 +254,9 @@ void ApplyProvider(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void ApplyProvider(benchmark::State& state) { ApplyDelta(state, kNewItems); }
+void ApplyLargest(benchmark::State& state) { ApplyDelta(state, kMaxDeltaRows - 1); }
 
 void ApplyPlainInserts(benchmark::State& state)
 {
@@ -273,5 +282,6 @@ BENCHMARK(OpenTcp)->Name("Open/Tcp")->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(OpenPlainRead)->Name("Open/PlainRead")->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyProvider)->Name("Apply/Provider")->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyLargest)->Name("Apply/Largest")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

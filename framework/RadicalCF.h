@@ -138,7 +138,7 @@ public:
     void UpdateCommands() override {}
     // The class of data module a descendant makes.
     virtual TDataModuleClass DataModuleClass() const { return TDataModuleClass(TdmRadical::StaticClass()); }
-    // Rights from the server's POWER_DATA (rights_rule), the group list and
+    // Rights from the server's POWER_DATA (PowerDataRights), the group list and
     // the extra command rights. An empty POWER_DATA shows E 000004 and
     // leaves no command right.
     virtual void ApplyUserRights(const AnsiString& PowerData, const AnsiString& AGroupList, const AnsiString& AExPower);

@@ -10,7 +10,7 @@
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
-#include "host/RightsRule.h"
+#include "platform/db/UserRights.h"
 
 #include "platform/db/DB.h"
 #include "platform/rtl/DateUtils.h"
@@ -307,12 +307,12 @@ void TfrmRadical::GetHelpKeyword(const AnsiString& Base, AnsiString& Keyword)
 
 void TfrmRadical::ApplyUserRights(const AnsiString& PowerData, const AnsiString& AGroupList, const AnsiString& AExPower)
 {
-    Rights = rights_rule::NoPowerDataRights;
+    Rights = PowerDataRights("");
     GroupList = AGroupList;
     ExPower = AExPower;
     if (PowerData.IsEmpty()) {
         Brokers->ShowCodedMessage("E", "000004", {AnsiString()});
         return;
     }
-    Rights = rights_rule::RightsFromPowerData(PowerData.str());
+    Rights = PowerDataRights(PowerData.str());
 }

@@ -6,7 +6,7 @@
 #include "framework/RadicalCD.h"
 #include "framework/knlRadical.h"
 
-#include "host/RightsRule.h"
+#include "platform/db/UserRights.h"
 
 #include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/Pickers.h"
@@ -174,19 +174,19 @@ TEST_P(TfrmRadicalKeys, RightsComeFromTheUsersPowerData)
     Start("viewer");
     // Query and print; price and amount fields read-only; no add, edit or
     // delete.
-    EXPECT_EQ(form->Rights, rights_rule::RightsFromPowerData("x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN"));
-    for (int right : {rights_rule::rtQuery, rights_rule::rtPrint, rights_rule::rtPriceRead, rights_rule::rtAmountRead})
-        EXPECT_TRUE(rights_rule::HasRight(form->Rights, right)) << right;
-    for (int right : {rights_rule::rtAdd, rights_rule::rtEdit, rights_rule::rtDelete, rights_rule::rtConfirm,
-             rights_rule::rtPriceWrite})
-        EXPECT_FALSE(rights_rule::HasRight(form->Rights, right)) << right;
+    EXPECT_EQ(form->Rights, PowerDataRights("x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN"));
+    for (int right : {rightQuery, rightPrint, rightPriceReadOnly, rightAmountReadOnly})
+        EXPECT_TRUE(HasRight(form->Rights, right)) << right;
+    for (int right : {rightAdd, rightEdit, rightDelete, rightConfirm,
+             rightPriceFields})
+        EXPECT_FALSE(HasRight(form->Rights, right)) << right;
 
     // Without POWER_DATA: E 000004, and no command right.
     ScriptedUser().AnswerMessage(mbOK);
     form->ApplyUserRights("", "'G02'", "");
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(GB("您没有此作业的使用权限")), 0);
-    EXPECT_EQ(form->Rights, rights_rule::NoPowerDataRights);
+    EXPECT_EQ(form->Rights, PowerDataRights(""));
     EXPECT_EQ(form->GroupList, "'G02'");
 }
 

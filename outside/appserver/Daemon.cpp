@@ -7,7 +7,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <list>
@@ -50,7 +52,11 @@ struct Daemon::Impl {
         std::shared_ptr<TFramedSocket> socket;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> authenticated{false};
+        // Closed to make room; it no longer counts while its thread ends.
+        std::atomic<bool> evicted{false};
         std::string peer;
+        std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
     };
 
     DaemonOptions options;
@@ -66,10 +72,22 @@ struct Daemon::Impl {
     mutable std::mutex lock;
     std::list<Connection> connections;
 
+    // Lines name what clients sent (server names, members, failures), so
+    // every byte that could forge a line or a terminal sequence is escaped.
     void Log(const std::string& line) const
     {
-        if (options.Log)
-            options.Log(line);
+        if (!options.Log)
+            return;
+        std::string safe;
+        for (unsigned char c : line) {
+            if (c < 0x20 || c == 0x7f || c == '\\') {
+                static const char digits[] = "0123456789abcdef";
+                safe += c == '\\' ? std::string("\\\\") : std::string("\\x") + digits[c >> 4] + digits[c & 15];
+            } else {
+                safe += static_cast<char>(c);
+            }
+        }
+        options.Log(safe);
     }
 
     void Listen()
@@ -139,11 +157,28 @@ struct Daemon::Impl {
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
-            auto socket = std::make_shared<TFramedSocket>(fd, limits);
+            TWireLimits loginLimits = limits;
+            loginLimits.MaxFrameBytes = std::min(options.MaxLoginFrameBytes, limits.MaxFrameBytes);
+            auto socket = std::make_shared<TFramedSocket>(fd, loginLimits);
             std::lock_guard guard(lock);
-            std::size_t active = 0;
-            for (const auto& c : connections)
-                active += !c.done;
+            std::size_t active = 0, waiting = 0;
+            Connection* oldest = nullptr;
+            for (auto& c : connections) {
+                if (c.done || c.evicted)
+                    continue;
+                ++active;
+                if (!c.authenticated) {
+                    ++waiting;
+                    if (!oldest || c.accepted < oldest->accepted)
+                        oldest = &c;
+                }
+            }
+            if (oldest && waiting >= options.MaxUnauthenticated) {
+                Log("closed " + oldest->peer + ": it had not logged in and the next connection needs its place");
+                oldest->evicted = true;
+                oldest->socket->Shutdown();
+                --active;
+            }
             if (active >= options.MaxConnections) {
                 try {
                     socket->Send(MakeError("ESocketError", "The application server has too many connections", E_UNEXPECTED, ""));
@@ -162,21 +197,45 @@ struct Daemon::Impl {
         }
     }
 
-    std::shared_ptr<TAutoObject> MakeServer(const THello& hello)
+    std::shared_ptr<TAutoObject> MakeServer(const THello& hello, const std::string& address, bool& authenticated)
     {
         if (SameText(hello.ServerName, "BRENNIX.Class1")) {
             auto server = CreateAutoObject<TBrennixServer>(open());
             server->SetProgID("BRENNIX.Class1");
+            server->Session().SetPeerAddress(address);
             if (!hello.Token.empty() && !server->Session().LoginWithToken(hello.Token))
                 Log("a connection presented an unknown or expired session token");
+            authenticated = server->Session().Authenticated();
             return server;
         }
         if (SameText(hello.ServerName, "VovodiS.Class1")) {
+            // Nothing is called on it; it stays for a client that proves who
+            // it is like any other.
+            std::shared_ptr<Storage> db = open();
+            authenticated = !hello.Token.empty() && SessionTokens(*db).Validate(hello.Token).has_value();
             auto stub = CreateAutoObject<TLookupServerStub>();
             stub->SetProgID("VovodiS.Class1");
             return stub;
         }
         throw ESocketError("No server object named \"" + hello.ServerName.str() + "\"");
+    }
+
+    // The host part of a peer name "host:port".
+    static std::string HostOf(const std::string& peer) { return peer.substr(0, peer.rfind(':')); }
+
+    // A connection that logs in gets the full frame size.
+    void Authenticated(Connection& c)
+    {
+        c.authenticated = true;
+        c.socket->SetMaxFrameBytes(limits.MaxFrameBytes);
+    }
+
+    // How long a connection still has to log in; 0 once its time is up.
+    int LoginTimeLeft(const Connection& c) const
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            c.accepted + std::chrono::milliseconds(options.LoginTimeoutMs) - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
     }
 
     static Variant Call(TAutoObject& object, TRequest& request)
@@ -222,18 +281,30 @@ struct Daemon::Impl {
             return;
         }
         try {
-            std::optional<Variant> hello = socket.Receive(options.HandshakeTimeoutMs);
+            std::optional<Variant> hello = socket.Receive(std::min(options.HandshakeTimeoutMs, std::max(1, LoginTimeLeft(c))));
             if (!hello)
                 return;
-            std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello));
+            bool authenticated = false;
+            std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello), HostOf(c.peer), authenticated);
+            if (authenticated)
+                Authenticated(c);
             socket.Send(MakeResult(Variant(), {}));
             Log("connection from " + c.peer + " to " + object->ProgID().str() + (socket.Secure() ? " over TLS" : ""));
+            auto* server = dynamic_cast<TBrennixServer*>(object.get());
             while (!stopping) {
-                std::optional<Variant> message = socket.Receive(options.IdleTimeoutMs);
+                int wait = options.IdleTimeoutMs;
+                if (!c.authenticated) {
+                    wait = LoginTimeLeft(c);
+                    if (wait == 0)
+                        throw ESocketError("No login within " + std::to_string(options.LoginTimeoutMs) + " ms");
+                }
+                std::optional<Variant> message = socket.Receive(wait);
                 if (!message)
                     break;
                 TRequest request = ParseRequest(*message);
                 socket.Send(Call(*object, request));
+                if (!c.authenticated && server && server->Session().Authenticated())
+                    Authenticated(c);
             }
             Log("connection from " + c.peer + " closed");
         } catch (const std::exception& e) {

@@ -39,6 +39,16 @@ struct DaemonOptions {
     // 0 takes any free port (Daemon::Port tells which).
     int Port = 211;
     std::size_t MaxConnections = 64;
+    // Connections that have not logged in yet. They get a quota of their
+    // own: when it is full, the oldest of them makes room for the newcomer,
+    // so no number of silent connections keeps a real client out.
+    std::size_t MaxUnauthenticated = 8;
+    // From connecting to having logged in (a valid token in the hello, or
+    // a Login or LoginToken call that succeeded).
+    int LoginTimeoutMs = 10000;
+    // The frames of a connection that has not logged in: a login takes a
+    // few hundred bytes.
+    std::size_t MaxLoginFrameBytes = 16u << 10;
     // A connection without a request for this long is closed.
     int IdleTimeoutMs = 30 * 60 * 1000;
     // The hello must come within this time after connecting.

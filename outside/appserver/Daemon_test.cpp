@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,6 +53,16 @@ public:
                 out.push_back(*m);
         } catch (const ESocketError&) {
         }
+        return out;
+    }
+    // The next count messages the daemon sends.
+    std::vector<Variant> Read(int count)
+    {
+        TFramedSocket s(::dup(m_fd), TWireLimits{});
+        std::vector<Variant> out;
+        while (static_cast<int>(out.size()) < count)
+            if (std::optional<Variant> m = s.Receive(5000))
+                out.push_back(*m);
         return out;
     }
     void Close()
@@ -98,6 +111,11 @@ TEST_P(DaemonTest, MalformedInputClosesOnlyThatConnection)
         {"bytes that are no Variant", {4, 0, 0, 0, 'j', 'u', 'n', 'k'}, "Malformed message"},
         {"an oversized frame", {0xff, 0xff, 0xff, 0x7f}, "exceeds the limit"},
         {"an empty frame", {0, 0, 0, 0}, "empty frame"},
+        // Values whose use would be undefined, before any login.
+        {"a date of NaN", {12, 0, 0, 0, 'K', 'V', 1, 0x07, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F}, "Malformed message"},
+        {"a date of 1e300", {12, 0, 0, 0, 'K', 'V', 1, 0x07, 0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E}, "Malformed message"},
+        {"an array bound at the integer limit",
+            {14, 0, 0, 0, 'K', 'V', 1, 0x21, 0x11, 1, 0xFC, 0xFF, 0xFF, 0xFF, 0x0F, 2, 0, 0}, "Malformed message"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,6 +215,81 @@ TEST_P(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
     c->Free();
 }
 
+TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
+{
+    std::mutex lock;
+    std::vector<std::string> lines;
+    DaemonOptions options;
+    options.LoginTimeoutMs = 300;
+    options.Log = [&](const std::string& line) {
+        std::lock_guard guard(lock);
+        lines.push_back(line);
+    };
+    int port = world.RunningDaemon(options).Port();
+    const std::string big(32u << 10, 'x');
+    {
+        SCOPED_TRACE("a hello and then silence");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(ErrorText(answers[1]).find("Timed out"), std::string::npos) << ErrorText(answers[1]);
+    }
+    {
+        SCOPED_TRACE("a large frame before the login");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        raw.WriteMessage(MakeRequest("WhatIs", DispatchKind::Method, std::vector<Variant>{Variant(AnsiString(big))}));
+        std::vector<Variant> answers = raw.ReadUntilClosed();
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(ErrorText(answers[1]).find("exceeds the limit"), std::string::npos) << ErrorText(answers[1]);
+    }
+    {
+        SCOPED_TRACE("the same frame after the login");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+        raw.WriteMessage(MakeRequest("Login", DispatchKind::Method,
+            std::vector<Variant>{Variant("admin"), Variant(AnsiString(DemoPassword("admin"))), Variant(kDemoCompany)}));
+        raw.WriteMessage(MakeRequest("WhatIs", DispatchKind::Method, std::vector<Variant>{Variant(AnsiString(big))}));
+        std::vector<Variant> answers = raw.Read(3);
+        EXPECT_EQ(ErrorText(answers[1]), "");
+        EXPECT_NE(ErrorText(answers[2]).find("Not connected"), std::string::npos) << ErrorText(answers[2]);
+    }
+    {
+        SCOPED_TRACE("client text in the log");
+        RawClient raw(port);
+        raw.WriteMessage(MakeHello("Evil\nconnection from 10.0.0.1 to BRENNIX.Class1\x1b[2J", ""));
+        raw.ReadUntilClosed();
+    }
+    std::lock_guard guard(lock);
+    bool escaped = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+        escaped = escaped || line.find("Evil\\x0aconnection") != std::string::npos;
+    }
+    EXPECT_TRUE(escaped);
+}
+
+// A bounded load: many silent connections, then a real client, again and
+// again. The silent ones take turns in their small quota; the client always
+// gets in.
+TEST_P(DaemonTest, SilentConnectionsCannotLockOutARealClient)
+{
+    DaemonOptions options;
+    options.MaxConnections = 16;
+    options.MaxUnauthenticated = 4;
+    int port = world.RunningDaemon(options).Port();
+    const std::string token = world.TokenFor("admin");
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 30; ++i)
+            silent.push_back(std::make_unique<RawClient>(port));
+        auto c = world.Reach(Way::Daemon, token);
+        EXPECT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DaemonTest, ::testing::ValuesIn(ServerBackends()), BackendName);
 
 TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
@@ -217,6 +310,16 @@ TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
     EXPECT_FALSE(decoder.Partial());
     TFrameDecoder small(8);
     EXPECT_THROW(small.Feed(std::vector<std::uint8_t>{9, 0, 0, 0}), ESocketError);
+}
+
+TEST(FrameDecoder, ItsBufferShrinksAfterALargeFrame)
+{
+    std::vector<std::uint8_t> stream;
+    AppendFrame(Variant(AnsiString(std::string(4u << 20, 'x'))), stream);
+    TFrameDecoder decoder(8u << 20);
+    decoder.Feed(stream);
+    ASSERT_TRUE(decoder.Next());
+    EXPECT_LE(decoder.Capacity(), TFrameDecoder::kKeptCapacity);
 }
 
 TEST(FrameDecoder, MessagesOfTheWrongShapeAreRefused)

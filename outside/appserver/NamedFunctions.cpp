@@ -244,12 +244,40 @@ Variant NamedFunctions::InspectItem(const Variant& params)
     return ArrayOf(out);
 }
 
+namespace {
+
+// A name that can stand as an XML element's name as it is: a letter or "_"
+// first, then letters, digits, "_", "-" and "."; characters beyond ASCII
+// count as letters. Anything else (blanks, markup, a colon, nothing) would
+// make a broken or forged document.
+bool IsElementName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool letter = std::isalpha(c) || c == '_' || c >= 0x80;
+        if (!letter && (i == 0 || !(std::isdigit(c) || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
+}
+
+void RequireElementName(const std::string& name, const char* function)
+{
+    if (!IsElementName(name))
+        throw EServerRefused(std::string(function) + ": \"" + name + "\" is no name a setting can have");
+}
+
+} // namespace
+
 Variant NamedFunctions::GetUserDefine(const Variant& params)
 {
     std::vector<Variant> e = Args(params, 4, "GetUserDefine");
     RequireCompany(e[0]);
     RequireUser(e[1]);
     std::string program = Trimmed(Utf8Of(e[2])), section = Trimmed(Utf8Of(e[3]));
+    RequireElementName(section, "GetUserDefine");
     // What is stored for every program comes first; the program's own
     // settings replace it key by key.
     pugi::xml_document merged;
@@ -294,6 +322,8 @@ Variant NamedFunctions::SetUserDefine(const Variant& params)
             throw EServerRefused("SetUserDefine: the path must be \"Section/Key\" or \".\"");
         section = path.substr(0, slash);
         std::string key = path.substr(slash + 1);
+        RequireElementName(section, "SetUserDefine");
+        RequireElementName(key, "SetUserDefine");
         SqlResult r = m_db.Query("SELECT CONTENT FROM SVRUSERDEF WHERE COMPANY_ID = ? AND USER_ID = ? AND SCOPE = ? AND SECTION = ?",
             {m_who.CompanyID, m_who.UserID, scope, section});
         if (r.Empty() || !doc.load_string(r.Rows[0][0].AsText().c_str()) || !doc.document_element()) {

@@ -5,6 +5,7 @@
 #include "outside/appserver/ServerText_p.h"
 
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/Assert.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -101,6 +102,29 @@ std::string NextNumber(const std::string& last, int width)
     return i < 0 ? "1" + next : next;
 }
 
+// The server's own words for a failure of the database under member.
+std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
+{
+    switch (e.Kind()) {
+    case SqlErrorKind::Busy: return member + ": the database is busy; try again";
+    case SqlErrorKind::Constraint:
+        return member + ": the change breaks a rule of the stored data (a key, a required value or a size)";
+    case SqlErrorKind::Connection: return member + ": the database cannot be reached";
+    default: return member + ": the database could not answer the request";
+    }
+}
+
+// Runs a provider call, keeping the engine's texts on the server.
+template<typename F>
+auto InOwnWords(const char* member, F&& call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const EStorageError& e) {
+        throw EServerRefused(DatabaseRefusal(member, e));
+    }
+}
+
 std::vector<std::string> Utf8Elements(const Variant& v)
 {
     std::vector<std::string> out;
@@ -126,9 +150,8 @@ ServerSession::~ServerSession() = default;
 
 std::string ServerSession::Login(const std::string& userID, const std::string& password, const std::string& companyID)
 {
-    std::string token = m_tokens.Login(userID, password, companyID);
-    m_who = m_tokens.Validate(token);
-    m_connected = false;
+    std::string token = m_tokens.Login(userID, password, companyID, m_peerAddress);
+    Become(m_tokens.Validate(token), token);
     return token;
 }
 
@@ -137,20 +160,43 @@ bool ServerSession::LoginWithToken(const std::string& token)
     std::optional<Identity> who = m_tokens.Validate(token);
     if (!who)
         return false;
-    m_who = std::move(who);
-    m_connected = false;
+    Become(std::move(who), token);
     return true;
 }
 
-const Identity& ServerSession::Who() const
+void ServerSession::Become(std::optional<Identity> who, std::string token)
 {
+    // Nothing of the previous login survives a new one: the providers act
+    // for the identity they were made with, so they go too.
+    m_who = std::move(who);
+    m_token = m_who ? std::move(token) : std::string();
+    m_connected = false;
+    m_providers.reset();
+    m_program.clear();
+    m_userGroup.clear();
+    m_rights = 0;
+    m_groupList.clear();
+}
+
+void ServerSession::CheckAlive()
+{
+    if (m_who && !m_tokens.Validate(m_token)) {
+        Become(std::nullopt, {});
+        throw EServerRefused("The session has ended: its login expired or the user is disabled; log in again");
+    }
+}
+
+const Identity& ServerSession::Who()
+{
+    CheckAlive();
     if (!m_who)
         throw EServerRefused("Not logged in: log in with a user and password or a session token first");
     return *m_who;
 }
 
-void ServerSession::RequireConnected() const
+void ServerSession::RequireConnected()
 {
+    CheckAlive();
     if (!m_connected)
         throw EServerRefused("Not connected: the application server answers only after a successful Connect");
 }
@@ -162,6 +208,8 @@ NamedFunctions ServerSession::Functions() { return NamedFunctions(m_db, Who()); 
 int ServerSession::Connect(const Variant& items)
 {
     m_connected = false;
+    if (m_who && !m_tokens.Validate(m_token))
+        Become(std::nullopt, {});
     if (!m_who)
         return crNotLoggedIn;
     std::vector<Variant> e = items.IsArray() ? Elements(items) : std::vector<Variant>();
@@ -175,8 +223,13 @@ int ServerSession::Connect(const Variant& items)
     if (program != m_program)
         m_providers.reset();
     m_program = program;
-    SqlResult group = m_db.Query("SELECT USER_GROUP FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?", {m_who->UserID, m_program});
-    m_userGroup = group.Empty() ? std::string() : group.Rows[0][0].AsText();
+    SqlResult power = m_db.Query("SELECT USER_GROUP, POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
+        {m_who->UserID, m_program});
+    m_userGroup = power.Empty() ? std::string() : power.Rows[0][0].AsText();
+    // The same reading of POWER_DATA as the client's, so the server refuses
+    // what the client's commands do not offer.
+    m_rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][1].AsText());
+    m_groupList = power.Empty() ? std::string() : power.Rows[0][2].AsText();
     m_connected = true;
     return crAccepted;
 }
@@ -442,7 +495,7 @@ TBrennixServer::TBrennixServer(std::shared_ptr<Storage> db) : m_db(std::move(db)
 
 const TAutoMemberTable& TBrennixServer::ClassMembers()
 {
-    static const TAutoMemberTable table = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
+    static const TAutoMemberTable declared = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
         .Method("Login", &TBrennixServer::Login)
         .Method("LoginToken", &TBrennixServer::LoginToken)
         .Method("Connect", &TBrennixServer::Connect)
@@ -471,6 +524,34 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
         .Method("AS_GetParams", &TBrennixServer::AS_GetParams)
         .Method("AS_RowRequest", &TBrennixServer::AS_RowRequest)
         .Method("AS_Execute", &TBrennixServer::AS_Execute);
+    // Each member above, as the caller reaches it: what the database engine
+    // says when it fails (table, constraint and column names, values) stays
+    // on the server, and the caller gets the server's own words.
+    static const TAutoMemberTable table = [] {
+        TAutoMemberTable t(&TAutoObject::ClassMembers());
+        for (const char* name : {"Login", "LoginToken", "Connect", "SvrData", "WhatIs", "GetRecCount", "GetBaseLimitedRecs",
+                 "GetFormat", "SetTopRow", "LoadTable", "InsertConTable", "DeleteConTable", "ChangeConName", "SetIsSeq",
+                 "GETCOUNTER", "GetSysInfo", "GetMessage", "WhoAmI", "RunLookup", "QueryMaxSeq", "WorkCenterCall",
+                 "AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams",
+                 "AS_RowRequest", "AS_Execute"}) {
+            const TAutoMemberTable::Member* found = declared.Find(name);
+            KW_ASSERT(found, "every member of the server is declared");
+            TAutoMemberTable::Member m = *found;
+            for (TAutoMemberTable::Invoker* call : {&m.Get, &m.Put}) {
+                if (!*call)
+                    continue;
+                *call = [inner = *call, member = std::string(name)](TAutoObject& self, std::span<Variant> args) {
+                    try {
+                        return inner(self, args);
+                    } catch (const EStorageError& e) {
+                        throw EServerRefused(DatabaseRefusal(member, e));
+                    }
+                };
+            }
+            t.Add(std::move(m));
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -589,18 +670,21 @@ Variant TBrennixServer::WorkCenterCall(const AnsiString& name, const Variant& pa
 Variant TBrennixServer::AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors,
                                         int& errorCount, Variant& ownerData)
 {
-    return m_session->Providers(providerName).AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData);
+    return InOwnWords("AS_ApplyUpdates",
+        [&] { return m_session->Providers(providerName).AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData); });
 }
 
 Variant TBrennixServer::AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
                                       const WideString& commandText, Variant& params, Variant& ownerData)
 {
-    return m_session->Providers(providerName).AS_GetRecords(providerName, count, recsOut, options, commandText, params, ownerData);
+    return InOwnWords("AS_GetRecords", [&] {
+        return m_session->Providers(providerName).AS_GetRecords(providerName, count, recsOut, options, commandText, params, ownerData);
+    });
 }
 
 Variant TBrennixServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)
 {
-    return m_session->Providers(providerName).AS_DataRequest(providerName, data);
+    return InOwnWords("AS_DataRequest", [&] { return m_session->Providers(providerName).AS_DataRequest(providerName, data); });
 }
 
 Variant TBrennixServer::AS_GetProviderNames() { return m_session->Providers("").AS_GetProviderNames(); }

@@ -24,6 +24,14 @@
 // arguments; where an argument names a user or company it must be the
 // session's. Passwords and tokens are never logged or echoed.
 //
+// A new login on a session replaces the old one everywhere: the connection,
+// the providers and the rights go with it, and a Connect for the new user
+// starts afresh. A session ends, every call then refused, once its token has
+// expired or been revoked or its user is disabled. Connect reads the user's
+// rights in the program (POWER_DATA, platform/db/UserRights.h), which the
+// providers enforce on every apply. What the database engine says when it
+// fails stays on the server; callers get the server's own words.
+//
 //   ServerSession s(db);
 //   s.LoginWithToken(token);
 //   if (s.Connect(VarArrayOf({"KWAT27", "admin", "DEMO", "DEMO", "True", "False"})) == 0)
@@ -40,6 +48,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include "platform/db/Provider.h"
+#include "platform/db/UserRights.h"
 #include "platform/ole/ComObj.h"
 
 #include <functional>
@@ -97,10 +106,15 @@ public:
     std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
     // False (and the session stays as it was) for an unknown or expired token.
     bool LoginWithToken(const std::string& token);
+    // Where the session's client connects from (the daemon's peer address),
+    // for throttling failed logins per address; empty in-process.
+    void SetPeerAddress(std::string address) { m_peerAddress = std::move(address); }
     bool Authenticated() const { return m_who.has_value(); }
     bool Connected() const { return m_connected; }
-    // Raises unless authenticated.
-    const Identity& Who() const;
+    // Raises unless authenticated. The session ends, and this raises, once
+    // its token has expired or been revoked or its user is disabled: every
+    // call checks it anew.
+    const Identity& Who();
 
     // The members the module calls
     int Connect(const Variant& items);
@@ -147,6 +161,10 @@ public:
     const std::string& ProgramID() const { return m_program; }
     // The user's group in the program (SVRPOWER), read by Connect.
     const std::string& UserGroup() const { return m_userGroup; }
+    // The user's rights in the program and the groups whose records count
+    // as the group's (POWER_DATA and GROUP_LIST), read by Connect.
+    TUserRights Rights() const { return m_rights; }
+    const std::string& GroupList() const { return m_groupList; }
     // The row cap of the next head query; 0 means no cap.
     int TopRow() const { return m_topRow; }
     bool AutoNumber() const { return m_autoNumber; }
@@ -156,7 +174,12 @@ public:
     void SetSeqNo(std::string utf8) { m_seqNo = std::move(utf8); }
 
 private:
-    void RequireConnected() const;
+    void RequireConnected();
+    // Takes the identity a token stands for, leaving every trace of the
+    // previous one (connection, providers, rights).
+    void Become(std::optional<Identity> who, std::string token);
+    // Ends the session when its token no longer holds.
+    void CheckAlive();
     NamedFunctions Functions();
     // Checks an argument that names the session's user.
     bool IsOwnUser(const Variant& user) const;
@@ -164,7 +187,11 @@ private:
     Storage& m_db;
     SessionTokens m_tokens;
     std::optional<Identity> m_who;
+    std::string m_token;
+    std::string m_peerAddress;
     bool m_connected = false;
+    TUserRights m_rights = 0;
+    std::string m_groupList;
     std::string m_program;
     std::string m_userGroup;
     int m_topRow = 0;

@@ -15,6 +15,8 @@ public:
         m_state->UserID = who.UserID;
         m_state->CompanyID = who.CompanyID;
         m_state->UserGroup = owner.UserGroup();
+        m_state->Rights = owner.Rights();
+        m_state->GroupList = owner.GroupList();
         m_state->ProgramID = owner.ProgramID();
         m_server = std::make_shared<TProviderServer>(m_state);
     }

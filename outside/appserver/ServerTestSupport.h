@@ -64,9 +64,10 @@ inline std::string ServerParamName(const ::testing::TestParamInfo<ServerParam>& 
 
 inline std::string DemoPassword(const std::string& user)
 {
-    for (const auto& a : DemoAccounts())
-        if (a.UserID == user)
-            return a.Password;
+    for (const auto* accounts : {&DemoAccounts(), &SecondDemoAccounts()})
+        for (const auto& a : *accounts)
+            if (a.UserID == user)
+                return a.Password;
     return {};
 }
 
@@ -79,6 +80,7 @@ public:
         m_path = (m_dir / "kw.db").string();
         DemoOptions options;
         options.PasswordIterations = 1000;
+        options.SecondCompany = true;
         std::unique_ptr<Storage> db;
         if (backend == "postgresql") {
             const char* dsn = std::getenv("KW_PG_DSN");
@@ -99,6 +101,7 @@ public:
             db = OpenOrCreate(m_path, options);
         }
         EnsureSessionTable(*db);
+        ResetLoginThrottle();
         SetLocalServerDatabase([this] { return Open(); });
         RegisterLocalServerClasses();
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });
@@ -137,10 +140,10 @@ public:
     // The world's own folder, removed with it.
     const std::filesystem::path& Folder() const { return m_dir; }
 
-    std::string TokenFor(const std::string& user)
+    std::string TokenFor(const std::string& user, const std::string& company = kDemoCompany)
     {
         auto db = Open();
-        return SessionTokens(*db).Login(user, DemoPassword(user), kDemoCompany);
+        return SessionTokens(*db).Login(user, DemoPassword(user), company);
     }
 
     Daemon& RunningDaemon(DaemonOptions options = {})

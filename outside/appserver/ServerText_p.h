@@ -18,13 +18,15 @@ namespace appserver::detail {
 // The code page of the client's texts.
 inline constexpr int kClientCodePage = 936;
 
-// A client value as UTF-8 text: wide texts directly, everything else through
-// its text form in the client's code page.
+// A client value as UTF-8 text: wide texts as the client's code page holds
+// them, everything else through its text form in that code page. Bytes the
+// code page does not define, and characters it cannot hold, are refused
+// (EConvertError) rather than stored as "?".
 inline std::string Utf8Of(const Variant& v)
 {
     if (v.VarType() == varOleStr)
-        return AnsiToUtf8(WideToAnsi(v.AsWideString(), kClientCodePage), kClientCodePage);
-    return AnsiToUtf8(VarToStr(v), kClientCodePage);
+        return AnsiToWideStrict(WideToAnsiStrict(v.AsWideString(), kClientCodePage), kClientCodePage).ToUtf8();
+    return AnsiToWideStrict(VarToStr(v), kClientCodePage).ToUtf8();
 }
 
 inline std::string Trimmed(std::string_view s)

@@ -219,7 +219,7 @@ TEST_P(ServerMembers, NamedFunctionsAnswerInTheirCallersShapes)
         SCOPED_TRACE(refused);
         EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({refused, "MB002"})); }).find("SimpleSql refused"), std::string::npos);
     }
-    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'").Rows[0][0].AsInt(), 2);
     EXPECT_DOUBLE_EQ(Counter("QtyAdd", VarArrayOf({"P1001", 1000, -10.5, "-0.0004,-2,0"})).AsDouble(), 987.5);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 3, "BOX", "PCS"}))[0].AsDouble(), 300);
     EXPECT_DOUBLE_EQ(Counter("UnitConvert", VarArrayOf({"P1001", 250, "PCS", "BOX"}))[0].AsDouble(), 2.5);
@@ -264,6 +264,15 @@ TEST_P(ServerMembers, UserSettingsAreTheCallersOwnAndMergeAllProgramsWithTheProg
     EXPECT_EQ(Text(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "NumberFieldsSetting"}))),
         "<NumberFieldsSetting><TA007>3</TA007></NumberFieldsSetting>");
     EXPECT_TRUE(Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "InputSettings004"})).IsEmpty());
+    // Names become element names: markup, blanks and the like are refused.
+    for (const char* path : {"Input Settings/Key", "Input/<b>", "x/a\"b", "x/1st", "<a>/k", "x/a:b"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NE(Failure([&] { Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", path, "v"})); })
+                      .find("no name a setting can have"),
+            std::string::npos);
+    }
+    EXPECT_NE(Failure([&] { Counter("GetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", "a><b"})); }), "");
+    Counter("SetUserDefine", VarArrayOf({kDemoCompany, "admin", "KWAT27", GB("界面/列宽_1.2"), "5"}));
     EXPECT_NE(Failure([&] { Counter("GetUserDefine", VarArrayOf({kDemoCompany, "viewer", "KWAT27", "InputSettings001"})); })
                   .find("another user"),
         std::string::npos);
@@ -290,7 +299,7 @@ TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany
     Counter("TransactionSQL",
         VarArrayOf({VarArrayOf({"DELETE FROM $$ATTACH WHERE Parent='KWAT27' AND CompanyID='DEMO' AND KeyValues='A||B'"}), ""}));
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM ATTACH").Rows[0][0].AsInt(), 0);
-    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'").Rows[0][0].AsInt(), 2);
 }
 
 TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
@@ -334,8 +343,9 @@ TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
     const std::string expected = next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()}));
     EXPECT_GT(expected, number);
     EXPECT_EQ(expected.size(), number.size());
-    db->Execute("UPDATE QMSTA SET COMPANY = 'OTHER' WHERE TA001 = ? AND TA002 = ?", {type, number});
-    EXPECT_LT(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
+    db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026) VALUES ('OTHER', ?, ?, '0001', '0001', '0001')",
+        {type, std::string(number.size(), '9')});
+    EXPECT_EQ(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
     EXPECT_NE(Failure([&] { next("QMSTA; DROP TABLE QMSTA", "TA002", Variant()); }).find("no table"), std::string::npos);
     EXPECT_NE(Failure([&] { next("QMSTA", "TA001,TA002 OR 1=1", VarArrayOf({"A"})); }).find("names a field"), std::string::npos);
 }
@@ -343,15 +353,16 @@ TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
 // A second company in the world's database: the demo document 20240002 with
 // its items and defects, an item row of company OTHER under the demo
 // company's document 20240001, a user and a sign-off job of OTHER.
+// The second company of the test database (its own document 20240001 and
+// 20240003) gets an item QX, a defect and a queued sign-off job, none of
+// which a session of the first company may see.
 void AddSecondCompany(Storage& db)
 {
-    for (const char* t : {"UPDATE QMSTA SET COMPANY = 'OTHER' WHERE TA002 = '20240002'",
-             "UPDATE QMSTB SET COMPANY = 'OTHER' WHERE TB002 = '20240002'",
-             "UPDATE QMSTC SET COMPANY = 'OTHER' WHERE TC002 = '20240002'",
-             "INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004, COMPANY, FLAG) "
-             "VALUES ('3401', '20240001', '0001', '0001', '0001', 'QX', 'OTHER', 0)",
-             "INSERT INTO QVZMA (MA001, MA002, MA003, MA004, MA005) VALUES ('otheradm', 'x', 'OTHER', 'Y', 'hash-of-other')",
-             "INSERT INTO MLJOBQUE (ML001, ML002, ML003) VALUES ('OTHER', 'KWAT27', '3401||20240002')"})
+    for (const char* t : {"INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004, COMPANY, FLAG) "
+                          "VALUES ('3401', '20240003', '0001', '0001', '0001', 'QX', 'DEMO2', 1)",
+             "INSERT INTO QMSTC (TC001, TC002, TC003, TCC01, TC008, TC004, TC005, COMPANY, FLAG) "
+             "VALUES ('3401', '20240003', '0001', '0001', '0001', 'QX', 'D01', 'DEMO2', 1)",
+             "INSERT INTO MLJOBQUE (ML001, ML002, ML003) VALUES ('DEMO2', 'KWAT27', '3401||20240003')"})
         db.Execute(t);
 }
 
@@ -372,15 +383,15 @@ TEST_P(ServerMembers, ASessionReadsNoOtherCompanysRowsThroughQueriesLookUpsOrSub
         const char* found;
     };
     const Case cases[] = {
-        {"SELECT TA002 FROM QMSTA ORDER BY TA002", "TA002", "20240001"},
-        {"SELECT * FROM $$QMSTA A", "TA002", "20240001"},
-        {"SELECT B.TB004 FROM QMSTA A, QMSTB B WHERE B.TB002 = A.TA002 ORDER BY B.TB004", "TB004", "Q001,Q002"},
+        {"SELECT TA002 FROM QMSTA ORDER BY TA002", "TA002", "20240001,20240002"},
+        {"SELECT * FROM $$QMSTA A ORDER BY A.TA002", "TA002", "20240001,20240002"},
+        {"SELECT B.TB004 FROM QMSTA A, QMSTB B WHERE B.TB002 = A.TA002 ORDER BY B.TB004", "TB004", "Q001,Q002,Q005"},
         {"SELECT ME001 FROM QMSME E LEFT JOIN QMSTB B ON B.TB004 = E.ME001 WHERE B.TB004 IS NOT NULL ORDER BY ME001",
-            "ME001", "Q001,Q002"},
-        {"SELECT MB001 FROM ADMMB WHERE MB001 = 'KWAT27' AND EXISTS (SELECT 1 FROM QMSTB WHERE TB004 IN ('Q005', 'QX'))",
+            "ME001", "Q001,Q002,Q005"},
+        {"SELECT MB001 FROM ADMMB WHERE MB001 = 'KWAT27' AND EXISTS (SELECT 1 FROM QMSTB WHERE TB004 IN ('QX'))",
             "MB001", ""},
-        {"SELECT COUNT(*) N FROM QMSTC WHERE TC002 = '20240002'", "N", "0"},
-        {"SELECT TOP 1 1 REC FROM MLJOBQUE WHERE ML003 = '3401||20240002'", "REC", ""},
+        {"SELECT COUNT(*) N FROM QMSTC WHERE TC002 = '20240003'", "N", "0"},
+        {"SELECT TOP 1 1 REC FROM MLJOBQUE WHERE ML003 = '3401||20240003'", "REC", ""},
         {"SELECT * FROM MLJOBQUE", "ML003", ""},
     };
     for (const auto& c : cases) {
@@ -397,11 +408,11 @@ TEST_P(ServerMembers, ASessionReadsNoOtherCompanysRowsThroughQueriesLookUpsOrSub
         return out;
     };
     EXPECT_EQ(lookup("C", "93", "C", VarArrayOf({"3401", "20240001", "0001", "0001", "0001"})), "3401");
-    EXPECT_EQ(lookup("C", "93", "C", VarArrayOf({"3401", "20240002", "0001", "0001", "0001"})), "");
-    EXPECT_EQ(lookup("C", "89", "C", VarArrayOf({"3401", "20240002", "0001", "0001", "0001"})), "");
+    EXPECT_EQ(lookup("C", "93", "C", VarArrayOf({"3401", "20240003", "0001", "0001", "0001"})), "");
+    EXPECT_EQ(lookup("C", "89", "C", VarArrayOf({"3401", "20240003", "0001", "0001", "0001"})), "");
     EXPECT_EQ(lookup("QVZMA", "01", "W", VarArrayOf({})), "admin,guest,viewer");
-    EXPECT_EQ(lookup("QVZMA", "01", "C", VarArrayOf({"otheradm"})), "");
-    EXPECT_EQ(lookup("MLJOBQUE", "02", "C", VarArrayOf({"OTHER", "KWAT27", "3401||20240002"})), "");
+    EXPECT_EQ(lookup("QVZMA", "01", "C", VarArrayOf({"admin2"})), "");
+    EXPECT_EQ(lookup("MLJOBQUE", "02", "C", VarArrayOf({"DEMO2", "KWAT27", "3401||20240003"})), "");
 
     // A body sub-query of a data request counts the session's company's
     // items only.

@@ -27,8 +27,13 @@
 namespace appserver {
 
 // A refused login. The message is the same whatever was wrong (unknown user,
-// wrong password, other company, disabled account), so a caller learns
-// nothing about which accounts exist.
+// wrong password, other company, disabled account), and so is the time it
+// takes, so a caller learns nothing about which accounts exist. Repeated
+// failures for one user, or from one address, are throttled: within
+// kLoginFailureWindow, after kMaxLoginFailuresPerUser failures for a user
+// or kMaxLoginFailuresPerAddress from an address, further logins of that
+// user or from that address are refused unchecked until the window has
+// passed over the failures.
 KW_DECLARE_EXCEPTION(ELoginRefused, Exception);
 
 // An authenticated caller; texts in UTF-8 as the database keeps them.
@@ -41,16 +46,27 @@ struct Identity {
 // How long a token stays valid after its login, in days.
 inline constexpr double kDefaultTokenLifetime = 0.5;
 
+inline constexpr int kMaxLoginFailuresPerUser = 5;
+inline constexpr int kMaxLoginFailuresPerAddress = 20;
+// In days: five minutes.
+inline constexpr double kLoginFailureWindow = 5.0 / (24 * 60);
+
+// Forgets every recorded login failure (a test's fresh start).
+void ResetLoginThrottle();
+
 void EnsureSessionTable(Storage& db);
 
 class SessionTokens {
 public:
     explicit SessionTokens(Storage& db, double lifetimeDays = kDefaultTokenLifetime) : m_db(db), m_lifetime(lifetimeDays) {}
 
-    // Checks the user without handing out a token.
-    Identity Authenticate(const std::string& userID, const std::string& password, const std::string& companyID);
+    // Checks the user without handing out a token. address is where the
+    // attempt comes from (empty in-process), for the throttle.
+    Identity Authenticate(const std::string& userID, const std::string& password, const std::string& companyID,
+        const std::string& address = {});
     // Checks the user and answers a new token for the session.
-    std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
+    std::string Login(const std::string& userID, const std::string& password, const std::string& companyID,
+        const std::string& address = {});
     // The caller a token belongs to while it is valid and its user still
     // active; empty otherwise.
     std::optional<Identity> Validate(const std::string& token);

@@ -102,7 +102,12 @@ std::optional<std::vector<std::uint8_t>> TFrameDecoder::Next()
     auto first = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start + 4);
     std::vector<std::uint8_t> payload(first, first + n);
     m_start += 4 + n;
-    if (m_start > (1u << 16) && m_start * 2 > m_buffer.size()) {
+    if (m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = 0;
+        if (m_buffer.capacity() > kKeptCapacity)
+            std::vector<std::uint8_t>().swap(m_buffer);
+    } else if (m_start > (1u << 16) && m_start * 2 > m_buffer.size()) {
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
         m_start = 0;
     }
@@ -228,6 +233,12 @@ TFramedSocket::TFramedSocket(int fd, const TWireLimits& limits) : m_fd(fd), m_li
 {
     int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+void TFramedSocket::SetMaxFrameBytes(std::size_t maxFrameBytes)
+{
+    m_limits.MaxFrameBytes = maxFrameBytes;
+    m_decoder.SetMaxFrameBytes(maxFrameBytes);
 }
 
 TFramedSocket::~TFramedSocket()

@@ -91,6 +91,14 @@ public:
     std::optional<std::vector<std::uint8_t>> Next();
     // A frame has begun and not ended.
     bool Partial() const { return m_buffer.size() > m_start; }
+    // The limit of the frames to come (a frame already announced keeps
+    // the limit it was checked against).
+    void SetMaxFrameBytes(std::size_t maxFrameBytes) { m_max = maxFrameBytes; }
+    // What the buffer holds on to: once a large frame has been handed out
+    // it shrinks again, so an idle connection does not keep its memory.
+    std::size_t Capacity() const { return m_buffer.capacity(); }
+    // The most a buffer keeps between frames.
+    static constexpr std::size_t kKeptCapacity = std::size_t(256) << 10;
 
 private:
     void CheckHeader() const;
@@ -177,6 +185,9 @@ public:
     void AcceptTls(const TTlsContext& context, int timeoutMs);
     void ConnectTls(const TTlsContext& context, const std::string& host, int timeoutMs);
     bool Secure() const { return m_tls != nullptr; }
+    // The limit of the frames this end receives from now on (a daemon
+    // raises it once the client has logged in).
+    void SetMaxFrameBytes(std::size_t maxFrameBytes);
     // On a plain connection that has received nothing yet: whether its
     // first bytes, once they come within timeoutMs, open a TLS handshake
     // (a client that expects TLS where this end has none). Reads nothing.

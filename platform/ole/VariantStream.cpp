@@ -1,5 +1,8 @@
 #include "platform/ole/VariantStream.h"
 
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ScopeGuards.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -240,8 +243,15 @@ private:
         std::vector<int> index = low;
         for (std::size_t n = 0; n < total; ++n) {
             Payload(static_cast<std::uint8_t>(tag), dims == 1 ? v[index[0]] : v.GetElement(std::span<const int>(index)));
-            for (int d = 0; d < dims && ++index[d] > high[d]; ++d)
+            // An index at the high bound starts again at the low one before
+            // it is stepped, so it never steps past INT_MAX.
+            for (int d = 0; d < dims; ++d) {
+                if (index[d] < high[d]) {
+                    ++index[d];
+                    break;
+                }
                 index[d] = low[d];
+            }
         }
     }
 
@@ -352,8 +362,15 @@ private:
             return Variant(std::bit_cast<float>(static_cast<std::uint32_t>(Fixed(4))));
         case varDouble:
             return Variant(std::bit_cast<double>(Fixed(8)));
-        case varDate:
-            return Variant(TDateTime(std::bit_cast<double>(Fixed(8))));
+        case varDate: {
+            // Every date the platform can compute with, nothing else: NaN,
+            // the infinities and days beyond the calendar would be
+            // undefined in the first conversion that meets them.
+            double days = std::bit_cast<double>(Fixed(8));
+            if (!(days >= MinDateTime && days <= MaxDateTime))
+                Fail("Variant stream has a date outside the calendar");
+            return Variant(TDateTime(days));
+        }
         case varBoolean: {
             std::uint8_t b = Byte();
             if (b > 1)
@@ -403,7 +420,9 @@ private:
             std::int64_t low = static_cast<std::int32_t>((zigzag >> 1) ^ (0u - (zigzag & 1)));
             std::size_t count = Length();
             std::int64_t high = low + std::int64_t(count) - 1;
-            if (high > INT_MAX || high < INT_MIN)
+            // One short of the integer limits, so that a loop over the
+            // bounds (high + 1 as its end) cannot overflow.
+            if (high >= INT_MAX || low <= INT_MIN || high < INT_MIN)
                 Fail("Variant stream has array bounds out of range");
             bounds[2 * d] = static_cast<int>(low);
             bounds[2 * d + 1] = static_cast<int>(high);
@@ -439,10 +458,7 @@ private:
         }
 
         auto* slots = static_cast<Variant*>(VarArrayLock(array));
-        struct Unlock {
-            Variant& v;
-            ~Unlock() { VarArrayUnlock(v); }
-        } unlock{array};
+        TScopeExit unlock([&] { VarArrayUnlock(array); });
         for (std::size_t i = 0; i < total; ++i)
             slots[i] = tag == TagVariant ? Value(depth) : Payload(tag);
         return array;
@@ -462,12 +478,10 @@ void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out)
     out.push_back('K');
     out.push_back('V');
     out.push_back(VariantStreamVersion);
-    try {
-        Writer(out).Value(value);
-    } catch (...) {
-        out.resize(start);
-        throw;
-    }
+    // A value that cannot be written leaves nothing of it in out.
+    TScopeExit undo([&] { out.resize(start); });
+    Writer(out).Value(value);
+    undo.Dismiss();
 }
 
 std::vector<std::uint8_t> VariantToBytes(const Variant& value)

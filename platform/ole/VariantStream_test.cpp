@@ -236,11 +236,25 @@ TEST(VariantStream, RejectsMalformedInput)
         {"low bound with no room below", Stream({0x21, 0x0C, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0})},
         {"dimensions multiplying past int",
          Stream({0x21, 0x11, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0, 3, 0})},
+        {"high bound at the integer limit", Stream({0x21, 0x11, 1, 0xFC, 0xFF, 0xFF, 0xFF, 0x0F, 2, 0, 0})},
+        {"low bound at the integer limit", Stream({0x21, 0x11, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 0})},
+        {"date NaN", Stream({0x07, 0, 0, 0, 0, 0, 0, 0xF8, 0x7F})},
+        {"date infinite", Stream({0x07, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F})},
+        {"date before the calendar", Stream({0x07, 0, 0, 0, 0, 0, 0, 0xF0, 0xFF})},
+        {"date 1e300", Stream({0x07, 0x9C, 0x75, 0x00, 0x88, 0x3C, 0xE4, 0x37, 0x7E})},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         EXPECT_THROW(VariantFromBytes(bytes), EVariantStreamError);
     }
+}
+
+TEST(VariantStream, AnArrayEndingAtTheIntegerLimitIsWrittenButNotRead)
+{
+    Variant edge = VarArrayCreate({INT_MAX - 1, INT_MAX}, varInteger);
+    edge.PutElement(Variant(7), {INT_MAX});
+    Bytes wire = VariantToBytes(edge);
+    EXPECT_THROW(VariantFromBytes(wire), EVariantStreamError);
 }
 
 TEST(VariantStream, RejectsEveryTruncationOfAValidStream)

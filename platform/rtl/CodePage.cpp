@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,24 @@ private:
     iconv_t m_cd;
 };
 
+// The C library loads a code page's converter the first time a descriptor
+// for it is opened, and remembers a load that failed (as it does when the
+// process has no file descriptor left) for good. So every converter is
+// loaded once at start-up and kept loaded by a descriptor held for the
+// process's life: a later iconv_open needs no file, and a process that ran
+// out of descriptors converts again as soon as it has none to spare.
+struct Preloaded {
+    std::vector<std::unique_ptr<Converter>> Held;
+    Preloaded()
+    {
+        for (int cp : {936, 950, 437, 1252, 54936, 65001}) {
+            Held.push_back(std::make_unique<Converter>("UTF-16LE", IconvName(cp)));
+            Held.push_back(std::make_unique<Converter>(IconvName(cp), "UTF-16LE"));
+        }
+    }
+};
+const Preloaded g_preloaded;
+
 iconv_t Descriptor(int codePage, bool toWide)
 {
     thread_local std::unordered_map<int, std::unique_ptr<Converter>> cache;
@@ -63,8 +82,12 @@ iconv_t Descriptor(int codePage, bool toWide)
         if (!name)
             throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
         auto conv = toWide ? std::make_unique<Converter>("UTF-16LE", name) : std::make_unique<Converter>(name, "UTF-16LE");
-        if (!conv->Valid())
-            throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not available");
+        if (!conv->Valid()) {
+            // Nothing is kept of a failure, so the next call tries again.
+            const int error = errno;
+            throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not available" +
+                (error == EMFILE || error == ENFILE ? AnsiString(": no file descriptor is left") : AnsiString()));
+        }
         it = cache.emplace(key, std::move(conv)).first;
     }
     iconv(it->second->Handle(), nullptr, nullptr, nullptr, nullptr);

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 struct AcpGuard {
@@ -120,3 +126,40 @@ TEST(AnsiString, OneBasedEditing)
 }
 
 } // namespace
+
+namespace {
+
+// The text of the failure of a conversion in a code page nothing here used
+// before, or "" for the right answer.
+std::string Convert()
+{
+    try {
+        if (AnsiToWide(AnsiString("caf\xE9"), 1252) != WideString(u"caf\u00E9"))
+            return "wrong text";
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(CodePage, ConvertsAgainOnceTheProcessHasDescriptorsAgain)
+{
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    try {
+        AnsiToWide(AnsiString("caf\xE9"), 1252); // may fail while nothing is left
+    } catch (...) {
+    }
+    for (int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(Convert(), "");
+}

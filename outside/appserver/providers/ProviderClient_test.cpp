@@ -114,7 +114,7 @@ TEST_P(ProviderClientTest, OpensScrollsEditsInsertsAppliesAndSeesTheChangeAfterR
 TEST_P(ProviderClientTest, TheSecondOfTwoEditorsIsRefusedAndSucceedsOnceTheConflictIsCleared)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
-    Client first(f.NewServer("admin")), second(f.NewServer("viewer"));
+    Client first(f.NewServer("admin")), second(f.NewServer("admin"));
     first.Open("QMSTA.TA002 = '20240002'");
     second.Open("QMSTA.TA002 = '20240002'");
     for (auto* c : {&first, &second}) {
@@ -133,7 +133,7 @@ TEST_P(ProviderClientTest, TheSecondOfTwoEditorsIsRefusedAndSucceedsOnceTheConfl
     // kept change log applies as it stands.
     f.Db().Execute("UPDATE QMSTA SET FLAG = 1 WHERE TA002 = '20240002'");
     EXPECT_EQ(second.Main->ApplyUpdates(0), 0);
-    EXPECT_EQ(f.Text("SELECT TA027 || MODIFIER FROM QMSTA WHERE TA002 = '20240002'"), "secondviewer");
+    EXPECT_EQ(f.Text("SELECT TA027 || MODIFIER FROM QMSTA WHERE TA002 = '20240002'"), "secondadmin");
 }
 
 TEST_P(ProviderClientTest, AnApplyFailingHalfwayLeavesNoPartAndKeepsTheChangeLogForTheRetry)

@@ -64,20 +64,21 @@ void Nest(ProviderLevel& parent, std::unique_ptr<ProviderLevel> child, std::stri
 
 // What an arrival line has behind it: per inspection batch, the last
 // confirmed inspection counts, unless it sent the batch to re-inspection.
+// Every document read here is of the head's own company.
 constexpr const char* kArrivalTotals =
-    "(SELECT T.TA001, T.TA002, T.TA003, SUM(T.TAC01) AS ACC, SUM(T.TA008) AS RET, SUM(T.TA025) AS SCR, "
+    "(SELECT T.COMPANY, T.TA001, T.TA002, T.TA003, SUM(T.TAC01) AS ACC, SUM(T.TA008) AS RET, SUM(T.TA025) AS SCR, "
     "SUM(T.TA007) AS DES, SUM(T.TAC03) AS ACCP, SUM(T.TA041) AS RETP, SUM(T.TA042) AS SCRP, SUM(T.TA031) AS DESP "
     "FROM QMSTA T WHERE T.TA014 = 'Y' AND T.TA011 <> '5' AND T.TA026 = (SELECT MAX(L.TA026) FROM QMSTA L "
-    "WHERE L.TA001 = T.TA001 AND L.TA002 = T.TA002 AND L.TA003 = T.TA003 AND L.TAC04 = T.TAC04 AND L.TA014 = 'Y') "
-    "GROUP BY T.TA001, T.TA002, T.TA003) TOT";
+    "WHERE L.COMPANY = T.COMPANY AND L.TA001 = T.TA001 AND L.TA002 = T.TA002 AND L.TA003 = T.TA003 AND L.TAC04 = T.TAC04 AND L.TA014 = 'Y') "
+    "GROUP BY T.COMPANY, T.TA001, T.TA002, T.TA003) TOT";
 // The batch quantities awaiting re-inspection: those the last confirmed
 // inspection of the batch accounted for when it judged "re-inspect".
 constexpr const char* kReinspection =
-    "(SELECT R.TA001, R.TA002, R.TA003, R.TAC04, "
+    "(SELECT R.COMPANY, R.TA001, R.TA002, R.TA003, R.TAC04, "
     "COALESCE(R.TA008, 0) + COALESCE(R.TAC01, 0) + COALESCE(R.TA025, 0) + COALESCE(R.TA007, 0) + COALESCE(R.TA032, 0) "
     "AS QTY, COALESCE(R.TA041, 0) + COALESCE(R.TAC03, 0) + COALESCE(R.TA042, 0) + COALESCE(R.TA031, 0) + "
     "COALESCE(R.TA033, 0) AS PKG FROM QMSTA R WHERE R.TA014 = 'Y' AND R.TA011 = '5' AND R.TA026 = (SELECT MAX(L.TA026) "
-    "FROM QMSTA L WHERE L.TA001 = R.TA001 AND L.TA002 = R.TA002 AND L.TA003 = R.TA003 AND L.TAC04 = R.TAC04 AND "
+    "FROM QMSTA L WHERE L.COMPANY = R.COMPANY AND L.TA001 = R.TA001 AND L.TA002 = R.TA002 AND L.TA003 = R.TA003 AND L.TAC04 = R.TAC04 AND "
     "L.TA014 = 'Y')) RE";
 
 std::unique_ptr<ProviderLevel> MakeHead()
@@ -101,10 +102,10 @@ std::unique_ptr<ProviderLevel> MakeHead()
                       "LEFT JOIN INVMB INVMB ON INVMB.MB001 = ARVCD.CD004 "
                       "LEFT JOIN ") +
         kArrivalTotals +
-        " ON TOT.TA001 = QMSTA.TA001 AND TOT.TA002 = QMSTA.TA002 AND TOT.TA003 = QMSTA.TA003 "
+        " ON TOT.COMPANY = QMSTA.COMPANY AND TOT.TA001 = QMSTA.TA001 AND TOT.TA002 = QMSTA.TA002 AND TOT.TA003 = QMSTA.TA003 "
         "LEFT JOIN " +
         kReinspection +
-        " ON RE.TA001 = QMSTA.TA001 AND RE.TA002 = QMSTA.TA002 AND RE.TA003 = QMSTA.TA003 AND RE.TAC04 = QMSTA.TAC04";
+        " ON RE.COMPANY = QMSTA.COMPANY AND RE.TA001 = QMSTA.TA001 AND RE.TA002 = QMSTA.TA002 AND RE.TA003 = QMSTA.TA003 AND RE.TAC04 = QMSTA.TAC04";
     AddStoredColumns(*head);
 
     const std::string purchase = Text("ARVCD.CD010") + " || '-' || " + Text("ARVCD.CD011") + " || '-' || " + Text("ARVCD.CD012");
@@ -325,7 +326,9 @@ std::string FromPacketText(const AnsiString& text, int codePage)
 {
     if (IsAscii(text.view()))
         return text.str();
-    return AnsiToUtf8(text, codePage);
+    // What the client sends is stored as it was meant or not at all: bytes
+    // the code page does not define raise EConvertError.
+    return AnsiToWideStrict(text, codePage).ToUtf8();
 }
 
 Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage)

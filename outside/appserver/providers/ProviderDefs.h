@@ -18,6 +18,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include "platform/db/Packet.h"
+#include "platform/db/UserRights.h"
 
 #include <memory>
 #include <string>
@@ -35,8 +36,17 @@ struct ProviderSession {
     std::string CompanyID;
     std::string UserGroup;
     std::string ProgramID;
+    // The user's rights in the program (POWER_DATA, read by Connect) and
+    // the groups whose records count as the group's; no rights at all until
+    // a Connect read them.
+    TUserRights Rights = 0;
+    std::string GroupList;
     // The code page of the texts in the client's packets.
     int CodePage = 936;
+    // The most bytes one packet takes: what a socket frame (64 MiB) carries
+    // with room for the answer around it. A request for more rows than fit
+    // is refused, rather than break the connection that would carry it.
+    std::size_t MaxPacketBytes = (std::size_t(63) << 20);
     // The most head rows a query delivers (SetTopRow); 0 for no limit.
     int TopRow = 0;
     // The program whose saved query schemes pvdConSave delivers, as the last
@@ -98,6 +108,7 @@ ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, con
 // Text and values at the packet boundary. The database keeps UTF-8; a
 // packet carries the client's code page.
 AnsiString ToPacketText(std::string_view utf8, int codePage);
+// Raises EConvertError for bytes the code page does not define.
 std::string FromPacketText(const AnsiString& text, int codePage);
 Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage);
 SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage);

@@ -167,7 +167,12 @@ void TProviderServer::Reset(Provider& p)
 CompiledSql TProviderServer::Where(const Provider& p) const
 {
     CompiledSql out;
-    if (p.What == Kind::Schemes) {
+    if (p.What != Kind::Schemes) {
+        // A session sees the documents of its own company only, whatever
+        // condition its client sends.
+        out.Sql = "QMSTA.COMPANY = ?";
+        out.Params = {m_session->CompanyID};
+    } else {
         // Only the session's own user: a user id the client names is not
         // taken on trust.
         const std::string& program = m_session->SchemeProgram.empty() ? m_session->ProgramID : m_session->SchemeProgram;
@@ -204,10 +209,15 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
         params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
         SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
         packet.Rows = BuildPacketRows(db, *p.Levels, r, m_session->CodePage);
-        p.Offset += static_cast<int>(packet.Rows.size());
     }
+    Variant encoded = EncodePacket(packet);
+    const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(encoded, 1) - VarArrayLowBound(encoded, 1) + 1);
+    if (size > m_session->MaxPacketBytes)
+        Refuse("The " + std::to_string(packet.Rows.size()) + " rows asked for take " + std::to_string(size >> 20) +
+            " MB, more than one packet carries; ask for fewer rows at a time");
+    p.Offset += static_cast<int>(packet.Rows.size());
     recsOut = static_cast<int>(packet.Rows.size());
-    return EncodePacket(packet);
+    return encoded;
 }
 
 Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)

@@ -223,14 +223,34 @@ TEST_P(TProviderServerTest, SchemesAreThoseOfTheSessionUserAndTheLoadedProgram)
     EXPECT_EQ(Str(other.Packet, other.Packet.Rows[0], "NCONDITION"), "other program");
 }
 
+TEST_P(TProviderServerTest, RowsThatDoNotFitOnePacketAreRefusedAndTheCursorStays)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    auto bytes = [&](int count) {
+        Variant params, owner;
+        int recs = 0;
+        Variant v = s->AS_GetRecords("pvdMain", count, recs, grReset, WideString(), params, owner);
+        return static_cast<std::size_t>(VarArrayHighBound(v, 1) + 1);
+    };
+    const std::size_t single = bytes(1), all = bytes(AllRecords);
+    ASSERT_LT(single, all);
+    s->Session().MaxPacketBytes = (single + all) / 2;
+    EXPECT_THROW(Get(*s, "pvdMain", AllRecords, grReset), EDatabaseError);
+    // One at a time, each fits, and none is skipped.
+    EXPECT_EQ(Get(*s, "pvdMain", 1, grReset).RecsOut, 1);
+    EXPECT_EQ(Get(*s, "pvdMain", 1, 0).RecsOut, 1);
+    EXPECT_EQ(Get(*s, "pvdMain", 1, 0).RecsOut, 0);
+}
+
 TEST_P(TProviderServerTest, ColourPacketHoldsKeysAndOneStringPerEnabledComponent)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
     auto s = f.NewServer();
     Fetch plain = Get(*s, "pvdColor", AllRecords, grReset);
-    ASSERT_EQ(plain.Packet.Columns.size(), 6u); // the five head keys and the body
-    EXPECT_EQ(plain.Packet.Columns[5].Name, "qryBodyColor");
-    EXPECT_EQ(plain.Packet.Columns[5].Children.size(), 6u);
+    ASSERT_EQ(plain.Packet.Columns.size(), 7u); // the company, the five head keys and the body
+    EXPECT_EQ(plain.Packet.Columns[6].Name, "qryBodyColor");
+    EXPECT_EQ(plain.Packet.Columns[6].Children.size(), 7u);
 
     const char* rules = R"(<colormanager>
         <head>

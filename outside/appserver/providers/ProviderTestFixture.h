@@ -39,6 +39,11 @@ public:
         session->CompanyID = kDemoCompany;
         session->UserGroup = group;
         session->ProgramID = kDemoProgram;
+        // The user's rights in the program, as Connect reads them.
+        SqlResult power = Db().Query("SELECT POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
+            {user, std::string(kDemoProgram)});
+        session->Rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][0].AsText());
+        session->GroupList = power.Empty() ? std::string() : power.Rows[0][1].AsText();
         return std::make_shared<TProviderServer>(session);
     }
 

@@ -4,10 +4,14 @@
 
 #include <cctype>
 #include <map>
+#include <memory>
 
 namespace appserver {
 
 namespace {
+
+// A key part that is not read from the delta: the session's company.
+constexpr int kSessionCompany = -2;
 
 // Audit fields and who fills them.
 enum class Audit { None, OnInsert, OnUpdate, Flag };
@@ -30,8 +34,11 @@ struct LevelMap {
     // Per delta column: the stored column it writes, or nullptr (computed,
     // unknown or nested columns are never written).
     std::vector<const ColumnDef*> Stored;
-    std::vector<int> Key;  // delta index of each primary-key column
-    std::vector<int> Link; // delta index of each column holding the parent's key
+    // Delta index of each primary-key column, and of each column holding
+    // the parent's key; kSessionCompany for COMPANY.
+    std::vector<int> Key;
+    std::vector<int> Link;
+    bool HasFlag = false;
     int Flag = -1;
     int NestedList = 0; // which of a row's nested lists holds Child's rows
     std::unique_ptr<LevelMap> Child;
@@ -56,14 +63,24 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
         m->Stored.push_back(def);
     }
     for (const std::string& k : level.Table->PrimaryKey) {
+        // The company of a row is the session's, whatever the delta says.
+        if (SameText(k, "COMPANY")) {
+            m->Key.push_back(kSessionCompany);
+            continue;
+        }
         int i = find(k);
         if (i < 0)
             throw EDatabaseError(AnsiString("The delta of " + level.Table->Name + " lacks its key column " + k));
         m->Key.push_back(i);
     }
     for (const std::string& k : level.ParentLink)
-        m->Link.push_back(find(k));
-    m->Flag = level.Table->FindColumn("FLAG") ? find("FLAG") : -1;
+        m->Link.push_back(SameText(k, "COMPANY") ? kSessionCompany : find(k));
+    m->HasFlag = level.Table->FindColumn("FLAG") != nullptr;
+    m->Flag = m->HasFlag ? find("FLAG") : -1;
+    // Without the FLAG the client read, a row saved by another meanwhile
+    // could not be told from the one the client changed.
+    if (m->HasFlag && m->Flag < 0)
+        throw EDatabaseError(AnsiString("The delta of " + level.Table->Name + " lacks its column FLAG"));
     int lists = 0;
     for (const TPacketColumn& c : columns) {
         if (c.DataType != ftDataSet)
@@ -99,6 +116,63 @@ bool Same(const Variant& a, const Variant& b)
 
 const std::vector<Variant>& NewValues(const TPacketRow& row) { return row.Values.empty() ? row.OldValues : row.Values; }
 
+// Whether rows, or any rows nested in them, change anything.
+bool HasChanges(const std::vector<TPacketRow>& rows)
+{
+    for (const TPacketRow& r : rows) {
+        if (r.Status != usUnmodified)
+            return true;
+        for (const auto& nested : r.Nested)
+            if (HasChanges(nested))
+                return true;
+    }
+    return false;
+}
+
+// Whether every text of the rows reads in the code page.
+bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
+{
+    for (const TPacketRow& r : rows) {
+        for (const auto* values : {&r.Values, &r.OldValues})
+            for (const Variant& v : *values) {
+                if (v.VarType() != varString)
+                    continue;
+                try {
+                    FromPacketText(v.AsString(), codePage);
+                } catch (const EConvertError&) {
+                    return false;
+                }
+            }
+        for (const auto& nested : r.Nested)
+            if (!ValidTexts(nested, codePage))
+                return false;
+    }
+    return true;
+}
+
+// The characters of a UTF-8 text.
+std::size_t Utf8Length(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The save count after one more save: it starts again at 0 after 999.
+constexpr const char* kNextFlag = "CASE WHEN COALESCE(FLAG, 0) >= 999 THEN 0 ELSE COALESCE(FLAG, 0) + 1 END";
+
+// What the client learns when the database refuses a row: the server's own
+// words, never the engine's text (which names tables, constraints and values).
+std::string StorageRefusal(const EStorageError& e)
+{
+    switch (e.Kind()) {
+    case SqlErrorKind::Constraint: return "此记录与已存的记录重复，或缺少必要的资料";
+    case SqlErrorKind::Busy: return "数据库忙碌中，请稍后再保存";
+    default: return "数据库无法保存此记录";
+    }
+}
+
 // A row that could not be applied; Db tells whether the database refused
 // it (and the savepoint must be rolled back).
 struct Refusal {
@@ -120,6 +194,8 @@ public:
         auto map = MapLevel(top, delta.Columns);
         TransactionGuard tx(m_db);
         Rows(*map, delta.Rows, nullptr);
+        if (!m_stop)
+            CheckSizes(*map);
         m_result.Committed = !m_stop;
         if (!m_stop)
             tx.Commit();
@@ -138,7 +214,7 @@ private:
     {
         SqlParams key;
         for (int k : m.Key)
-            key.push_back(Value(m, values, k));
+            key.push_back(k == kSessionCompany ? SqlValue(m_s.CompanyID) : Value(m, values, k));
         return key;
     }
 
@@ -158,29 +234,35 @@ private:
                 skipNested();
                 continue;
             }
+            const bool changesBelow = nested && HasChanges(*nested);
+            if (!parentKey) {
+                if (Refusal denied = Denied(m, row, changesBelow); denied.Code != 0) {
+                    Refuse(m, row, number, denied);
+                    skipNested();
+                    continue;
+                }
+            }
             if (row.Status == usDeleted) {
                 // The rows below go first, so each is matched by its own FLAG.
                 if (nested)
-                    Rows(*m.Child, *nested, nullptr);
+                    Rows(*m.Child, *nested, LinkOf(m, row).get());
                 else
                     skipNested();
                 Apply(m, row, number, parentKey);
                 continue;
             }
-            if (!Apply(m, row, number, parentKey) || !nested) {
+            // A row that only carries changed rows below it is saved all the
+            // same: its FLAG counts the save of the whole, so two writers of
+            // one document never both succeed.
+            const bool ok = row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
+                                                                        : Apply(m, row, number, parentKey);
+            if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
+                m_saved.push_back({&row, number});
+            if (!ok || !nested) {
                 skipNested();
                 continue;
             }
-            SqlParams key = KeyOf(m, NewValues(row));
-            // The children's link columns pair with the parent's key columns
-            // the level names.
-            SqlParams link;
-            for (const std::string& k : m.Child->Level->ParentKey) {
-                for (std::size_t i = 0; i < m.Level->Table->PrimaryKey.size(); ++i)
-                    if (SameText(m.Level->Table->PrimaryKey[i], k))
-                        link.push_back(key[i]);
-            }
-            Rows(*m.Child, *nested, &link);
+            Rows(*m.Child, *nested, LinkOf(m, row).get());
         }
     }
 
@@ -191,16 +273,20 @@ private:
             return true;
         if (m_savepoints)
             m_db.Execute("SAVEPOINT kw_apply_row");
-        Refusal refusal;
+        Refusal refusal = Placed(m, row, parentKey);
+        if (refusal.Code == 0)
+            refusal = Fits(m, row);
         try {
-            switch (row.Status) {
-            case usInserted: refusal = Insert(m, row, parentKey); break;
-            case usModified: refusal = Update(m, row); break;
-            case usDeleted: refusal = Delete(m, row); break;
-            case usUnmodified: break;
+            if (refusal.Code == 0) {
+                switch (row.Status) {
+                case usInserted: refusal = Insert(m, row); break;
+                case usModified: refusal = Update(m, row); break;
+                case usDeleted: refusal = Delete(m, row); break;
+                case usUnmodified: break;
+                }
             }
         } catch (const EStorageError& e) {
-            refusal = {e.Utf8Message(), 2, true};
+            refusal = {StorageRefusal(e), 2, true};
         }
         if (m_savepoints)
             m_db.Execute(refusal.Db ? "ROLLBACK TO SAVEPOINT kw_apply_row" : "RELEASE SAVEPOINT kw_apply_row");
@@ -210,16 +296,128 @@ private:
         return false;
     }
 
-    Refusal Insert(const LevelMap& m, const TPacketRow& row, const SqlParams* parentKey)
+    // The key of row's parent as its children's link columns pair with it.
+    std::unique_ptr<SqlParams> LinkOf(const LevelMap& m, const TPacketRow& row) const
     {
+        const SqlParams key = KeyOf(m, row.Status == usDeleted ? row.OldValues : NewValues(row));
+        auto link = std::make_unique<SqlParams>();
+        for (const std::string& k : m.Child->Level->ParentKey) {
+            for (std::size_t i = 0; i < m.Level->Table->PrimaryKey.size(); ++i)
+                if (SameText(m.Level->Table->PrimaryKey[i], k))
+                    link->push_back(key[i]);
+        }
+        return link;
+    }
+
+    // A nested row belongs to the row it is nested in, before and after the
+    // change: a delta cannot reach another document's rows through a
+    // carrier, nor move a row to another document.
+    Refusal Placed(const LevelMap& m, const TPacketRow& row, const SqlParams* parentKey) const
+    {
+        if (!parentKey)
+            return {};
+        for (std::size_t k = 0; k < m.Link.size(); ++k) {
+            if (m.Link[k] == kSessionCompany)
+                continue;
+            const std::string& name = m.Level->ParentLink[k];
+            if (m.Link[k] < 0)
+                return {"明细行缺少其所属单据的键值 (" + name + ")", 3};
+            const std::string parent = (*parentKey)[k].AsText();
+            if (row.Status != usInserted && Value(m, row.OldValues, m.Link[k]).AsText() != parent)
+                return {"明细行不属于其所在的单据 (" + name + ")", 3};
+            if (row.Status != usDeleted && Value(m, NewValues(row), m.Link[k]).AsText() != parent)
+                return {row.Status == usInserted ? "新增的明细行不属于其所在的单据 (" + name + ")"
+                                                 : "明细行不可移到其他单据 (" + name + ")",
+                    3};
+        }
+        return {};
+    }
+
+    // Texts longer than their column are refused on every back end alike
+    // (the sizes count characters, as the PostgreSQL columns do).
+    Refusal Fits(const LevelMap& m, const TPacketRow& row) const
+    {
+        if (row.Status == usDeleted)
+            return {};
+        for (std::size_t i = 0; i < m.Stored.size() && i < row.Values.size(); ++i) {
+            const ColumnDef* def = m.Stored[i];
+            if (!def || (def->Kind != ColumnKind::Text && def->Kind != ColumnKind::Date) || def->Size <= 0)
+                continue;
+            SqlValue v = Value(m, row.Values, static_cast<int>(i));
+            if (!v.IsNull() && Utf8Length(v.AsText()) > static_cast<std::size_t>(def->Size))
+                return {def->Name + " 的内容超过 " + std::to_string(def->Size) + " 个字", 4};
+        }
+        return {};
+    }
+
+    // What the user's rights deny of a change to a document: adding needs
+    // the add right; changing anything of a stored one, or deleting it, the
+    // edit or delete right for a record of its creator's class, read from
+    // the stored row (the client's values are not trusted).
+    Refusal Denied(const LevelMap& m, const TPacketRow& row, bool changesBelow)
+    {
+        if (row.Status == usInserted)
+            return HasRight(m_s.Rights, rightAdd) ? Refusal{} : Refusal{"您没有新增单据的权限", 5};
+        if (row.Status == usUnmodified && !changesBelow)
+            return {};
+        const TUserRight right = row.Status == usDeleted ? rightDelete : rightEdit;
         const TableDef& t = *m.Level->Table;
-        if (parentKey) {
-            // A new item or defect belongs to the row it is nested in.
-            for (std::size_t k = 0; k < m.Link.size(); ++k) {
-                if (m.Link[k] < 0 || Value(m, row.Values, m.Link[k]).AsText() != (*parentKey)[k].AsText())
-                    return {"新增的明细行不属于其所在的单据 (" + m.Level->ParentLink[k] + ")", 3};
+        TRecordClass recordClass = TRecordClass::Own;
+        if (HasRight(m_s.Rights, rightByCreator) && t.FindColumn("CREATOR") && t.FindColumn("USR_GROUP")) {
+            SqlParams params;
+            std::string where = KeyMatch(m, row.OldValues, params);
+            SqlResult r = m_db.Query("SELECT CREATOR, USR_GROUP FROM " + t.Name + " WHERE " + where, params);
+            if (r.Empty())
+                return {Conflict(), 1};
+            recordClass = RecordClassOf(r.Rows[0][0].AsText(), r.Rows[0][1].AsText(), m_s.UserID, m_s.GroupList);
+        }
+        if (MayChangeRecord(m_s.Rights, right, recordClass))
+            return {};
+        return {right == rightDelete ? "您没有删除此单据的权限" : "您没有更改此单据的权限", 5};
+    }
+
+    // Saves a row that is unchanged itself but carries changed rows: its
+    // FLAG and modification stamps, where key and the FLAG the client read
+    // still match.
+    bool Carry(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
+    {
+        Refusal refusal = Placed(m, row, parentKey);
+        if (refusal.Code == 0) {
+            SqlParams params;
+            std::string set = Stamps(m, params);
+            if (!set.empty()) {
+                std::string where = Match(m, row, params);
+                if (m_db.Execute("UPDATE " + m.Level->Table->Name + " SET " + set + " WHERE " + where, params) == 0)
+                    refusal = {Conflict(), 1};
+            } else if (Current(m, KeyOf(m, row.OldValues)).empty()) {
+                refusal = {Conflict(), 1};
             }
         }
+        if (refusal.Code == 0)
+            return true;
+        Refuse(m, row, number, refusal);
+        return false;
+    }
+
+    // The server's own stamps of an update: the next save count and who
+    // changed the row when.
+    std::string Stamps(const LevelMap& m, SqlParams& params) const
+    {
+        std::string set;
+        for (const ColumnDef& c : m.Level->Table->Columns) {
+            if (AuditKind(c.Name) == Audit::OnUpdate) {
+                set += (set.empty() ? "" : ", ") + c.Name + " = ?";
+                params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
+            } else if (AuditKind(c.Name) == Audit::Flag) {
+                set += (set.empty() ? "" : ", ") + c.Name + " = " + kNextFlag;
+            }
+        }
+        return set;
+    }
+
+    Refusal Insert(const LevelMap& m, const TPacketRow& row)
+    {
+        const TableDef& t = *m.Level->Table;
         std::string columns, marks;
         SqlParams params;
         auto add = [&](const std::string& name, SqlValue v) {
@@ -231,7 +429,7 @@ private:
         // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) == Audit::OnInsert || AuditKind(def->Name) == Audit::OnUpdate)
+            if (!def || AuditKind(def->Name) != Audit::None)
                 continue;
             SqlValue v = Value(m, row.Values, static_cast<int>(i));
             if (!v.IsNull())
@@ -241,6 +439,8 @@ private:
             switch (AuditKind(c.Name)) {
             case Audit::OnInsert: add(c.Name, InsertStamp(c.Name)); break;
             case Audit::OnUpdate: add(c.Name, ""); break;
+            // A new record is stored as saved once.
+            case Audit::Flag: add(c.Name, 1.0); break;
             default: break;
             }
         }
@@ -253,21 +453,20 @@ private:
         const TableDef& t = *m.Level->Table;
         std::string set;
         SqlParams params;
+        // FLAG is the server's: whatever the delta carries, an update
+        // stores the next save count.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) == Audit::OnInsert || AuditKind(def->Name) == Audit::OnUpdate)
+            if (!def || AuditKind(def->Name) != Audit::None)
                 continue;
             if (i < row.Values.size() && i < row.OldValues.size() && Same(row.Values[i], row.OldValues[i]))
                 continue;
             set += (set.empty() ? "" : ", ") + def->Name + " = ?";
             params.push_back(Value(m, row.Values, static_cast<int>(i)));
         }
-        for (const ColumnDef& c : t.Columns) {
-            if (AuditKind(c.Name) == Audit::OnUpdate) {
-                set += (set.empty() ? "" : ", ") + c.Name + " = ?";
-                params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
-            }
-        }
+        std::string stamps = Stamps(m, params);
+        if (!stamps.empty())
+            set += (set.empty() ? "" : ", ") + stamps;
         if (set.empty())
             return {};
         std::string where = Match(m, row, params);
@@ -285,15 +484,52 @@ private:
         return {};
     }
 
-    // The row as the client read it: its old key and its old FLAG.
-    std::string Match(const LevelMap& m, const TPacketRow& row, SqlParams& params) const
+    // Every document saved must fit one packet of the most heads a client
+    // asks for at a time, so that no document makes the list of documents
+    // unreadable. One that grew past it is refused, and the apply with it.
+    void CheckSizes(const LevelMap& m)
+    {
+        const ProviderLevel& level = *m.Level;
+        std::string where;
+        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
+            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
+        for (const auto& [row, number] : m_saved) {
+            SqlParams params = level.SelectParams();
+            SqlParams key = KeyOf(m, NewValues(*row));
+            params.insert(params.end(), key.begin(), key.end());
+            TDataPacket packet;
+            packet.Columns = level.PacketColumns();
+            packet.Rows = BuildPacketRows(m_db, level, m_db.Query(sql, params), m_s.CodePage);
+            Variant bytes = EncodePacket(packet);
+            const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(bytes, 1) - VarArrayLowBound(bytes, 1) + 1);
+            if (size > kMaxDocumentPacketBytes) {
+                Refuse(m, *row, number,
+                    {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
+                            std::to_string(kMaxDocumentPacketBytes / 1024) + " KB)",
+                        4});
+                m_stop = true;
+                return;
+            }
+        }
+    }
+
+    // The row by its key (in the session's company).
+    std::string KeyMatch(const LevelMap& m, const std::vector<Variant>& values, SqlParams& params) const
     {
         std::string where;
         const auto& key = m.Level->Table->PrimaryKey;
-        for (std::size_t k = 0; k < key.size(); ++k) {
+        SqlParams bound = KeyOf(m, values);
+        for (std::size_t k = 0; k < key.size(); ++k)
             where += (k ? " AND " : "") + key[k] + " = ?";
-            params.push_back(Value(m, row.OldValues, m.Key[k]));
-        }
+        params.insert(params.end(), bound.begin(), bound.end());
+        return where;
+    }
+
+    // The row as the client read it: its old key and its old FLAG.
+    std::string Match(const LevelMap& m, const TPacketRow& row, SqlParams& params) const
+    {
+        std::string where = KeyMatch(m, row.OldValues, params);
         if (m.Flag >= 0) {
             where += " AND COALESCE(FLAG, 0) = ?";
             const Variant& old = row.OldValues[static_cast<std::size_t>(m.Flag)];
@@ -324,8 +560,10 @@ private:
         const std::vector<Variant>& values = row.Status == usInserted ? row.Values : row.OldValues;
         SqlParams key = KeyOf(m, values);
         std::string context = m.Level->Table->Name + ":";
-        for (const SqlValue& k : key)
-            context += " " + k.AsText();
+        // The company is the session's own and says nothing of the row.
+        for (std::size_t k = 0; k < key.size(); ++k)
+            if (m.Key[k] != kSessionCompany)
+                context += " " + key[k].AsText();
         e.Context = ToPacketText(context, m_s.CodePage);
         if (refusal.Code == 1)
             e.CurValues = Current(m, key);
@@ -365,6 +603,8 @@ private:
     TApplyResult m_result;
     int m_next = 0;
     bool m_stop = false;
+    // The heads saved, with their numbers in the delta, for CheckSizes.
+    std::vector<std::pair<const TPacketRow*, int>> m_saved;
 };
 
 } // namespace
@@ -377,6 +617,12 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
     TDataPacket packet = DecodePacket(delta);
     if (packet.Kind != pkDelta)
         throw EDatabaseError("Invalid data packet");
+    // One apply holds the write lock while it runs: a bounded one lets the
+    // other users' saves in well within their busy timeout.
+    if (CountRows(packet.Rows) > kMaxDeltaRows)
+        throw EDatabaseError(AnsiString("A delta holds at most " + std::to_string(kMaxDeltaRows) + " rows"));
+    if (!ValidTexts(packet.Rows, session.CodePage))
+        throw EDatabaseError(AnsiString("The delta holds text that is not valid in code page " + std::to_string(session.CodePage)));
     TApplyResult result = Resolver(session, maxErrors).Run(top, packet);
     errorCount = static_cast<int>(result.Errors.size());
     return result.Errors.empty() ? Null() : EncodeApplyResult(result);

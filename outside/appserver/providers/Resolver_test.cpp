@@ -104,7 +104,7 @@ std::vector<TPacketRow> NewDocument(const DeltaBuilder& b, int items, int defect
 TEST_P(ResolverTest, InsertsANestedDocumentStampedFromTheSession)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
-    auto s = f.NewServer("viewer", "G02");
+    auto s = f.NewServer("admin", "G07");
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
     auto rows = NewDocument(b, 2, 1);
     // What the client claims for the audit fields and computed columns is
@@ -112,13 +112,14 @@ TEST_P(ResolverTest, InsertsANestedDocumentStampedFromTheSession)
     DeltaBuilder::Set(rows[0], b.Data.Columns, "CREATOR", "mallory");
     DeltaBuilder::Set(rows[0], b.Data.Columns, "COMPANY", "OTHER");
     DeltaBuilder::Set(rows[0], b.Data.Columns, "CREATE_DATE", "19990101");
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "FLAG", -7.0);
     DeltaBuilder::Set(rows[0], b.Data.Columns, "TA015", GB("新单据"));
     Applied a = Apply(*s, b.Encode(rows), 0);
     ASSERT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : a.Result.Errors[0].Message.str());
     EXPECT_EQ(f.Text("SELECT COMPANY || '|' || CREATOR || '|' || USR_GROUP || '|' || CREATE_DATE || '|' || MODIFIER || "
-                     "'|' || TA015 FROM QMSTA WHERE TA003 = '0002'"),
-        "DEMO|viewer|G02|20240501||新单据");
-    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND CREATOR = 'viewer'"), "2");
+                     "'|' || TA015 || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE TA003 = '0002'"),
+        "DEMO|admin|G07|20240501||新单据|1");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND CREATOR = 'admin' AND USR_GROUP = 'G07'"), "2");
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC003 = '0002' AND TC005 = 'D01' AND CREATE_DATE = '20240501'"),
         "2");
 }
@@ -126,11 +127,13 @@ TEST_P(ResolverTest, InsertsANestedDocumentStampedFromTheSession)
 TEST_P(ResolverTest, UpdateWritesChangedColumnsAndStampsTheModifier)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
-    auto s = f.NewServer("viewer");
+    f.Db().Execute("UPDATE QMSTA SET CREATOR = 'kim' WHERE TA002 = '20240002'");
+    auto s = f.NewServer("admin");
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240002'");
     TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usModified);
     DeltaBuilder::Set(head, b.Data.Columns, "TA027", GB("复检后允收"));
-    DeltaBuilder::Set(head, b.Data.Columns, "FLAG", 2.0);
+    // FLAG is the server's: the stored 1 becomes 2 whatever the delta says.
+    DeltaBuilder::Set(head, b.Data.Columns, "FLAG", 7.0);
     DeltaBuilder::Set(head, b.Data.Columns, "TA001C", "junk");
     DeltaBuilder::Set(head, b.Data.Columns, "CREATOR", "mallory");
     DeltaBuilder::Set(head, b.Data.Columns, "MODIFIER", "mallory");
@@ -140,11 +143,12 @@ TEST_P(ResolverTest, UpdateWritesChangedColumnsAndStampsTheModifier)
     head.Nested[0].push_back(item);
     Applied a = Apply(*s, b.Encode({head}), 0);
     ASSERT_EQ(a.Errors, 0);
-    EXPECT_EQ(f.Text("SELECT TA027 || '|' || CREATOR || '|' || MODIFIER || '|' || MODI_DATE || '|' || FLAG FROM QMSTA "
-                     "WHERE TA002 = '20240002'"),
-        f.Db().Dialect() == SqlDialect::SQLite ? "复检后允收|admin|viewer|20240501|2.0" : "复检后允收|admin|viewer|20240501|2");
+    EXPECT_EQ(f.Text("SELECT TA027 || '|' || CREATOR || '|' || MODIFIER || '|' || MODI_DATE || '|' || CAST(FLAG AS INTEGER) "
+                     "FROM QMSTA WHERE TA002 = '20240002'"),
+        "复检后允收|kim|admin|20240501|2");
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240002'"), "0");
-    EXPECT_EQ(f.Text("SELECT MODIFIER FROM QMSTB WHERE TB002 = '20240002'"), "");
+    // The item that only carried the deleted defect counts a save too.
+    EXPECT_EQ(f.Text("SELECT MODIFIER || '|' || CAST(FLAG AS INTEGER) FROM QMSTB WHERE TB002 = '20240002'"), "admin|2");
 }
 
 TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValues)
@@ -173,7 +177,9 @@ TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValue
     EXPECT_EQ(e.Context, "QMSTA: 3401 20240002 0001 0001 0001");
     ASSERT_EQ(e.CurValues.size(), b.Data.Columns.size());
     EXPECT_EQ(VarToStr(e.CurValues[static_cast<std::size_t>(DeltaBuilder::Col(b.Data.Columns, "TA027"))]), "theirs");
-    EXPECT_EQ(a.Result.Errors[1].Row, 3);
+    // The deleted item's document was saved by another meanwhile: its
+    // carrier row is refused, and the item with it.
+    EXPECT_EQ(a.Result.Errors[1].Row, 2);
     EXPECT_EQ(f.Text("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'"), "theirs");
     EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240001'"), "applied");
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002'"), "1");
@@ -216,6 +222,66 @@ TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
     ASSERT_EQ(a.Errors, 1);
     EXPECT_EQ(a.Result.Errors[0].Row, 1);
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB004 = 'Q003'"), "0");
+}
+
+TEST_P(ResolverTest, RightsThatFollowTheCreatorAreReadFromTheStoredDocument)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    // Edit and delete of one's own documents only; none of the group's or
+    // others'.
+    auto s = f.NewServer("kim", "G05");
+    s->Session().Rights = PowerDataRights("x,N,Y,NYYNNNNNYNNN,NNNNNNN,NNNNNNN");
+    s->Session().GroupList = "'G01'";
+    f.Db().Execute("UPDATE QMSTA SET CREATOR = 'kim' WHERE TA002 = '20240002'");
+    DeltaBuilder b(*s, "");
+    ASSERT_EQ(b.Data.Rows.size(), 2u);
+    // What the delta claims of the creator does not count.
+    TPacketRow others = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+    DeltaBuilder::Set(others, b.Data.Columns, "CREATOR", "kim");
+    DeltaBuilder::Set(others, b.Data.Columns, "TA015", "mine now");
+    Applied a = Apply(*s, b.Encode({others}), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 5);
+    TPacketRow own = DeltaBuilder::Change(b.Data.Rows[1], usModified);
+    DeltaBuilder::Set(own, b.Data.Columns, "TA015", "edited");
+    EXPECT_EQ(Apply(*s, b.Encode({own}), 0).Errors, 0);
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240001'"), "");
+    EXPECT_EQ(f.Text("SELECT TA015 FROM QMSTA WHERE TA002 = '20240002'"), "edited");
+    // With the group's edit right, the group's documents open up too.
+    s->Session().Rights = PowerDataRights("x,N,Y,NYYNNNNNYNNN,NYNNNNN,NNNNNNN");
+    EXPECT_EQ(Apply(*s, b.Encode({others}), 0).Errors, 0);
+}
+
+TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+
+    // More rows than one apply takes: refused before anything is written.
+    Variant owner;
+    int errors = 0;
+    EXPECT_THROW(s->AS_ApplyUpdates("pvdMain", b.Encode(NewDocument(b, kMaxDeltaRows)), 0, errors, owner), EDatabaseError);
+
+    // A document too big for the packets it would travel in.
+    auto rows = NewDocument(b, 600);
+    for (TPacketRow& item : rows[0].Nested[0])
+        for (int u = 1; u <= 12; ++u)
+            DeltaBuilder::Set(item, b.Body(), (u < 10 ? "UDF0" + std::to_string(u) : "UDF" + std::to_string(u)).c_str(),
+                AnsiString(std::string(255, 'x')));
+    Applied a = Apply(*s, b.Encode(rows), -1);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
+    EXPECT_FALSE(a.Result.Committed);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "0");
+
+    // A text longer than its column, on every back end alike.
+    rows = NewDocument(b, 1);
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "TA015", AnsiString(std::string(256, 'x')));
+    a = Apply(*s, b.Encode(rows), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResolverTest, ::testing::ValuesIn(TestStorage::Backends()), TestStorage::Name);

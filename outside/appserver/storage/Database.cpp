@@ -5,6 +5,8 @@
 #include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 
+#include "platform/rtl/ScopeGuards.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -32,18 +34,17 @@ std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions
     std::error_code ec;
     bool existed = std::filesystem::exists(path, ec);
     std::unique_ptr<Storage> db = SqliteStorage::Open(path);
-    try {
-        InitializeIfEmpty(*db, options);
-    } catch (...) {
-        // A file this call created and could not fill is not left behind
-        // half made, or the next start would take it for a database.
+    // A file this call created and could not fill is not left behind half
+    // made, or the next start would take it for a database.
+    TScopeExit removeHalfMade([&] {
         db.reset();
         if (!existed) {
             for (const char* suffix : {"", "-wal", "-shm"})
                 std::filesystem::remove(path + suffix, ec);
         }
-        throw;
-    }
+    });
+    InitializeIfEmpty(*db, options);
+    removeHalfMade.Dismiss();
     return db;
 }
 

@@ -24,15 +24,15 @@ void Insert(Storage& db, std::string_view table, std::string_view columns, const
 }
 
 // Audit values of the stored demo documents.
-SqlParams Audit(const char* date)
+SqlParams Audit(const char* date, const char* company = kDemoCompany, const char* creator = "admin")
 {
-    return {kDemoCompany, "admin", "G01", date, "", "", 1};
+    return {company, creator, "G01", date, "", "", 1};
 }
 constexpr std::string_view kAuditColumns = "COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG";
 
-SqlParams WithAudit(SqlParams row, const char* date)
+SqlParams WithAudit(SqlParams row, const char* date, const char* company = kDemoCompany, const char* creator = "admin")
 {
-    for (auto& v : Audit(date))
+    for (auto& v : Audit(date, company, creator))
         row.push_back(std::move(v));
     return row;
 }
@@ -279,7 +279,37 @@ void InsertDocuments(Storage& db)
             WithAudit({"3401", "20240002", "0001", "0001", "0001", "Q005", "D03", 6.0, ""}, "20240111")});
 }
 
+// The second company: its administrator and two documents, the first
+// numbered like the first company's first document.
+void InsertSecondCompany(Storage& db, const DemoOptions& options)
+{
+    Insert(db, "QVZMB", "MB001, MB002, MB008, MB009, MB010, MB011", {{kSecondDemoCompany, "第二示范公司", "", "", "分厂", ""}});
+    std::vector<SqlParams> users;
+    for (const auto& a : SecondDemoAccounts())
+        users.push_back({a.UserID, "分厂管理员", kSecondDemoCompany, "Y", HashPassword(a.Password, options.PasswordIterations)});
+    Insert(db, "QVZMA", "MA001, MA002, MA003, MA004, MA005", users);
+    Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
+        {{"admin2", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""}});
+    Insert(db, "SVRSYSVAL", "COMPANY_ID, NAME, VALUE", {{kSecondDemoCompany, "SYS001", "1"}});
+    const std::string_view head = "TA001, TA002, TA003, TAC04, TA026, TA004, TA011, TA014, TA015";
+    Insert(db, "QMSTA", WithAuditColumns(head),
+        {WithAudit({"3401", "20240001", "0001", "0001", "0001", "20240201", "2", "N", "分厂单据"}, "20240201",
+             kSecondDemoCompany, "admin2"),
+            WithAudit({"3401", "20240003", "0001", "0001", "0001", "20240202", "2", "N", "分厂第二张"}, "20240202",
+                kSecondDemoCompany, "admin2")});
+    Insert(db, "QMSTB", WithAuditColumns("TB001, TB002, TB003, TBC01, TB014, TB004, TB013"),
+        {WithAudit({"3401", "20240001", "0001", "0001", "0001", "Q001", "分厂明细"}, "20240201", kSecondDemoCompany, "admin2")});
+}
+
 } // namespace
+
+const std::vector<DemoAccount>& SecondDemoAccounts()
+{
+    static const std::vector<DemoAccount> accounts = {
+        {"admin2", "demo-admin2", "every right in the inspection program of the second company"},
+    };
+    return accounts;
+}
 
 const std::vector<DemoAccount>& DemoAccounts()
 {
@@ -301,6 +331,8 @@ void InsertDemoData(Storage& db, const DemoOptions& options)
     InsertQuality(db);
     InsertArrivals(db);
     InsertDocuments(db);
+    if (options.SecondCompany)
+        InsertSecondCompany(db, options);
     if (tx)
         tx->Commit();
 }

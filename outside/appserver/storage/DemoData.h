@@ -19,6 +19,10 @@ namespace appserver {
 struct DemoOptions {
     // Iterations of the demo users' password hashes (tests use fewer).
     int PasswordIterations = kPasswordIterations;
+    // A second company beside the first, with its own users and documents
+    // (one of them numbered like one of the first company's), for checking
+    // that the companies stay apart. The first company is the same either way.
+    bool SecondCompany = false;
 };
 
 // The demo logins. They exist only in the demo data of a new database and
@@ -32,6 +36,9 @@ struct DemoAccount {
 const std::vector<DemoAccount>& DemoAccounts();
 
 inline constexpr const char* kDemoCompany = "DEMO";
+inline constexpr const char* kSecondDemoCompany = "DEMO2";
+// The logins of the second company (DemoOptions::SecondCompany).
+const std::vector<DemoAccount>& SecondDemoAccounts();
 inline constexpr const char* kDemoProgram = "KWAT27";
 
 void InsertDemoData(Storage& db, const DemoOptions& options = {});

@@ -90,6 +90,15 @@ TableDef DocumentTable(std::string name, std::string caption, std::string_view c
     std::vector<ForeignKeyDef> fks = {})
 {
     TableDef t = Table(std::move(name), std::move(caption), columns, key, std::move(fks));
+    // Documents are numbered within their company: its key leads every
+    // document key, so one company's numbers neither collide with another's
+    // nor tell anything about them, and a nested row belongs to a document
+    // of its own company.
+    t.PrimaryKey.insert(t.PrimaryKey.begin(), "COMPANY");
+    for (ForeignKeyDef& fk : t.ForeignKeys) {
+        fk.Columns.insert(fk.Columns.begin(), "COMPANY");
+        fk.RefColumns.insert(fk.RefColumns.begin(), "COMPANY");
+    }
     for (auto* extra : {&kAudit, &kUdf})
         for (auto& c : Columns(*extra))
             t.Columns.push_back(std::move(c));
@@ -294,6 +303,10 @@ std::string CreateTableStatement(const TableDef& table, SqlDialect dialect)
         for (const auto& k : table.PrimaryKey)
             key = key || k == c.Name;
         sql += "  " + c.Name + " " + TypeName(c, dialect);
+        // SQLite keeps any length in a VARCHAR; the check refuses what
+        // PostgreSQL's column refuses, so both back ends store the same.
+        if (dialect == SqlDialect::SQLite && (c.Kind == ColumnKind::Text || c.Kind == ColumnKind::Date))
+            sql += " CHECK (length(" + c.Name + ") <= " + std::to_string(c.Size) + ")";
         // Key parts are never null; FLAG counts the saves of a record from 0.
         if (key)
             sql += " NOT NULL";

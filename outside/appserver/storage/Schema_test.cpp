@@ -28,26 +28,45 @@ TEST_P(SchemaBackend, DocumentLevelsChainByKeyAndFollowTheirParent)
 {
     KW_OPEN_TEST_STORAGE(db, GetParam());
     CreateSchema(*db);
-    db->Execute("INSERT INTO QMSTA (TA001, TA002, TA003, TAC04, TA026) VALUES (?, ?, ?, ?, ?)",
-        {"3401", "20240001", "0001", "0001", "0001"});
-    SqlParams body{"3401", "20240001", "0001", "0001", "0001", "Q001"};
-    db->Execute("INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004) VALUES (?, ?, ?, ?, ?, ?)", body);
+    const char* head = "INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026) VALUES (?, ?, ?, ?, ?, ?)";
+    const char* item = "INSERT INTO QMSTB (COMPANY, TB001, TB002, TB003, TBC01, TB014, TB004) VALUES (?, ?, ?, ?, ?, ?, ?)";
+    db->Execute(head, {"DEMO", "3401", "20240001", "0001", "0001", "0001"});
+    SqlParams body{"DEMO", "3401", "20240001", "0001", "0001", "0001", "Q001"};
+    db->Execute(item, body);
     SqlParams foot = body;
     foot.push_back("D01");
-    db->Execute("INSERT INTO QMSTC (TC001, TC002, TC003, TCC01, TC008, TC004, TC005) VALUES (?, ?, ?, ?, ?, ?, ?)", foot);
+    db->Execute("INSERT INTO QMSTC (COMPANY, TC001, TC002, TC003, TCC01, TC008, TC004, TC005) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        foot);
     EXPECT_EQ(db->Query("SELECT FLAG FROM QMSTA").Rows[0][0].AsInt(), 0);
 
-    // An item without its head, or a second item with the same code, is refused.
+    // An item without its head, a second item with the same code, or an
+    // item of another company's document is refused.
     SqlParams orphan = body;
-    orphan[4] = "0002";
-    EXPECT_THROW(db->Execute("INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004) VALUES (?, ?, ?, ?, ?, ?)", orphan),
-        EStorageError);
-    EXPECT_THROW(db->Execute("INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004) VALUES (?, ?, ?, ?, ?, ?)", body),
-        EStorageError);
+    orphan[5] = "0002";
+    EXPECT_THROW(db->Execute(item, orphan), EStorageError);
+    EXPECT_THROW(db->Execute(item, body), EStorageError);
+    SqlParams otherCompany = body;
+    otherCompany[0] = "OTHER";
+    EXPECT_THROW(db->Execute(item, otherCompany), EStorageError);
+    // Another company numbers its documents on its own.
+    db->Execute(head, {"OTHER", "3401", "20240001", "0001", "0001", "0001"});
+    db->Execute(item, otherCompany);
 
     db->Execute("DELETE FROM QMSTA");
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTB").Rows[0][0].AsInt(), 0);
     EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTC").Rows[0][0].AsInt(), 0);
+}
+
+TEST_P(SchemaBackend, TextsLongerThanTheirColumnAreRefusedOnEveryBackEnd)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    CreateSchema(*db);
+    const char* insert = "INSERT INTO QVZMB (MB001, MB002) VALUES (?, ?)";
+    EXPECT_THROW(db->Execute(insert, {"ABCDEFGHIJK", "x"}), EStorageError);
+    // Sizes count characters.
+    db->Execute(insert, {"示范公司示范公司示范", "x"});
+    EXPECT_THROW(db->Execute("UPDATE QVZMB SET MB001 = ?", {"示范公司示范公司示范公"}), EStorageError);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QVZMB").Rows[0][0].AsInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaBackend, ::testing::ValuesIn(testing::TestStorage::Backends()),
@@ -78,7 +97,7 @@ TEST(Schema, DescribesTheDocumentFieldsWithTheirSizes)
         EXPECT_EQ(col->Size, c.size);
     }
     const TableDef* head = FindTable("QMSTA");
-    EXPECT_EQ(head->PrimaryKey, (std::vector<std::string>{"TA001", "TA002", "TA003", "TAC04", "TA026"}));
+    EXPECT_EQ(head->PrimaryKey, (std::vector<std::string>{"COMPANY", "TA001", "TA002", "TA003", "TAC04", "TA026"}));
     EXPECT_EQ(head->FindColumn("TA001C"), nullptr); // computed by the provider, never stored
     EXPECT_EQ(FindTable("QMSTC")->PrimaryKey.back(), "TC005");
 }

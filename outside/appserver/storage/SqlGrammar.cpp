@@ -736,7 +736,13 @@ private:
             std::string count = NumberArgument();
             sql = "SUBSTR(" + text.Sql + ", " + from + ", " + count;
         } else {
-            sql = "RPAD(" + text.Sql + ", " + NumberArgument();
+            // A plain width no wider than any column: the database builds the
+            // text, and a client's width must not make it a huge one.
+            const SqlToken& w = Peek();
+            if (w.Type != SqlToken::Number || w.Value.find_first_not_of("0123456789") != std::string::npos ||
+                w.Value.size() > 4 || std::stoi(w.Value) > kMaxPadWidth)
+                Fail(GrammarCode::Arguments, "RPAD takes a width from 0 to " + std::to_string(kMaxPadWidth));
+            sql = "RPAD(" + text.Sql + ", " + Bind(static_cast<std::int64_t>(std::stoi(Next().Value)));
             if (AcceptSymbol(",")) {
                 Expr fill = Additive();
                 sql += ", " + Value(fill).Sql;

@@ -61,6 +61,11 @@ void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_int64 width = sqlite3_value_int64(argv[1]);
     if (width < 0)
         width = 0;
+    // A width from a statement is no way to make the server build huge texts.
+    if (width > kMaxPadWidth) {
+        sqlite3_result_error(ctx, "RPAD: the width is larger than any column", -1);
+        return;
+    }
     std::string fill = " ";
     if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
         fill.assign(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])),

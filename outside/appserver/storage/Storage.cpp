@@ -94,7 +94,12 @@ void Storage::Begin()
 {
     if (m_inTransaction)
         Fail("A transaction is already active", SqlErrorKind::Other);
-    ExecuteScript("BEGIN");
+    // Every transaction of the server writes. On SQLite it takes the write
+    // lock up front: a transaction that read first and wanted to write
+    // later would be refused at once ("database is locked") when another
+    // writer came between, where waiting its turn under the busy timeout
+    // succeeds.
+    ExecuteScript(Dialect() == SqlDialect::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
     m_inTransaction = true;
 }
 

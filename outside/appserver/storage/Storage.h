@@ -88,6 +88,10 @@ struct SqlResult {
 
 enum class SqlDialect { SQLite, PostgreSQL };
 
+// The widest text RPAD makes: wider than any column, far below what could
+// strain the server.
+inline constexpr int kMaxPadWidth = 4000;
+
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
 // database may be tried again).
