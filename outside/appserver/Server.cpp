@@ -416,9 +416,12 @@ LookupAnswer ServerSession::Lookup(const std::string& tableCode, const std::stri
         return {entry.Rows[0][1].AsText(), RunLookup(m_db, code, number, route, keys, who.CompanyID)};
     } catch (const EServerRefused&) {
         throw;
+    } catch (const EStorageError& e) {
+        // What the engine says (tables, columns, values) stays on the
+        // server; the name says which query.
+        throw EServerRefused(ClientText("The " + what + " " + name + " failed: " + DatabaseRefusal("RunLookup", e)));
     } catch (const Exception& e) {
-        // The database's own message says what went wrong; the name says
-        // which query.
+        // The server's own refusals (a key it cannot use, a grammar error).
         throw EServerRefused(ClientText("The " + what + " " + name + " failed: ") + e.Message());
     }
 }

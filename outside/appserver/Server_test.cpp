@@ -465,3 +465,18 @@ TEST_P(ServerMembers, QueryMaxSeqReadsOnlyDocumentNumbersAndItsErrorsCarryNoData
 INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ServerParams(), ServerParamName);
 
 } // namespace
+
+namespace {
+
+TEST_P(ServerMembers, ALookUpTheDatabaseCannotAnswerKeepsTheEnginesTextOnTheServer)
+{
+    Variant s = Connected();
+    world.Open()->Execute("ALTER TABLE QMSME RENAME TO QMSME_MOVED");
+    const std::string failure =
+        Failure([&] { s.OleFunction("RunLookup", "QMSME", "02", "C", VarArrayOf({"Q001"})); });
+    EXPECT_NE(failure.find("QMSME/02"), std::string::npos) << failure;
+    for (const char* engine : {"no such table", "does not exist", "relation", "SELECT", "ME002"})
+        EXPECT_EQ(failure.find(engine), std::string::npos) << failure;
+}
+
+} // namespace
