@@ -1,4 +1,5 @@
 #include "controls/FDbChkBox.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -110,13 +111,13 @@ void TFDbCheckBox::KeyPress(char& key)
 
 void TFDbCheckBox::DoExit()
 {
-    try {
-        DataLink()->UpdateRecord();
-    } catch (...) {
+    // A write that fails keeps the user in the box.
+    TScopeExit keepFocus([this] {
         if (CanFocus())
             SetFocus();
-        throw;
-    }
+    });
+    DataLink()->UpdateRecord();
+    keepFocus.Dismiss();
     inherited::DoExit();
 }
 

@@ -119,13 +119,12 @@ bool ApplyDataSetUpdates(TBrokers*, TDataSet* DataSet)
             DataSet->Post();
         }
     };
-    try {
+    {
+        TScopeExit restoreOnFailure(restore);
         NormalizeFlagField(DataSet, true, &changes);
         if (DataSet->State() == dsEdit || DataSet->State() == dsInsert)
             DataSet->Post();
-    } catch (...) {
-        restore();
-        throw;
+        restoreOnFailure.Dismiss();
     }
     auto* cds = dynamic_cast<TClientDataSet*>(DataSet);
     if (!cds)

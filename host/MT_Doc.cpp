@@ -1,4 +1,5 @@
 #include "host/MT_Doc.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include "host/CodeConverter.h"
 #include "host/LibStrs.h"
@@ -97,14 +98,9 @@ void TMT_Doc::Create()
 
 TMT_Doc* TMT_Doc::CreateFromXml(const AnsiString& Text)
 {
-    TMT_Doc* doc = New<TMT_Doc>();
-    try {
-        doc->LoadXml(Text);
-    } catch (...) {
-        doc->Free();
-        throw;
-    }
-    return doc;
+    TOwned<TMT_Doc> doc = MakeOwned<TMT_Doc>();
+    doc->LoadXml(Text);
+    return doc.release();
 }
 
 void TMT_Doc::LoadXml(const AnsiString& Text)
@@ -350,17 +346,11 @@ TMT_Doc* ReadUserSettingsFile(const AnsiString& fileName)
     if (!FileExists(fileName))
         return nullptr;
     try {
-        TMemoryStream* stream = New<TMemoryStream>();
-        AnsiString text;
-        try {
-            stream->LoadFromFile(fileName);
-            text = AnsiString(std::string(static_cast<const char*>(stream->Memory()),
-                static_cast<std::size_t>(stream->Size())));
-        } catch (...) {
-            stream->Free();
-            throw;
-        }
-        stream->Free();
+        TOwned<TMemoryStream> stream = MakeOwned<TMemoryStream>();
+        stream->LoadFromFile(fileName);
+        const AnsiString text(std::string(static_cast<const char*>(stream->Memory()),
+            static_cast<std::size_t>(stream->Size())));
+        stream.reset();
         return TMT_Doc::CreateFromXml(text);
     } catch (const Exception& e) {
         WriteAlertLog(kAlertTag, "ReadUserSettingsFile " + fileName + ": " + e.Message(), "D");
@@ -372,15 +362,9 @@ bool WriteUserSettingsFile(TMT_Doc* doc, const AnsiString& fileName)
 {
     try {
         const AnsiString text = WideToAnsi(doc->Document.xml(), 936);
-        TMemoryStream* stream = New<TMemoryStream>();
-        try {
-            stream->Write(text.c_str(), text.Length());
-            stream->SaveToFile(fileName);
-        } catch (...) {
-            stream->Free();
-            throw;
-        }
-        stream->Free();
+        TOwned<TMemoryStream> stream = MakeOwned<TMemoryStream>();
+        stream->Write(text.c_str(), text.Length());
+        stream->SaveToFile(fileName);
         return true;
     } catch (const Exception& e) {
         WriteAlertLog(kAlertTag, "WriteUserSettingsFile " + fileName + ": " + e.Message(), "D");

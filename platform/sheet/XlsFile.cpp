@@ -1,4 +1,5 @@
 #include "platform/sheet/XlsFile.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -525,12 +526,9 @@ const TXlsCell* TXlsSheet::Find(int row, int col) const
 TXlsSheet& TXlsWorkbook::AddSheet(std::u16string name)
 {
     m_sheets.emplace_back();
-    try {
-        RenameSheet(m_sheets.size() - 1, std::move(name));
-    } catch (...) {
-        m_sheets.pop_back();
-        throw;
-    }
+    TScopeExit dropOnFailure([this] { m_sheets.pop_back(); });
+    RenameSheet(m_sheets.size() - 1, std::move(name));
+    dropOnFailure.Dismiss();
     return m_sheets.back();
 }
 
