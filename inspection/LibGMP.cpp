@@ -95,14 +95,14 @@ AnsiString KeywordFor(const AnsiString& token, bool toDisplay)
     return {};
 }
 
-// What a token is written as: a parameter's name or bracketed code, else a
-// control word; '' when it stays as it is.
-AnsiString Replacement(const std::vector<std::string_view>& token, const TFormularParameters* params, bool toDisplay)
+// What a token (text, and its characters) is written as: a parameter's name
+// or bracketed code, else a control word; '' when it stays as it is. A
+// parameter found with an empty name leaves the token as it is.
+AnsiString Replacement(const AnsiString& text, const std::vector<std::string_view>& token,
+                       const TFormularParameters* params, bool toDisplay)
 {
-    AnsiString text;
     bool open = false, close = false;
     for (std::string_view c : token) {
-        text += AnsiString(c);
         open = open || c == "[";
         close = close || c == "]";
     }
@@ -199,10 +199,10 @@ AnsiString TranslateFormulaText(const AnsiString& Formula, const TFormularParame
             }
             const std::string_view next = i + 1 < chars.size() ? chars[i + 1] : std::string_view();
             if (!token.empty()) {
-                AnsiString word = Replacement(token, Params, toDisplay);
                 AnsiString text;
                 for (std::string_view t : token)
                     text += AnsiString(t);
+                AnsiString word = Replacement(text, token, Params, toDisplay);
                 result += word.IsEmpty() ? text : word;
                 if (!IsFunctionName(text) && next != ")" && next != ",")
                     result += ' ';
