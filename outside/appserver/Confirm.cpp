@@ -151,7 +151,9 @@ public:
             return Refuse(kConfirmNoProgram, "没有此作业：" + program);
         if (ConfirmOutcome layout = Layout(program); !layout.ErrorCode.empty())
             return layout;
-        if (!m_r.ConfirmDate.empty() && (m_r.Action != ConfirmAction::Confirm || !IsDate(m_r.ConfirmDate)))
+        // Only a confirm stores its date; other requests may carry the date
+        // of the dialog a sign-off send shows for every action.
+        if (m_r.Action == ConfirmAction::Confirm && !m_r.ConfirmDate.empty() && !IsDate(m_r.ConfirmDate))
             return Refuse(kConfirmBadRequest, "审核日期不正确：" + m_r.ConfirmDate);
 
         TransactionGuard tx(m_db);

@@ -43,7 +43,7 @@ struct ConfirmRequest {
     std::string ProgramID;          // the document's program, whose rights apply
     ConfirmAction Action = ConfirmAction::Confirm;
     std::vector<std::string> Keys;  // the head's key values in the program's head key order
-    std::string ConfirmDate;        // YYYYMMDD for a confirm; empty keeps the stored date
+    std::string ConfirmDate;        // YYYYMMDD, stored by a confirm (empty keeps the stored date); ignored otherwise
 };
 
 // Why a request was refused, as short stable codes (ErrorCode).

@@ -233,6 +233,10 @@ TEST_P(TTxnManagerTest, ACheckAnswersWithoutWriting)
     EXPECT_TRUE(Call("DoCheck", Request("DO", "20240002", "20240120")).Done);
     // A void sent for sign-off carries no action: the check is of a void.
     EXPECT_TRUE(Call("DoCheck", Request("", "20240002")).Done);
+    // A send for sign-off asks the date for every action.
+    const std::string confirmed = Head("20240001");
+    EXPECT_TRUE(Call("DoCheck", Request("UNDO", "20240001", "20240120")).Done);
+    EXPECT_EQ(Head("20240001"), confirmed);
     EXPECT_EQ(Head("20240002") + Body("20240002"), before);
     TAnswer refused = Call("DoCheck", Request("", "20240001"));
     EXPECT_FALSE(refused.Done);
