@@ -23,6 +23,7 @@
 #include "outside/appserver/Server.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 #include "outside/gbbig5/LanguageFile.h"
+#include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
 #include "platform/display/Display.h"
 #include "platform/ole/ComObj.h"
@@ -274,6 +275,7 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         appserver::SetLocalServerDatabase(open);
         appserver::RegisterLocalServerClasses();
         RegisterSpreadsheetServer();
+        txmanager::RegisterTransactionManager();
         // With --socket the daemon serves the same database, and the work
         // center and the module both reach it by a loopback name other than
         // the in-process address.

@@ -243,6 +243,14 @@ public:
     // A named server function (NamedFunctions.h, GetMessage and GetSysInfo
     // among them) for the login's user and company.
     Variant WorkCenterCall(const AnsiString& name, const Variant& params);
+    // The transaction manager's member (login only, like the work
+    // center's): confirms, un-confirms, voids or cancels the void of one
+    // document, or with mode "CHECK" only checks it (Confirm.h). Request
+    // [program id, "DO" | "UNDO" | "VOID" | "UNVOID" (or "" for a check of a
+    // void or its cancel), [head key values], confirm date YYYYMMDD or empty];
+    // answers [success, error code, [kind, message code, [reason]], reason,
+    // return text].
+    Variant ConfirmDocument(const AnsiString& mode, const Variant& request);
 
     // IAppServer, also reached by name
     Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,
