@@ -46,9 +46,6 @@ const Posting* PostingOf(const std::string& headTable)
     return nullptr;
 }
 
-// The save count after one more save, the same rule as every apply: it
-// starts again at 0 after 999.
-constexpr const char* kNextFlag = "CASE WHEN COALESCE(FLAG, 0) >= 999 THEN 0 ELSE COALESCE(FLAG, 0) + 1 END";
 
 // Sign-off states in which the workflow holds the document: sent, being
 // signed, or a cancel of its confirm or void under way.
@@ -264,7 +261,7 @@ private:
             set += std::string(", ") + m_p->Date + " = ?";
             params.emplace_back(m_r.ConfirmDate);
         }
-        const std::string stamps = std::string(", MODIFIER = ?, MODI_DATE = ?, FLAG = ") + kNextFlag;
+        const std::string stamps = std::string(", MODIFIER = ?, MODI_DATE = ?, FLAG = ") + kNextFlagSql;
         params.emplace_back(m_who.UserID);
         params.emplace_back(today);
         SqlParams guarded = params;

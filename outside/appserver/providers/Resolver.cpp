@@ -159,8 +159,6 @@ std::size_t Utf8Length(const std::string& s)
     return n;
 }
 
-// The save count after one more save: it starts again at 0 after 999.
-constexpr const char* kNextFlag = "CASE WHEN COALESCE(FLAG, 0) >= 999 THEN 0 ELSE COALESCE(FLAG, 0) + 1 END";
 
 // What the client learns when the database refuses a row: the server's own
 // words, never the engine's text (which names tables, constraints and values).
@@ -409,7 +407,7 @@ private:
                 set += (set.empty() ? "" : ", ") + c.Name + " = ?";
                 params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
             } else if (AuditKind(c.Name) == Audit::Flag) {
-                set += (set.empty() ? "" : ", ") + c.Name + " = " + kNextFlag;
+                set += (set.empty() ? "" : ", ") + c.Name + " = " + kNextFlagSql;
             }
         }
         return set;

@@ -39,6 +39,10 @@
 
 namespace appserver {
 
+// The save count after one more save, as SQL over the row's FLAG column: it
+// starts again at 0 after 999. Every server write of a stored row uses it.
+inline constexpr const char* kNextFlagSql = "CASE WHEN COALESCE(FLAG, 0) >= 999 THEN 0 ELSE COALESCE(FLAG, 0) + 1 END";
+
 // The most rows (at every level) one apply takes.
 inline constexpr int kMaxDeltaRows = 2000;
 // The most bytes one saved document takes in a data packet: a frame of the
