@@ -19,3 +19,8 @@ class TFDBGridColors;
 class TCurrencyStyle;
 class TDBLabel;
 class TExtPageControl;
+class TqvSearchDialog;
+class TfrmSearchDlg;
+class TQvUserIntl;
+class TQvUserMessages;
+class TQvUserDialogInfo;
