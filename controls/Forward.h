@@ -24,3 +24,4 @@ class TfrmSearchDlg;
 class TQvUserIntl;
 class TQvUserMessages;
 class TQvUserDialogInfo;
+class TSelectPanel;
