@@ -25,3 +25,7 @@ class TQvUserIntl;
 class TQvUserMessages;
 class TQvUserDialogInfo;
 class TSelectPanel;
+class TQvBtnDBCombo;
+class TInteraParam;
+class TInteraReturn;
+class TLookupComboHost;
