@@ -2,6 +2,9 @@
 
 #include "controls/ControlsTesting_test.h"
 
+#include "host/CodeConverter.h"
+#include "host/HostTesting_test.h"
+
 #include "platform/display/Display.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
@@ -301,6 +304,30 @@ TEST_F(SelectPanelTest, TheRenderedRangeShowsItsEditsButtonsAndCaption)
     EXPECT_GT(dark(sel->FFromButton, 23, 23), 5);
     EXPECT_GT(dark(sel->FToButton, 23, 23), 5);
     EXPECT_GT(dark(sel, 100, 12), 5);
+}
+
+TEST_F(SelectPanelTest, ABig5InterfaceGetsThePanelsTextsAndListConverted)
+{
+    host_testing::THostFixture host;
+    host.SetHostKey("C:\\Halvern\\Client\\", "C:\\Halvern\\Server\\");
+    host.WriteFile("C:\\Halvern\\Client\\HalvernC.ini", "[CodePage]\r\nUICodePage=950\r\nDBCodePage=936\r\n");
+    auto big5 = [](const char* utf8) { return Utf8ToAnsi(utf8, 950); };
+    sel->SetStyle(sp_Discrete);
+    TOwned<TStringList> captions = MakeOwned<TStringList>();
+    captions->Add(GB("单号"));
+    sel->SetColumnCaptions(captions.get());
+    sel->Items()->Add()->SetCaption(GB("检验"));
+    TCodeConverter* cv = New<TCodeConverter>(form);
+    cv->ConvertForm(form, "", false);
+    EXPECT_EQ(sel->HintWord(), big5("區間選擇"));
+    EXPECT_EQ(sel->FSwitch->Caption(), big5("區間選擇"));
+    EXPECT_EQ(sel->BeginWords()->Strings(1), big5("起"));
+    EXPECT_EQ(sel->FinalWords()->Strings(0), big5("止"));
+    EXPECT_EQ(sel->FToLabel->Caption(), big5("止"));
+    EXPECT_EQ(sel->FFromEdit->Hint(), big5("區間選擇-起始信息"));
+    EXPECT_EQ(sel->FClearButton->Hint(), big5("多選-刪除己選信息"));
+    EXPECT_EQ(sel->Columns()->Items(0)->Caption(), big5("單號"));
+    EXPECT_EQ(sel->Items()->Item(0)->Caption(), big5("檢驗"));
 }
 
 } // namespace
