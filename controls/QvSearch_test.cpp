@@ -5,6 +5,9 @@
 
 #include "controls/ControlsTesting_test.h"
 
+#include "host/HostTesting_test.h"
+#include "host/LanguageController.h"
+
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
@@ -201,6 +204,26 @@ TEST_F(SearchTest, TheFormsTextsAndMessagesComeFromItsUserIntl)
     });
     search->Execute();
     EXPECT_EQ(names->RecNo(), 6);
+}
+
+TEST_F(SearchTest, ALanguageFileGivesTheUserIntlItsCaptionsAndMessages)
+{
+    host_testing::THostFixture host;
+    auto* intl = New<TQvUserIntl>(form);
+    intl->SetName("intlSearch");
+    TLanguageController* lc = New<TLanguageController>(nullptr);
+    lc->XMLLines()->SetText(GB("<r><intlSearch UserDialogInfo.BtnNext='下一个(&amp;N)' "
+                               "UserDialogInfo.ChkCaseSentitive='区分大小写(&amp;C)' "
+                               "UserMessages.SearchedTextNotFound='&quot;%s&quot;没有找到' DialogFont.Name='宋体'/></r>"));
+    lc->SetActive(true);
+    lc->ActiveReader()->Read(form);
+    lc->Free();
+    EXPECT_EQ(intl->UserDialogInfo()->BtnNext(), GB("下一个(&N)"));
+    EXPECT_EQ(intl->UserDialogInfo()->ChkCaseSentitive(), GB("区分大小写(&C)"));
+    EXPECT_EQ(intl->UserMessages()->SearchedTextNotFound(), GB("\"%s\"没有找到"));
+    EXPECT_EQ(intl->DialogFont()->Name(), GB("宋体"));
+    // The data-set message is the program's, not the language file's.
+    EXPECT_EQ(intl->UserMessages()->DataSetNotActive(), "DataSource does not reference an active DataSet");
 }
 
 } // namespace
