@@ -338,7 +338,8 @@ void TfrmSearchDlg::Create(TComponent* owner)
     btnNext = place(New<TButton>(this), "btnNext", this, 176, 182, 75, 25);
     btnClose = place(New<TButton>(this), "btnClose", this, 256, 182, 75, 25);
 
-    const TQvUserDialogInfo defaults;
+    const TOwned<TQvUserDialogInfo> owned = MakeOwned<TQvUserDialogInfo>();
+    const TQvUserDialogInfo& defaults = *owned;
     lblText->SetCaption(defaults.LblSearchText());
     lblText->SetFocusControl(cbbText);
     grpOptions->SetCaption(defaults.GrpOptions());

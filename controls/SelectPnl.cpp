@@ -36,10 +36,17 @@ TDateTime ParseSelectDate(const AnsiString& text, TDateType dateType, const Ansi
     AnsiString s = Trim(text);
     if (s.IsEmpty() || s == Trim(blankText) || dateSign.IsEmpty())
         return 0;
+    // Trail bytes of double-byte characters lie above the ASCII signs, so a
+    // byte-wise count is safe.
+    const int signLength = dateSign.Length();
     int signs = 0;
-    for (int at = AnsiPos(dateSign, s), from = 0; at > 0; at = AnsiPos(dateSign, s.SubString(from + 1, s.Length()))) {
-        ++signs;
-        from += at + dateSign.Length() - 1;
+    for (int pos = 1; pos + signLength - 1 <= s.Length();) {
+        if (s.SubString(pos, signLength) == dateSign) {
+            ++signs;
+            pos += signLength;
+        } else {
+            ++pos;
+        }
     }
     if (signs == 1) {
         switch (dateType) {
@@ -326,9 +333,9 @@ void TSelectPanel::SetWords(TStringList* words, TLabel* label, TStrings* value)
         ReLayout();
 }
 
-void TSelectPanel::WordsChanged(TObject*)
+void TSelectPanel::WordsChanged(TObject* Sender)
 {
-    if (m_beginWords->Count() >= 2 && m_finalWords->Count() >= 2)
+    if (auto* words = dynamic_cast<TStrings*>(Sender); words && words->Count() >= 2)
         ReLayout();
 }
 

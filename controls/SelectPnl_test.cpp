@@ -222,6 +222,23 @@ TEST_F(SelectPanelTest, TheLookUpButtonsAskTheFormForTheirControl)
     EXPECT_EQ(trace, "panel:edTo;panel:FListView;panel:FFromEdit;");
 }
 
+TEST_F(SelectPanelTest, EnablingReachesEveryInnerControlAndFocusGoesToTheActivePart)
+{
+    sel->SetEnabled(false);
+    for (TControl* c : std::initializer_list<TControl*>{sel->FFromEdit, sel->FFromButton, sel->FListView,
+             sel->FClearButton, sel->FSwitch})
+        EXPECT_FALSE(c->Enabled()) << c->Name().str();
+    sel->SetEnabled(true);
+    EXPECT_TRUE(sel->FToButton->Enabled());
+    sel->SetStyle(sp_Discrete);
+    sel->SetFocus();
+    EXPECT_TRUE(sel->FListView->Focused());
+    // New words relabel the range at once.
+    sel->SetStyle(sp_Range);
+    sel->BeginWords()->SetStrings(0, GB("从"));
+    EXPECT_EQ(sel->FFromLabel->Caption(), GB("从"));
+}
+
 TEST_F(SelectPanelTest, DeleteAsksFirstAndClearEmptiesTheListAndFocusesIt)
 {
     sel->SetStyle(sp_Discrete);
