@@ -1,6 +1,8 @@
 #include "framework/QVForm.h"
 
+#include "controls/QvBtnDBCombo.h"
 #include "controls/QvzEdit.h"
+#include "controls/SelectPnl.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Files.h"
@@ -108,14 +110,17 @@ void TQVForm::FormCreate(TObject*)
             }
         // Buttons that bring one image get a generated disabled one;
         // without it a disabled button would show its normal image.
-        // The look-up edit's button is its own component, not the form's.
-        // FIXME: the look-up combo's button (TQvBtnDBCombo) and the
-        // condition panel's three buttons (TSelectPanel) are treated the
-        // same once those controls are in; the glyph-numbered speed button
-        // is a TSpeedButton.
+        // The buttons of the look-up edit, the look-up combo and the
+        // condition panel are their own components, not the form's.
         if (auto* lookup = dynamic_cast<TQvBtnDBEdit*>(c)) {
             if (lookup->Button())
                 AddDisabledImage(lookup->Button());
+        } else if (auto* combo = dynamic_cast<TQvBtnDBCombo*>(c)) {
+            if (combo->Button())
+                AddDisabledImage(combo->Button());
+        } else if (auto* select = dynamic_cast<TSelectPanel*>(c)) {
+            for (TF2Button* button : {select->FFromButton, select->FToButton, select->FListButton})
+                AddDisabledImage(button);
         } else if (auto* speed = dynamic_cast<TSpeedButton*>(c))
             AddDisabledImage(speed);
         else if (auto* bit = dynamic_cast<TBitBtn*>(c))

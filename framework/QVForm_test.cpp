@@ -1,6 +1,8 @@
 #include "framework/EmptyDocument.h"
 
+#include "controls/QvBtnDBCombo.h"
 #include "controls/QvzEdit.h"
+#include "controls/SelectPnl.h"
 
 #include "host/HostTesting_test.h"
 
@@ -318,12 +320,16 @@ public:
         TwoImages->SetNumGlyphs(2);
         NoImage = New<TSpeedButton>(this);
         Lookup = New<TQvBtnDBEdit>(this);
+        Combo = New<TQvBtnDBCombo>(this);
+        Select = New<TSelectPanel>(this);
     }
     TBitBtn* OneImage = nullptr;
     TSpeedButton* Speed = nullptr;
     TBitBtn* TwoImages = nullptr;
     TSpeedButton* NoImage = nullptr;
     TQvBtnDBEdit* Lookup = nullptr; // its button is the edit's own component
+    TQvBtnDBCombo* Combo = nullptr;  // likewise
+    TSelectPanel* Select = nullptr;  // its three look-up buttons are its own
 };
 
 TEST(TQVForm, SingleImageButtonsGetAnEmbossedDisabledImageBesideTheirOwn)
@@ -351,6 +357,13 @@ TEST(TQVForm, SingleImageButtonsGetAnEmbossedDisabledImageBesideTheirOwn)
     EXPECT_EQ(form->NoImage->NumGlyphs(), 1);
     EXPECT_EQ(form->Lookup->Button()->Glyph()->Width(), 32);
     EXPECT_EQ(form->Lookup->Button()->NumGlyphs(), 2);
+    for (TSpeedButton* inner : std::initializer_list<TSpeedButton*>{form->Combo->Button(), form->Select->FFromButton,
+             form->Select->FToButton, form->Select->FListButton}) {
+        EXPECT_EQ(inner->Glyph()->Width(), 32) << inner->Name().str();
+        EXPECT_EQ(inner->NumGlyphs(), 2) << inner->Name().str();
+    }
+    // The clear button brings its two images itself.
+    EXPECT_EQ(form->Select->FClearButton->NumGlyphs(), 2);
     original->Free();
     form->Free();
 }

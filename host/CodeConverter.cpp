@@ -348,9 +348,11 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
     if (UIMode == 2) {
         if (auto* listView = dynamic_cast<TCustomListView*>(c))
             ConvertListView(listView);
-        // FIXME: the condition panel (TSelectPanel: ChildHints, BeginWords,
-        // FinalWords, HintWord and its list view) is converted once that
-        // control is in.
+        // The condition panel of the control library, known by its class
+        // name and published texts: its inner list view is its own
+        // component, not the form's.
+        if (InheritsFromName(c, "TSelectPanel"))
+            ConvertSelectPanel(c);
         if (auto* combo = dynamic_cast<TCustomComboBox*>(c)) {
             if (combo->Style() != csSimple)
                 combo->SetStyle(csOwnerDrawFixed);
@@ -374,6 +376,26 @@ void TCodeConverter::ApplyClassWork(TComponent* c, bool deep)
                 for (int col = 0; col < grid->ColCount(); ++col)
                     grid->SetCells(col, row, gbToBig5(grid->Cells(col, row)));
     }
+}
+
+void TCodeConverter::ConvertSelectPanel(TComponent* panel)
+{
+    auto gbToBig5 = [this](const AnsiString& text) { return ConvertValue(ckGBToBIG5, text).AsString(); };
+    if (TStrings* hints = ClassProp<TStrings>(panel, "ChildHints"))
+        for (int i = 0; i < hints->Count(); ++i)
+            hints->SetStrings(i, gbToBig5(hints->Strings(i)));
+    // The words go back as a whole, so the panel lays itself out once.
+    for (const char* name : {"BeginWords", "FinalWords"})
+        if (TStrings* words = ClassProp<TStrings>(panel, name)) {
+            TOwned<TStringList> converted = MakeOwned<TStringList>();
+            for (int i = 0; i < words->Count(); ++i)
+                converted->Add(gbToBig5(words->Strings(i)));
+            SetObjectProp(panel, name, converted.get());
+        }
+    if (IsTextProp(GetPropInfo(panel, "HintWord")))
+        SetStrProp(panel, "HintWord", gbToBig5(GetStrProp(panel, "HintWord")));
+    if (auto* listView = dynamic_cast<TCustomListView*>(panel->FindComponent("FListView")))
+        ConvertListView(listView);
 }
 
 void TCodeConverter::ConvertListView(TCustomListView* listView)

@@ -112,6 +112,9 @@ private:
     // Every column caption, every item caption and every sub-item that has a
     // column, GB to BIG5.
     void ConvertListView(TCustomListView* listView);
+    // The condition panel's hints, range words, switch caption and list
+    // view, GB to BIG5.
+    void ConvertSelectPanel(TComponent* panel);
     // Every cell's text and hint, the fonts of the cells, columns, fixed
     // columns, rows and fixed rows, and the lists of the control descriptions.
     void ConvertAlignGrid(TStringAlignGrid* grid);
