@@ -21,6 +21,7 @@
 #include "framework/QVForm.h"
 #include "framework/RadicalCD.h"
 
+#include "controls/QvBtnDBCombo.h"
 #include "controls/QvzEdit.h"
 #include "host/HostedForm.h"
 
@@ -38,7 +39,7 @@ class TWinControl;
 // to 59 except 15 to 21.
 inline constexpr std::uint64_t DefaultFormRights = ((std::uint64_t(1) << 60) - 1) & ~(std::uint64_t(0x7F) << 15);
 
-class TfrmRadical : public TQVForm, public THostedForm {
+class TfrmRadical : public TQVForm, public THostedForm, public TLookupComboHost {
     KW_CLASS(TfrmRadical, TQVForm)
 public:
     void Create(TComponent* owner) override;
@@ -125,6 +126,12 @@ public:
     // The look-up request (WM_F2LOOKUP to WM_F11LOOKUP) as the key on the
     // control in LParam.
     void WMLookupRequest(TMessage& Message);
+    // The look-up combo's protocol: the combo asks what look-up the form
+    // would open on it (F2KeyDown runs recording it instead of opening a
+    // window), and hands the chosen row back (F2KeyDown runs again, its
+    // look-up answering that row, and fills the fields as usual).
+    void GetBaseClassParam(TObject* Sender, TInteraParam* Param) override;
+    void SetReturn(TObject* Sender, TObject* Obj) override;
 
     // Points every owned component whose DataSource has the name of the
     // given data source at that one.

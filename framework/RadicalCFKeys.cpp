@@ -11,6 +11,7 @@
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
 #include "platform/db/UserRights.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include "platform/db/DB.h"
 #include "platform/rtl/DateUtils.h"
@@ -149,6 +150,39 @@ void TfrmRadical::WMLookupRequest(TMessage& Message)
 void TfrmRadical::OpenLookupWindow(TField* Field, const AnsiString& Table, const AnsiString& QueryID, const Variant& Keys)
 {
     OpenLookupWindowEx(Field, "", Table, QueryID, Keys, false, false);
+}
+
+void TfrmRadical::GetBaseClassParam(TObject* Sender, TInteraParam* Param)
+{
+    if (!Param)
+        return;
+    LookupComboMode = 1;
+    TScopeExit normal([this] { LookupComboMode = 0; });
+    LookupParams = OleVariant();
+    WORD key = VK_F2;
+    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
+    Param->F2Params = LookupParams;
+    Param->DateType = DateType;
+    Param->DateSeparator = DateSeparator;
+    Param->Rights32Or34 = HasRight(Rights, rightPriceFields) || HasRight(Rights, rightPriceReadOnly);
+    Param->Rights33Or35 = HasRight(Rights, rightAmountFields) || HasRight(Rights, rightAmountReadOnly);
+    Param->FastInputEnabled = FastInputEnabled;
+    Param->ToUIProc = [this](Variant& v) { ToUIProc(v); };
+    Param->DBToUIProc = [this](Variant& v) { DBToUIProc(v); };
+    Param->FormCaption = Caption();
+    Param->UICodePage = UICodePage();
+}
+
+void TfrmRadical::SetReturn(TObject* Sender, TObject* Obj)
+{
+    auto* answer = dynamic_cast<TInteraReturn*>(Obj);
+    if (!answer)
+        return;
+    LookupComboMode = 2;
+    TScopeExit normal([this] { LookupComboMode = 0; });
+    LookupReturn = answer->Rows;
+    WORD key = VK_F2;
+    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
 }
 
 void TfrmRadical::OpenLookupWindowEx(TField* Field, const AnsiString& TargetFields, const AnsiString& Table,

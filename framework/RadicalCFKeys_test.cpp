@@ -59,6 +59,33 @@ TEST_P(TfrmRadicalKeys, F2InADataEditAndTheLookupRequestFillTheFieldsFromTheChos
     Dm()->cdsMain->Cancel();
 }
 
+TEST_P(TfrmRadicalKeys, ALookUpComboGetsTheRecordedLookUpAndTheChosenRowFillsTheFields)
+{
+    Start();
+    form->Show();
+    Dm()->cdsMain->Edit();
+    // Asked for its look-up, the form runs its F2 logic recording the call:
+    // no window opens and nothing is filled.
+    TOwned<TInteraParam> param = MakeOwned<TInteraParam>();
+    form->GetBaseClassParam(form->edTA036, param.get());
+    ASSERT_TRUE(VarIsArray(param->F2Params));
+    EXPECT_EQ(VarToStr(param->F2Params[0]), "CMSMC");
+    EXPECT_EQ(VarToStr(param->F2Params[1]), "60");
+    EXPECT_EQ(param->DateType, form->DateType);
+    EXPECT_EQ(param->UICodePage, form->UICodePage());
+    EXPECT_EQ(form->LookupComboMode, 0);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 0u);
+
+    // The chosen row comes back: the same F2 logic fills the fields from it.
+    TOwned<TInteraReturn> answer = MakeOwned<TInteraReturn>();
+    answer->Rows = VarArrayOf({VarArrayOf({"W02", GB("成品仓")})});
+    form->SetReturn(form->edTA036, answer.get());
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036")->AsString(), "W02");
+    EXPECT_EQ(Dm()->cdsMain->FieldByName("TA036C")->AsString(), GB("成品仓"));
+    EXPECT_EQ(form->LookupComboMode, 0);
+    Dm()->cdsMain->Cancel();
+}
+
 TEST_P(TfrmRadicalKeys, SeveralChosenRowsFillOneRecordEachAndLeaveANewEmptyOne)
 {
     Start();
