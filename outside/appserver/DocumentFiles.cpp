@@ -98,13 +98,16 @@ public:
                 std::to_string(limits.PerFile) + " bytes"));
         TransactionGuard tx(m_db);
         const SqlParams where = {key.ProgramID, key.CompanyID, key.KeyValues};
-        SqlResult held = m_db.Query("SELECT COALESCE(SUM(FileSize), 0), COALESCE(MAX(SeqNo), 0) FROM ATTACHFILE "
-                                    "WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?",
-            where);
+        SqlResult held = m_db.Query(
+            "SELECT COALESCE(SUM(FileSize), 0) FROM ATTACHFILE WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?", where);
         if (held.Rows[0][0].AsInt() + size > limits.PerDocument)
             throw EServerRefused(ClientText("StoreDocumentFile: the document's files would take more than " +
                 std::to_string(limits.PerDocument) + " bytes"));
-        const int seqNo = static_cast<int>(held.Rows[0][1].AsInt()) + 1;
+        // Numbered after every row of the document, also one the attachment
+        // list holds without content here.
+        SqlResult last = m_db.Query(
+            "SELECT COALESCE(MAX(SeqNo), 0) FROM ATTACH WHERE Parent = ? AND CompanyID = ? AND KeyValues = ?", where);
+        const int seqNo = static_cast<int>(last.Rows[0][0].AsInt()) + 1;
         const TDateTime now = Now();
         m_db.Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, UserID, Type, FileName, DocID, Revision, "
                      "AddDate, AddTime, KeyFields) VALUES (?, ?, ?, ?, ?, ?, ?, '', 0, ?, ?, ?)",

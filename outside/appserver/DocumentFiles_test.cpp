@@ -55,7 +55,9 @@ TEST_P(DocumentFileMembers, KeepEachDocumentsFilesInTheSessionsCompany)
     const std::string binary("a\0b\xff", 4);
     EXPECT_EQ(Store(admin, Document(), "one.bin", binary), 1);
     EXPECT_EQ(Store(admin, Document(), "two.txt", "two"), 2);
-    EXPECT_EQ(Store(admin, Document(kDemoCompany, "3401||20240002"), "other.txt", "x"), 1);
+    // A row the list holds without content here keeps its number.
+    World.Open()->Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo) VALUES ('KWAT27', 'DEMO', '3401||20240002', 1)");
+    EXPECT_EQ(Store(admin, Document(kDemoCompany, "3401||20240002"), "other.txt", "x"), 2);
 
     Variant rows = admin.OleFunction("ListDocumentFiles", Document());
     ASSERT_EQ(VarArrayHighBound(rows, 1), 1);
