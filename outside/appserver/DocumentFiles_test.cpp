@@ -115,6 +115,9 @@ TEST_P(DocumentFileMembers, RefuseNamesThatCouldLeaveTheirFolder)
         SCOPED_TRACE(name.str());
         EXPECT_THROW(Store(admin, Document(), name, "x"), EOleException);
     }
+    // Nor is a key text longer than the attachment list keeps.
+    const std::string longKeys(256, 'k');
+    EXPECT_THROW(Store(admin, Document(kDemoCompany, longKeys.c_str()), "x.txt", "x"), EOleException);
     EXPECT_EQ(Count("ATTACH"), 0);
     // A name of the longest length, in Chinese, with blanks inside, is kept.
     for (const AnsiString& name : {AnsiString(std::string(255, 'a')), Utf8ToAnsi("检验 报告.pdf", 936)}) {
