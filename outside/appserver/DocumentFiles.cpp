@@ -6,10 +6,11 @@
 #include "platform/db/SocketConnection.h"
 #include "platform/db/UserRights.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/rtl/SysUtils.h"
 
 #include <atomic>
 #include <cctype>
+#include <functional>
+#include <span>
 
 namespace appserver {
 
