@@ -53,8 +53,9 @@ class TAttachmentManager : public TAutoObject {
 public:
     // Members
     void Init(const Variant& Params);
-    int ParentHandle() const { return m_parentHandle; }
-    void SetParentHandle(int handle) { m_parentHandle = handle; }
+    // The window handle of the form that opens the manager.
+    std::int64_t ParentHandle() const { return m_parentHandle; }
+    void SetParentHandle(std::int64_t handle) { m_parentHandle = handle; }
     // Shows the window for the document Init named and answers its modal
     // result. Raises EOleException before Init, for another user or company
     // than the session's, and when the server cannot be reached.
@@ -68,7 +69,7 @@ private:
     AnsiString m_keyValues;
     AnsiString m_keyFields;
     bool m_editable = false;
-    int m_parentHandle = 0;
+    std::int64_t m_parentHandle = 0;
 };
 
 // The window of the attachment manager: the document's files, and the
