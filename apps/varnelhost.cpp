@@ -22,6 +22,8 @@
 #include "outside/appserver/storage/DemoData.h"
 #include "outside/appserver/Server.h"
 #include "outside/appserver/storage/SqliteStorage.h"
+#include "outside/attachments/Attachments.h"
+#include "outside/docserver/DocumentServer.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
@@ -276,6 +278,8 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         appserver::RegisterLocalServerClasses();
         RegisterSpreadsheetServer();
         txmanager::RegisterTransactionManager();
+        docserver::RegisterDocumentServer();
+        attachments::RegisterAttachmentManager();
         // With --socket the daemon serves the same database, and the work
         // center and the module both reach it by a loopback name other than
         // the in-process address.

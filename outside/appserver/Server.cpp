@@ -1,5 +1,6 @@
 #include "outside/appserver/Server.h"
 
+#include "outside/appserver/DocumentFiles.h"
 #include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/ServerProviders.h"
 #include "outside/appserver/ServerText_p.h"
@@ -554,6 +555,7 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
             }
             t.Add(std::move(m));
         }
+        AddDocumentFileMembers(t);
         return t;
     }();
     return table;

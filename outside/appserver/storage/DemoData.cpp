@@ -185,6 +185,10 @@ void InsertMasters(Storage& db)
             {"P1002", "塑胶外壳", "ABS 黑色", "PCS", "", "", "2", "1", 0, "A2", "N", "N", "", ""},
             {"P2001", "电阻", "10K 1/4W", "PCS", "", "", "4", "0", 0, "A3", "N", "N", "", ""},
             {"P3001", "包装纸箱", "300x200x150", "PCS", "", "", "0", "0", 0, "", "N", "N", "", ""}});
+    // The document the first item refers to, for viewing it from a form.
+    const std::string sheet = "十字螺丝 M3x8 镀锌: 规格书\r\n";
+    Insert(db, "DMSDOC", "DocID, Revision, DocName, DocType, FileSize, Content",
+        {{"DOC-P1001", "1", "P1001-规格书.txt", "TXT", static_cast<std::int64_t>(sheet.size()), SqlBlob(sheet.begin(), sheet.end())}});
     Insert(db, "INVMC", "MC001, MC002, MC003, MC010", {{"P1001", "W09", 0.0, "R-01"}, {"P1001", "W01", 0.0, "A-01"}});
     Insert(db, "INVMD", "MD001, MD002, MD003", {{"P1001", "BOX", 100.0}});
     Insert(db, "PURMA", "MA001, MA002, MA003, MA012",

@@ -172,6 +172,16 @@ std::vector<TableDef> MakeTables()
         "Revision I, AddDate C8, AddTime C8, KeyFields C255",
         "Parent,CompanyID,KeyValues,SeqNo"));
 
+    // The document files the server keeps. ATTACHFILE holds the content of
+    // each attachment, going with its ATTACH row when that is deleted; DMSDOC
+    // is the document store the items refer to (INVMB MB020 and MB021), one
+    // file per document and revision, checked out into a user's folder.
+    t.push_back(Table("ATTACHFILE", "content of an attached file",
+        "Parent C20, CompanyID C10, KeyValues C255, SeqNo I, FileSize I, Content B", "Parent,CompanyID,KeyValues,SeqNo",
+        {{{"Parent", "CompanyID", "KeyValues", "SeqNo"}, "ATTACH", {"Parent", "CompanyID", "KeyValues", "SeqNo"}}}));
+    t.push_back(Table("DMSDOC", "document store: a file by document id and revision",
+        "DocID C40, Revision C20, DocName C255, DocType C10, FileSize I, Content B", "DocID,Revision"));
+
     // The server's own tables: system values, coded messages, rights and
     // settings per user, per-program server data and the look-up catalogue.
     t.push_back(Table("SVRVERSION", "schema version", "VERSION I", "VERSION"));
