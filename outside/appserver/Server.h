@@ -243,6 +243,12 @@ public:
     // A named server function (NamedFunctions.h, GetMessage and GetSysInfo
     // among them) for the login's user and company.
     Variant WorkCenterCall(const AnsiString& name, const Variant& params);
+    // The measurement program's members (login only; MeasuredResults.h),
+    // target [table, field, "key,key,..."]: [[column names], rows] of the
+    // rows the condition names (rows Empty when none), and the number of
+    // rows the measured value (a number) was written into.
+    Variant MeasuredRows(const Variant& condition, const Variant& target);
+    int WriteMeasured(const Variant& condition, const Variant& target, const Variant& value);
 
     // IAppServer, also reached by name
     Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,

@@ -133,6 +133,11 @@ void InsertHost(Storage& db, const DemoOptions& options)
     Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
         {{"admin", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
             {"viewer", kDemoProgram, "x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN", "G02", "'G02'", ""}});
+    // Rights in the measurement program the inspection program launches:
+    // the administrator enters measured values, the viewer only looks.
+    Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
+        {{"admin", "KWAT25", "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
+            {"viewer", "KWAT25", "x,N,N,YNNNNYNNNNNN,NNNNNNN,NNNNNNN", "G02", "'G02'", ""}});
 
     // The program's server data lines; the key lists pair head, body and
     // defect keys position by position.
@@ -289,7 +294,8 @@ void InsertSecondCompany(Storage& db, const DemoOptions& options)
         users.push_back({a.UserID, "分厂管理员", kSecondDemoCompany, "Y", HashPassword(a.Password, options.PasswordIterations)});
     Insert(db, "QVZMA", "MA001, MA002, MA003, MA004, MA005", users);
     Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
-        {{"admin2", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""}});
+        {{"admin2", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
+            {"admin2", "KWAT25", "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""}});
     Insert(db, "SVRSYSVAL", "COMPANY_ID, NAME, VALUE", {{kSecondDemoCompany, "SYS001", "1"}});
     const std::string_view head = "TA001, TA002, TA003, TAC04, TA026, TA004, TA011, TA014, TA015";
     Insert(db, "QMSTA", WithAuditColumns(head),
