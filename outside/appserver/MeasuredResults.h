@@ -55,9 +55,9 @@ class MeasuredResults {
 public:
     MeasuredResults(Storage& db, const Identity& who) : m_db(db), m_who(who) {}
 
-    // The rows the condition names: the key fields of the target, the
-    // item's name, its standard, upper and lower limits and the measured
-    // value.
+    // The rows the condition names, by item: TB001, TB002, TB003, TB014,
+    // TB004, TBC01, the item's name (ME002), its standard (TB013), upper and
+    // lower limits (TB020, TB021) and the measured value (TB017).
     SqlResult Rows(const std::string& condition, const MeasuredTarget& target);
     // Writes value into the rows the condition names and answers how many
     // were written; the rows' save count and change stamps move on.
