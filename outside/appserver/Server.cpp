@@ -522,6 +522,8 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
         .Method("QueryMaxSeq", &TBrennixServer::QueryMaxSeq)
         .Method("WorkCenterCall", &TBrennixServer::WorkCenterCall)
         .Method("ConfirmDocument", &TBrennixServer::ConfirmDocument)
+        .Method("MeasuredRows", &TBrennixServer::MeasuredRows)
+        .Method("WriteMeasured", &TBrennixServer::WriteMeasured)
         .Method("AS_ApplyUpdates", &TBrennixServer::AS_ApplyUpdates)
         .Method("AS_GetRecords", &TBrennixServer::AS_GetRecords)
         .Method("AS_DataRequest", &TBrennixServer::AS_DataRequest)
@@ -536,7 +538,8 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
         TAutoMemberTable t(&TAutoObject::ClassMembers());
         for (const char* name : {"Login", "LoginToken", "Connect", "SvrData", "WhatIs", "GetRecCount", "GetBaseLimitedRecs",
                  "GetFormat", "SetTopRow", "LoadTable", "InsertConTable", "DeleteConTable", "ChangeConName", "SetIsSeq",
-                 "GETCOUNTER", "GetSysInfo", "GetMessage", "WhoAmI", "RunLookup", "QueryMaxSeq", "WorkCenterCall", "ConfirmDocument",
+                 "GETCOUNTER", "GetSysInfo", "GetMessage", "WhoAmI", "RunLookup", "QueryMaxSeq", "WorkCenterCall",
+                 "ConfirmDocument", "MeasuredRows", "WriteMeasured",
                  "AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams",
                  "AS_RowRequest", "AS_Execute"}) {
             const TAutoMemberTable::Member* found = declared.Find(name);

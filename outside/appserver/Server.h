@@ -17,9 +17,10 @@
 // Connect then answers 0 only when the session is authenticated and the user
 // and company of its array are the session's own; every other member except
 // these three raises EServerRefused until a Connect succeeded. The work
-// center's members (WhoAmI, RunLookup, QueryMaxSeq, WorkCenterCall) are the
-// exception: the host's work center serves every program its user starts and
-// is connected to none, so they need the login only. The user,
+// center's members (WhoAmI, RunLookup, QueryMaxSeq, WorkCenterCall, and
+// MeasuredRows and WriteMeasured for the measurement program it launches)
+// are the exception: the host's work center serves every program its user
+// starts and is connected to none, so they need the login only. The user,
 // company, group and rights always come from the session, never from ids in
 // arguments; where an argument names a user or company it must be the
 // session's. Passwords and tokens are never logged or echoed.
@@ -251,6 +252,12 @@ public:
     // answers [success, error code, [kind, message code, [reason]], reason,
     // return text].
     Variant ConfirmDocument(const AnsiString& mode, const Variant& request);
+    // The measurement program's members (login only; MeasuredResults.h),
+    // target [table, field, "key,key,..."]: [[column names], rows] of the
+    // rows the condition names (rows Empty when none), and the number of
+    // rows the measured value (a number) was written into.
+    Variant MeasuredRows(const Variant& condition, const Variant& target);
+    int WriteMeasured(const Variant& condition, const Variant& target, const Variant& value);
 
     // IAppServer, also reached by name
     Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,

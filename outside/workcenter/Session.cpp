@@ -130,4 +130,14 @@ AnsiString TWorkCenterSession::GetMessage(const AnsiString& kind, const AnsiStri
     return VarToStr(CallFunction("GetMessage", VarArrayOf({kind, code})));
 }
 
+Variant TWorkCenterSession::MeasuredRows(const AnsiString& condition, const Variant& target)
+{
+    return Server().OleFunction("MeasuredRows", condition, Unassigned(target));
+}
+
+int TWorkCenterSession::WriteMeasured(const AnsiString& condition, const Variant& target, double value)
+{
+    return Server().OleFunction("WriteMeasured", condition, Unassigned(target), value).AsInteger();
+}
+
 } // namespace workcenter

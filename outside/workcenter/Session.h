@@ -94,6 +94,13 @@ public:
     Variant GetSysInfo(const AnsiString& companyID);
     // The text of a coded message, "" when there is none.
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code);
+    // The measured rows a condition of the measurement program names, and
+    // the write-back of a measured value into them (the server's
+    // MeasuredRows and WriteMeasured): [[column names], rows], and the
+    // number of rows written. Refusals raise EOleException with the
+    // server's text.
+    Variant MeasuredRows(const AnsiString& condition, const Variant& target);
+    int WriteMeasured(const AnsiString& condition, const Variant& target, double value);
 
 private:
     // The logged-in server object; raises EOleException before a login.

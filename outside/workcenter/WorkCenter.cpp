@@ -3,6 +3,7 @@
 #include "outside/workcenter/CodedMessages.h"
 #include "outside/workcenter/Counter.h"
 #include "outside/workcenter/LookupServer.h"
+#include "outside/workcenter/MeasuredResultsProgram.h"
 #include "outside/workcenter/Validator.h"
 #include "outside/workcenter/WorkCenterText_p.h"
 
@@ -143,6 +144,7 @@ int TWorkCenterManager::ExecWork(const Variant& Target, const Variant& Param, co
     launch.Param = Param;
     launch.Mode = Mode;
     launch.Flag = Flag.IsEmpty() || Flag.VarType() == varError ? 0 : Flag.AsInteger();
+    launch.Session = m_session;
     // A program runs for the login only, whoever the target names.
     if (launch.UserID != m_session->UserID() || launch.CompanyID != m_session->CompanyID())
         return lfNoRights;
@@ -167,6 +169,7 @@ void TWorkCenterManager::CallHelp(const Variant&) {}
 
 void InitWorkCenter()
 {
+    RegisterMeasuredResultsProgram();
     RegisterOleClass("VarnelWorkCenter.Manager", []() -> std::shared_ptr<IDispatch> {
         auto wc = CreateAutoObject<TWorkCenterManager>(WorkCenterSettings());
         wc->SetProgID("VarnelWorkCenter.Manager");

@@ -61,6 +61,9 @@ struct TWorkLaunch {
     Variant Param;
     Variant Mode;
     int Flag = 0;
+    // The launching work center's login, through which the program reaches
+    // the application server.
+    std::shared_ptr<TWorkCenterSession> Session;
 };
 // Runs a program; answers 0 or more for success, or one of the launch
 // failures below; may set Result.

@@ -133,6 +133,11 @@ void InsertHost(Storage& db, const DemoOptions& options)
     Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
         {{"admin", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
             {"viewer", kDemoProgram, "x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN", "G02", "'G02'", ""}});
+    // Rights in the measurement program the inspection program launches:
+    // the administrator enters measured values, the viewer only looks.
+    Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
+        {{"admin", "KWAT25", "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
+            {"viewer", "KWAT25", "x,N,N,YNNNNYNNNNNN,NNNNNNN,NNNNNNN", "G02", "'G02'", ""}});
 
     // The program's server data lines; the key lists pair head, body and
     // defect keys position by position.
@@ -247,6 +252,66 @@ void InsertArrivals(Storage& db)
                 "", "N"}});
 }
 
+// More work for the inspector, all to be inspected in the first company:
+// imported arrivals (a document type for the administrator only) from three
+// suppliers of five items, with lot sizes that fall on different
+// sample-size letters of their plans (general levels I and II), items with
+// numeric and text measured items, more locations and package units.
+void InsertMoreToInspect(Storage& db)
+{
+    Insert(db, "CMSMQ", "MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008",
+        {{"3403", "进口进货单", "37", "进口进货检验单", "N", "N", "N", "Y"}});
+    Insert(db, "CMSMU", "MU001, MU002", {{"3403", "admin"}});
+    Insert(db, "CMSNI", "NI001, NI002, NI003", {{"W01", "A-02", "原料区A-02"}, {"W02", "B-01", "成品区B-01"}});
+    Insert(db, "PURMA", "MA001, MA002, MA003, MA012",
+        {{"S003", "北方电子", "北方电子元件有限公司", "1"}, {"S004", "东海金属", "东海金属制品有限公司", "1"}});
+    Insert(db, "PURMD", "MD001, MD002, MD003", {{"S003", "****", "1"}, {"S004", "P4001", "1"}});
+
+    // A bracket measured at its holes, and a capacitor measured for its
+    // capacity with a label read as text.
+    Insert(db, "INVMB", "MB001, MB002, MB003, MB004, MB005, MB006, MB010, MB011, MB030, MB077, MB091, MB145, MB020, MB021",
+        {{"P4001", "铝支架", "60x40x2 阳极氧化", "PCS", "", "BOX", "2", "1", 0, "A4", "N", "N", "", ""},
+            {"P2002", "电容", "100μF 25V", "PCS", "", "REEL", "4", "0", 0, "A3", "N", "N", "", ""}});
+    Insert(db, "INVMD", "MD001, MD002, MD003", {{"P4001", "BOX", 50.0}, {"P2002", "REEL", 1000.0}});
+    Insert(db, "INVMC", "MC001, MC002, MC003, MC010", {{"P4001", "W01", 0.0, "A-02"}, {"P4001", "W09", 0.0, "R-02"}});
+    Insert(db, "QMSME", "ME001, ME002, ME003, ME004, ME005, ME006, ME007, ME008, ME009",
+        {{"Q006", "孔径", "2", "MA", "孔径 5±0.05mm", "N", "3", 5.05, 4.95},
+            {"Q007", "容量", "2", "MA", "容量 100μF±10%", "Y", "3", 110.0, 90.0},
+            {"Q008", "标签", "2", "MI", "标签内容与订单一致", "N", "4", 0.0, 0.0}});
+    Insert(db, "QMSMG", "MG001, MG004, MG002, MG003, MG005, MG006, MG007, MG008, MG009, MG010, MG011, MG012, MG013",
+        {{"P4001", "Q001", "1", "3", "MA", "无划伤、无毛边", "Y", 0.0, 0.0, "", 0.0, "N", 1},
+            {"P4001", "Q006", "2", "3", "MA", "孔径 5±0.05mm", "N", 5.05, 4.95, "", 0.0, "Y", 2},
+            {"P2002", "Q007", "2", "3", "MA", "容量 100μF±10%", "Y", 110.0, 90.0, "", 0.0, "Y", 1},
+            {"P2002", "Q008", "2", "4", "MI", "标签内容与订单一致", "N", 0.0, 0.0, "", 0.0, "N", 2}});
+    Insert(db, "QMSMN", "MN001, MN002, MN003, MN004", {{"****", "Q008", "一致", "Y"}, {"****", "Q008", "不一致", "N"}});
+    Insert(db, "QMSMJ", "MJ001, MJ002, MJ003, MJ004, MJ005, MJ006",
+        {{"P4001", "******", "II", 0.10, 0.65, 1.5}, {"P2002", "******", "I", 0.065, 0.40, 1.0}});
+
+    Insert(db, "ARVCC", "CC001, CC002, CC003, CC005, CC010, CC011",
+        {{"3403", "20240001", "20240115", "S003", "20240115", "Y"}, {"3403", "20240002", "20240118", "S004", "20240118", "Y"},
+            {"3403", "20240003", "20240120", "S001", "20240120", "Y"}});
+    Insert(db, "PORTD", "TD001, TD002, TD003, TD004, TD017, TD025, TD029",
+        {{"3301", "20231205", "0001", "P2002", "", "N", ""}, {"3301", "20231205", "0002", "P2001", "", "N", ""},
+            {"3301", "20231206", "0001", "P4001", "M001", "N", "AL-60"}, {"3301", "20231207", "0001", "P1001", "M001", "N", "M3-A"}});
+    // Lots of 5000 (level I: letter J), 1200 (level II: J), 150 (F), 3200 (K)
+    // and 90 (E).
+    Insert(db, "ARVCD",
+        "CD001, CD002, CD003, CD004, CD005, CD006, CD007, CD008, CD010, CD011, CD012, CD016, CD022, CD023, CD033, CD035, "
+        "CD038, CD040",
+        {{"3403", "20240001", "0001", "P2002", "电容", "100μF 25V", "PCS", 5000.0, "3301", "20231205", "0001", "W01", "", 5.0,
+             "REEL", 2, "", "Y"},
+            {"3403", "20240001", "0002", "P2001", "电阻", "10K 1/4W", "PCS", 1200.0, "3301", "20231205", "0002", "W01", "", 0.0,
+                "", 2, "", "Y"},
+            {"3403", "20240002", "0001", "P4001", "铝支架", "60x40x2 阳极氧化", "PCS", 1200.0, "3301", "20231206", "0001", "W01",
+                "", 24.0, "BOX", 3, "", "Y"},
+            {"3403", "20240002", "0002", "P4001", "铝支架", "60x40x2 阳极氧化", "PCS", 150.0, "3301", "20231206", "0001", "W01",
+                "", 3.0, "BOX", 3, "", "Y"},
+            {"3403", "20240003", "0001", "P1001", "十字螺丝", "M3x8 镀锌", "PCS", 3200.0, "3301", "20231207", "0001", "W01", "",
+                32.0, "BOX", 3, "", "Y"},
+            {"3403", "20240003", "0002", "P1002", "塑胶外壳", "ABS 黑色", "PCS", 90.0, "", "", "", "W01", "", 0.0, "", 3, "",
+                "Y"}});
+}
+
 void InsertDocuments(Storage& db)
 {
     // The first line of the first arrival was inspected, accepted and
@@ -293,7 +358,8 @@ void InsertSecondCompany(Storage& db, const DemoOptions& options)
         users.push_back({a.UserID, "分厂管理员", kSecondDemoCompany, "Y", HashPassword(a.Password, options.PasswordIterations)});
     Insert(db, "QVZMA", "MA001, MA002, MA003, MA004, MA005", users);
     Insert(db, "SVRPOWER", "USER_ID, PROGRAM_ID, POWER_DATA, USER_GROUP, GROUP_LIST, EX_POWER",
-        {{"admin2", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""}});
+        {{"admin2", kDemoProgram, "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""},
+            {"admin2", "KWAT25", "x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", "G01", "'G01'", ""}});
     Insert(db, "SVRSYSVAL", "COMPANY_ID, NAME, VALUE", {{kSecondDemoCompany, "SYS001", "1"}});
     const std::string_view head = "TA001, TA002, TA003, TAC04, TA026, TA004, TA011, TA014, TA015";
     Insert(db, "QMSTA", WithAuditColumns(head),
@@ -334,6 +400,7 @@ void InsertDemoData(Storage& db, const DemoOptions& options)
     InsertMasters(db);
     InsertQuality(db);
     InsertArrivals(db);
+    InsertMoreToInspect(db);
     InsertDocuments(db);
     if (options.SecondCompany)
         InsertSecondCompany(db, options);
