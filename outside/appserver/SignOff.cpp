@@ -371,8 +371,15 @@ Variant SignOff::InsertMLJob(const Variant& params)
         {m_who.CompanyID, program, keys});
     if (queued.Rows[0][0].AsInt() > 0 || open.Rows[0][0].AsInt() > 0)
         return Variant(1);
-    m_db.Execute("INSERT INTO MLJOBQUE (ML001, ML002, ML003, ML004, ML005, ML006) VALUES (?, ?, ?, ?, ?, ?)",
-        {m_who.CompanyID, program, keys, m_who.UserID, FormatDateTime("yyyymmddhhnnsszzz", Now()).str(), payload});
+    try {
+        m_db.Execute("INSERT INTO MLJOBQUE (ML001, ML002, ML003, ML004, ML005, ML006) VALUES (?, ?, ?, ?, ?, ?)",
+            {m_who.CompanyID, program, keys, m_who.UserID, FormatDateTime("yyyymmddhhnnsszzz", Now()).str(), payload});
+    } catch (const EStorageError& e) {
+        // Another session queued the same document meanwhile.
+        if (e.Kind() == SqlErrorKind::Constraint)
+            return Variant(1);
+        throw;
+    }
     // A new flow replaces the steps of the document's last one; its first
     // step waits for the contact person.
     m_db.Execute("DELETE FROM SVRSIGNOFF WHERE COMPANY_ID = ? AND PROGRAM_ID = ? AND KEYS = ?", {m_who.CompanyID, program, keys});
@@ -406,9 +413,12 @@ Variant SignOff::RecordMLApprove(const Variant& params)
     if (step.Rows[0][2].AsText() != m_who.UserID)
         throw EServerRefused("RecordMLApprove: the step waits for another user");
     const std::string stamp = Stamp();
-    m_db.Execute("UPDATE SVRSIGNOFF SET APPROVE_TIME = ?, APPROVE_RET = ?, APPROVE_PERSON = ? WHERE COMPANY_ID = ? AND "
-                 "PROGRAM_ID = ? AND KEYS = ? AND SEQ = ?",
-        {stamp, decision == "Y" ? kApproved : kRejected, m_who.UserID, m_who.CompanyID, program, keys, step.Rows[0][0]});
+    // A step is decided once, also when two sessions of its recipient
+    // decide it at the same time.
+    if (m_db.Execute("UPDATE SVRSIGNOFF SET APPROVE_TIME = ?, APPROVE_RET = ?, APPROVE_PERSON = ? WHERE COMPANY_ID = ? AND "
+                     "PROGRAM_ID = ? AND KEYS = ? AND SEQ = ? AND APPROVE_TIME = ''",
+            {stamp, decision == "Y" ? kApproved : kRejected, m_who.UserID, m_who.CompanyID, program, keys, step.Rows[0][0]}) != 1)
+        throw EServerRefused("RecordMLApprove: the step was decided meanwhile");
     // The flow has taken the job in: it leaves the queue.
     m_db.Execute("DELETE FROM MLJOBQUE WHERE ML001 = ? AND ML002 = ? AND ML003 = ?", {m_who.CompanyID, program, keys});
     std::string status = decision == "N" ? "2" : "3";
