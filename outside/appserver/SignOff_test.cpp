@@ -115,8 +115,15 @@ TEST_P(SignOffService, AJobIsQueuedDecidedPassByPassAndItsStepsShown)
     // Only the step's recipient decides it.
     EXPECT_NE(Failure([&] { Counter(admin, "RecordMLApprove", VarArrayOf({"KWAT27", kKeys, "Y"})); }).find("another user"),
         std::string::npos);
+    auto flag = [&] {
+        return world.Open()->Query("SELECT FLAG FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsInt();
+    };
+    const std::int64_t before = flag();
     EXPECT_EQ(Text(Counter(viewer, "RecordMLApprove", VarArrayOf({"KWAT27", kKeys, "Y", "admin"}))), "1");
     EXPECT_EQ(Status(), "1");
+    // The change counts as a save, so a client holding the row as it was
+    // cannot save over it.
+    EXPECT_EQ(flag(), before + 1);
     EXPECT_FALSE(Queued(admin));
     EXPECT_EQ(Text(Counter(admin, "RecordMLApprove", VarArrayOf({"KWAT27", kKeys, "Y"}))), "3");
     EXPECT_EQ(Status(), "3");
