@@ -36,7 +36,7 @@ TEST_P(Concurrency, JobInsertsAndSchemeRenamesOfTwoSessionsNeverFindTheDatabaseL
                 for (int i = 0; i < kRounds; ++i) {
                     const std::string keys = "3401||W" + std::to_string(w) + "_" + std::to_string(i);
                     Variant n("INSERTMLJOB"),
-                        p(VarArrayOf({VarArrayOf({kDemoCompany, "KWAT27", keys.c_str(), "admin", VarArrayOf({"admin"}), "N"})})),
+                        p(SignOffJob({.Keys = keys})),
                         extra(VarArrayOf({kDemoCompany, "DEMO"}));
                     if (s.OleFunctionRef("GETCOUNTER", {&n, &p, &extra}).AsInteger() != 0)
                         throw Exception("job " + keys + " not queued");

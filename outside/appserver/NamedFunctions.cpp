@@ -3,6 +3,7 @@
 #include "outside/appserver/storage/InspectItem.h"
 #include "outside/appserver/ServerSelect.h"
 #include "outside/appserver/ServerText_p.h"
+#include "outside/appserver/SignOff.h"
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -100,7 +101,8 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
         {"CALENDAR", &NamedFunctions::Calendar}, {"INSPECTITEM", &NamedFunctions::InspectItem},
         {"GETUSERDEFINE", &NamedFunctions::GetUserDefine}, {"SETUSERDEFINE", &NamedFunctions::SetUserDefine},
         {"INSERTMLJOB", &NamedFunctions::InsertMLJob}, {"GETMLAPPROVE", &NamedFunctions::GetMLApprove},
-        {"CALLWEBSERVICE", &NamedFunctions::CallWebService}, {"QUERYUDFDATA", &NamedFunctions::QueryUDFData},
+        {"CALLWEBSERVICE", &NamedFunctions::CallWebService}, {"RECORDMLAPPROVE", &NamedFunctions::RecordMLApprove},
+        {"QUERYUDFDATA", &NamedFunctions::QueryUDFData},
         {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}};
     std::string key = Upper(Trimmed(name.str()));
     for (const auto& [n, fn] : table)
@@ -342,46 +344,11 @@ Variant NamedFunctions::SetUserDefine(const Variant& params)
     return Variant();
 }
 
-Variant NamedFunctions::InsertMLJob(const Variant& params)
-{
-    std::vector<Variant> job = Elements(Args(params, 1, "INSERTMLJOB")[0]);
-    if (job.size() < 5)
-        throw EServerRefused("INSERTMLJOB: the job array is incomplete");
-    RequireCompany(job[0]);
-    RequireUser(job[3]);
-    std::string program = Trimmed(Utf8Of(job[1])), keys = Utf8Of(job[2]);
-    std::string docType = Trimmed(keys.substr(0, keys.find("||")));
-    SqlResult flow = m_db.Query("SELECT COUNT(*) FROM ADMMQ WHERE MQ001 = ? AND (MQ002 = ? OR MQ002 = '****')", {program, docType});
-    if (flow.Rows[0][0].AsInt() == 0)
-        return Variant(2);
-    TransactionGuard tx(m_db);
-    SqlResult queued = m_db.Query("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = ? AND ML002 = ? AND ML003 = ?",
-        {m_who.CompanyID, program, keys});
-    if (queued.Rows[0][0].AsInt() > 0)
-        return Variant(1);
-    std::string payload;
-    for (const Variant& v : Elements(job[4]))
-        payload += (payload.empty() ? "" : "\n") + (v.IsArray() ? std::string() : Utf8Of(v));
-    m_db.Execute("INSERT INTO MLJOBQUE (ML001, ML002, ML003, ML004, ML005, ML006) VALUES (?, ?, ?, ?, ?, ?)",
-        {m_who.CompanyID, program, keys, m_who.UserID, FormatDateTime("yyyymmddhhnnsszzz", Now()).str(), payload});
-    tx.Commit();
-    return Variant(0);
-}
-
-Variant NamedFunctions::GetMLApprove(const Variant& params)
-{
-    Args(params, 3, "GetMLApprove");
-    // No workflow engine runs behind this server: a job is queued and
-    // nobody has acted on it yet.
-    return Variant(AnsiString("<RetVal><RetInfo><ErrNum>0</ErrNum><ErrDis></ErrDis></RetInfo><ApproveInfo>"
-                              "<PassNoInfoList></PassNoInfoList></ApproveInfo></RetVal>"));
-}
-
-Variant NamedFunctions::CallWebService(const Variant& params)
-{
-    Args(params, 3, "CallWebService");
-    return Variant(AnsiString("<Response><ResponseContent><ContentText><URL></URL></ContentText></ResponseContent></Response>"));
-}
+// The sign-off service keeps its state here on the server (SignOff.h).
+Variant NamedFunctions::InsertMLJob(const Variant& params) { return SignOff(m_db, m_who).InsertMLJob(params); }
+Variant NamedFunctions::GetMLApprove(const Variant& params) { return SignOff(m_db, m_who).GetMLApprove(params); }
+Variant NamedFunctions::CallWebService(const Variant& params) { return SignOff(m_db, m_who).CallWebService(params); }
+Variant NamedFunctions::RecordMLApprove(const Variant& params) { return SignOff(m_db, m_who).RecordMLApprove(params); }
 
 Variant NamedFunctions::QueryUDFData(const Variant& params)
 {

@@ -15,8 +15,10 @@
 //   "GetUserDefine" [company, user, program, section]  "<Section><Key>value</Key>...</Section>" or Empty
 //   "SetUserDefine" [company, user, scope, path, value]
 //   "INSERTMLJOB" [job]                                0 queued, 1 already queued, 2 no sign-off flow
-//   "GetMLApprove" [user, flow, condition, "936"]      the approval status XML (no steps here)
-//   "CallWebService" [url, method, request, "N"]       a Response document (no web service here)
+//   "GetMLApprove" [user, flow, condition, "936"]      the approval status XML
+//   "CallWebService" [url, method, request, "N"]       a Response document with the opinion page's URL
+//   "RecordMLApprove" [program, keys, "Y"|"N"(, next)] the caller's decision of a sign-off step
+//                                                      (the four: SignOff.h)
 //   "QueryUDFData" [code, "", database, "N", inputs]   [[value]]
 //   "TransactionSQL" [[statement], ""]                 runs the attachment delete, nothing else
 //   "GetMessage" [kind, code(, language(, args))]      the coded message text
@@ -57,6 +59,7 @@ public:
     Variant InsertMLJob(const Variant& params);
     Variant GetMLApprove(const Variant& params);
     Variant CallWebService(const Variant& params);
+    Variant RecordMLApprove(const Variant& params);
     Variant QueryUDFData(const Variant& params);
     Variant TransactionSql(const Variant& params);
 

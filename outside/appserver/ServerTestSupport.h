@@ -71,6 +71,28 @@ inline std::string DemoPassword(const std::string& user)
     return {};
 }
 
+// A sign-off job of the inspection program as the gateway packs it for
+// "INSERTMLJOB" (the form without images): the job array inside the
+// argument array.
+struct SignOffJobItems {
+    const char* Company = kDemoCompany;
+    const char* User = "admin";
+    std::string Keys = {};
+    const char* Flow = "";
+    std::string Values = {};
+    std::string Fields = {};
+    const char* Contact = "";
+    const char* Action = "0";
+};
+
+inline Variant SignOffJob(const SignOffJobItems& j)
+{
+    Variant inner = VarArrayOf({j.User, j.Company, "KWAT27", "", j.Values.c_str(), j.Flow, j.Action, "KWAR63", "N",
+        j.Keys.c_str(), "", "", 1, j.Contact, "", "QMSTA;TA001,TA002,TA003,TAC04,TA026||QMSTB;TB001,TB002,TB003,TBC01,TB014,TB004",
+        j.Fields.c_str()});
+    return VarArrayOf({VarArrayOf({j.Company, "KWAT27", j.Keys.c_str(), j.User, inner, "N", "", Null(), Null(), "", "936", "SP7"})});
+}
+
 class ServerWorld {
 public:
     explicit ServerWorld(const std::string& backend = "sqlite")

@@ -196,6 +196,10 @@ std::vector<TableDef> MakeTables()
         "COMPANY_ID C10, USER_ID C10, SCOPE C20, SECTION C60, CONTENT M", "COMPANY_ID,USER_ID,SCOPE,SECTION"));
     t.push_back(Table("SVRFORMAT", "screen settings", "COMPANY_ID C10, PROGRAM_ID C20, USER_ID C10, CONTENT M",
         "COMPANY_ID,PROGRAM_ID,USER_ID"));
+    t.push_back(Table("SVRSIGNOFF", "steps of the documents' sign-off flows",
+        "COMPANY_ID C10, PROGRAM_ID C20, KEYS C255, SEQ I, FLOW C20, PASS_NO I, BRANCH_NO I, FLOW_ROLE C30, "
+        "REC_TIME C19, REC_PERSON C10, APPROVE_TIME C19, APPROVE_RET C10, APPROVE_PERSON C10",
+        "COMPANY_ID,PROGRAM_ID,KEYS,SEQ"));
     t.push_back(Table("SVRLOOKUP", "look-up catalogue: the numbered queries of the validator and the look-up windows",
         "TABLE_CODE C20, QUERY_NO C4, ROUTE C1, SQL_TEXT M, COLUMN_LIST C255, KEY_MAP C60, CAPTION C80",
         "TABLE_CODE,QUERY_NO,ROUTE"));

@@ -362,6 +362,9 @@ public:
 
     // The handle: a number given out on first use, never reused.
     HWND Handle();
+    // The name of the window's class, by which FindWindow finds it: the
+    // control's class name unless a control registers a name of its own.
+    virtual AnsiString WindowClassName() const { return ClassName(); }
     bool HandleAllocated() const { return m_handle != 0; }
 
     // Alignment of the children. Disable/EnableAlign nest; realignment

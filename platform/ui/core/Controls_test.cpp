@@ -352,6 +352,35 @@ TEST_F(TControlTest, AComponentInLParamIsUsedOnlyWhenItIsLive)
     receiver->Free();
 }
 
+class TNamedClassForm : public TForm {
+    KW_CLASS(TNamedClassForm, TForm)
+public:
+    AnsiString WindowClassName() const override { return "Test_MainWindow"; }
+};
+
+TEST_F(TControlTest, FindWindowFindsTheOldestTopLevelWindowOfAClassWithAnyOrThatCaption)
+{
+    auto* first = New<TNamedClassForm>(nullptr);
+    auto* second = New<TNamedClassForm>(nullptr);
+    auto* plain = New<TForm>(nullptr);
+    second->SetCaption("Second");
+    // A child of that class is no top-level window.
+    auto* inner = New<TNamedClassForm>(plain);
+    inner->SetParent(plain);
+    HWND innerHandle = inner->Handle(), secondHandle = second->Handle(), firstHandle = first->Handle();
+    EXPECT_NE(innerHandle, 0u);
+    EXPECT_EQ(FindWindow("Test_MainWindow", nullptr), secondHandle);
+    EXPECT_EQ(FindWindow("Test_MainWindow", "Second"), secondHandle);
+    EXPECT_EQ(FindWindow("Test_MainWindow", "Third"), 0u);
+    EXPECT_EQ(FindWindow("TForm", nullptr), plain->Handle());
+    EXPECT_EQ(FindWindow("TNamedClassForm", nullptr), 0u);
+    second->Free();
+    EXPECT_EQ(FindWindow("Test_MainWindow", nullptr), firstHandle);
+    first->Free();
+    EXPECT_EQ(FindWindow("Test_MainWindow", nullptr), 0u);
+    plain->Free();
+}
+
 // Painting
 
 class TBox : public TGraphicControl {

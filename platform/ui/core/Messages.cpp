@@ -182,6 +182,19 @@ LRESULT SendMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam)
     return control ? control->Perform(msg, wParam, lParam) : 0;
 }
 
+HWND FindWindow(const char* className, const char* windowName)
+{
+    HWND found = 0;
+    for (const auto& [handle, control] : Handles()) {
+        if (control->Parent() || (found && found < handle) || control->WindowClassName() != AnsiString(className ? className : ""))
+            continue;
+        if (windowName && control->Caption() != AnsiString(windowName))
+            continue;
+        found = handle;
+    }
+    return found;
+}
+
 bool UpdateWindow(HWND handle)
 {
     TWinControl* control = FindControl(handle);

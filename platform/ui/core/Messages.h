@@ -47,6 +47,7 @@ enum : unsigned {
     WM_SETCURSOR = 0x0020,
     WM_CANCELMODE = 0x001F,
     WM_NEXTDLGCTL = 0x0028,
+    WM_COPYDATA = 0x004A,    // LParam: a COPYDATASTRUCT; WParam: the sender's window
     WM_CONTEXTMENU = 0x007B, // LParam: the screen point of the right click
     WM_GETDLGCODE = 0x0087,
     WM_KEYDOWN = 0x0100,
@@ -279,12 +280,25 @@ struct TWMNextDlgCtl final {
     HWND Handle() const { return static_cast<HWND>(Message.WParam); }
 };
 
+// WM_COPYDATA's record: a number of the sender's choosing and a block of
+// bytes, valid only while the message is delivered.
+struct COPYDATASTRUCT {
+    std::uintptr_t dwData = 0;
+    std::uint32_t cbData = 0;
+    const void* lpData = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Delivery
 
 // Synchronous delivery to the control behind the handle; 0 for a handle
 // that is not (or no longer) a control's.
 LRESULT SendMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam);
+// The top-level window whose window class (TWinControl::WindowClassName)
+// is className and, unless windowName is nullptr, whose caption is
+// windowName; the oldest such window, 0 when there is none. Only this
+// process's windows exist to be found.
+HWND FindWindow(const char* className, const char* windowName);
 // Queues the message for the message loop; false for an unknown handle.
 bool PostMessage(HWND handle, unsigned msg, WPARAM wParam, LPARAM lParam);
 // Paints what is invalid in the window behind the handle now, without
