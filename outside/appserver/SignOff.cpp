@@ -1,5 +1,6 @@
 #include "outside/appserver/SignOff.h"
 
+#include "outside/appserver/providers/Resolver.h"
 #include "outside/appserver/NamedFunctions.h"
 #include "outside/appserver/ServerText_p.h"
 #include "outside/appserver/storage/Schema.h"
@@ -291,8 +292,7 @@ void SignOff::SetDocumentStatus(const std::string& program, const std::string& k
         return;
     // The row changes under its readers, so its FLAG counts the change as
     // a save does.
-    std::string sql = "UPDATE " + head.Table + " SET " + field +
-        " = ?, FLAG = CASE WHEN COALESCE(FLAG, 0) >= 999 THEN 0 ELSE COALESCE(FLAG, 0) + 1 END WHERE COMPANY = ?";
+    std::string sql = "UPDATE " + head.Table + " SET " + field + " = ?, FLAG = " + kNextFlagSql + " WHERE COMPANY = ?";
     SqlParams params = {status, m_who.CompanyID};
     for (std::size_t i = 0; i < values.size(); ++i) {
         sql += " AND " + head.Keys[i] + " = ?";
