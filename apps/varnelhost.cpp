@@ -26,6 +26,7 @@
 #include "outside/docserver/DocumentServer.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "outside/txmanager/TxnManager.h"
+#include "outside/workcenter/MessageCentre.h"
 #include "outside/workcenter/WorkCenter.h"
 #include "platform/display/Display.h"
 #include "platform/ole/ComObj.h"
@@ -295,6 +296,9 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
             InstallHost(data, "127.0.0.1", 211);
         }
         workcenter::InitWorkCenter();
+        // The host's main-menu window: the message centre a program hands
+        // its documents to (found by its window class).
+        TOwned<workcenter::TfrmMainMenu> mainMenu(New<workcenter::TfrmMainMenu>(nullptr));
         workcenter::TWorkCenterSettings settings;
         // The work center finds the server where the client configuration
         // says, as the module does.
