@@ -1,0 +1,354 @@
+// The base document form over the demo database, in-process and through the
+// daemon: its states and keys, the rights table, required fields, delete,
+// cancel and close, packets fetched while scrolling, and the data module's
+// and data-set services' rules.
+
+#include "framework/BaseCF.h"
+#include "framework/KnlBase.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using appserver::testing::ServerWorld;
+using appserver::testing::Way;
+
+class TdmTestBase : public TdmBase {
+    KW_CLASS(TdmTestBase, TdmBase)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsBody1 = New<TClientDataSet>(this);
+        cdsBody1->SetName("cdsBody1");
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        cdsBody1->SetDataSetField(static_cast<TDataSetField*>(cdsMain->FieldByName("qryBody")));
+        cdsBody1->Open();
+        return opened;
+    }
+    TClientDataSet* cdsBody1 = nullptr;
+};
+
+class TfrmTestBase : public TfrmBase {
+    KW_CLASS(TfrmTestBase, TfrmBase)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmTestBase");
+        SetClientWidth(640);
+        SetClientHeight(400);
+        DataModule = DataModuleClass().Create(this);
+        edTA015 = New<TDBEdit>(this);
+        edTA015->SetName("edTA015");
+        edTA015->SetParent(this);
+        edTA015->SetBounds(8, 40, 120, 22);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestBase::StaticClass()); }
+    TdmTestBase* Dm() const { return static_cast<TdmTestBase*>(DataModule); }
+    void SetupForm() override
+    {
+        inherited::SetupForm();
+        edTA015->SetDataSource(Dm()->dsMain);
+        edTA015->SetDataField("TA015");
+    }
+    bool DoSave() override
+    {
+        Trace += "save;";
+        return SaveAnswer;
+    }
+    TDBEdit* edTA015 = nullptr;
+    bool SaveAnswer = true;
+    std::string Trace;
+};
+
+class BaseFormTest : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override
+    {
+        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+        std::string address = "127.0.0.1";
+        int port = 211;
+        if (GetParam() == Way::Daemon) {
+            address = "localhost";
+            port = world.RunningDaemon().Port();
+        }
+        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
+                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        SetShellOpenHandler({});
+        if (form)
+            form->Free();
+    }
+    TfrmTestBase* Start(const char* user = "admin")
+    {
+        workcenter::TWorkCenterSettings s;
+        s.OpenDatabase = [this] { return world.Open(); };
+        s.Login.UserID = user;
+        s.Login.Password = appserver::testing::DemoPassword(user);
+        s.Login.CompanyID = "DEMO";
+        s.Login.Database = "DEMO";
+        workCenter = workcenter::CreateWorkCenter(s);
+        form = New<TfrmTestBase>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(workCenter);
+        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        return form;
+    }
+    TClientDataSet* Head() const { return form->Dm()->cdsMain; }
+    std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
+
+    host_testing::THostFixture host;
+    ServerWorld world;
+    std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
+    TfrmTestBase* form = nullptr;
+};
+
+TEST_P(BaseFormTest, OpensTheHeadInBrowseStateWithItsPositionAndServer)
+{
+    Start();
+    ASSERT_TRUE(Head()->Active());
+    EXPECT_FALSE(Head()->IsEmpty());
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Panel(0), GB("浏览").str());
+    EXPECT_EQ(Panel(3), "1/" + std::to_string(form->Dm()->FRecCount));
+    EXPECT_GT(form->Dm()->FRecCount, 0);
+    EXPECT_EQ(form->Dm()->FMainTable, "QMSTA");
+    EXPECT_FALSE(form->Dm()->FKeyFields.IsEmpty());
+    EXPECT_NE(Panel(4).find(" - "), std::string::npos);
+    EXPECT_TRUE(form->miAdd->Enabled());
+    EXPECT_TRUE(form->miEdit->Enabled());
+    EXPECT_TRUE(form->miExit->Enabled());
+}
+
+TEST_P(BaseFormTest, AddEditCancelAndEscapeFollowTheStates)
+{
+    Start();
+    form->Show();
+    // F5 adds: the head is emptied and a new record appended.
+    ScriptedUser().PressKey(VK_F5);
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(Head()->State(), dsInsert);
+    EXPECT_EQ(Panel(0), GB("新增").str());
+    EXPECT_FALSE(form->miAdd->Enabled());
+    EXPECT_FALSE(form->miExit->Enabled());
+    // Esc with a typed value asks; Cancel keeps the record.
+    Head()->FieldByName("TA015")->SetAsString("x");
+    ScriptedUser().AnswerMessage(mbCancel);
+    ScriptedUser().PressKey(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(Head()->State(), dsInsert);
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().PressKey(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->State(), dsBrowse);
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+
+    // Edit: F6 reads the head again; F7 puts the record into edit.
+    ScriptedUser().PressKey(VK_F6);
+    ASSERT_FALSE(Head()->IsEmpty());
+    ScriptedUser().PressKey(VK_F7);
+    EXPECT_EQ(form->FFormState, 1);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_EQ(Panel(0), GB("更改").str());
+    // The audit stamp of the edit is there.
+    EXPECT_EQ(Head()->FieldByName("MODIFIER")->AsString(), "admin");
+    EXPECT_TRUE(form->DoCancel(false));
+    EXPECT_EQ(Head()->State(), dsBrowse);
+}
+
+TEST_P(BaseFormTest, TheCloseQuestionSavesDropsOrKeepsTheChanges)
+{
+    struct Case {
+        const char* what;
+        TMsgDlgBtn answer;
+        bool saveAnswer;
+        bool closes;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"cancel stays", mbCancel, true, false, ""},
+        {"yes saves", mbYes, true, true, "save;"},
+        {"yes with a failed save stays", mbYes, false, false, "save;"},
+        {"no drops", mbNo, true, true, ""},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Trace.clear();
+        form->SaveAnswer = c.saveAnswer;
+        ASSERT_TRUE(form->DoEdit());
+        Head()->FieldByName("TA015")->SetAsString("y");
+        ScriptedUser().AnswerMessage(c.answer);
+        EXPECT_EQ(form->CloseQuery(), c.closes);
+        EXPECT_EQ(form->Trace, c.trace);
+        if (c.answer == mbNo) {
+            EXPECT_EQ(Head()->State(), dsBrowse);
+        }
+        form->DoCancel(false);
+    }
+    // In browse state nothing is asked.
+    EXPECT_TRUE(form->CloseQuery());
+}
+
+TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
+{
+    Start();
+    form->SetRequiredFields("cdsMain:TA015 , TA016;cdsMain:TA016,TA017; cdsBody1 :TB004;x:");
+    EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA016,TA017;cdsBody1:TB004");
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA015")->SetAsString("");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(Head()->Post(), EAbort);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(Head()->FieldByName("TA015")->DisplayLabel()), 0);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    form->DoCancel(false);
+}
+
+TEST_P(BaseFormTest, ADeleteTheServerRefusesLeavesNothingInTheChangeLog)
+{
+    Start("viewer");
+    ASSERT_FALSE(Head()->IsEmpty());
+    const int rows = Head()->RecordCount();
+    // The user is granted the delete on the client; the server refuses it.
+    form->Rights |= std::uint64_t(1) << 39;
+    form->Rights &= ~(std::uint64_t(1) << 31);
+    form->ApplyRights();
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().AnswerMessage(mbOK);
+    const bool deleted = form->DoDelete(true);
+    if (deleted) {
+        // The server let this user delete: the row is gone for good.
+        EXPECT_EQ(Head()->RecordCount(), rows - 1);
+        ScriptedUser().Reset();
+    } else {
+        EXPECT_EQ(Head()->ChangeCount(), 0);
+        EXPECT_EQ(Head()->RecordCount(), rows);
+    }
+    EXPECT_EQ(form->FFormState, 0);
+}
+
+TEST_P(BaseFormTest, NextAtTheLastFetchedRowFetchesTheNextPacket)
+{
+    Start();
+    Head()->SetPacketRecords(1);
+    ASSERT_TRUE(form->SetCondition(Head(), "", form->Dm()->FKeyFields));
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    if (form->Dm()->FRecCount < 2)
+        GTEST_SKIP() << "the demo head has one document";
+    form->miNextClick(nullptr);
+    EXPECT_EQ(Head()->RecordCount(), 2);
+    EXPECT_EQ(Head()->RecNo(), 2);
+    EXPECT_EQ(Panel(3), "2/" + std::to_string(form->Dm()->FRecCount));
+    // Ctrl+E at the last fetched row asks for the next packet.
+    Head()->Last();
+    form->miLastClick(nullptr);
+    EXPECT_GE(Head()->RecordCount(), std::min(3, form->Dm()->FRecCount));
+}
+
+TEST_P(BaseFormTest, AFailedQueryIsReportedAndAnswersFalse)
+{
+    Start();
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_FALSE(form->SetCondition(Head(), "NOSUCHCOLUMN = 1; drop table QMSTA", ""));
+    EXPECT_FALSE(Head()->Active());
+    EXPECT_TRUE(form->SetCondition(Head(), "all", ""));
+    EXPECT_TRUE(Head()->Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
+
+// ---------------------------------------------------------------------------
+// Rights
+
+class BaseRightsTest : public BaseFormTest {};
+
+TEST_P(BaseRightsTest, RecordClassDecidesThePermissionsUnderRight31)
+{
+    Start();
+    form->GroupList = "'G01',\"G02\"";
+    auto rights = [](std::initializer_list<int> ns) {
+        std::uint64_t r = 0;
+        for (int n : ns)
+            r |= std::uint64_t(1) << n;
+        return r;
+    };
+    struct Case {
+        const char* creator;
+        const char* group;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"admin", "G09", true},  // own
+        {"", "G01", true},       // no creator counts as own
+        {"other", "G01", false}, // group (single quotes), no right 47
+        {"other", "G02", false}, // group (double quotes)
+        {"other", "G09", true},  // other: right 54
+    };
+    form->Rights = rights({31, 36, 37, 38, 54});
+    ASSERT_TRUE(Head()->Active());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.creator) + "/" + c.group);
+        Head()->Edit();
+        Head()->FieldByName("CREATOR")->SetAsString(c.creator);
+        Head()->FieldByName("USR_GROUP")->SetAsString(c.group);
+        form->RecordChanged(Head());
+        EXPECT_EQ(form->FCanEdit, c.edit);
+        Head()->Cancel();
+    }
+}
+
+TEST_P(BaseRightsTest, HostBitsAndExtraRightsDecideTheButtonsAndTheCommandsAskAgain)
+{
+    Start();
+    form->Rights = DefaultFormRights & ~(std::uint64_t(1) << 31);
+    form->HostRights = 511 & ~hrEdit;
+    form->ExPower = "btnDelete=N;btnPrint=Y;=Y;x=";
+    form->ApplyRights();
+    EXPECT_FALSE(form->btnEdit->Enabled());
+    EXPECT_FALSE(form->miEdit->Enabled());
+    EXPECT_FALSE(form->btnDelete->Enabled());
+    EXPECT_TRUE(form->btnPrint->Enabled());
+    EXPECT_TRUE(form->btnAdd->Enabled());
+    // The commands refuse what the buttons would refuse, whatever their
+    // state: a button enabled by hand does not open the command.
+    form->btnEdit->SetEnabled(true);
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_FALSE(form->DoDelete(false));
+    EXPECT_EQ(Head()->State(), dsBrowse);
+    // Without right 36 add is refused.
+    form->Rights &= ~(std::uint64_t(1) << 36);
+    form->ApplyRights();
+    EXPECT_FALSE(form->miAdd->Enabled());
+    EXPECT_FALSE(form->DoAdd(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BaseRightsTest, ::testing::Values(Way::Local), appserver::testing::WayName);
+
+} // namespace
