@@ -283,7 +283,9 @@ void TdmBase::cdsMainBeforeOpen(TDataSet*) {}
 void TdmBase::cdsMainAfterOpen(TDataSet*)
 {
     ApplyAllCurrencyFormats();
-    FRecCount = AppServer.OleFunction("GetRecCount").AsInteger();
+    // Rows made here, not fetched from the server, count themselves.
+    FRecCount = AppServer.VarType() == varDispatch ? AppServer.OleFunction("GetRecCount").AsInteger()
+                                                   : cdsMain->RecordCount();
 }
 
 // ---------------------------------------------------------------------------
