@@ -27,8 +27,14 @@
 
 namespace {
 
+using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::Way;
+using appserver::testing::WayOf;
+using appserver::testing::Backend;
+using appserver::SqlResult;
+using appserver::SqlRow;
+using appserver::SqlValue;
 
 class TdmTestBase : public TdmBase {
     KW_CLASS(TdmTestBase, TdmBase)
@@ -38,15 +44,20 @@ public:
         inherited::Create(owner);
         cdsBody1 = New<TClientDataSet>(this);
         cdsBody1->SetName("cdsBody1");
+        cdsFoot = New<TClientDataSet>(this);
+        cdsFoot->SetName("cdsFoot");
     }
     bool OpenData() override
     {
         const bool opened = inherited::OpenData();
         cdsBody1->SetDataSetField(static_cast<TDataSetField*>(cdsMain->FieldByName("qryBody")));
         cdsBody1->Open();
+        cdsFoot->SetDataSetField(static_cast<TDataSetField*>(cdsBody1->FieldByName("qryFoot")));
+        cdsFoot->Open();
         return opened;
     }
     TClientDataSet* cdsBody1 = nullptr;
+    TClientDataSet* cdsFoot = nullptr;
 };
 
 class TfrmTestBase : public TfrmBase {
@@ -82,14 +93,16 @@ public:
     std::string Trace;
 };
 
-class BaseFormTest : public ::testing::TestWithParam<Way> {
+class BaseFormTest : public ::testing::TestWithParam<ServerParam> {
 protected:
     void SetUp() override
     {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
         host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
         std::string address = "127.0.0.1";
         int port = 211;
-        if (GetParam() == Way::Daemon) {
+        if (WayOf(GetParam()) == Way::Daemon) {
             address = "localhost";
             port = world.RunningDaemon().Port();
         }
@@ -123,8 +136,14 @@ protected:
     TClientDataSet* Head() const { return form->Dm()->cdsMain; }
     std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
 
+    // The number of rows of a table of the world's database.
+    std::int64_t Rows(const std::string& table)
+    {
+        return world.Open()->Query("SELECT COUNT(*) FROM " + table).Rows[0][0].AsInt();
+    }
+
     host_testing::THostFixture host;
-    ServerWorld world;
+    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmTestBase* form = nullptr;
 };
@@ -231,45 +250,110 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
     form->DoCancel(false);
 }
 
-TEST_P(BaseFormTest, ADeleteTheServerRefusesLeavesNothingInTheChangeLog)
+TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
 {
-    Start("viewer");
-    ASSERT_FALSE(Head()->IsEmpty());
-    const int rows = Head()->RecordCount();
-    // The user is granted the delete on the client; the server refuses it.
-    form->Rights |= std::uint64_t(1) << 39;
-    form->Rights &= ~(std::uint64_t(1) << 31);
-    form->ApplyRights();
-    ScriptedUser().AnswerMessage(mbOK);
-    ScriptedUser().AnswerMessage(mbOK);
-    const bool deleted = form->DoDelete(true);
-    if (deleted) {
-        // The server let this user delete: the row is gone for good.
-        EXPECT_EQ(Head()->RecordCount(), rows - 1);
-        ScriptedUser().Reset();
-    } else {
-        EXPECT_EQ(Head()->ChangeCount(), 0);
-        EXPECT_EQ(Head()->RecordCount(), rows);
+    Start();
+    TdmTestBase* dm = form->Dm();
+    ASSERT_FALSE(dm->cdsBody1->IsEmpty());
+    std::string trace;
+    auto record = [&](const char* level, TClientDataSet* ds, const char* key) {
+        ds->BeforeDelete = MakeEvent<void(TDataSet*)>([&trace, level, key](TDataSet* d) {
+            trace += std::string(level) + ":" + Trim(d->FieldByName(key)->AsString()).str() + ";";
+        });
+    };
+    record("B", dm->cdsBody1, "TB004");
+    record("F", dm->cdsFoot, "TC005");
+    std::string expected;
+    for (dm->cdsBody1->Last(); !dm->cdsBody1->Bof(); dm->cdsBody1->Prior()) {
+        for (dm->cdsFoot->Last(); !dm->cdsFoot->Bof(); dm->cdsFoot->Prior())
+            expected += "F:" + Trim(dm->cdsFoot->FieldByName("TC005")->AsString()).str() + ";";
+        expected += "B:" + Trim(dm->cdsBody1->FieldByName("TB004")->AsString()).str() + ";";
     }
+    const std::int64_t heads = Rows("QMSTA");
+    const std::int64_t items = Rows("QMSTB");
+    ScriptedUser().AnswerMessage(mbOK);
+    ASSERT_TRUE(CascadeDelete(dm->cdsMain, true, false));
+    EXPECT_EQ(trace, expected);
+    dm->cdsMain->CancelUpdates();
+    dm->cdsMain->First();
+    const int itemsOfHead = dm->cdsBody1->RecordCount();
+    // The command: the head goes with its items, and the server stores it.
+    EXPECT_TRUE(form->DoDelete(true));
+    EXPECT_EQ(Rows("QMSTA"), heads - 1);
+    EXPECT_EQ(Rows("QMSTB"), items - itemsOfHead);
+    EXPECT_EQ(dm->cdsMain->ChangeCount(), 0);
     EXPECT_EQ(form->FFormState, 0);
 }
 
-TEST_P(BaseFormTest, NextAtTheLastFetchedRowFetchesTheNextPacket)
+TEST_P(BaseFormTest, ADeleteTheServerRefusesLeavesNothingInTheChangeLog)
 {
     Start();
-    Head()->SetPacketRecords(1);
+    ASSERT_FALSE(Head()->IsEmpty());
+    const int rows = Head()->RecordCount();
+    const std::int64_t heads = Rows("QMSTA");
+    // Someone else saved the document meanwhile: the server refuses the
+    // delete of the version this form holds.
+    world.Open()->Execute("UPDATE QMSTA SET FLAG = COALESCE(FLAG, 0) + 7");
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().AnswerMessage(mbOK, "");
+    EXPECT_FALSE(form->DoDelete(true));
+    EXPECT_EQ(ScriptedUser().Shown().size(), 2u);
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+    EXPECT_EQ(Head()->RecordCount(), rows);
+    EXPECT_EQ(form->FFormState, 0);
+    // A later save has nothing of the delete to send.
+    EXPECT_EQ(Head()->ApplyUpdates(0), 0);
+    EXPECT_EQ(Rows("QMSTA"), heads);
+}
+
+TEST_P(BaseFormTest, ALargeHeadOpensInPacketsAndScrollingFetchesTheNext)
+{
+    {
+        auto db = world.Open();
+        SqlResult r = db->Query("SELECT * FROM QMSTA");
+        ASSERT_FALSE(r.Empty());
+        const int key = r.ColumnIndex("TA002");
+        std::string columns;
+        std::string marks;
+        for (std::size_t i = 0; i < r.Columns.size(); ++i) {
+            columns += (i ? "," : "") + r.Columns[i].Name;
+            marks += i ? ",?" : "?";
+        }
+        for (int n = 0; n < 45; ++n) {
+            SqlRow row = r.Rows[0];
+            row[static_cast<std::size_t>(key)] = SqlValue("P" + std::to_string(1000 + n));
+            db->Execute("INSERT INTO QMSTA (" + columns + ") VALUES (" + marks + ")", row);
+        }
+    }
+    Start();
     ASSERT_TRUE(form->SetCondition(Head(), "", form->Dm()->FKeyFields));
-    ASSERT_EQ(Head()->RecordCount(), 1);
-    if (form->Dm()->FRecCount < 2)
-        GTEST_SKIP() << "the demo head has one document";
+    const int packet = Head()->PacketRecords();
+    ASSERT_GT(packet, 0);
+    EXPECT_EQ(Head()->RecordCount(), packet);
+    EXPECT_GE(form->Dm()->FRecCount, 46);
+    // "Next" through the first packet: at its last row the next one comes
+    // and the cursor stands on its first row.
+    for (int i = 1; i < packet; ++i)
+        form->miNextClick(nullptr);
+    EXPECT_EQ(Head()->RecNo(), packet);
     form->miNextClick(nullptr);
-    EXPECT_EQ(Head()->RecordCount(), 2);
-    EXPECT_EQ(Head()->RecNo(), 2);
-    EXPECT_EQ(Panel(3), "2/" + std::to_string(form->Dm()->FRecCount));
-    // Ctrl+E at the last fetched row asks for the next packet.
-    Head()->Last();
+    EXPECT_EQ(Head()->RecordCount(), 2 * packet);
+    EXPECT_EQ(Head()->RecNo(), packet + 1);
+    EXPECT_EQ(Panel(3), std::to_string(packet + 1) + "/" + std::to_string(form->Dm()->FRecCount));
+    // Ctrl+E: the last fetched row, then the next packet.
     form->miLastClick(nullptr);
-    EXPECT_GE(Head()->RecordCount(), std::min(3, form->Dm()->FRecCount));
+    EXPECT_EQ(Head()->RecNo(), 2 * packet);
+    form->miLastClick(nullptr);
+    EXPECT_GT(Head()->RecordCount(), 2 * packet);
+}
+
+TEST_P(BaseFormTest, TheColourRowsOfTheCurrentHeadAreAskedByItsKeys)
+{
+    Start();
+    ASSERT_TRUE(form->OpenColorDataByKey());
+    const std::string where = form->FWhere.str();
+    EXPECT_EQ(where.rfind("QMSTA.TA001='" + Trim(Head()->FieldByName("TA001")->AsString()).str(), 0), 0u) << where;
+    EXPECT_NE(where.find(" and QMSTA.TA026="), std::string::npos) << where;
 }
 
 TEST_P(BaseFormTest, AFailedQueryIsReportedAndAnswersFalse)
@@ -282,7 +366,7 @@ TEST_P(BaseFormTest, AFailedQueryIsReportedAndAnswersFalse)
     EXPECT_TRUE(Head()->Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 // ---------------------------------------------------------------------------
 // Rights
@@ -349,6 +433,7 @@ TEST_P(BaseRightsTest, HostBitsAndExtraRightsDecideTheButtonsAndTheCommandsAskAg
     EXPECT_FALSE(form->DoAdd(true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, BaseRightsTest, ::testing::Values(Way::Local), appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, BaseRightsTest,
+    ::testing::Values(ServerParam{Way::Local, "sqlite"}), appserver::testing::ServerParamName);
 
 } // namespace
