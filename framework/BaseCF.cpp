@@ -1143,9 +1143,9 @@ bool TfrmBase::ViewDocument()
             {AnsiString("The document-management server (VurerC.DMSClass1) is not available: ") + e.what()});
         return true;
     }
+    Variant params = VarArrayOf({Brokers->UserID, "R", row[lo], row[lo + 1], ""});
     Variant out;
-    const Variant answer =
-        dms.OleFunction("CheckOut", VarArrayOf({Brokers->UserID, "R", row[lo], row[lo + 1], ""}), out);
+    const Variant answer = dms.OleFunctionRef("CheckOut", {&params, &out});
     if (answer.AsInteger() < 0 || !VarIsArray(out))
         return true;
     const AnsiString file = VarToStr(out[VarArrayLowBound(out, 1)]);

@@ -20,10 +20,15 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/gridkit/wwdbgrid.h"
+#include "platform/display/Display.h"
+#include "platform/ole/ComObj.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -74,14 +79,30 @@ public:
         edTA015->SetName("edTA015");
         edTA015->SetParent(this);
         edTA015->SetBounds(8, 40, 120, 22);
+        edTA016 = New<TDBEdit>(this);
+        edTA016->SetName("edTA016");
+        edTA016->SetParent(this);
+        edTA016->SetBounds(8, 70, 120, 22);
+        gdHead = New<TwwDBGrid>(this);
+        gdHead->SetName("gdHead");
+        gdHead->SetParent(this);
+        gdHead->SetBounds(8, 100, 600, 200);
     }
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestBase::StaticClass()); }
     TdmTestBase* Dm() const { return static_cast<TdmTestBase*>(DataModule); }
     void SetupForm() override
     {
-        inherited::SetupForm();
         edTA015->SetDataSource(Dm()->dsMain);
         edTA015->SetDataField("TA015");
+        edTA016->SetDataSource(Dm()->dsMain);
+        edTA016->SetDataField("TA016");
+        gdHead->SetDataSource(Dm()->dsMain);
+        inherited::SetupForm();
+    }
+    void F2KeyDown(WORD& Key, TWinControl* Control) override
+    {
+        inherited::F2KeyDown(Key, Control);
+        Trace += "F2(" + (Control ? Control->Name().str() : std::string()) + ");";
     }
     bool DoSave() override
     {
@@ -89,9 +110,63 @@ public:
         return SaveAnswer;
     }
     TDBEdit* edTA015 = nullptr;
+    TDBEdit* edTA016 = nullptr;
+    TwwDBGrid* gdHead = nullptr;
     bool SaveAnswer = true;
     std::string Trace;
 };
+
+// The application server's data-rights answer, as scripted.
+class TTestRightsServer : public TAutoObject {
+    KW_AUTO_MEMBERS()
+public:
+    Variant GetBaseLimitedRecs(const AnsiString& prefix, const AnsiString& condition, int count)
+    {
+        Calls += prefix.str() + "|" + condition.str() + "|" + std::to_string(count) + ";";
+        if (Fail)
+            throw Exception("the server is gone");
+        return Answer;
+    }
+    Variant Answer;
+    bool Fail = false;
+    std::string Calls;
+};
+
+const TAutoMemberTable& TTestRightsServer::ClassMembers()
+{
+    static const TAutoMemberTable table = TAutoMembers<TTestRightsServer>(TAutoObject::ClassMembers())
+        .Method("GetBaseLimitedRecs", &TTestRightsServer::GetBaseLimitedRecs);
+    return table;
+}
+
+// The document-management server: checks a document out as File.
+class TTestDms : public TAutoObject {
+    KW_AUTO_MEMBERS()
+public:
+    int CheckOut(const Variant& params, Variant& out)
+    {
+        Calls() += VarToStr(params[0]).str() + "," + VarToStr(params[1]).str() + "," + VarToStr(params[2]).str() + ";";
+        out = VarArrayOf({File()});
+        return 0;
+    }
+    static AnsiString& File()
+    {
+        static AnsiString file;
+        return file;
+    }
+    static std::string& Calls()
+    {
+        static std::string calls;
+        return calls;
+    }
+};
+
+const TAutoMemberTable& TTestDms::ClassMembers()
+{
+    static const TAutoMemberTable table =
+        TAutoMembers<TTestDms>(TAutoObject::ClassMembers()).Method("CheckOut", &TTestDms::CheckOut);
+    return table;
+}
 
 class BaseFormTest : public ::testing::TestWithParam<ServerParam> {
 protected:
@@ -364,6 +439,203 @@ TEST_P(BaseFormTest, AFailedQueryIsReportedAndAnswersFalse)
     EXPECT_FALSE(Head()->Active());
     EXPECT_TRUE(form->SetCondition(Head(), "all", ""));
     EXPECT_TRUE(Head()->Active());
+}
+
+TEST_P(BaseFormTest, CurrenciesGiveTheirDigitsAndOnlyARealNotFoundIsKept)
+{
+    Start();
+    TdmTestBase* dm = form->Dm();
+    EXPECT_EQ(dm->GetCurrencyDigits("RMB", cdtPrice), 4);
+    EXPECT_EQ(dm->GetCurrencyDigits("RMB", cdtMoney), 2);
+    EXPECT_EQ(dm->GetCurrencyDigits("RMB", cdtUnitCost), 4);
+    EXPECT_EQ(dm->GetCurrencyDigits("rmb", cdtCostsAmount), 2);
+    EXPECT_EQ(dm->GetCurrencyDigits("", cdtMoney), -1);
+    // Without the counter nothing is known, and nothing is kept.
+    const OleVariant counter = form->Brokers->Counter;
+    form->Brokers->Counter = Variant();
+    EXPECT_EQ(dm->GetCurrencyDigits("USD", cdtMoney), 0);
+    EXPECT_EQ(dm->FCurrencyCache.size(), 1u);
+    form->Brokers->Counter = counter;
+    // A currency the table does not have is kept as such.
+    EXPECT_EQ(dm->GetCurrencyDigits("USD", cdtMoney), 0);
+    EXPECT_EQ(dm->FCurrencyCache.size(), 2u);
+    // The company's currency formats a money field.
+    dm->SetCurrencyFields(nullptr, cdtMoney, "cdsMain:TA009");
+    dm->ApplyNumberFormat("cdsMain:TA009", 2, true);
+    ASSERT_TRUE(form->DoEdit());
+    dm->cdsMain->FieldByName("TA009")->SetText("1,234.567");
+    EXPECT_DOUBLE_EQ(dm->cdsMain->FieldByName("TA009")->AsFloat(), 1234.57);
+    EXPECT_EQ(dm->cdsMain->FieldByName("TA009")->DisplayText(), "1,234.57");
+    form->DoCancel(false);
+}
+
+TEST_P(BaseFormTest, DataRightsThatCannotBeCheckedAreNotGranted)
+{
+    Start();
+    TdmTestBase* dm = form->Dm();
+    TOwned<TClientDataSet> rows = MakeOwned<TClientDataSet>(nullptr);
+    for (const char* name : {"TB001", "TB002", "TB003", "TBC01", "TB014", "TB004"})
+        rows->FieldDefs()->Add(name, ftString, 4);
+    rows->CreateDataSet();
+    for (const char* item : {"I1", "I2", "I3", "I4", "I5", "I6"})
+        rows->AppendRecord({"A", "B", "C", "D", "E", item});
+    AnsiString denied;
+    // The demo server keeps no record-level rights and answers nothing.
+    EXPECT_FALSE(dm->CheckDataRights(rows.get(), "D11", denied));
+    EXPECT_EQ(denied, "ALL");
+
+    auto server = CreateAutoObject<TTestRightsServer>();
+    const OleVariant real = dm->AppServer;
+    dm->AppServer = Variant(std::shared_ptr<IDispatch>(server));
+    auto key = [](const char* item) { return AnsiString("A   -B   -C   -D   -E   -") + item + "  "; };
+    struct Case {
+        const char* what;
+        Variant answer;
+        bool fail;
+        bool result;
+        std::string denied;
+        int recNo;
+    };
+    const Case cases[] = {
+        {"all allowed", VarArrayOf({6, VarArrayOf({})}), false, true, "", 6},
+        {"none", VarArrayOf({0, Variant()}), false, false, "ALL", 6},
+        {"empty", Variant(), false, false, "ALL", 6},
+        {"failure", Variant(), true, false, "ALL", 6},
+        {"two allowed", VarArrayOf({2, VarArrayOf({key("I1"), key("I2")})}), false, false,
+            (key("I3") + ";" + key("I4") + ";" + key("I5") + ";" + key("I6") + ";...").str(), 3},
+        {"five allowed", VarArrayOf({5, VarArrayOf({key("I1"), key("I2"), key("I3"), key("I4"), key("I6")})}), false,
+            false, key("I5").str(), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server->Answer = c.answer;
+        server->Fail = c.fail;
+        rows->Last();
+        EXPECT_EQ(dm->CheckDataRights(rows.get(), "D11", denied), c.result);
+        EXPECT_EQ(denied.str(), c.denied);
+        EXPECT_EQ(rows->RecNo(), c.recNo);
+        EXPECT_FALSE(rows->ControlsDisabled());
+    }
+    EXPECT_EQ(server->Calls.rfind("D11_|QMSTB.TB001='", 0), 0u) << server->Calls;
+    dm->AppServer = real;
+}
+
+TEST_P(BaseFormTest, LookupKeysOnReadOnlyControlsOpenNothing)
+{
+    Start();
+    form->Show();
+    form->edTA015->SetFocus();
+    ScriptedUser().PressKey(VK_F2);
+    EXPECT_EQ(form->Trace, "F2(edTA015);");
+    form->Trace.clear();
+    form->edTA015->SetReadOnly(true);
+    ScriptedUser().PressKey(VK_F2);
+    EXPECT_EQ(form->Trace, "");
+    // In browse state the help key is the program's page.
+    AnsiString keyword;
+    form->GetHelpKeyword("KWAT27", keyword);
+    EXPECT_EQ(keyword, "KWAT270000");
+}
+
+TEST_P(BaseFormTest, FieldRightsMakeFieldsReadOnlyOrHideAndUnbindThem)
+{
+    Start();
+    form->FPriceFields = "cdsMain:TA015";
+    form->FPackageFields = "cdsMain:TA016";
+    form->Rights |= std::uint64_t(1) << 34;
+    form->Brokers->SetSysValue("SYS024", "2");
+    form->SetupForm();
+    TField* ta015 = Head()->FieldByName("TA015");
+    TField* ta016 = Head()->FieldByName("TA016");
+    EXPECT_TRUE(ta015->ReadOnly());
+    EXPECT_TRUE(form->edTA015->ReadOnly());
+    EXPECT_FALSE(form->edTA015->TabStop());
+    EXPECT_FALSE(ta016->Visible());
+    EXPECT_EQ(form->edTA016->DataField(), "");
+    EXPECT_FALSE(form->edTA016->Enabled());
+}
+
+TEST_P(BaseFormTest, QuickSearchRunsOnTheActiveGridWithoutFetching)
+{
+    Start();
+    form->Show();
+    std::string trace;
+    SetFindDialogRunner([&](TfrmBase* f, TwwDBGrid* grid) {
+        trace += grid->Name().str() + (static_cast<TdmBase*>(f->DataModule)->FAutoFetch ? " fetching;" : " held;");
+    });
+    form->edTA015->SetFocus();
+    ScriptedUser().PressKey('F', {ssCtrl});
+    EXPECT_EQ(trace, "");
+    form->gdHead->SetFocus();
+    ScriptedUser().PressKey('F', {ssCtrl});
+    EXPECT_EQ(trace, "gdHead held;");
+    EXPECT_TRUE(form->Dm()->FAutoFetch);
+    SetFindDialogRunner({});
+    // The dialog's checks: an empty text stops it, a text not found is told.
+    bool abort = false;
+    ScriptedUser().AnswerMessage(mbOK);
+    form->qvSearchDialog1BeforeSearch("", abort);
+    EXPECT_TRUE(abort);
+    ScriptedUser().AnswerMessage(mbOK);
+    form->qvSearchDialog1AfterSearch("P9", false);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 2u);
+    EXPECT_NE(ScriptedUser().Shown()[1].Text.Pos("\"P9\""), 0);
+}
+
+TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
+{
+    Start();
+    TField* item = Head()->FindField("CD004C");
+    ASSERT_NE(item, nullptr);
+    world.Open()->Execute("UPDATE INVMB SET MB020 = 'DOC-1', MB021 = '2' WHERE MB001 = ?", {Trim(item->AsString()).str()});
+    form->FItemFields = "cdsMain:CD004C";
+    form->UpdateCommands();
+    EXPECT_TRUE(form->miViewItem->Visible());
+    std::string opened;
+    SetShellOpenHandler([&](const AnsiString& f) { opened += f.str() + ";"; });
+    form->Show();
+    // No document-management server: a message says so.
+    UnregisterOleClass("VurerC.DMSClass1");
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().PressKey(VK_F10);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos("VurerC.DMSClass1"), 0);
+
+    RegisterOleClass<TTestDms>("VurerC.DMSClass1");
+    ForceDirectories("C:\\Varnel\\c_Data\\admin");
+    const AnsiString document = "C:\\Varnel\\c_Data\\admin\\DOC-1.pdf";
+    {
+        TOwned<TStringList> text = MakeOwned<TStringList>();
+        text->Add("%PDF");
+        text->SaveToFile(document);
+    }
+    TTestDms::Calls().clear();
+    TTestDms::File() = document;
+    ScriptedUser().PressKey(VK_F10);
+    EXPECT_EQ(TTestDms::Calls(), "admin,R,DOC-1;");
+    EXPECT_EQ(opened, document.str() + ";");
+    // A file elsewhere, or a program, is not handed to the shell.
+    for (const char* file : {"C:\\Varnel\\DOC-1.pdf", "C:\\Varnel\\c_Data\\admin\\setup.exe"}) {
+        SCOPED_TRACE(file);
+        TTestDms::File() = file;
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_F10);
+    }
+    EXPECT_EQ(opened, document.str() + ";");
+    UnregisterOleClass("VurerC.DMSClass1");
+}
+
+TEST_P(BaseFormTest, TheUsersScreenSettingsMarkRequiredFields)
+{
+    world.Open()->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
+        {"DEMO", "KWAT27", "admin",
+            "<MT_User CompanyID=\"\" ProgID=\"\"><Components><Component ID=\"edTA016\"><Required>-1</Required>"
+            "<Left>200</Left></Component></Components></MT_User>"});
+    Start();
+    form->SetRequiredFields("cdsMain:TA015");
+    form->Show();
+    EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA016");
+    EXPECT_EQ(form->edTA016->Left(), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
