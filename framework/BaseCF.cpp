@@ -512,8 +512,15 @@ void TfrmBase::DateFieldDBComboDlgExit(TObject* Sender)
     AnsiString text = GetStrProp(c, "Text");
     if (!DateSeparator.IsEmpty())
         text = ReplaceAll(text, DateSeparator, "", false);
-    auto* dm = BaseModule();
-    if (Trim(text).IsEmpty() && f->CanModify() && !f->AsString().IsEmpty() && dm && f->EditMask() == "!99999999;1; ")
+    TdmBase* dm = BaseModule();
+    if (!dm || !Trim(text).IsEmpty() || !f->CanModify() || f->AsString().IsEmpty())
+        return;
+    // The field is a date field when it carries the module's date mask.
+    const AnsiString mask = f->EditMask();
+    dm->DateFieldEditMask(f);
+    const bool isDate = f->EditMask() == mask;
+    f->SetEditMask(mask);
+    if (isDate)
         f->SetAsString("");
 }
 

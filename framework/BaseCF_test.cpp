@@ -30,6 +30,10 @@
 #include <string>
 #include <unistd.h>
 
+// fontconfig keeps a cache for the life of the process (the picture test
+// loads fonts) that the leak checker would report; it is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using appserver::testing::ServerParam;
@@ -636,6 +640,61 @@ TEST_P(BaseFormTest, TheUsersScreenSettingsMarkRequiredFields)
     form->Show();
     EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA016");
     EXPECT_EQ(form->edTA016->Left(), 200);
+}
+
+TEST_P(BaseFormTest, PerUserOptionsAreReadFromTheServer)
+{
+    Start();
+    auto set = [&](const char* path, const char* value) {
+        Variant answer;
+        form->Brokers->CallCounter("SetUserDefine",
+            VarArrayOf({"DEMO", "admin", "KWAT27", path, value}), answer);
+    };
+    set("InputSettings001/IsFocusPageOne", "False");
+    set("InputSettings002/IsKeepOnAdd", "true");
+    set("NumberFieldsSetting/MoneyFieldThousand", "false");
+    set("NumberFieldsSetting/QuantityFieldAutoZero", "TRUE");
+    // Only "True" itself is true for the form's options; the number options
+    // take it in any letter case; missing ones keep the default.
+    EXPECT_FALSE(form->GetUserDefineBool("InputSettings001", "IsFocusPageOne", true));
+    EXPECT_FALSE(form->GetUserDefineBool("InputSettings002", "IsKeepOnAdd", true));
+    EXPECT_TRUE(form->GetUserDefineBool("InputSettings002", "Missing", true));
+    EXPECT_FALSE(form->GetUserDefineBool("NoSuchSection", "IsKeepOnAdd", false));
+    form->Dm()->LoadNumberFieldsSetting();
+    EXPECT_FALSE(form->Dm()->FMoneyThousand);
+    EXPECT_TRUE(form->Dm()->FQuantityAutoZero);
+    EXPECT_TRUE(form->Dm()->FMoneyAutoZero);
+}
+
+TEST_P(BaseFormTest, TheFormRendersItsToolBarStatusBarAndData)
+{
+    if (WayOf(GetParam()) != Way::Local || Backend(GetParam()) != "sqlite")
+        GTEST_SKIP() << "one picture is enough";
+    InitDisplay();
+    Start();
+    form->SetBorderStyle(bsNone);
+    form->Show();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("kw_base_form_" + std::to_string(::getpid()) + ".png")).string();
+    RenderToPng(form, file.c_str());
+    TOwned<TBitmap> png = MakeOwned<TBitmap>();
+    LoadFromPng(png.get(), file.c_str());
+    std::filesystem::remove(file);
+    EXPECT_EQ(png->Width(), form->Width());
+    EXPECT_EQ(png->Height(), form->Height());
+    // The status bar's state text and the grid's rows are drawn.
+    auto dark = [&](TControl* c, const TRect& r) {
+        const TPoint o = form->ScreenToClient(c->ClientToScreen(Point(0, 0)));
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const TColor p = png->Pixel(o.X + x, o.Y + y);
+                n += GetRValue(p) < 100 && GetGValue(p) < 100 && GetBValue(p) < 100;
+            }
+        return n;
+    };
+    EXPECT_GT(dark(form->Status, form->Status->PanelRect(0)), 10);
+    EXPECT_GT(dark(form->gdHead, form->gdHead->CellRect(2, 1)), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
