@@ -475,6 +475,19 @@ void TfrmBase::RunFindDialog(TwwDBGrid* Grid)
         FindDialogRunner()(this, Grid);
 }
 
+void TfrmBase::qvSearchDialog1InitDialog(TCustomForm* Dialog)
+{
+    if (!Dialog)
+        return;
+    Dialog->Font()->Assign(ToolBar1->Font());
+    Dialog->SetCaption(VarToStr(ToUI(GB("快速定位"))));
+    for (int i = 0; i < Dialog->ComponentCount(); ++i) {
+        TComponent* c = Dialog->Components(i);
+        if (IsPublishedProp(c, "Caption"))
+            SetStrProp(c, "Caption", VarToStr(ToUI(GetStrProp(c, "Caption"))));
+    }
+}
+
 void TfrmBase::qvSearchDialog1BeforeSearch(const AnsiString& SearchText, bool& Abort)
 {
     if (!SearchText.IsEmpty())

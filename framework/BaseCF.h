@@ -61,6 +61,8 @@ public:
     // The find dialog's events: an empty text stops the search (Abort set);
     // a text not found is reported; a chosen field becomes the grid's
     // selected column.
+    // Dialog takes the tool bar's font and the interface's texts.
+    void qvSearchDialog1InitDialog(TCustomForm* Dialog);
     void qvSearchDialog1BeforeSearch(const AnsiString& SearchText, bool& Abort);
     void qvSearchDialog1AfterSearch(const AnsiString& SearchText, bool Found);
     void qvSearchDialog1SelectField(TDataSet* DataSet, const AnsiString& FieldName);

@@ -242,6 +242,10 @@ TEST_P(BaseFormTest, OpensTheHeadInBrowseStateWithItsPositionAndServer)
     EXPECT_TRUE(form->miAdd->Enabled());
     EXPECT_TRUE(form->miEdit->Enabled());
     EXPECT_TRUE(form->miExit->Enabled());
+    // Showing the form reads the precision of the program's number fields.
+    form->Show();
+    EXPECT_EQ(form->Dm()->FFieldPrecisions->Values("TA009"), "16.2");
+    EXPECT_EQ(form->Dm()->FFieldPrecisions->Values("TB017"), "16.4");
 }
 
 TEST_P(BaseFormTest, AddEditCancelAndEscapeFollowTheStates)
@@ -435,14 +439,20 @@ TEST_P(BaseFormTest, TheColourRowsOfTheCurrentHeadAreAskedByItsKeys)
     EXPECT_NE(where.find(" and QMSTA.TA026="), std::string::npos) << where;
 }
 
-TEST_P(BaseFormTest, AFailedQueryIsReportedAndAnswersFalse)
+TEST_P(BaseFormTest, AQueryReadsTheHeadAgainAndAFailedOneIsReported)
 {
     Start();
+    // "all" is no condition; the items follow the head read again.
+    EXPECT_TRUE(form->SetCondition(Head(), "all", ""));
+    EXPECT_TRUE(Head()->Active());
+    EXPECT_TRUE(form->Dm()->cdsBody1->Active());
+    EXPECT_FALSE(form->Dm()->cdsBody1->IsEmpty());
+    EXPECT_EQ(form->FWhere, "all");
+    // A condition the server refuses: reported, and answered False.
     ScriptedUser().AnswerMessage(mbOK);
     EXPECT_FALSE(form->SetCondition(Head(), "NOSUCHCOLUMN = 1; drop table QMSTA", ""));
     EXPECT_FALSE(Head()->Active());
-    EXPECT_TRUE(form->SetCondition(Head(), "all", ""));
-    EXPECT_TRUE(Head()->Active());
+    EXPECT_GT(Rows("QMSTA"), 0);
 }
 
 TEST_P(BaseFormTest, CurrenciesGiveTheirDigitsAndOnlyARealNotFoundIsKept)
@@ -666,10 +676,10 @@ TEST_P(BaseFormTest, PerUserOptionsAreReadFromTheServer)
     EXPECT_TRUE(form->Dm()->FMoneyAutoZero);
 }
 
-TEST_P(BaseFormTest, TheFormRendersItsToolBarStatusBarAndData)
+class BasePictureTest : public BaseFormTest {};
+
+TEST_P(BasePictureTest, TheFormRendersItsToolBarStatusBarAndData)
 {
-    if (WayOf(GetParam()) != Way::Local || Backend(GetParam()) != "sqlite")
-        GTEST_SKIP() << "one picture is enough";
     InitDisplay();
     Start();
     form->SetBorderStyle(bsNone);
@@ -698,6 +708,8 @@ TEST_P(BaseFormTest, TheFormRendersItsToolBarStatusBarAndData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BaseFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+INSTANTIATE_TEST_SUITE_P(Ways, BasePictureTest,
+    ::testing::Values(ServerParam{Way::Local, "sqlite"}), appserver::testing::ServerParamName);
 
 // ---------------------------------------------------------------------------
 // Rights

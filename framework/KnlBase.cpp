@@ -12,6 +12,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Screen.h"
 
+#include <vector>
+
 namespace {
 
 const std::vector<AnsiString> kDeleteEvents = {"AfterDelete", "AfterScroll", "BeforeDelete", "BeforeScroll"};
@@ -24,6 +26,45 @@ std::vector<TDataSet*> NestedOfCurrent(TDataSet* DataSet)
         if (auto* f = dynamic_cast<TDataSetField*>(DataSet->Fields()[i]); f && f->NestedDataSet())
             nested.push_back(f->NestedDataSet());
     return nested;
+}
+
+// A data set nested under a data-set field of its master, by the field's
+// name, with those nested in it.
+struct TNestedBinding {
+    TDataSet* DataSet = nullptr;
+    AnsiString FieldName;
+    bool Active = false;
+    std::vector<TNestedBinding> Nested;
+};
+
+std::vector<TNestedBinding> NestedBindings(TDataSet* master)
+{
+    std::vector<TNestedBinding> bindings;
+    for (TDataSet* nested : master->NestedDataSets()) {
+        if (!nested->DataSetField())
+            continue;
+        bindings.push_back({nested, nested->DataSetField()->FieldName(), nested->Active(), NestedBindings(nested)});
+    }
+    return bindings;
+}
+
+// The master's fields are made anew when it opens: its nested data sets are
+// bound to the new data-set fields of the same names and open again, as a
+// data-set field opens its nested data set when it is bound.
+void Rebind(TDataSet* master, const std::vector<TNestedBinding>& bindings)
+{
+    for (const TNestedBinding& b : bindings) {
+        auto* field = dynamic_cast<TDataSetField*>(master->FindField(b.FieldName));
+        if (!field || !b.Active)
+            continue;
+        if (b.DataSet->DataSetField() != field) {
+            b.DataSet->Close();
+            b.DataSet->SetDataSetField(field);
+        }
+        if (!b.DataSet->Active())
+            b.DataSet->Open();
+        Rebind(b.DataSet, b.Nested);
+    }
 }
 
 bool IsNumberField(const TField* f) { return dynamic_cast<const TNumericField*>(f) != nullptr; }
@@ -134,6 +175,7 @@ bool OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Condition, con
 {
     if (!DataSet)
         return false;
+    const std::vector<TNestedBinding> nested = NestedBindings(DataSet);
     DataSet->Close();
     const AnsiString condition = SameText(Condition, "All") ? AnsiString() : Condition;
     const TCursor cursor = Screen->Cursor();
@@ -142,6 +184,7 @@ bool OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Condition, con
     try {
         DataSet->DataRequest(VarArrayOf({LibStrs::AnsiToWide(condition, 936), Order}));
         DataSet->Open();
+        Rebind(DataSet, nested);
         return DataSet->Active();
     } catch (const EAbort&) {
         throw;
