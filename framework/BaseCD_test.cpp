@@ -249,6 +249,10 @@ TEST(KnlBase, OnlyDocumentsInsideTheFolderAreViewable)
     EXPECT_FALSE(IsViewableDocument(folder + "\\missing.pdf", folder));
     EXPECT_FALSE(IsViewableDocument("C:\\Varnel\\c_Data\\a.pdf", folder));
     EXPECT_FALSE(IsViewableDocument(folder + "\\..\\admin\\a.pdf", folder));
+    // A user id that is a path has no document folder.
+    for (const char* user : {"..", "a\\b", "a/b", ""})
+        EXPECT_EQ(ItemDocumentFolder(user), "") << user;
+    EXPECT_NE(ItemDocumentFolder("admin"), "");
 }
 
 } // namespace

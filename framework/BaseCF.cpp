@@ -14,6 +14,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
@@ -92,6 +93,13 @@ void ShellOpenDocument(const AnsiString& FileName)
 }
 
 void SetShellOpenHandler(std::function<void(const AnsiString&)> handler) { ShellOpenHandler() = std::move(handler); }
+
+AnsiString ItemDocumentFolder(const AnsiString& UserID)
+{
+    if (!detail::IsPlainFileName(UserID) || Trim(UserID).IsEmpty())
+        return {};
+    return WindowsPath(UserDataFolder() / "dms" / UserID.str());
+}
 
 bool IsViewableDocument(const AnsiString& FileName, const AnsiString& Folder)
 {
@@ -1171,7 +1179,7 @@ bool TfrmBase::ViewDocument()
     const AnsiString file = VarToStr(out[VarArrayLowBound(out, 1)]);
     // Only a document of the item, checked out into the user's own folder,
     // is handed to the shell: anything else could be a program.
-    if (!detail::IsPlainFileName(Brokers->UserID) || !IsViewableDocument(file, GridViewFolder() + Brokers->UserID)) {
+    if (!IsViewableDocument(file, ItemDocumentFolder(Brokers->UserID))) {
         Brokers->ShowCodedMessage("E", "000032", {"The document file cannot be opened: " + file});
         return true;
     }

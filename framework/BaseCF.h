@@ -225,6 +225,10 @@ void SetFindDialogRunner(TFindDialogRunner runner);
 // happens.
 void ShellOpenDocument(const AnsiString& FileName);
 void SetShellOpenHandler(std::function<void(const AnsiString&)> handler);
+// The folder the document-management server checks a user's item documents
+// out into (UserDataFolder()/dms/<user id>, as a Windows name); "" for a user
+// id that cannot be a folder name.
+AnsiString ItemDocumentFolder(const AnsiString& UserID);
 // True when FileName may be opened as an item document: a file of a
 // document type (not a program or script) directly inside Folder.
 bool IsViewableDocument(const AnsiString& FileName, const AnsiString& Folder);

@@ -616,8 +616,9 @@ TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos("VurerC.DMSClass1"), 0);
 
     RegisterOleClass<TTestDms>("VurerC.DMSClass1");
-    ForceDirectories("C:\\Varnel\\c_Data\\admin");
-    const AnsiString document = "C:\\Varnel\\c_Data\\admin\\DOC-1.pdf";
+    const AnsiString folder = ItemDocumentFolder("admin");
+    ForceDirectories(folder);
+    const AnsiString document = folder + "\\DOC-1.pdf";
     {
         TOwned<TStringList> text = MakeOwned<TStringList>();
         text->Add("%PDF");
@@ -629,8 +630,8 @@ TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
     EXPECT_EQ(TTestDms::Calls(), "admin,R,DOC-1;");
     EXPECT_EQ(opened, document.str() + ";");
     // A file elsewhere, or a program, is not handed to the shell.
-    for (const char* file : {"C:\\Varnel\\DOC-1.pdf", "C:\\Varnel\\c_Data\\admin\\setup.exe"}) {
-        SCOPED_TRACE(file);
+    for (const AnsiString& file : {AnsiString("C:\\Varnel\\DOC-1.pdf"), folder + "\\setup.exe"}) {
+        SCOPED_TRACE(file.str());
         TTestDms::File() = file;
         ScriptedUser().AnswerMessage(mbOK);
         ScriptedUser().PressKey(VK_F10);
