@@ -34,30 +34,7 @@ AnsiString FieldComponentName(const TField* f)
     return (f->DataSet() ? f->DataSet()->Name() : AnsiString()) + f->FieldName();
 }
 
-// "a,b" split at "," and trimmed, empty items left out.
-std::vector<AnsiString> CommaItems(const AnsiString& text)
-{
-    std::vector<AnsiString> items;
-    const int n = TokenCount(text, ",");
-    for (int i = 1; i <= n; ++i)
-        if (AnsiString item = Trim(GetToken(text, ",", i)); !item.IsEmpty())
-            items.push_back(item);
-    return items;
-}
 
-// The items of a field list: (data-set name, field part).
-std::vector<std::pair<AnsiString, AnsiString>> SpecItems(const AnsiString& Spec)
-{
-    std::vector<std::pair<AnsiString, AnsiString>> items;
-    const int n = TokenCount(Spec, ";");
-    for (int i = 1; i <= n; ++i) {
-        const AnsiString item = GetToken(Spec, ";", i);
-        const int colon = item.Pos(":");
-        if (colon > 0)
-            items.emplace_back(Trim(item.SubString(1, colon - 1)), item.SubString(colon + 1, item.Length()));
-    }
-    return items;
-}
 
 // The text of a number as FormatFloat's "0.##########" writes it, for the
 // comparison of a value with a limit through their texts.
@@ -650,14 +627,14 @@ void TdmBase::ApplyNumberFormat(const AnsiString& Spec, int Digits, bool IsMoney
     const AnsiString head = dot > 0 ? base.SubString(1, dot - 1) : base;
     const AnsiString editFormat =
         Digits == -1 ? AnsiString("##0.#######") : head + AnsiString(".#####################").SubString(1, Digits + 1);
-    for (const auto& [dsName, fieldPart] : SpecItems(Spec)) {
+    for (const auto& [dsName, fieldPart] : detail::FieldListItems(Spec)) {
         TDataSet* ds = DataSetNamed(dsName);
         if (!ds)
             continue;
         TDataSetEventRec saved;
         SaveAndClearDataSetEvents(ds, saved);
         TScopeExit restore([&] { RestoreDataSetEvents(ds, saved); });
-        for (const AnsiString& name : CommaItems(fieldPart)) {
+        for (const AnsiString& name : detail::CommaItems(fieldPart)) {
             auto* f = dynamic_cast<TNumericField*>(ds->FindField(name));
             if (!f)
                 continue;
@@ -786,7 +763,7 @@ bool TdmBase::CheckDataRights(TDataSet* DataSet, AnsiString Prefix, AnsiString& 
         TBookmark position = DataSet->GetBookmark();
         bool first = true;
         int denied = 0;
-        const std::vector<AnsiString> keyNames = CommaItems(keys);
+        const std::vector<AnsiString> keyNames = detail::CommaItems(keys);
         DataSet->First();
         while (!DataSet->Eof() && denied < 4) {
             AnsiString text;

@@ -54,28 +54,7 @@ const TCommandNames kCommands[] = {
     {'P', "btnPrint", nullptr},
 };
 
-std::vector<std::pair<AnsiString, AnsiString>> SpecItems(const AnsiString& Spec)
-{
-    std::vector<std::pair<AnsiString, AnsiString>> items;
-    const int n = TokenCount(Spec, ";");
-    for (int i = 1; i <= n; ++i) {
-        const AnsiString item = GetToken(Spec, ";", i);
-        const int colon = item.Pos(":");
-        if (colon > 0)
-            items.emplace_back(Trim(item.SubString(1, colon - 1)), Trim(item.SubString(colon + 1, item.Length())));
-    }
-    return items;
-}
 
-std::vector<AnsiString> CommaItems(const AnsiString& text)
-{
-    std::vector<AnsiString> items;
-    const int n = TokenCount(text, ",");
-    for (int i = 1; i <= n; ++i)
-        if (AnsiString item = Trim(GetToken(text, ",", i)); !item.IsEmpty())
-            items.push_back(item);
-    return items;
-}
 
 bool PublishedBool(TObject* c, const char* name)
 {
@@ -873,7 +852,7 @@ void TfrmBase::SetRequiredFields(const AnsiString& Spec)
     if (Spec == FRequiredFields)
         return;
     std::vector<std::pair<AnsiString, AnsiString>> built;
-    for (auto [name, fields] : SpecItems(Spec)) {
+    for (auto [name, fields] : detail::FieldListItems(Spec)) {
         if (name.IsEmpty() || fields.IsEmpty())
             continue;
         auto same = std::find_if(built.begin(), built.end(),
@@ -883,7 +862,7 @@ void TfrmBase::SetRequiredFields(const AnsiString& Spec)
             built.erase(same);
         }
         std::vector<AnsiString> distinct;
-        for (const AnsiString& f : CommaItems(fields))
+        for (const AnsiString& f : detail::CommaItems(fields))
             if (std::find(distinct.begin(), distinct.end(), f) == distinct.end())
                 distinct.push_back(f);
         AnsiString joined;
@@ -906,7 +885,7 @@ void TfrmBase::SetFieldsState(const AnsiString& Spec, const AnsiString& Mode)
     TdmBase* dm = BaseModule();
     if (!dm)
         return;
-    for (const auto& [name, fields] : SpecItems(Spec)) {
+    for (const auto& [name, fields] : detail::FieldListItems(Spec)) {
         auto* ds = dynamic_cast<TDataSet*>(dm->FindComponent(name));
         if (!ds) {
             for (int i = 0; i < dm->ComponentCount() && !ds; ++i)
@@ -915,7 +894,7 @@ void TfrmBase::SetFieldsState(const AnsiString& Spec, const AnsiString& Mode)
         }
         if (!ds)
             continue;
-        for (const AnsiString& fieldName : CommaItems(fields)) {
+        for (const AnsiString& fieldName : detail::CommaItems(fields)) {
             TField* f = ds->FindField(fieldName);
             if (!f)
                 continue;
@@ -1023,7 +1002,7 @@ bool TfrmBase::OpenColorDataByKey()
         return false;
     try {
         AnsiString keys;
-        for (const AnsiString& key : CommaItems(dm->FKeyFields))
+        for (const AnsiString& key : detail::CommaItems(dm->FKeyFields))
             if (dm->cdsMain->FindField(key))
                 keys += (keys.IsEmpty() ? "" : ",") + key;
         AnsiString condition;

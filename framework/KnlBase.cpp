@@ -95,6 +95,29 @@ AnsiString FieldListItem(const AnsiString& Spec, const AnsiString& DataSetName)
     return {};
 }
 
+std::vector<std::pair<AnsiString, AnsiString>> FieldListItems(const AnsiString& Spec)
+{
+    std::vector<std::pair<AnsiString, AnsiString>> items;
+    const int n = TokenCount(Spec, ";");
+    for (int i = 1; i <= n; ++i) {
+        const AnsiString item = GetToken(Spec, ";", i);
+        const int colon = item.Pos(":");
+        if (colon > 0)
+            items.emplace_back(Trim(item.SubString(1, colon - 1)), Trim(item.SubString(colon + 1, item.Length())));
+    }
+    return items;
+}
+
+std::vector<AnsiString> CommaItems(const AnsiString& Text)
+{
+    std::vector<AnsiString> items;
+    const int n = TokenCount(Text, ",");
+    for (int i = 1; i <= n; ++i)
+        if (AnsiString item = Trim(GetToken(Text, ",", i)); !item.IsEmpty())
+            items.push_back(item);
+    return items;
+}
+
 bool IsPlainFileName(const AnsiString& Name)
 {
     if (Name == "." || Name == "..")

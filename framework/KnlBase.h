@@ -16,6 +16,9 @@
 
 #include "platform/rtl/AnsiString.h"
 
+#include <utility>
+#include <vector>
+
 class TClientDataSet;
 class TDataSet;
 class TDataSource;
@@ -69,4 +72,9 @@ namespace detail {
 AnsiString FieldListItem(const AnsiString& Spec, const AnsiString& DataSetName);
 // True when Name can be one file or folder name inside another folder.
 bool IsPlainFileName(const AnsiString& Name);
+// The items of a field list as (data-set name, field part), both trimmed;
+// items without ":" are left out.
+std::vector<std::pair<AnsiString, AnsiString>> FieldListItems(const AnsiString& Spec);
+// Text split at ",", each item trimmed, empty items left out.
+std::vector<AnsiString> CommaItems(const AnsiString& Text);
 } // namespace detail
