@@ -1443,6 +1443,11 @@ int TClientDataSet::GetNextPacket()
     }
     int n = FetchPacket(0);
     EnsureView();
+    // Rows after the last one: the cursor is no longer at the end, so the
+    // next move reaches them (a move at the end that fetched them in its
+    // BeforeScroll goes on to the first of them).
+    if (n > 0)
+        SetBofEof(Bof(), false);
     DataEvent(deDataSetChange);
     return n;
 }
