@@ -483,7 +483,7 @@ TEST_P(BaseFormTest, CurrenciesGiveTheirDigitsAndOnlyARealNotFoundIsKept)
     form->DoCancel(false);
 }
 
-TEST_P(BaseFormTest, DataRightsThatCannotBeCheckedAreNotGranted)
+TEST_P(BaseFormTest, DataRightsAreCheckedOnTheServerAndNotGrantedWhenTheAnswerIsUnreadable)
 {
     Start();
     TdmTestBase* dm = form->Dm();
@@ -494,9 +494,10 @@ TEST_P(BaseFormTest, DataRightsThatCannotBeCheckedAreNotGranted)
     for (const char* item : {"I1", "I2", "I3", "I4", "I5", "I6"})
         rows->AppendRecord({"A", "B", "C", "D", "E", item});
     AnsiString denied;
-    // The demo server keeps no record-level rights and answers nothing.
-    EXPECT_FALSE(dm->CheckDataRights(rows.get(), "D11", denied));
-    EXPECT_EQ(denied, "ALL");
+    // The demo server keeps no record-level restriction: every row is
+    // allowed.
+    EXPECT_TRUE(dm->CheckDataRights(rows.get(), "D11", denied));
+    EXPECT_EQ(denied, "");
 
     auto server = CreateAutoObject<TTestRightsServer>();
     const OleVariant real = dm->AppServer;

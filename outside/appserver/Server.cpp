@@ -276,11 +276,13 @@ std::int64_t ServerSession::GetRecCount()
     return m_db.Query("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = ?", {m_who->CompanyID}).Rows[0][0].AsInt();
 }
 
-Variant ServerSession::GetBaseLimitedRecs(const AnsiString&, const AnsiString&, int)
+Variant ServerSession::GetBaseLimitedRecs(const AnsiString&, const AnsiString&, int recordCount)
 {
     RequireConnected();
-    // No record-level restriction is kept: every row is allowed.
-    return Variant();
+    // No record-level restriction is kept: every row is allowed, said as
+    // "as many allowed rows as asked about" (the client takes an empty
+    // answer as a failure and denies).
+    return VarArrayOf({std::max(recordCount, 0), VarArrayOf({})});
 }
 
 WideString ServerSession::GetFormat(const Variant& companyID, const Variant& programID)

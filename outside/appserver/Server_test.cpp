@@ -150,7 +150,10 @@ TEST_P(ServerMembers, TheSmallMembersAnswerWhatTheirCallersRead)
 {
     Variant s = Connected();
     EXPECT_EQ(s.OleFunction("GetRecCount").AsInteger(), 2);
-    EXPECT_TRUE(s.OleFunction("GetBaseLimitedRecs", "D11_", "QMSTB.TB001='3401'", 3).IsEmpty());
+    // No record is restricted: as many allowed rows as were asked about.
+    Variant limited = s.OleFunction("GetBaseLimitedRecs", "D11_", "QMSTB.TB001='3401'", 3);
+    ASSERT_TRUE(VarIsArray(limited));
+    EXPECT_EQ(limited[0].AsInteger(), 3);
     EXPECT_EQ(s.OleFunction("GetFormat", kDemoCompany, "KWAT27").AsWideString(), WideString());
     EXPECT_NE(Failure([&] { s.OleFunction("GetFormat", "OTHER", "KWAT27"); }), "");
     s.OleProcedure("SetTopRow", 100);
