@@ -445,6 +445,11 @@ void TfrmSearchDlg::cbbFieldsChange(TObject*)
     }
 }
 
+AnsiString TfrmSearchDlg::SearchedText() const
+{
+    return cbbText->Text();
+}
+
 void TfrmSearchDlg::btnNextClick(TObject*)
 {
     TqvSearchDialog* search = m_search;

@@ -230,6 +230,8 @@ public:
     TStringList* FieldNames() const { return m_fieldNames; }
     // The field of the chosen column (empty beyond the list).
     AnsiString SelectedFieldName() const;
+    // The text typed to find.
+    AnsiString SearchedText() const;
     TqvSearchDialog* SearchDialog() const { return m_search; }
     TwwDBGrid* SearchGrid() const { return m_grid; }
 

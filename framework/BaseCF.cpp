@@ -104,6 +104,7 @@ void TfrmBase::Create(TComponent* owner)
     inherited::Create(owner);
     SetCaption("frmBase");
     BuildLayout();
+    BuildSearchDialog();
     OnCreate = MakeEvent(this, &TfrmBase::FormCreate);
     OnActivate = MakeEvent(this, &TfrmBase::FormActivate);
     OnCloseQuery = MakeEvent(this, &TfrmBase::FormCloseQuery);
@@ -458,8 +459,63 @@ void TfrmBase::mnSearchClick(TObject*)
 
 void TfrmBase::RunFindDialog(TwwDBGrid* Grid)
 {
-    if (FindDialogRunner())
+    if (FindDialogRunner()) {
         FindDialogRunner()(this, Grid);
+        return;
+    }
+    qvSearchDialog1->SetSearchGrid(Grid);
+    qvSearchDialog1->Execute();
+}
+
+void TfrmBase::BuildSearchDialog()
+{
+    QvUserIntl1 = New<TQvUserIntl>(this);
+    QvUserIntl1->SetName("QvUserIntl1");
+    QvUserIntl1->DialogFont()->SetName(GB("宋体"));
+    QvUserIntl1->DialogFont()->SetHeight(-13);
+    TQvUserMessages* messages = QvUserIntl1->UserMessages();
+    messages->SetSearchedTextBlank(GB("查找的值不可为空。"));
+    messages->SetSearchedTextNotFound(GB("\"%s\"没有找到"));
+    TQvUserDialogInfo* info = QvUserIntl1->UserDialogInfo();
+    info->SetBtnClose(GB("关闭(&O)"));
+    info->SetBtnNext(GB("下一个(&N)"));
+    info->SetChkCaseSentitive(GB("区分大小写(&C)"));
+    info->SetChkWholeWords(GB("全字匹配(&W)"));
+    info->SetGrpDirection(GB("方向"));
+    info->SetGrpFields(GB("字段(&S)"));
+    info->SetGrpOptions(GB("选项"));
+    info->SetGrpOrigin(GB("区域"));
+    info->SetLblSearchText(GB("查找的值(&T)"));
+    info->SetRbBackward(GB("向上(&B)"));
+    info->SetRbForward(GB("向下(&D)"));
+    info->SetRbFromCursor(GB("从当前位置查找(&F)"));
+    info->SetRbFromBeginning(GB("从头开始查找(&E)"));
+
+    qvSearchDialog1 = New<TqvSearchDialog>(this);
+    qvSearchDialog1->SetName("qvSearchDialog1");
+    qvSearchDialog1->SetCaption(GB("快速定位"));
+    qvSearchDialog1->SetCaseSensitive(false);
+    qvSearchDialog1->SetDirection(sdForward);
+    qvSearchDialog1->SetShowMessages(false);
+    qvSearchDialog1->SetSortFields(sfSortByFieldName);
+    qvSearchDialog1->SetOrigin(soFromCursor);
+    qvSearchDialog1->SetWholeWordsOnly(false);
+    qvSearchDialog1->SetUserIntl(QvUserIntl1);
+    // The dialog's events reach the form's handlers with what they read.
+    qvSearchDialog1->OnInitDialog = MakeEvent<void(TfrmSearchDlg*)>([this](TfrmSearchDlg* dialog) { qvSearchDialog1InitDialog(dialog); });
+    qvSearchDialog1->BeforeSearch = MakeEvent<void(TfrmSearchDlg*)>([this](TfrmSearchDlg* dialog) {
+        bool abort = false;
+        qvSearchDialog1BeforeSearch(dialog->SearchedText(), abort);
+        if (abort)
+            Abort();
+    });
+    qvSearchDialog1->AfterSearch = MakeEvent<void(TfrmSearchDlg*, bool&)>([this](TfrmSearchDlg* dialog, bool& found) {
+        qvSearchDialog1AfterSearch(dialog->SearchedText(), found);
+    });
+    qvSearchDialog1->OnSelectField = MakeEvent<void(TfrmSearchDlg*, const AnsiString&, const AnsiString&)>([this](TfrmSearchDlg*, const AnsiString& fieldName, const AnsiString&) {
+        qvSearchDialog1SelectField(SearchGrid && SearchGrid->DataSource() ? SearchGrid->DataSource()->DataSet() : nullptr,
+            fieldName);
+    });
 }
 
 void TfrmBase::qvSearchDialog1InitDialog(TCustomForm* Dialog)

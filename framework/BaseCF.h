@@ -19,6 +19,8 @@
 #include "framework/BaseCD.h"
 #include "framework/RadicalCF.h"
 
+#include "controls/QvSearch.h"
+
 #include <functional>
 
 class TImageList;
@@ -100,6 +102,8 @@ public:
     // Runs the find dialog over Grid; the dialog's unit points this at
     // itself (SetFindDialogRunner). Without one nothing happens.
     virtual void RunFindDialog(TwwDBGrid* Grid);
+    // Makes qvSearchDialog1 and QvUserIntl1 with the form's captions.
+    void BuildSearchDialog();
 
     // Overrides of the root
     void F2KeyDown(WORD& Key, TWinControl* Control) override;
@@ -202,6 +206,9 @@ public:
     bool FPrintPreview = false;
     // The grid the find dialog searches.
     TwwDBGrid* SearchGrid = nullptr;
+    // The quick search and its Chinese captions and messages.
+    TqvSearchDialog* qvSearchDialog1 = nullptr;
+    TQvUserIntl* QvUserIntl1 = nullptr;
 
 private:
     bool HasRight(int n) const { return n >= 0 && n < 64 && (Rights >> n) & 1; }
