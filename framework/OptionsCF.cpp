@@ -129,20 +129,29 @@ bool ReadUserOption(TBrokers* Brokers, const TUserOption& Option)
     return GetUserDefineBool(Brokers, Option.Section, Option.Key, Option.Default);
 }
 
-void SetUserDefine(TBrokers* Brokers, const AnsiString& Scope, const AnsiString& Path, const AnsiString& Value)
+AnsiString SetUserDefine(TBrokers* Brokers, const AnsiString& Scope, const AnsiString& Path, const AnsiString& Value)
 {
-    if (!Brokers)
-        return;
-    Variant answer;
-    Brokers->CallCounter("SetUserDefine", VarArrayOf({Brokers->CompanyID, Brokers->UserID, Scope, Path, Value}),
-        answer);
+    if (!Brokers || !TBrokers::IsPresent(Brokers->Counter))
+        return "SetUserDefine: no server";
+    try {
+        Variant answer;
+        Brokers->CallCounter("SetUserDefine",
+            VarArrayOf({Brokers->CompanyID, Brokers->UserID, Scope, Path, Value}), answer);
+        // Nothing, or an empty text, means stored; any other text is the
+        // server's reason.
+        return VarIsEmpty(answer) || VarIsNull(answer) ? AnsiString() : VarToStr(answer);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
 }
 
-void WriteUserOption(TBrokers* Brokers, const TUserOption& Option, bool Value)
+AnsiString WriteUserOption(TBrokers* Brokers, const TUserOption& Option, bool Value)
 {
     if (!Brokers)
-        return;
-    SetUserDefine(Brokers, Option.ForAllPrograms ? AnsiString(UserOptionsAllPrograms) : Brokers->ProgramID,
+        return "SetUserDefine: no server";
+    return SetUserDefine(Brokers, Option.ForAllPrograms ? AnsiString(UserOptionsAllPrograms) : Brokers->ProgramID,
         AnsiString(Option.Section) + "/" + Option.Key, BoolText(Value));
 }
 
@@ -317,7 +326,11 @@ void TfrmOptions::chkMoneyAutoZeroClick(TObject*) { RefreshExamples(); }
 void TfrmOptions::btnOKClick(TObject*)
 {
     SetModalResult(mrOk);
-    SaveSettings();
+    const AnsiString failure = SaveSettings();
+    if (failure.IsEmpty())
+        return;
+    SetModalResult(mrNone);
+    MessageDlg(failure, mtError, {mbOK});
 }
 
 // ---------------------------------------------------------------------------
@@ -390,7 +403,7 @@ bool TfrmOptions::Changed(TBitCheckBox* Box) const
     return !FSnapshot || FSnapshot->Values(Box->Name()) != BoolText(Box->Checked());
 }
 
-void TfrmOptions::SaveSettings()
+AnsiString TfrmOptions::SaveSettings()
 {
     const std::pair<TBitCheckBox*, const TUserOption*> options[] = {
         {chkKeepOnAdd, &uoKeepOnAdd},
@@ -398,11 +411,17 @@ void TfrmOptions::SaveSettings()
         {chkColorManage, &uoColorManage},
         {chkFastInput, &uoFastInput},
     };
+    AnsiString failure;
+    auto note = [&failure](const AnsiString& error) {
+        if (failure.IsEmpty())
+            failure = error;
+    };
     for (const auto& [box, option] : options)
         if (Changed(box))
-            WriteUserOption(Brokers(), *option, box->Checked());
+            note(WriteUserOption(Brokers(), *option, box->Checked()));
     if (Changed(chkNumberThousand) || Changed(chkNumberAutoZero) || Changed(chkMoneyThousand)
         || Changed(chkMoneyAutoZero))
-        SetUserDefine(Brokers(), UserOptionsAllPrograms, ".",
-            NumberFieldsSettingText({GetNumberAutoZero(), GetNumberThousand(), GetMoneyAutoZero(), GetMoneyThousand()}));
+        note(SetUserDefine(Brokers(), UserOptionsAllPrograms, ".",
+            NumberFieldsSettingText({GetNumberAutoZero(), GetNumberThousand(), GetMoneyAutoZero(), GetMoneyThousand()})));
+    return failure;
 }

@@ -52,6 +52,9 @@ public:
     void chkNumberAutoZeroClick(TObject* Sender);
     void chkMoneyThousandClick(TObject* Sender);
     void chkMoneyAutoZeroClick(TObject* Sender);
+    // Stores the changed options and closes; when the server did not store
+    // them, shows why and stays open, so the owner never applies options
+    // that were not kept.
     void btnOKClick(TObject* Sender);
 
     // The boxes' states, for the owner after OK.
@@ -69,7 +72,8 @@ public:
     void LoadSettings();
     // Stores the boxes that differ from the snapshot taken at show; the
     // number formats go as one whole setting when any of them changed.
-    void SaveSettings();
+    // Answers why the server did not store them, '' when it did.
+    AnsiString SaveSettings();
     // The example texts of both formats.
     void RefreshExamples();
 
@@ -157,9 +161,10 @@ AnsiString GetUserDefine(TBrokers* Brokers, const AnsiString& Section);
 bool GetUserDefineBool(TBrokers* Brokers, const AnsiString& Section, const AnsiString& Key, bool Default);
 bool ReadUserOption(TBrokers* Brokers, const TUserOption& Option);
 // "SetUserDefine" for the login's company and user; the scope is the
-// program's id, or UserOptionsAllPrograms.
-void SetUserDefine(TBrokers* Brokers, const AnsiString& Scope, const AnsiString& Path, const AnsiString& Value);
-void WriteUserOption(TBrokers* Brokers, const TUserOption& Option, bool Value);
+// program's id, or UserOptionsAllPrograms. Answers the server's error text
+// (or the failure of the call), '' when the value was stored.
+AnsiString SetUserDefine(TBrokers* Brokers, const AnsiString& Scope, const AnsiString& Path, const AnsiString& Value);
+AnsiString WriteUserOption(TBrokers* Brokers, const TUserOption& Option, bool Value);
 
 // The number formats stored for the user: each format's child element is
 // True when its text is "True" in any case; a missing child, or no setting

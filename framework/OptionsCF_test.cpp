@@ -161,6 +161,31 @@ TEST_P(TfrmOptionsTest, WithoutAnOptionsOwnerOnlyTheNumberFormatsAreLoaded)
     EXPECT_EQ(RunOptions([](TfrmOptions* dlg) { ScriptedUser().Click(dlg->btnCancel); }), expected);
 }
 
+TEST_P(TfrmOptionsTest, OptionsTheServerDidNotStoreAreReportedAndTheDialogStaysOpen)
+{
+    Start<TfrmOptionsDocument>();
+    // The server refuses calls for another company than the login's.
+    form->Brokers->CompanyID = "OTHER";
+    TModalResult result = mrNone;
+    AnsiString reported;
+    ScriptedUser().ActOnForm<TfrmOptions>([&](TfrmOptions* dlg) {
+        ScriptedUser().Click(dlg->chkKeepOnAdd);
+        ScriptedUser().ActOnForm("TForm", [&](TCustomForm* box) {
+            reported = static_cast<TControl*>(box->FindComponent("Message"))->Caption();
+            box->SetModalResult(mrOk);
+        });
+        ScriptedUser().Click(dlg->btnOK);
+        result = dlg->ModalResult();
+        ScriptedUser().Click(dlg->btnCancel);
+    });
+    TOwned<TfrmOptions> dlg = MakeOwned<TfrmOptions>(form);
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    EXPECT_EQ(result, mrNone);
+    EXPECT_GT(reported.Pos("company"), 0) << reported.str();
+    form->Brokers->CompanyID = "DEMO";
+    EXPECT_EQ(Stored("InputSettings002"), "");
+}
+
 TEST_P(TfrmOptionsTest, TheExamplesFollowTheFormatBoxes)
 {
     Start<TfrmOptionsDocument>();

@@ -13,6 +13,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 namespace framework_testing {
@@ -235,6 +236,33 @@ TEST_P(TfrmQVDialogTest, FindCaptionTakesTheControlsOwnCaptionOrItsLabels)
     EXPECT_EQ(caption, dlg->lblName->Caption());
     dlg->FindCaption(dlg, dlg->edOther, caption);
     EXPECT_EQ(caption, "");
+}
+
+TEST_P(TfrmQVDialogTest, UnderACodePageConversionBoundCombosShowTheirSelectedItemsDisplayText)
+{
+    for (const char* codePage : {"936", "950"}) {
+        SCOPED_TRACE(codePage);
+        UseInterfaceCodePage(codePage);
+        Start();
+        auto* d = New<TdlgTest>(form);
+        auto* bound = d->Add<TwwDBComboBox>("cboBound", 240);
+        auto* loose = d->Add<TwwDBComboBox>("cboLoose", 270);
+        for (TwwDBComboBox* combo : {bound, loose}) {
+            combo->Items()->Add(GB("乙") + "\tB");
+            combo->SetItemIndex(0);
+        }
+        bound->SetDataSource(Dm()->dsMain);
+        bound->SetDataField("TA036");
+        bound->SetItemIndex(0);
+        const AnsiString whole = bound->Text();
+        ASSERT_GT(whole.Pos("\t"), 0);
+        d->Show();
+        // Only a combo bound to data, under a conversion, is put right.
+        EXPECT_EQ(bound->Text(), std::string(codePage) == "950" ? GB("乙") : whole);
+        EXPECT_EQ(loose->Text(), whole);
+        form->Free();
+        form = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TfrmQVDialogTest, ::testing::Values(Way::Local, Way::Daemon),
