@@ -103,6 +103,8 @@ AnsiString GetUserDefine(TBrokers* Brokers, const AnsiString& Section)
         Brokers->CallCounter("GetUserDefine",
             VarArrayOf({Brokers->CompanyID, Brokers->UserID, Brokers->ProgramID, Section}), answer);
         return VarIsEmpty(answer) || VarIsNull(answer) ? AnsiString() : VarToStr(answer);
+    } catch (const EAbort&) {
+        throw;
     } catch (const std::exception&) {
         return "";
     }
