@@ -192,8 +192,10 @@ protected:
     {
         host.WriteFile("C:\\Varnel\\HalvernC.ini", serverLines + "\r\n[CodePage]\r\nUICodePage=" + codePage + "\r\n");
     }
-    // The form as the host starts it for the user.
-    TfrmTestDocument* Start(const char* user = "admin")
+    // The form (the test document form or a descendant) as the host starts
+    // it for the user.
+    template <class TDocumentForm = TfrmTestDocument>
+    TDocumentForm* Start(const char* user = "admin")
     {
         workcenter::TWorkCenterSettings s;
         s.OpenDatabase = [this] { return world.Open(); };
@@ -202,11 +204,12 @@ protected:
         s.Login.CompanyID = "DEMO";
         s.Login.Database = "DEMO";
         workCenter = workcenter::CreateWorkCenter(s);
-        form = New<TfrmTestDocument>(nullptr);
+        auto* started = New<TDocumentForm>(nullptr);
+        form = started;
         form->SetModulePath("/opt/varnel/libKWAT27C.so");
         form->Brokers->HostObject = Variant(workCenter);
         EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
-        return form;
+        return started;
     }
     TdmTestDocument* Dm() const { return form->Dm(); }
 
