@@ -276,8 +276,14 @@ void TfrmBase::SetupForm()
         }
         dm->LoadNumberFieldsSetting();
     }
-    FIsFocusPageOne = GetUserDefineBool("InputSettings001", "IsFocusPageOne", true);
-    FIsKeepOnAdd = GetUserDefineBool("InputSettings002", "IsKeepOnAdd", true);
+    FIsFocusPageOne = ReadUserOption(Brokers, uoFocusPageOne);
+    FIsKeepOnAdd = ReadUserOption(Brokers, uoKeepOnAdd);
+}
+
+int TfrmBase::OptionsMoneyDigits()
+{
+    TdmBase* dm = BaseModule();
+    return dm ? dm->GetCurrencyDigits(Brokers->GetSysValue("sys003"), cdtMoney) : 2;
 }
 
 void TfrmBase::AfterShow()
@@ -528,6 +534,21 @@ void TfrmBase::qvSearchDialog1InitDialog(TCustomForm* Dialog)
         TComponent* c = Dialog->Components(i);
         if (IsPublishedProp(c, "Caption"))
             SetStrProp(c, "Caption", VarToStr(ToUI(GetStrProp(c, "Caption"))));
+    }
+    // The field list starts on the grid's selected column; a grid without
+    // one leaves the list as it is.
+    auto* dlg = dynamic_cast<TfrmSearchDlg*>(Dialog);
+    if (!dlg || !SearchGrid)
+        return;
+    try {
+        TField* selected = SearchGrid->SelectedField();
+        const int index = selected ? dlg->FieldNames()->IndexOf(selected->FieldName()) : -1;
+        if (index < 0)
+            return;
+        dlg->cbbFields->SetItemIndex(index);
+        if (dlg->cbbFields->OnChange)
+            dlg->cbbFields->OnChange(dlg->cbbFields);
+    } catch (const Exception&) {
     }
 }
 
@@ -1149,25 +1170,7 @@ void TfrmBase::ApplyUserSettings()
 
 bool TfrmBase::GetUserDefineBool(const AnsiString& Section, const AnsiString& Key, bool Default)
 {
-    try {
-        Variant answer;
-        Brokers->CallCounter("GetUserDefine",
-            VarArrayOf({Brokers->CompanyID, Brokers->UserID, Brokers->ProgramID, Section}), answer);
-        const AnsiString text = VarIsEmptyOrNull(answer) ? AnsiString() : VarToStr(answer);
-        if (text.IsEmpty())
-            return Default;
-        IXMLDOMDocument doc = LoadXmlText(text);
-        if (doc.parseError().errorCode != 0)
-            return Default;
-        IXMLDOMNode node = doc.selectSingleNode(u"/*/" + LibStrs::AnsiToWide(Key, 936).str());
-        if (!node)
-            return Default;
-        return LibStrs::WideToAnsi(node.text(), 936) == "True";
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        return Default;
-    }
+    return ::GetUserDefineBool(Brokers, Section, Key, Default);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 //   form->SetRequiredFields("cdsMain:TA001,TA002");
 
 #include "framework/BaseCD.h"
+#include "framework/OptionsCF.h"
 #include "framework/RadicalCF.h"
 
 #include "controls/QvSearch.h"
@@ -33,7 +34,7 @@ class TToolBar;
 class TToolButton;
 class TwwDBGrid;
 
-class TfrmBase : public TfrmRadical {
+class TfrmBase : public TfrmRadical, public TUserOptionsOwner {
     KW_CLASS(TfrmBase, TfrmRadical)
 public:
     void Create(TComponent* owner) override;
@@ -140,6 +141,8 @@ public:
 
     // The data module as the base module.
     TdmBase* BaseModule() const { return dynamic_cast<TdmBase*>(DataModule); }
+    // The options dialog's money examples: the company's currency decimals.
+    int OptionsMoneyDigits() override;
 
     // Components
     TStatusBar* Status = nullptr;

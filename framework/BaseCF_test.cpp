@@ -597,6 +597,35 @@ TEST_P(BaseFormTest, QuickSearchRunsOnTheActiveGridWithoutFetching)
     EXPECT_NE(ScriptedUser().Shown()[1].Text.Pos("\"P9\""), 0);
 }
 
+TEST_P(BaseFormTest, CtrlFOpensTheQuickSearchInChineseAndMovesToTheRowFound)
+{
+    Start();
+    form->Show();
+    TClientDataSet* head = form->Dm()->cdsMain;
+    head->First();
+    form->gdHead->SetFocus();
+    form->gdHead->SetSelectedField(head->FieldByName("TA002"));
+    std::string seen;
+    ScriptedUser().ActOnForm<TfrmSearchDlg>([&](TfrmSearchDlg* dlg) {
+        seen = (dlg->Caption() == GB("快速定位") ? "caption;" : "other caption;") +
+            std::string(dlg->btnNext->Caption() == GB("下一个(&N)") ? "next;" : "other next;");
+        EXPECT_EQ(dlg->SelectedFieldName(), "TA002");
+        dlg->cbbText->SetText("20240002");
+        dlg->btnNext->Click();
+        seen += head->FieldByName("TA002")->AsString().str() + ";";
+        // Not found: E 000032 names the text, and the row stays.
+        ScriptedUser().AnswerMessage(mbOK);
+        dlg->cbbText->SetText("29999999");
+        dlg->btnNext->Click();
+        seen += head->FieldByName("TA002")->AsString().str() + ";";
+        dlg->btnClose->Click();
+    });
+    ScriptedUser().PressKey('F', {ssCtrl});
+    EXPECT_EQ(seen, "caption;next;20240002;20240002;");
+    ASSERT_FALSE(ScriptedUser().Shown().empty());
+    EXPECT_NE(ScriptedUser().Shown().back().Text.Pos("\"29999999\""), 0);
+}
+
 TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
 {
     Start();
