@@ -184,8 +184,8 @@ void TQVConfirmDateForm::edDate01Exit(TObject*)
         return;
     if (FBrokers)
         FBrokers->ShowCodedMessage("E", "000005");
-    if (edDate01->CanFocus())
-        edDate01->SetFocus();
+    // A refused exit keeps the focus in the edit.
+    Abort();
 }
 
 void TQVConfirmDateForm::btnOKClick(TObject*) { ConfirmDate = EditedDate(); }
