@@ -1,0 +1,264 @@
+// The copy-document dialog on a real document form over the demo database,
+// in-process and through the daemon: the key rows it sets up, the source
+// keys handed to the owner's load, the destination check, the keys and the
+// look-up requests that go to the owner form.
+
+#include "framework/QvCopy.h"
+
+#include "framework/TestDocument_test.h"
+
+#include "controls/F2Button.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+namespace framework_testing {
+namespace {
+
+// A document form that copies: the load finds the source head by its keys
+// and starts adding the copy, or refuses a source it cannot find.
+class TfrmCopyDocument : public TfrmTestDocument, public TCopySourceOwner {
+    KW_CLASS(TfrmCopyDocument, TfrmTestDocument)
+public:
+    bool LoadCopySource(TForm* Form, const Variant& SourceKeys, Variant& HeadValues, Variant& BodyRows,
+        Variant& BodyDetails) override
+    {
+        EXPECT_NE(dynamic_cast<TfrmCopy*>(Form), nullptr);
+        std::string keys;
+        for (int i = VarArrayLowBound(SourceKeys, 1); i <= VarArrayHighBound(SourceKeys, 1); ++i)
+            keys += VarToStr(SourceKeys[i]).str() + "|";
+        Loads += "load(" + keys + ");";
+        TClientDataSet* head = Dm()->cdsMain;
+        if (!head->Locate("TA001;TA002", VarArrayOf({SourceKeys[0], SourceKeys[1]}), {}))
+            return false;
+        HeadValues = VarArrayOf({head->FieldByName("TA001")->AsString(), head->FieldByName("TA002")->AsString()});
+        BodyRows = Dm()->cdsBody1->RecordCount();
+        BodyDetails = "details";
+        head->Append();
+        return true;
+    }
+    void F2KeyDown(WORD& Key, TWinControl* Control) override
+    {
+        // The copy dialog's controls are no concern of the document's own
+        // look-ups; only which control asked is recorded.
+        Loads += "F2(" + (Control ? Control->Name().str() : std::string("nil")) + ");";
+        (void)Key;
+    }
+    std::string Loads;
+};
+
+class TfrmCopyTest : public DocumentTest {
+protected:
+    TfrmCopyDocument* Open()
+    {
+        doc = Start<TfrmCopyDocument>();
+        doc->Show();
+        Head()->FieldByName("TA001")->SetDisplayLabel(GB("单别"));
+        Head()->FieldByName("TA002")->SetDisplayLabel(GB("单号"));
+        Head()->First();
+        sourceType = Head()->FieldByName("TA001")->AsString();
+        sourceNumber = Head()->FieldByName("TA002")->AsString();
+        return doc;
+    }
+    TClientDataSet* Head() const { return Dm()->cdsMain; }
+    // The next message is the form's error box holding Text; OK closes it.
+    static void AnswerErrorBox(const AnsiString& Text)
+    {
+        ScriptedUser().ActOnForm("TForm", [Text](TCustomForm* box) {
+            auto* message = static_cast<TControl*>(box->FindComponent("Message"));
+            EXPECT_NE(message->Caption().Pos(Text), 0) << message->Caption().str();
+            box->SetModalResult(mrOk);
+        });
+    }
+    // The dialog as ShowCopyDialog runs it, played by Act.
+    bool RunDialog(const char* KeyList, bool AllowBlank, std::function<void(TfrmCopy*)> Act)
+    {
+        ScriptedUser().ActOnForm<TfrmCopy>(std::move(Act));
+        return ShowCopyDialog(doc, Head(), Dm()->dsMain, KeyList, headValues, bodyRows, bodyDetails, AllowBlank);
+    }
+    TfrmCopyDocument* doc = nullptr;
+    AnsiString sourceType;
+    AnsiString sourceNumber;
+    Variant headValues = "untouched";
+    Variant bodyRows = "untouched";
+    Variant bodyDetails = "untouched";
+};
+
+TEST_P(TfrmCopyTest, SetupShowsARowPerKeyWithItsLabelTextAndLookupButton)
+{
+    Open();
+    const struct {
+        const char* KeyList;
+        int Rows;
+        const char* Buttons; // per row shown: '1' a look-up button
+    } cases[] = {
+        {"TA001", 1, "1"},
+        {"TA001,TA002", 2, "10"},
+        {"TA001, TA002,TA003,TAC04,TA026", 5, "11110"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.KeyList);
+        TOwned<TfrmCopy> dlg = MakeOwned<TfrmCopy>(doc);
+        EXPECT_TRUE(dlg->SetupKeyFields(Head(), Dm()->dsMain, c.KeyList));
+        EXPECT_EQ(dlg->Caption(), GB("复制"));
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
+        for (int i = 0; i < TfrmCopy::MaxKeys; ++i) {
+            SCOPED_TRACE(i + 1);
+            const bool shown = i < c.Rows;
+            for (TControl* row : std::initializer_list<TControl*>{dlg->lblSource[i], dlg->edSource[i],
+                     dlg->lblDest[i], dlg->edDest[i]})
+                EXPECT_EQ(row->Visible(), shown);
+            EXPECT_EQ(dlg->btnDest[i]->Visible(), shown && c.Buttons[i] == '1');
+            if (!shown)
+                continue;
+            TField* field = Head()->FieldByName(dlg->edDest[i]->DataField());
+            EXPECT_EQ(dlg->edDest[i]->DataSource(), Dm()->dsMain);
+            EXPECT_EQ(dlg->lblSource[i]->Caption(), field->DisplayLabel());
+            EXPECT_EQ(dlg->lblDest[i]->Caption(), field->DisplayLabel());
+            EXPECT_EQ(dlg->edSource[i]->Text(), field->Text());
+        }
+        EXPECT_EQ(dlg->edDest[1]->DataField(), c.Rows > 1 ? "TA002" : "");
+    }
+}
+
+TEST_P(TfrmCopyTest, AKeyListItCannotSetUpIsReportedAndTheDialogNeverOpens)
+{
+    Open();
+    // A field the head lacks stops at that row; so do more keys than rows.
+    const struct {
+        const char* KeyList;
+        int Rows; // rows shown when set-up stops
+    } cases[] = {
+        {"TA001,NOSUCH,TA002", 1},
+        {"TA001,TA002,TA003,TAC04,TA026,TA004,TA005,TA006,TA007", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.KeyList);
+        ScriptedUser().Reset();
+        AnswerErrorBox("Error happend in QvCopy");
+        EXPECT_FALSE(ShowCopyDialog(doc, Head(), Dm()->dsMain, c.KeyList, headValues, bodyRows, bodyDetails, false));
+        // The error box only: the dialog itself never opened.
+        EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
+        EXPECT_EQ(headValues, Variant("untouched"));
+
+        TOwned<TfrmCopy> dlg = MakeOwned<TfrmCopy>(doc);
+        AnswerErrorBox("Error happend in QvCopy");
+        EXPECT_FALSE(dlg->SetupKeyFields(Head(), Dm()->dsMain, c.KeyList));
+        for (int i = 0; i < TfrmCopy::MaxKeys; ++i)
+            EXPECT_EQ(dlg->edSource[i]->Visible(), i < c.Rows) << i + 1;
+    }
+    EXPECT_EQ(doc->Loads, "");
+}
+
+TEST_P(TfrmCopyTest, TheSourceKeysLoadTheSourceAndTheNewKeysAreTypedIntoTheNewHead)
+{
+    Open();
+    const AnsiString type = sourceType, number = sourceNumber;
+    const int bodyCount = Dm()->cdsBody1->RecordCount();
+    EXPECT_TRUE(RunDialog("TA001,TA002", false, [&](TfrmCopy* dlg) {
+        EXPECT_EQ(dlg->edSource[0]->Text(), type);
+        EXPECT_EQ(dlg->edSource[1]->Text(), number);
+        EXPECT_EQ(dlg->BBOK->Caption(), GB("下一步(&N)"));
+        // An empty source key: its label, and the user goes back to it.
+        dlg->edSource[1]->SetText("");
+        dlg->edSource[0]->SetFocus();
+        AnswerErrorBox(GB("单号 不可空白 !"));
+        ScriptedUser().Click(dlg->BBOK);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[1]);
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
+        // A source the owner cannot load keeps the source page.
+        ScriptedUser().TypeText("NONE");
+        ScriptedUser().Click(dlg->BBOK);
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
+        EXPECT_EQ(dlg->BBOK->ModalResult(), mrNone);
+
+        dlg->edSource[1]->SetText(number);
+        ScriptedUser().Click(dlg->BBOK);
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsDest);
+        EXPECT_EQ(dlg->BBOK->ModalResult(), mrOk);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[0]);
+        EXPECT_EQ(Head()->State(), dsInsert);
+
+        // Each destination key is needed; the first missing one is focused.
+        ScriptedUser().TypeText("Q1");
+        AnswerErrorBox(GB("单号 不可空白 !"));
+        dlg->SetModalResult(mrOk);
+        EXPECT_FALSE(dlg->CloseQuery());
+        dlg->SetModalResult(mrNone);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[1]);
+        ScriptedUser().TypeText("C0001");
+        ScriptedUser().Click(dlg->BBOK);
+    }));
+    EXPECT_EQ(doc->Loads, "load(" + type.str() + "|NONE||);load(" + type.str() + "|" + number.str() + "||);");
+    ASSERT_TRUE(VarIsArray(headValues));
+    EXPECT_EQ(VarToStr(headValues[0]), type);
+    EXPECT_EQ(VarToStr(headValues[1]), number);
+    EXPECT_EQ(bodyRows, Variant(bodyCount));
+    EXPECT_EQ(bodyDetails, Variant("details"));
+    // The new keys went into the new head.
+    EXPECT_EQ(Head()->State(), dsInsert);
+    EXPECT_EQ(Head()->FieldByName("TA001")->AsString(), "Q1");
+    EXPECT_EQ(Head()->FieldByName("TA002")->AsString(), "C0001");
+    Head()->Cancel();
+}
+
+TEST_P(TfrmCopyTest, CancelOrBlankKeysAllowedDecideTheEnd)
+{
+    Open();
+    // Cancel on either page leaves the caller's values alone.
+    EXPECT_FALSE(RunDialog("TA001,TA002", false, [](TfrmCopy*) { ScriptedUser().PressKey(VK_ESCAPE); }));
+    EXPECT_FALSE(RunDialog("TA001,TA002", false, [](TfrmCopy* dlg) {
+        ScriptedUser().Click(dlg->BBOK);
+        ScriptedUser().Click(dlg->BBCancel);
+    }));
+    EXPECT_EQ(headValues, Variant("untouched"));
+    Head()->Cancel();
+    Head()->First();
+
+    // Blanks allowed: the new head's empty keys pass.
+    EXPECT_TRUE(RunDialog("TA001,TA002", true, [](TfrmCopy* dlg) {
+        ScriptedUser().Click(dlg->BBOK);
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsDest);
+        ScriptedUser().Click(dlg->BBOK);
+    }));
+    EXPECT_TRUE(ScriptedUser().Shown().size() == 3u);
+    EXPECT_TRUE(VarIsArray(headValues));
+    Head()->Cancel();
+}
+
+TEST_P(TfrmCopyTest, ArrowsAndEnterMoveBetweenTheEditsAndF2GoesToTheOwnerForm)
+{
+    Open();
+    EXPECT_TRUE(RunDialog("TA001,TA002,TA003", true, [](TfrmCopy* dlg) {
+        dlg->edSource[0]->SetFocus();
+        ScriptedUser().PressKey(VK_DOWN);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[1]);
+        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[2]);
+        ScriptedUser().PressKey(VK_UP);
+        ScriptedUser().PressKey(VK_UP);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[0]);
+        ScriptedUser().PressKey(VK_F2);
+        // Enter on the last key moves on; it presses no button.
+        dlg->edSource[2]->SetFocus();
+        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_NE(dlg->ActiveControl(), dlg->edSource[2]);
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
+
+        ScriptedUser().Click(dlg->BBOK);
+        ScriptedUser().Click(dlg->btnDest[1]);
+        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[1]);
+        SendMessage(dlg->Handle(), WM_F2LOOKUP, 0, reinterpret_cast<LPARAM>(dlg->edDest[0]));
+        ScriptedUser().Click(dlg->BBOK);
+    }));
+    EXPECT_EQ(doc->Loads.rfind("F2(edSource1);load(", 0), 0u) << doc->Loads;
+    EXPECT_NE(doc->Loads.find(";F2(edDest2);F2(edDest1);"), std::string::npos);
+    Head()->Cancel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmCopyTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
+
+} // namespace
+} // namespace framework_testing
