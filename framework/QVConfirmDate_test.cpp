@@ -167,7 +167,14 @@ TEST_P(TQVConfirmDateFormTest, OkNeedsADateAndAnswersItAsYYYYMMDD)
         EXPECT_FALSE(f->CloseQuery());
         EXPECT_EQ(f->ConfirmDate, "0");
         f->SetModalResult(mrNone);
+        // A wrong date is refused as the user leaves for OK.
         f->edDate01->SetFocus();
+        f->edDate01->SetSelStart(0);
+        ScriptedUser().TypeText("20241305");
+        ScriptedUser().AnswerMessage(mbOK, GB("日期不正确"));
+        ScriptedUser().Click(f->btnOK);
+        EXPECT_EQ(f->ActiveControl(), f->edDate01);
+        EXPECT_EQ(f->ModalResult(), mrNone);
         f->edDate01->SetSelStart(0);
         ScriptedUser().TypeText("20240105");
         EXPECT_EQ(f->edDate01->Text(), "2024/01/05");
@@ -182,7 +189,7 @@ TEST_P(TQVConfirmDateFormTest, OkNeedsADateAndAnswersItAsYYYYMMDD)
         ScriptedUser().PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(d->ShowModal(), mrCancel);
-    EXPECT_EQ(ScriptedUser().Shown().size(), 3u);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 4u);
 }
 
 TEST_P(TQVConfirmDateFormTest, F2AndTheButtonPickTheDate)
