@@ -202,10 +202,11 @@ bool TfrmCopy::SetupKeyFields(TDataSet* DataSet, TDataSource* DataSource, const 
         }
         edDest[i]->SetDataSource(DataSource);
         edDest[i]->SetDataField(keys[i]);
-        const AnsiString label = QvConverter->ToUI(Variant(field->DisplayLabel())).AsString();
-        lblSource[i]->SetCaption(label);
-        lblDest[i]->SetCaption(label);
-        edSource[i]->SetText(QvConverter->ToUI(Variant(field->Text())).AsString());
+        // The document's data module gives its fields labels in the
+        // interface's code page already; the value is the stored one.
+        lblSource[i]->SetCaption(field->DisplayLabel());
+        lblDest[i]->SetCaption(field->DisplayLabel());
+        edSource[i]->SetText(QvConverter->ToUI(Variant(field->AsString())).AsString());
         lblSource[i]->SetVisible(true);
         edSource[i]->SetVisible(true);
         lblDest[i]->SetVisible(true);
@@ -217,7 +218,8 @@ bool TfrmCopy::SetupKeyFields(TDataSet* DataSet, TDataSource* DataSource, const 
 
 void TfrmCopy::ShowBlankError(const AnsiString& Text)
 {
-    MessageDlg(Text + GB(" 不可空白 !"), mtError, {mbOK});
+    // Text is the interface's already; the words after it are converted.
+    MessageDlg(Text + QvConverter->ToUI(Variant(GB(" 不可空白 !"))).AsString(), mtError, {mbOK});
 }
 
 Variant TfrmCopy::GetSourceKeys()

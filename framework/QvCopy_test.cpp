@@ -9,10 +9,15 @@
 
 #include "controls/F2Button.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <span>
+#include <vector>
 
 namespace framework_testing {
 namespace {
@@ -25,13 +30,21 @@ public:
     bool LoadCopySource(TForm* Form, const Variant& SourceKeys, Variant& HeadValues, Variant& BodyRows,
         Variant& BodyDetails) override
     {
-        EXPECT_NE(dynamic_cast<TfrmCopy*>(Form), nullptr);
+        auto* dlg = dynamic_cast<TfrmCopy*>(Form);
+        EXPECT_NE(dlg, nullptr);
         std::string keys;
         for (int i = VarArrayLowBound(SourceKeys, 1); i <= VarArrayHighBound(SourceKeys, 1); ++i)
             keys += VarToStr(SourceKeys[i]).str() + "|";
         Loads += "load(" + keys + ");";
+        // The source by the dialog's key fields.
+        AnsiString fields;
+        std::vector<Variant> values;
+        for (int i = 0; dlg && i < TfrmCopy::MaxKeys && dlg->edDest[i]->Visible(); ++i) {
+            fields += (i ? ";" : "") + dlg->edDest[i]->DataField();
+            values.push_back(SourceKeys[i]);
+        }
         TClientDataSet* head = Dm()->cdsMain;
-        if (!head->Locate("TA001;TA002", VarArrayOf({SourceKeys[0], SourceKeys[1]}), {}))
+        if (!head->Locate(fields, VarArrayOf(std::span<const Variant>(values)), {}))
             return false;
         HeadValues = VarArrayOf({head->FieldByName("TA001")->AsString(), head->FieldByName("TA002")->AsString()});
         BodyRows = Dm()->cdsBody1->RecordCount();
@@ -55,8 +68,9 @@ protected:
     {
         doc = Start<TfrmCopyDocument>();
         doc->Show();
-        Head()->FieldByName("TA001")->SetDisplayLabel(GB("单别"));
-        Head()->FieldByName("TA002")->SetDisplayLabel(GB("单号"));
+        // Labels in the interface's code page, as the data module gives them.
+        Head()->FieldByName("TA001")->SetDisplayLabel(VarToStr(doc->ToUI(GB("单别"))));
+        Head()->FieldByName("TA002")->SetDisplayLabel(VarToStr(doc->ToUI(GB("单号"))));
         Head()->First();
         sourceType = Head()->FieldByName("TA001")->AsString();
         sourceNumber = Head()->FieldByName("TA002")->AsString();
@@ -117,7 +131,7 @@ TEST_P(TfrmCopyTest, SetupShowsARowPerKeyWithItsLabelTextAndLookupButton)
             EXPECT_EQ(dlg->edDest[i]->DataSource(), Dm()->dsMain);
             EXPECT_EQ(dlg->lblSource[i]->Caption(), field->DisplayLabel());
             EXPECT_EQ(dlg->lblDest[i]->Caption(), field->DisplayLabel());
-            EXPECT_EQ(dlg->edSource[i]->Text(), field->Text());
+            EXPECT_EQ(dlg->edSource[i]->Text(), field->AsString());
         }
         EXPECT_EQ(dlg->edDest[1]->DataField(), c.Rows > 1 ? "TA002" : "");
     }
@@ -255,6 +269,30 @@ TEST_P(TfrmCopyTest, ArrowsAndEnterMoveBetweenTheEditsAndF2GoesToTheOwnerForm)
     }));
     EXPECT_EQ(doc->Loads.rfind("F2(edSource1);load(", 0), 0u) << doc->Loads;
     EXPECT_NE(doc->Loads.find(";F2(edDest2);F2(edDest1);"), std::string::npos);
+    Head()->Cancel();
+}
+
+TEST_P(TfrmCopyTest, UnderABig5InterfaceTheRowsAndMessagesAreConvertedAndTheKeysGoBack)
+{
+    UseInterfaceCodePage("950");
+    Open();
+    Head()->Edit();
+    Head()->FieldByName("TA015")->SetAsString(GB("来料"));
+    Head()->Post();
+    const AnsiString type = sourceType;
+    EXPECT_TRUE(RunDialog("TA001,TA015", true, [&](TfrmCopy* dlg) {
+        EXPECT_EQ(dlg->lblSource[0]->Caption(), Utf8ToAnsi("單別", 950));
+        EXPECT_EQ(dlg->edSource[1]->Text(), Utf8ToAnsi("來料", 950));
+        EXPECT_EQ(dlg->BBOK->Caption(), Utf8ToAnsi("下一步(&N)", 950));
+        dlg->edSource[0]->SetText("");
+        AnswerErrorBox(Utf8ToAnsi("單別 不可空白 !", 950));
+        ScriptedUser().Click(dlg->BBOK);
+        dlg->edSource[0]->SetText(type);
+        ScriptedUser().Click(dlg->BBOK);
+        ScriptedUser().Click(dlg->BBOK);
+    }));
+    // The owner reads the keys in its own code page.
+    EXPECT_EQ(doc->Loads, "load(" + type.str() + "|" + GB("来料").str() + "||);");
     Head()->Cancel();
 }
 
