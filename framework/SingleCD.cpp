@@ -12,6 +12,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
 
 #include <vector>
@@ -245,10 +246,7 @@ void TdmSingle::cdsMainReconcileError(TClientDataSet*, EReconcileError& E, TUpda
 {
     TfrmSingle* form = SingleForm();
     const AnsiString message = form ? VarToStr(form->ToUI(E.Message())) : E.Message();
-    if (form)
-        form->MessageDlg(message, mtError, {mbOK});
-    else
-        Application->MessageBox(message, "Error", MB_ICONERROR);
+    ::MessageDlg(message, mtError, {mbOK}, 0);
     try {
         AnsiString failed = "保存失败";
         if (form)
@@ -484,7 +482,7 @@ namespace {
 bool ExportNotAvailable(TdmSingle* dm)
 {
     if (TfrmSingle* form = dm->SingleForm())
-        form->MessageDlg(VarToStr(form->ToUI(GB("本机尚未提供资料转Excel功能。"))), mtInformation, {mbOK});
+        ::MessageDlg(VarToStr(form->ToUI(GB("本机尚未提供资料转Excel功能。"))), mtInformation, {mbOK}, 0);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
@@ -164,7 +165,8 @@ void TfrmSingle::BuildSingleLayout()
     miVoucherFormats = AddSingleItem(MenuItem1, "miVoucherFormats", "凭证格式", scNone, nullptr);
     miPrior->SetShortCut(ShortCut('P', {ssCtrl}));
     miNext->SetShortCut(ShortCut('N', {ssCtrl}));
-    AddSingleItem(MenuItem11, "N1", "-", scNone, nullptr);
+    // The base's data menu has its own N1; this separator needs no name.
+    AddSingleItem(MenuItem11, "", "-", scNone, nullptr);
     miOK = AddSingleItem(MenuItem11, "miOK", "确定", ShortCut(VK_F12, {}), &TfrmSingle::miOKClick);
     miCancel = AddSingleItem(MenuItem11, "miCancel", "取消", scNone, &TfrmSingle::miCancelClick);
     TMenuItem* root = MainMenu->Items();
@@ -464,7 +466,7 @@ bool TfrmSingle::DoPrint()
 {
     // Printing needs the report program of the host, which this
     // installation does not have yet: say so rather than do nothing.
-    MessageDlg(VarToStr(ToUI(GB("本机尚未提供打印功能。"))), mtInformation, {mbOK});
+    ::MessageDlg(VarToStr(ToUI(GB("本机尚未提供打印功能。"))), mtInformation, {mbOK}, 0);
     return false;
 }
 
@@ -526,6 +528,8 @@ void TfrmSingle::GetNewDocNo(AnsiString& DocNo)
                 date = f->AsString();
         }
         Brokers->QueryMaxSeq(dm->cdsMain, dm->FMainTable, dm->FKeyFields, date, DocNo);
+        if (DocNo.IsEmpty() || DocNo == "unKnow")
+            throw Exception("The validator gave no document number");
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {
@@ -821,7 +825,7 @@ void TfrmSingle::miTable2Excel2Click(TObject*)
 
 void TfrmSingle::miOptionsClick(TObject*)
 {
-    MessageDlg(VarToStr(ToUI(GB("本机尚未提供选项设置。"))), mtInformation, {mbOK});
+    ::MessageDlg(VarToStr(ToUI(GB("本机尚未提供选项设置。"))), mtInformation, {mbOK}, 0);
 }
 
 void TfrmSingle::miSelectAllClick(TObject*)
