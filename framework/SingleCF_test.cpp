@@ -13,6 +13,7 @@
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/Pickers.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
@@ -25,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,260 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     ScriptedUser().AnswerMessage(mbOK);
     ASSERT_TRUE(form->DoDelete(true));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), before);
+}
+
+TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsItsInput)
+{
+    form = Start();
+    second = Start();
+    TClientDataSet* mine = Head();
+    TClientDataSet* theirs = Head(second);
+    ASSERT_FALSE(mine->IsEmpty());
+    ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
+        VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
+            mine->FieldByName("TA003")->Value(), mine->FieldByName("TAC04")->Value(),
+            mine->FieldByName("TA026")->Value()}),
+        {}));
+    const std::string where = " FROM QMSTA WHERE TA001 = '" + mine->FieldByName("TA001")->AsString().str()
+        + "' AND TA002 = '" + mine->FieldByName("TA002")->AsString().str() + "' AND TA003 = '"
+        + mine->FieldByName("TA003")->AsString().str() + "' AND TAC04 = '"
+        + mine->FieldByName("TAC04")->AsString().str() + "' AND TA026 = '"
+        + mine->FieldByName("TA026")->AsString().str() + "'";
+    ASSERT_TRUE(form->DoEdit());
+    ASSERT_TRUE(second->DoEdit());
+    mine->FieldByName("TA015")->SetAsString("first");
+    theirs->FieldByName("TA015")->SetAsString("second");
+    theirs->FieldByName("TA016")->SetAsString("sec2");
+    ASSERT_TRUE(form->DoSave());
+    // The second save is refused: the reconcile report, then the failed
+    // save; the second user's input stays in edit for another try.
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_FALSE(second->DoSave());
+    ASSERT_EQ(ScriptedUser().Shown().size(), 2u);
+    EXPECT_EQ(ScriptedUser().Shown()[0].Kind, "MessageDlg");
+    EXPECT_EQ(ScriptedUser().Shown()[0].Type, mtError);
+    EXPECT_TRUE(second->FLastSaveFailed);
+    EXPECT_EQ(second->FFormState, 1);
+    EXPECT_EQ(theirs->State(), dsEdit);
+    EXPECT_EQ(theirs->FieldByName("TA015")->AsString(), "second");
+    EXPECT_EQ(theirs->FieldByName("TA016")->AsString(), "sec2");
+    // Nothing of the refused save reached the database.
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'first'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA016 = 'sec2'"), 0);
+    // Dropping the edit and reading again shows the first writer's document.
+    EXPECT_TRUE(second->DoCancel(false));
+    ASSERT_TRUE(second->DoQuery());
+    ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
+        VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
+            mine->FieldByName("TA003")->Value(), mine->FieldByName("TAC04")->Value(),
+            mine->FieldByName("TA026")->Value()}),
+        {}));
+    EXPECT_EQ(Trim(theirs->FieldByName("TA015")->AsString()), "first");
+}
+
+TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    AnsiString keys[4];
+    const char* names[] = {"TA001", "TA002", "TA003", "TAC04"};
+    for (int i = 0; i < 4; ++i)
+        keys[i] = h->FieldByName(names[i])->AsString();
+    dm->SetCarryFields(" TA015 , TA016");
+    form->FIsKeepOnAdd = true;
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewKeys(form, keys);
+    AnsiString number;
+    form->GetNewDocNo(number);
+    h->FieldByName("TA026")->SetAsString(number);
+    h->FieldByName("TA015")->SetAsString("kept");
+    h->FieldByName("TA016")->Clear();
+    ASSERT_TRUE(form->DoSave());
+    // Keep-on-add: the next new document at once, with the carried texts.
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(h->State(), dsInsert);
+    EXPECT_EQ(h->FieldByName("TA015")->AsString(), "kept");
+    EXPECT_EQ(h->FieldByName("TA016")->AsString(), "");
+    EXPECT_EQ(dm->CarryFields()->Values("TA016"), " ");
+    EXPECT_TRUE(form->DoCancel(false));
+    // The add command clears them.
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(h->FieldByName("TA015")->AsString(), "");
+    EXPECT_TRUE(form->DoCancel(false));
+    // A changed stored document goes back to browse after its save.
+    ASSERT_TRUE(form->DoQuery());
+    ASSERT_TRUE(form->DoEdit());
+    h->FieldByName("TA017")->SetAsString("x");
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(form->FFormState, 0);
+}
+
+TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        bool withCondition;
+        std::uint8_t state;
+        bool rowsFiltered;
+    };
+    const Case cases[] = {
+        {"browse", 0, true, 0, true},
+        {"add", 1, false, 2, false},
+        {"edit", 3, true, 1, true},
+        {"print", 5, false, 0, false},
+        {"add with values", 7, false, 2, false},
+        {"edit with values", 8, true, 1, true},
+        {"import keeps the condition for itself", 11, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form = Start();
+        TClientDataSet* h = Head();
+        const int all = h->RecordCount();
+        const AnsiString first = h->FieldByName("TA001")->AsString();
+        form->RunMode = c.mode;
+        if (c.withCondition)
+            form->StartParam = "QMSTA.TA001 = '" + first + "'";
+        if (c.mode == 7 || c.mode == 8) {
+            Variant values = VarArrayCreate({0, 1, 0, 2}, varVariant);
+            values.PutElement(Variant("TA015"), {0, 0});
+            values.PutElement(Variant("from the host"), {1, 0});
+            values.PutElement(Variant("NOSUCH"), {0, 1});
+            values.PutElement(Variant("skipped"), {1, 1});
+            values.PutElement(Variant("CREATOR"), {0, 2});
+            values.PutElement(Variant("intruder"), {1, 2});
+            form->ModeData = values;
+        }
+        if (c.mode == 5)
+            ScriptedUser().AnswerMessage(mbOK);
+        form->Show();
+        EXPECT_TRUE(form->StartParam.IsEmpty());
+        EXPECT_EQ(form->FFormState, c.state);
+        if (c.rowsFiltered) {
+            EXPECT_LE(h->RecordCount(), all);
+            EXPECT_EQ(h->FieldByName("TA001")->AsString(), first);
+        }
+        if (c.mode == 7 || c.mode == 8) {
+            EXPECT_TRUE(form->FCloseAfterSave);
+            EXPECT_EQ(h->FieldByName("TA015")->AsString(), "from the host");
+            // The audit fields are the session's, whatever the host sends.
+            EXPECT_NE(h->FieldByName("CREATOR")->AsString(), "intruder");
+        }
+        if (c.mode == 8) {
+            ASSERT_TRUE(form->DoSave());
+            EXPECT_EQ(form->ResultCode, 1);
+            ProcessRelease(form);
+            continue;
+        }
+        if (form->FFormState != 0)
+            form->DoCancel(false);
+        form->Close();
+        EXPECT_EQ(form->ResultCode, c.mode == 7 ? 1 : 2);
+        ProcessRelease(form);
+    }
+}
+
+TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
+{
+    form = Start();
+    form->Show();
+    ASSERT_EQ(form->PageLastControls()->Count(), 2);
+    EXPECT_EQ(form->PageLastControls()->Strings(0), "edTA016");
+    EXPECT_EQ(form->LastHeadControl(), form->edTA017);
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_FALSE(form->tbsBrowse->TabVisible());
+    // Ctrl+Tab from the last head page wraps to the first without the
+    // browse page; Ctrl+Shift+Tab on the first goes to the last head page.
+    form->pgHead->SetActivePage(form->tbsHead2);
+    ScriptedUser().PressKey(VK_TAB, {ssCtrl});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
+    ScriptedUser().PressKey(VK_TAB, {ssCtrl, ssShift});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
+    ScriptedUser().PressKey(VK_NEXT, {ssCtrl});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
+
+    // Enter on a page's last control goes to the next page.
+    form->edTA016->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
+
+    // "+" in a number field runs the calculator and is not typed.
+    form->edTA009->SetFocus();
+    TField* amount = Head()->FieldByName("TA009");
+    amount->SetAsFloat(2);
+    ScriptedUser().ActOnForm<workcenter::TfrmCalculator>([](workcenter::TfrmCalculator* calc) {
+        calc->edExpr->SetText("2+3");
+        calc->SetModalResult(mrOk);
+    });
+    ScriptedUser().TypeText("+");
+    EXPECT_DOUBLE_EQ(amount->AsFloat(), 5);
+    // In a text field "+" is typed.
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->edTA015->SetFocus();
+    Head()->FieldByName("TA015")->SetAsString("");
+    ScriptedUser().TypeText("+");
+    EXPECT_EQ(form->edTA015->Text(), "+");
+
+    // Enter on the last control of the last head page saves.
+    form->pgHead->SetActivePage(form->tbsHead2);
+    form->edTA017->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+}
+
+TEST_P(SingleFormTest, TitleClicksSortTheHeadUpDownAndUpAndNotWhileEditing)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    const AnsiString before = h->IndexFieldNames();
+    auto order = [&](const char* field) {
+        std::vector<std::string> v;
+        for (h->First(); !h->Eof(); h->Next())
+            v.push_back(h->FieldByName(field)->AsString().str());
+        return v;
+    };
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    EXPECT_TRUE(dm->IsIndexAscending(h));
+    std::vector<std::string> up = order("TA015");
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexName(), "TA015");
+    EXPECT_FALSE(dm->IsIndexAscending(h));
+    std::vector<std::string> down = order("TA015");
+    EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    // The selection column does not sort; another column starts ascending.
+    form->gdHeadTitleButtonClick(form->gdHead, "MultiSelected");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    form->gdHeadTitleButtonClick(form->gdHead, "TA016");
+    EXPECT_EQ(h->IndexFieldNames(), "TA016");
+    ASSERT_TRUE(form->DoEdit());
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA016");
+    EXPECT_TRUE(form->DoCancel(false));
+    // An empty request returns to the query's order.
+    dm->SortByField("");
+    EXPECT_EQ(h->IndexFieldNames(), dm->DefaultSort());
+    EXPECT_EQ(dm->SortField(), nullptr);
+    (void)before;
+}
+
+TEST_P(SingleFormTest, DecimalGroupsMatchWholeFieldNames)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    dm->SetDecimalGroupFields(2, "cdsMain:MAXQTY");
+    dm->SetDecimalGroupFields(4, "cdsMain:QTY");
+    EXPECT_EQ(dm->GetGroupDigits("QTY", 7), dm->GetDecimalGroupDigits(4));
+    EXPECT_EQ(dm->GetGroupDigits("MAXQTY", 7), dm->GetDecimalGroupDigits(2));
+    EXPECT_EQ(dm->GetGroupDigits("TY", 7), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SingleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
