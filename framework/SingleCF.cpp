@@ -825,7 +825,31 @@ void TfrmSingle::miTable2Excel2Click(TObject*)
 
 void TfrmSingle::miOptionsClick(TObject*)
 {
-    ::MessageDlg(VarToStr(ToUI(GB("本机尚未提供选项设置。"))), mtInformation, {mbOK}, 0);
+    TOwned<TfrmOptions> dlg = MakeOwned<TfrmOptions>(this);
+    if (dlg->ShowModal() != mrOk)
+        return;
+    FIsKeepOnAdd = dlg->GetKeepOnAdd();
+    FIsFocusPageOne = dlg->GetFocusPageOne();
+    // Switching the colour rules on takes effect at the next start.
+    if (FColorManage && !dlg->GetColorManage()) {
+        FColorButton->SetVisible(false);
+        FColorManage = false;
+        ArrangeToolButtons(ToolBar1);
+    }
+    TdmSingle* dm = SingleModule();
+    if (!dm)
+        return;
+    dm->FMoneyAutoZero = dlg->GetMoneyAutoZero();
+    dm->FMoneyThousand = dlg->GetMoneyThousand();
+    dm->FQuantityAutoZero = dlg->GetNumberAutoZero();
+    dm->FQuantityThousand = dlg->GetNumberThousand();
+    // Detached and attached again, the grids and edits show the new formats.
+    for (int i = 0; i < dm->ComponentCount(); ++i)
+        if (auto* source = dynamic_cast<TDataSource*>(dm->Components(i))) {
+            TDataSet* data = source->DataSet();
+            source->SetDataSet(nullptr);
+            source->SetDataSet(data);
+        }
 }
 
 void TfrmSingle::miSelectAllClick(TObject*)

@@ -5,6 +5,7 @@
 // calculator; the head's title sort.
 
 #include "framework/SingleCF.h"
+#include "framework/OptionsCF.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
@@ -17,7 +18,11 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Graphics.h"
+#include "controls/BtChkBox.h"
+#include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/Menus.h"
@@ -464,6 +469,75 @@ TEST_P(SingleFormTest, DecimalGroupsMatchWholeFieldNames)
     EXPECT_EQ(dm->GetGroupDigits("QTY", 7), dm->GetDecimalGroupDigits(4));
     EXPECT_EQ(dm->GetGroupDigits("MAXQTY", 7), dm->GetDecimalGroupDigits(2));
     EXPECT_EQ(dm->GetGroupDigits("TY", 7), 7);
+}
+
+TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    auto text = [&](const char* f) { return h->FieldByName(f)->AsString(); };
+    AnsiString condition;
+    ASSERT_TRUE(dm->GetKeyCondition(condition));
+    EXPECT_EQ(condition, "QMSTA.TA001 = '" + text("TA001") + "' and QMSTA.TA002 = '" + text("TA002")
+            + "' and QMSTA.TA003 = '" + text("TA003") + "' and QMSTA.TAC04 = '" + text("TAC04")
+            + "' and QMSTA.TA026 = '" + text("TA026") + "'");
+    // A new document's number is the one the save was given.
+    dm->SetAutoNumber(true);
+    EXPECT_EQ(dm->GetAutoNumberField(), "TA026");
+    EXPECT_FALSE(h->FieldByName("TA026")->Required());
+    form->FFormState = 2;
+    form->FNewDocNo = "O'1";
+    dm->FMainTable = "";
+    ASSERT_TRUE(dm->GetKeyCondition(condition));
+    EXPECT_NE(condition.Pos("TA026 = 'O''1'"), 0) << condition.str();
+    EXPECT_EQ(condition.Pos("QMSTA."), 0);
+    form->FFormState = 0;
+    dm->FMainTable = "QMSTA";
+    // Not while the head is being edited.
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_FALSE(dm->GetKeyCondition(condition));
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // Key titles are coloured by whole names only.
+    struct Case {
+        const char* field;
+        bool key;
+    };
+    for (const Case& c : {Case{"TA001", true}, Case{"TA026", true}, Case{"A001", false}, Case{"TA00", false}}) {
+        SCOPED_TRACE(c.field);
+        TOwned<TBrush> brush = MakeOwned<TBrush>();
+        brush->SetColor(clWhite);
+        TAlignment alignment = taLeftJustify;
+        form->gdHeadCalcTitleAttributes(form->gdHead, c.field, nullptr, brush.get(), alignment);
+        EXPECT_EQ(brush->Color() != clWhite, c.key);
+    }
+
+    // With detail rights configured but no second-level detail, the base
+    // answer stands.
+    form->Brokers->ServerData->SetValues("H11_KEY", "TD001");
+    EXPECT_TRUE(dm->CanModify());
+}
+
+TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEffect)
+{
+    form = Start();
+    form->Show();
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA001")->SetAsString("");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->DoSave(), EAbort);
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(form->DoCancel(false));
+
+    const bool keep = form->FIsKeepOnAdd;
+    ScriptedUser().ActOnForm<TfrmOptions>([](TfrmOptions* dlg) {
+        ScriptedUser().Click(dlg->chkKeepOnAdd);
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    form->miOptions->Click();
+    EXPECT_EQ(form->FIsKeepOnAdd, !keep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SingleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
