@@ -540,6 +540,31 @@ TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEf
     EXPECT_EQ(form->FIsKeepOnAdd, !keep);
 }
 
+TEST_P(SingleFormTest, TheSelectionColumnTogglesRowsAndADoubleClickElsewhereShowsTheFirstPage)
+{
+    form = Start();
+    form->Show();
+    TdmSingle* dm = form->SingleModule();
+    dm->SetMultiSelectVisible(true);
+    ASSERT_TRUE(dm->MultiSelectField()->Visible());
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->gdHead->SetSelectedField(dm->MultiSelectField());
+    WORD key = VK_SPACE;
+    form->gdHeadKeyDown(form->gdHead, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "Y");
+    form->gdHeadDblClick(form->gdHead);
+    EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "N");
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+    form->miSelectAllClick(nullptr);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), Head()->RecordCount());
+    form->miUnSelectAllClick(nullptr);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+    form->gdHead->SetSelectedField(Head()->FieldByName("TA015"));
+    form->gdHeadDblClick(form->gdHead);
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, SingleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 } // namespace
