@@ -1,0 +1,109 @@
+#pragma once
+// TdmSingle: the data module of a document that has a head only (and the
+// base of the master-detail module). On top of the base module it keeps
+// chosen head fields' values from the last saved document for the next new
+// one, numbers the last key field on the server's side, fills a new head
+// with the carried values, the values the host handed over and the per-user
+// default texts, reports each record the server refused, checks the data
+// rights of a second-level detail before a change, sorts the head by a
+// clicked title, offers a selection column and formats the local
+// currency's fields.
+//
+// Its owner is a TfrmSingle (or a descendant).
+//
+//   dm->SetCarryFields("TA003,TA010");
+//   dm->SetAutoNumber(true);              // the server numbers the last key
+
+#include "framework/BaseCD.h"
+
+#include "platform/db/DBClient.h"
+
+class TfrmSingle;
+
+class TdmSingle : public TdmBase {
+    KW_CLASS(TdmSingle, TdmBase)
+public:
+    void Create(TComponent* owner) override;
+
+    // Event handlers
+    void DataModuleCreate(TObject* Sender);
+    void DataModuleDestroy(TObject* Sender);
+    void cdsMainBeforeOpen(TDataSet* DataSet);
+    void cdsMainAfterScroll(TDataSet* DataSet);
+    void cdsMainReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+        TReconcileAction& Action);
+    void MultiSelectedGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+
+    // Overrides
+    void SetMainDefaults() override;
+    void SetKeyFields(const AnsiString& Fields) override;
+    bool CanModify() override;
+    bool ApplyDataSet(TDataSet* DataSet) override;
+    bool OpenData() override;
+
+    // Override points
+    virtual void SetAutoNumber(bool Value);
+    // Writes the host's launch values into the head.
+    virtual void ApplyDefaultValues();
+    virtual AnsiString GetAutoNumberField();
+    // The spreadsheet exports; False (after saying so) while this
+    // installation has no spreadsheet writer.
+    virtual bool ExportToXlsFile(TDataSet* DataSet, TComponent* Owner, bool Formatted);
+    // Called by the form's save for a new document before the head is
+    // applied; nothing here.
+    virtual void CopyKeysToBody() {}
+    virtual bool ExportToExcel(TDataSet* DataSet, TComponent* Owner, bool Formatted);
+    virtual bool ExportToExcelText(TDataSet* DataSet, TComponent* Owner, bool Formatted);
+    // Fetches packets until the server sends none, then goes to the first
+    // record.
+    virtual void FetchAll(TClientDataSet* DataSet);
+    // The decimals of the decimal group that lists FieldName (as a whole
+    // name), else Default.
+    virtual int GetGroupDigits(const AnsiString& FieldName, int Default);
+    virtual void ApplyLocalCurrencyFormats();
+
+    // Carried values
+    // A comma list of head fields to carry; an empty text keeps the list.
+    void SetCarryFields(const AnsiString& Fields);
+    void ClearCarryValues();
+    void SnapshotCarryValues();
+    // The carried fields and kept texts, "FIELD=text" (" " for none).
+    const TStringList* CarryFields() const { return FCarryFields; }
+
+    // Keys
+    void SaveKeyValues();
+    bool GetKeyCondition(AnsiString& Condition);
+
+    // Sorting: a title click; an empty name clears the sort.
+    void SortByField(const AnsiString& FieldName);
+    using TdmBase::SortByField;
+    TField* SortField() const { return FSortField; }
+    const AnsiString& DefaultSort() const { return FDefaultSort; }
+    void SetDefaultSort(const AnsiString& Sort) { FDefaultSort = Sort; }
+
+    void RefreshColors();
+    void SetMultiSelectVisible(bool Value);
+    TField* MultiSelectField() const { return FMultiSelectField; }
+
+    // The form as the single-table form, or nullptr.
+    TfrmSingle* SingleForm() const;
+
+    // Launch values: row 0 field names, row 1 values, column by column.
+    Variant FLaunchValues;
+
+private:
+    // Writes the launch values into the head; audit fields and read-only
+    // fields are left to the session and the server.
+    void WriteLaunchValues();
+    // Gives cdsMain fields of its own (the layout of its last opening) so
+    // that the selection column can stand beside them.
+    void AddSelectionColumn();
+
+    TStringList* FCarryFields = nullptr;
+    bool FAutoNumber = false;
+    int FKeyCount = 0;
+    TField* FSortField = nullptr;
+    AnsiString FDefaultSort;
+    TField* FMultiSelectField = nullptr;
+    bool FMultiSelectVisible = false;
+};

@@ -1,0 +1,158 @@
+#pragma once
+// TfrmSingle: the form of a document that has a head only (and the base of
+// the master-detail form). The head is shown on the pages of pgHead; the
+// last page is always the browse page with the head grid gdHead. It adds to
+// the base form the save command (F12), the host's launch modes after the
+// form is shown, keep-on-add, page keys (Ctrl+Tab, Ctrl+PgDn and back),
+// Enter through the controls to the next page and to the save on the last
+// control, the calculator on "+", "*" and "/" in number fields, print and
+// export commands, the user options and the head grid's title sort,
+// key-column colours and selection column.
+//
+// Its data module is a TdmSingle; descendants put their controls on the
+// head pages and make their data module (of their own class).
+//
+//   auto* ed = New<TDBEdit>(form); ed->SetParent(form->tbsHead1);
+
+#include "framework/BaseCF.h"
+#include "framework/SingleCD.h"
+
+class TExtPageControl;
+class TFDBGrid;
+class TPanel;
+class TPopupMenu;
+class TTabSheet;
+
+class TfrmSingle : public TfrmBase {
+    KW_CLASS(TfrmSingle, TfrmBase)
+public:
+    void Create(TComponent* owner) override;
+
+    // Event handlers
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormDestroy(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void FormResize(TObject* Sender);
+    void miOKClick(TObject* Sender);
+    void miCancelClick(TObject* Sender);
+    void miPrintClick(TObject* Sender);
+    void miPreviewClick(TObject* Sender);
+    void miTable2ExcelClick(TObject* Sender);
+    void miTable2Excel2Click(TObject* Sender);
+    void miCaclClick(TObject* Sender);
+    void btnCalcClick(TObject* Sender);
+    void miOptionsClick(TObject* Sender);
+    void miSelectAllClick(TObject* Sender);
+    void miUnSelectAllClick(TObject* Sender);
+    void pgHeadChanging(TObject* Sender, bool& AllowChange);
+    void gdHeadTitleButtonClick(TObject* Sender, const AnsiString& AFieldName);
+    void gdHeadCalcTitleAttributes(
+        TObject* Sender, const AnsiString& AFieldName, TFont* AFont, TBrush* ABrush, TAlignment& FTitleAlignment);
+    void gdHeadCalcTitleImage(TObject* Sender, TField* Field, TwwTitleImageAttributes& Attributes);
+    void gdHeadDblClick(TObject* Sender);
+    void gdHeadKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+
+    // Overrides
+    void AfterShow() override;
+    void SetupForm() override;
+    void ConnectData() override;
+    void InitSettings() override;
+    void ApplyUserSettings() override;
+    void UpdateCommands() override;
+    bool DoAdd(bool ClearCarry) override;
+    bool DoEdit() override;
+    bool DoQuery() override;
+    bool DoSave() override;
+    bool DoCancel(bool Confirm) override;
+    bool DoPrint() override;
+    bool KeepEditAfterSaveError() override { return false; }
+    bool CheckRequired(TDataSet* DataSet) override;
+    void ShowFormState(std::uint8_t State) override;
+    void AfterLoadLayout() override;
+    bool SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmSingle::StaticClass()); }
+
+    // Override points
+    virtual void pgHeadChange(TObject* Sender);
+    virtual TField* GetTableField(const AnsiString& TableName, const AnsiString& FieldName);
+    virtual void UpdateBatchCommands();
+    virtual void AfterQBESetup() {}
+    virtual bool DoAddWithParams(const Variant& Params);
+    virtual bool DoEditWithParams(const Variant& Params);
+
+    // One element per head key field: its text with every "'" doubled.
+    void GetKeyValues(Variant& Values);
+    // The next document number from the validator; "unknown" (after E
+    // 000033) when it cannot tell.
+    void GetNewDocNo(AnsiString& DocNo);
+    // The calculator on Control (every failure is ignored).
+    void Calculate(TWinControl* Control);
+    // The last control of each head page and of the last head page.
+    const TStringList* PageLastControls() const { return FPageLastControls; }
+    TWinControl* LastHeadControl() const { return FLastHeadControl; }
+
+    // The data module as the single-table module.
+    TdmSingle* SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
+
+    // Components
+    TPanel* pnlHead = nullptr;
+    TExtPageControl* pgHead = nullptr;
+    TTabSheet* tbsHead1 = nullptr;
+    TTabSheet* tbsUDF = nullptr;
+    TTabSheet* tbsBrowse = nullptr;
+    TFDBGrid* gdHead = nullptr;
+    TToolButton* btnOK = nullptr;
+    TToolButton* btnCancel = nullptr;
+    TToolButton* FColorButton = nullptr;
+    TToolButton* FCalcButton = nullptr;
+    TMenuItem* miPreview = nullptr;
+    TMenuItem* miPrint = nullptr;
+    TMenuItem* miVoucherFormats = nullptr;
+    TMenuItem* miOK = nullptr;
+    TMenuItem* miCancel = nullptr;
+    TMenuItem* miExport = nullptr;
+    TMenuItem* miTable2Excel = nullptr;
+    TMenuItem* miTable2Excel2 = nullptr;
+    TMenuItem* P1 = nullptr;
+    TMenuItem* miBBPrint = nullptr;
+    TMenuItem* miBBSelectAll = nullptr;
+    TMenuItem* miBBUnSelectAll = nullptr;
+    TMenuItem* miTools = nullptr;
+    TMenuItem* miCacl = nullptr;
+    TMenuItem* miOptions = nullptr;
+    TPopupMenu* popPrint = nullptr;
+    TMenuItem* miDirectPrint = nullptr;
+    TMenuItem* miPriewPrint = nullptr;
+    TMenuItem* miVoucherFormatsPrint = nullptr;
+    TPopupMenu* pmMultiSelect = nullptr;
+    TMenuItem* miSelectAll = nullptr;
+    TMenuItem* miUnSelectAll = nullptr;
+
+    // Fields
+    AnsiString FNewDocNo;
+    TWinControl* FEditFocusControl = nullptr;
+    TWinControl* FAddFocusControl = nullptr;
+    bool FAttachmentsEnabled = false;
+    bool FColorManage = false;
+    bool FConditionApplied = false;
+    bool FTitleSort = false;
+    bool FCloseAfterShow = false;
+
+private:
+    void BuildSingleLayout();
+    void ComputePageLastControls();
+    // The page after (or before) the active one for the page keys.
+    void NextPage(bool Forward);
+    // The head's number field that Control edits, or nullptr.
+    TField* NumberFieldOf(TWinControl* Control) const;
+    void ToggleSelection();
+    TMenuItem* AddSingleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
+        void (TfrmSingle::*click)(TObject*));
+
+    TStringList* FPageLastControls = nullptr;
+    TWinControl* FLastHeadControl = nullptr;
+    TTabSheet* FPreviousPage = nullptr;
+};

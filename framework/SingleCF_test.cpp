@@ -1,0 +1,570 @@
+// The single-table document form over the demo database, in-process and
+// through the daemon: adding, numbering, saving, editing, deleting and
+// querying documents; carried values and keep-on-add; a second writer's
+// reconcile report; the host's launch modes; page keys, Enter and the
+// calculator; the head's title sort.
+
+#include "framework/SingleCF.h"
+#include "framework/OptionsCF.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/Pickers.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Graphics.h"
+#include "controls/BtChkBox.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::Way;
+using appserver::testing::WayOf;
+
+// A head-only document over the inspection head: two pages of edits, the
+// last edit of the second page is the form's last head control.
+class TfrmTestSingle : public TfrmSingle {
+    KW_CLASS(TfrmTestSingle, TfrmSingle)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmTestSingle");
+        SetClientWidth(640);
+        SetClientHeight(400);
+        DataModule = DataModuleClass().Create(this);
+        tbsHead2 = New<TTabSheet>(this);
+        tbsHead2->SetName("tbsHead2");
+        tbsHead2->SetPageControl(pgHead);
+        tbsHead2->SetPageIndex(1);
+        edTA015 = Edit("edTA015", tbsHead1, 0);
+        edTA016 = Edit("edTA016", tbsHead1, 1);
+        edTA009 = Edit("edTA009", tbsHead2, 0);
+        edTA017 = Edit("edTA017", tbsHead2, 1);
+    }
+    TDBEdit* Edit(const char* name, TWinControl* parent, int order)
+    {
+        auto* e = New<TDBEdit>(this);
+        e->SetName(name);
+        e->SetParent(parent);
+        e->SetBounds(8, 8 + 30 * order, 120, 22);
+        e->SetTabOrder(order);
+        return e;
+    }
+    void SetupForm() override
+    {
+        for (TDBEdit* e : {edTA015, edTA016, edTA009, edTA017}) {
+            e->SetDataSource(SingleModule()->dsMain);
+            e->SetDataField(e->Name().SubString(3, 5));
+        }
+        inherited::SetupForm();
+    }
+    TTabSheet* tbsHead2 = nullptr;
+    TDBEdit* edTA015 = nullptr;
+    TDBEdit* edTA016 = nullptr;
+    TDBEdit* edTA009 = nullptr;
+    TDBEdit* edTA017 = nullptr;
+};
+
+class SingleFormTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+        std::string address = "127.0.0.1";
+        int port = 211;
+        if (WayOf(GetParam()) == Way::Daemon) {
+            address = "localhost";
+            port = world.RunningDaemon().Port();
+        }
+        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
+                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        for (TfrmTestSingle* f : {form, second})
+            if (f)
+                f->Free();
+    }
+    // The form as the host starts it; RunMode, ModeData and StartParam are
+    // set before it is shown.
+    TfrmTestSingle* Start(const char* user = "admin")
+    {
+        workcenter::TWorkCenterSettings s;
+        s.OpenDatabase = [this] { return world.Open(); };
+        s.Login.UserID = user;
+        s.Login.Password = appserver::testing::DemoPassword(user);
+        s.Login.CompanyID = "DEMO";
+        s.Login.Database = "DEMO";
+        centers.push_back(workcenter::CreateWorkCenter(s));
+        auto* f = New<TfrmTestSingle>(nullptr);
+        f->SetModulePath("/opt/varnel/libKWAT27C.so");
+        f->Brokers->HostObject = Variant(centers.back());
+        EXPECT_TRUE(f->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        return f;
+    }
+    TClientDataSet* Head(TfrmTestSingle* f = nullptr) const { return (f ? f : form)->SingleModule()->cdsMain; }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    // Fills the keys of a new document but its serial TA026, the last key.
+    void FillNewKeys(TfrmTestSingle* f, const AnsiString (&keys)[4])
+    {
+        TClientDataSet* h = Head(f);
+        const char* names[] = {"TA001", "TA002", "TA003", "TAC04"};
+        for (int i = 0; i < 4; ++i)
+            h->FieldByName(names[i])->SetAsString(keys[i]);
+    }
+    // Frees a form that closed itself (it freed on close).
+    void ProcessRelease(TfrmTestSingle*& f)
+    {
+        f = nullptr;
+        Application->ProcessMessages();
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
+    TfrmTestSingle* form = nullptr;
+    TfrmTestSingle* second = nullptr;
+};
+
+TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
+{
+    form = Start();
+    form->Show();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    ASSERT_FALSE(h->IsEmpty());
+    // The selection column stands first, hidden, beside the layout's fields.
+    ASSERT_NE(dm->MultiSelectField(), nullptr);
+    EXPECT_EQ(h->Fields().Fields(0)->FieldName(), "MultiSelected");
+    EXPECT_FALSE(dm->MultiSelectField()->Visible());
+    EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "N");
+    AnsiString keys[4];
+    const char* names[] = {"TA001", "TA002", "TA003", "TAC04"};
+    for (int i = 0; i < 4; ++i)
+        keys[i] = h->FieldByName(names[i])->AsString();
+    const std::int64_t before = Rows("SELECT COUNT(*) FROM QMSTA");
+
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
+    EXPECT_FALSE(form->tbsBrowse->TabVisible());
+    EXPECT_TRUE(form->btnOK->Enabled());
+    FillNewKeys(form, keys);
+    AnsiString number;
+    form->GetNewDocNo(number);
+    ASSERT_NE(number, "unknown");
+    ASSERT_FALSE(number.IsEmpty());
+    h->FieldByName("TA026")->SetAsString(number);
+    h->FieldByName("TA015")->SetAsString("single-1");
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_FALSE(form->FLastSaveFailed);
+    EXPECT_TRUE(form->tbsBrowse->TabVisible());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), before + 1);
+    const std::string where = " FROM QMSTA WHERE TA026 = '" + number.str() + "' AND TA001 = '" + keys[0].str()
+        + "' AND TA002 = '" + keys[1].str() + "' AND TA003 = '" + keys[2].str() + "' AND TAC04 = '" + keys[3].str() + "'";
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'single-1'"), 1);
+    // The next number follows the saved one.
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewKeys(form, keys);
+    AnsiString next;
+    form->GetNewDocNo(next);
+    EXPECT_EQ(StrToInt(next), StrToInt(number) + 1);
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // Query it back, edit it, save.
+    ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA026 = '" + number + "' AND QMSTA.TA001 = '" + keys[0] + "' AND QMSTA.TA002 = '" + keys[1] + "' AND QMSTA.TAC04 = '" + keys[3] + "'", ""));
+    ASSERT_EQ(h->RecordCount(), 1);
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_EQ(form->FFormState, 1);
+    h->FieldByName("TA015")->SetAsString("single-2");
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'single-2'"), 1);
+
+    // Delete it.
+    ScriptedUser().AnswerMessage(mbOK);
+    ASSERT_TRUE(form->DoDelete(true));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), before);
+}
+
+TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsItsInput)
+{
+    form = Start();
+    second = Start();
+    TClientDataSet* mine = Head();
+    TClientDataSet* theirs = Head(second);
+    ASSERT_FALSE(mine->IsEmpty());
+    ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
+        VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
+            mine->FieldByName("TA003")->Value(), mine->FieldByName("TAC04")->Value(),
+            mine->FieldByName("TA026")->Value()}),
+        {}));
+    const std::string where = " FROM QMSTA WHERE TA001 = '" + mine->FieldByName("TA001")->AsString().str()
+        + "' AND TA002 = '" + mine->FieldByName("TA002")->AsString().str() + "' AND TA003 = '"
+        + mine->FieldByName("TA003")->AsString().str() + "' AND TAC04 = '"
+        + mine->FieldByName("TAC04")->AsString().str() + "' AND TA026 = '"
+        + mine->FieldByName("TA026")->AsString().str() + "'";
+    ASSERT_TRUE(form->DoEdit());
+    ASSERT_TRUE(second->DoEdit());
+    mine->FieldByName("TA015")->SetAsString("first");
+    theirs->FieldByName("TA015")->SetAsString("second");
+    theirs->FieldByName("TA016")->SetAsString("sec2");
+    ASSERT_TRUE(form->DoSave());
+    // The second save is refused: the reconcile report, then the failed
+    // save; the second user's input stays in edit for another try.
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_FALSE(second->DoSave());
+    ASSERT_EQ(ScriptedUser().Shown().size(), 2u);
+    EXPECT_EQ(ScriptedUser().Shown()[0].Kind, "MessageDlg");
+    EXPECT_EQ(ScriptedUser().Shown()[0].Type, mtError);
+    EXPECT_TRUE(second->FLastSaveFailed);
+    EXPECT_EQ(second->FFormState, 1);
+    EXPECT_EQ(theirs->State(), dsEdit);
+    EXPECT_EQ(theirs->FieldByName("TA015")->AsString(), "second");
+    EXPECT_EQ(theirs->FieldByName("TA016")->AsString(), "sec2");
+    // Nothing of the refused save reached the database.
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'first'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA016 = 'sec2'"), 0);
+    // Dropping the edit and reading again shows the first writer's document.
+    EXPECT_TRUE(second->DoCancel(false));
+    ASSERT_TRUE(second->DoQuery());
+    ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
+        VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
+            mine->FieldByName("TA003")->Value(), mine->FieldByName("TAC04")->Value(),
+            mine->FieldByName("TA026")->Value()}),
+        {}));
+    EXPECT_EQ(Trim(theirs->FieldByName("TA015")->AsString()), "first");
+}
+
+TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    AnsiString keys[4];
+    const char* names[] = {"TA001", "TA002", "TA003", "TAC04"};
+    for (int i = 0; i < 4; ++i)
+        keys[i] = h->FieldByName(names[i])->AsString();
+    dm->SetCarryFields(" TA015 , TA016");
+    form->FIsKeepOnAdd = true;
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewKeys(form, keys);
+    AnsiString number;
+    form->GetNewDocNo(number);
+    h->FieldByName("TA026")->SetAsString(number);
+    h->FieldByName("TA015")->SetAsString("kept");
+    h->FieldByName("TA016")->Clear();
+    ASSERT_TRUE(form->DoSave());
+    // Keep-on-add: the next new document at once, with the carried texts.
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(h->State(), dsInsert);
+    EXPECT_EQ(h->FieldByName("TA015")->AsString(), "kept");
+    EXPECT_EQ(h->FieldByName("TA016")->AsString(), "");
+    EXPECT_EQ(dm->CarryFields()->Values("TA016"), " ");
+    EXPECT_TRUE(form->DoCancel(false));
+    // The add command clears them.
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(h->FieldByName("TA015")->AsString(), "");
+    EXPECT_TRUE(form->DoCancel(false));
+    // A changed stored document goes back to browse after its save.
+    ASSERT_TRUE(form->DoQuery());
+    ASSERT_TRUE(form->DoEdit());
+    h->FieldByName("TA017")->SetAsString("x");
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(form->FFormState, 0);
+}
+
+TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t mode;
+        bool withCondition;
+        std::uint8_t state;
+        bool rowsFiltered;
+    };
+    const Case cases[] = {
+        {"browse", 0, true, 0, true},
+        {"add", 1, false, 2, false},
+        {"edit", 3, true, 1, true},
+        {"print", 5, false, 0, false},
+        {"add with values", 7, false, 2, false},
+        {"edit with values", 8, true, 1, true},
+        {"import keeps the condition for itself", 11, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form = Start();
+        TClientDataSet* h = Head();
+        const int all = h->RecordCount();
+        const AnsiString first = h->FieldByName("TA001")->AsString();
+        form->RunMode = c.mode;
+        if (c.withCondition)
+            form->StartParam = "QMSTA.TA001 = '" + first + "'";
+        if (c.mode == 7 || c.mode == 8) {
+            Variant values = VarArrayCreate({0, 1, 0, 2}, varVariant);
+            values.PutElement(Variant("TA015"), {0, 0});
+            values.PutElement(Variant("from the host"), {1, 0});
+            values.PutElement(Variant("NOSUCH"), {0, 1});
+            values.PutElement(Variant("skipped"), {1, 1});
+            values.PutElement(Variant("CREATOR"), {0, 2});
+            values.PutElement(Variant("intruder"), {1, 2});
+            form->ModeData = values;
+        }
+        if (c.mode == 5)
+            ScriptedUser().AnswerMessage(mbOK);
+        form->Show();
+        EXPECT_TRUE(form->StartParam.IsEmpty());
+        EXPECT_EQ(form->FFormState, c.state);
+        if (c.rowsFiltered) {
+            EXPECT_LE(h->RecordCount(), all);
+            EXPECT_EQ(h->FieldByName("TA001")->AsString(), first);
+        }
+        if (c.mode == 7 || c.mode == 8) {
+            EXPECT_TRUE(form->FCloseAfterSave);
+            EXPECT_EQ(h->FieldByName("TA015")->AsString(), "from the host");
+            // The audit fields are the session's, whatever the host sends.
+            EXPECT_NE(h->FieldByName("CREATOR")->AsString(), "intruder");
+        }
+        if (c.mode == 8) {
+            ASSERT_TRUE(form->DoSave());
+            EXPECT_EQ(form->ResultCode, 1);
+            ProcessRelease(form);
+            continue;
+        }
+        if (form->FFormState != 0)
+            form->DoCancel(false);
+        form->Close();
+        EXPECT_EQ(form->ResultCode, c.mode == 7 ? 1 : 2);
+        ProcessRelease(form);
+    }
+}
+
+TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
+{
+    form = Start();
+    form->Show();
+    ASSERT_EQ(form->PageLastControls()->Count(), 2);
+    EXPECT_EQ(form->PageLastControls()->Strings(0), "edTA016");
+    EXPECT_EQ(form->LastHeadControl(), form->edTA017);
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_FALSE(form->tbsBrowse->TabVisible());
+    // Ctrl+Tab from the last head page wraps to the first without the
+    // browse page; Ctrl+Shift+Tab on the first goes to the last head page.
+    form->pgHead->SetActivePage(form->tbsHead2);
+    ScriptedUser().PressKey(VK_TAB, {ssCtrl});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
+    ScriptedUser().PressKey(VK_TAB, {ssCtrl, ssShift});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
+    ScriptedUser().PressKey(VK_NEXT, {ssCtrl});
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
+
+    // Enter on a page's last control goes to the next page.
+    form->edTA016->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
+
+    // "+" in a number field runs the calculator and is not typed.
+    form->edTA009->SetFocus();
+    TField* amount = Head()->FieldByName("TA009");
+    amount->SetAsFloat(2);
+    ScriptedUser().ActOnForm<workcenter::TfrmCalculator>([](workcenter::TfrmCalculator* calc) {
+        calc->edExpr->SetText("2+3");
+        calc->SetModalResult(mrOk);
+    });
+    ScriptedUser().TypeText("+");
+    EXPECT_DOUBLE_EQ(amount->AsFloat(), 5);
+    // In a text field "+" is typed.
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->edTA015->SetFocus();
+    Head()->FieldByName("TA015")->SetAsString("");
+    ScriptedUser().TypeText("+");
+    EXPECT_EQ(form->edTA015->Text(), "+");
+
+    // Enter on the last control of the last head page saves.
+    form->pgHead->SetActivePage(form->tbsHead2);
+    form->edTA017->SetFocus();
+    ScriptedUser().PressKey(VK_RETURN);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+}
+
+TEST_P(SingleFormTest, TitleClicksSortTheHeadUpDownAndUpAndNotWhileEditing)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    const AnsiString before = h->IndexFieldNames();
+    auto order = [&](const char* field) {
+        std::vector<std::string> v;
+        for (h->First(); !h->Eof(); h->Next())
+            v.push_back(h->FieldByName(field)->AsString().str());
+        return v;
+    };
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    EXPECT_TRUE(dm->IsIndexAscending(h));
+    std::vector<std::string> up = order("TA015");
+    EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexName(), "TA015");
+    EXPECT_FALSE(dm->IsIndexAscending(h));
+    std::vector<std::string> down = order("TA015");
+    EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    // The selection column does not sort; another column starts ascending.
+    form->gdHeadTitleButtonClick(form->gdHead, "MultiSelected");
+    EXPECT_EQ(h->IndexFieldNames(), "TA015");
+    form->gdHeadTitleButtonClick(form->gdHead, "TA016");
+    EXPECT_EQ(h->IndexFieldNames(), "TA016");
+    ASSERT_TRUE(form->DoEdit());
+    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(h->IndexFieldNames(), "TA016");
+    EXPECT_TRUE(form->DoCancel(false));
+    // An empty request returns to the query's order.
+    dm->SortByField("");
+    EXPECT_EQ(h->IndexFieldNames(), dm->DefaultSort());
+    EXPECT_EQ(dm->SortField(), nullptr);
+    (void)before;
+}
+
+TEST_P(SingleFormTest, DecimalGroupsMatchWholeFieldNames)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    dm->SetDecimalGroupFields(2, "cdsMain:MAXQTY");
+    dm->SetDecimalGroupFields(4, "cdsMain:QTY");
+    EXPECT_EQ(dm->GetGroupDigits("QTY", 7), dm->GetDecimalGroupDigits(4));
+    EXPECT_EQ(dm->GetGroupDigits("MAXQTY", 7), dm->GetDecimalGroupDigits(2));
+    EXPECT_EQ(dm->GetGroupDigits("TY", 7), 7);
+}
+
+TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)
+{
+    form = Start();
+    TdmSingle* dm = form->SingleModule();
+    TClientDataSet* h = Head();
+    auto text = [&](const char* f) { return h->FieldByName(f)->AsString(); };
+    AnsiString condition;
+    ASSERT_TRUE(dm->GetKeyCondition(condition));
+    EXPECT_EQ(condition, "QMSTA.TA001 = '" + text("TA001") + "' and QMSTA.TA002 = '" + text("TA002")
+            + "' and QMSTA.TA003 = '" + text("TA003") + "' and QMSTA.TAC04 = '" + text("TAC04")
+            + "' and QMSTA.TA026 = '" + text("TA026") + "'");
+    // A new document's number is the one the save was given.
+    dm->SetAutoNumber(true);
+    EXPECT_EQ(dm->GetAutoNumberField(), "TA026");
+    EXPECT_FALSE(h->FieldByName("TA026")->Required());
+    form->FFormState = 2;
+    form->FNewDocNo = "O'1";
+    dm->FMainTable = "";
+    ASSERT_TRUE(dm->GetKeyCondition(condition));
+    EXPECT_NE(condition.Pos("TA026 = 'O''1'"), 0) << condition.str();
+    EXPECT_EQ(condition.Pos("QMSTA."), 0);
+    form->FFormState = 0;
+    dm->FMainTable = "QMSTA";
+    // Not while the head is being edited.
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_FALSE(dm->GetKeyCondition(condition));
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // Key titles are coloured by whole names only.
+    struct Case {
+        const char* field;
+        bool key;
+    };
+    for (const Case& c : {Case{"TA001", true}, Case{"TA026", true}, Case{"A001", false}, Case{"TA00", false}}) {
+        SCOPED_TRACE(c.field);
+        TOwned<TBrush> brush = MakeOwned<TBrush>();
+        brush->SetColor(clWhite);
+        TAlignment alignment = taLeftJustify;
+        form->gdHeadCalcTitleAttributes(form->gdHead, c.field, nullptr, brush.get(), alignment);
+        EXPECT_EQ(brush->Color() != clWhite, c.key);
+    }
+
+    // With detail rights configured but no second-level detail, the base
+    // answer stands.
+    form->Brokers->ServerData->SetValues("H11_KEY", "TD001");
+    EXPECT_TRUE(dm->CanModify());
+}
+
+TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEffect)
+{
+    form = Start();
+    form->Show();
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA001")->SetAsString("");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->DoSave(), EAbort);
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(form->DoCancel(false));
+
+    const bool keep = form->FIsKeepOnAdd;
+    ScriptedUser().ActOnForm<TfrmOptions>([](TfrmOptions* dlg) {
+        ScriptedUser().Click(dlg->chkKeepOnAdd);
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    form->miOptions->Click();
+    EXPECT_EQ(form->FIsKeepOnAdd, !keep);
+}
+
+TEST_P(SingleFormTest, TheSelectionColumnTogglesRowsAndADoubleClickElsewhereShowsTheFirstPage)
+{
+    form = Start();
+    form->Show();
+    TdmSingle* dm = form->SingleModule();
+    dm->SetMultiSelectVisible(true);
+    ASSERT_TRUE(dm->MultiSelectField()->Visible());
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->gdHead->SetSelectedField(dm->MultiSelectField());
+    WORD key = VK_SPACE;
+    form->gdHeadKeyDown(form->gdHead, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "Y");
+    form->gdHeadDblClick(form->gdHead);
+    EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "N");
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+    form->miSelectAllClick(nullptr);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), Head()->RecordCount());
+    form->miUnSelectAllClick(nullptr);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+    form->gdHead->SetSelectedField(Head()->FieldByName("TA015"));
+    form->gdHeadDblClick(form->gdHead);
+    EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SingleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
