@@ -970,15 +970,24 @@ bool TQBEForm::LoadScheme(int Page, const AnsiString& Content)
         std::vector<std::string> parts = Split(rest, '\x03');
         parts.resize(4);
         Memo1->Lines()->SetText(FromDB(AnsiString(parts[0])));
-        if (!TrimStd(parts[1]).empty())
-            for (const std::string& item : Split(parts[1], '\x09')) {
-                if (item.empty())
-                    continue;
-                const std::size_t bs = item.find('\x08');
-                const AnsiString text = FromDB(AnsiString(item.substr(0, bs)));
-                const int at = ListBox2->Items()->Add(text);
-                ListBox2->SetChecked(at, bs != std::string::npos && TrimStd(item.substr(bs + 1)) == "1");
+        // Items hold a tab themselves: each is read up to its #8, then its
+        // mark up to the next #9.
+        const std::string& sort = parts[1];
+        std::size_t at = 0;
+        while (!TrimStd(sort.substr(at)).empty()) {
+            const std::size_t bs = sort.find('\x08', at);
+            const std::string text = sort.substr(at, bs == std::string::npos ? std::string::npos : bs - at);
+            std::string mark;
+            if (bs == std::string::npos)
+                at = sort.size();
+            else {
+                const std::size_t tab = sort.find('\x09', bs + 1);
+                mark = sort.substr(bs + 1, tab == std::string::npos ? std::string::npos : tab - bs - 1);
+                at = tab == std::string::npos ? sort.size() : tab + 1;
             }
+            const int index = ListBox2->Items()->Add(FromDB(AnsiString(text)));
+            ListBox2->SetChecked(index, TrimStd(mark) == "1");
+        }
         chkBody->SetChecked(parts[2] == "1");
         TabSheet3->SetTabVisible(chkBody->Checked());
         Memo2->Lines()->SetText(FromDB(AnsiString(parts[3])));
