@@ -19,6 +19,7 @@
 #include "platform/ui/stdctrls/RadioGroup.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -207,6 +208,8 @@ void TQBEForm::Create(TComponent* owner)
     SetClientWidth(620);
     SetClientHeight(420);
     FFieldNames = New<TStringList>();
+    FBodyFieldNames = New<TStringList>();
+    OnActivate = MakeEvent(this, &TQBEForm::FormActivate);
     FRecordInfos = New<TRecordInfoList>();
     FMessages = New<TStringList>();
     BuildLayout();
@@ -234,6 +237,7 @@ void TQBEForm::Create(TComponent* owner)
 void TQBEForm::Destroy()
 {
     FFieldNames->Free();
+    FBodyFieldNames->Free();
     FRecordInfos->Free();
     FMessages->Free();
     inherited::Destroy();
@@ -351,6 +355,30 @@ void TQBEForm::BuildLayout()
     place(chkBody, TabSheet2, 4, 172, 160, 17);
     chkBody->SetCaption(GB("含单身筛选条件"));
     chkBody->SetVisible(false);
+    chkBody->OnClick = MakeEvent(this, &TQBEForm::chkBodyClick);
+    cboField2 = New<TComboBox>(this);
+    cboField2->SetName("cboField2");
+    place(cboField2, TabSheet3, 4, 4, 160, 21);
+    cboField2->SetStyle(csDropDownList);
+    CbOperator2 = New<TComboBox>(this);
+    CbOperator2->SetName("CbOperator2");
+    place(CbOperator2, TabSheet3, 168, 4, 90, 21);
+    CbOperator2->SetStyle(csDropDownList);
+    for (const char* t : kAdvancedOperatorTexts)
+        CbOperator2->Items()->Add(GB(t));
+    CbOperator2->SetItemIndex(0);
+    cboValue2 = New<TComboBox>(this);
+    cboValue2->SetName("cboValue2");
+    place(cboValue2, TabSheet3, 262, 4, 120, 21);
+    button(BbAssign2, "BbAssign2", "添加(&A)", TabSheet3, 386, 4, &TQBEForm::BbAssign2Click);
+    button(BBClear2, "BBClear2", "清除(&L)", TabSheet3, 386, 30, &TQBEForm::BBClear2Click);
+    rgLogic2 = New<TRadioGroup>(this);
+    rgLogic2->SetName("rgLogic2");
+    place(rgLogic2, TabSheet3, 4, 30, 160, 36);
+    rgLogic2->SetCaption(GB("条件关系"));
+    rgLogic2->SetColumns(2);
+    rgLogic2->Items()->SetText("AND\r\nOR");
+    rgLogic2->SetItemIndex(0);
     Memo2 = New<TMemo>(this);
     Memo2->SetName("Memo2");
     place(Memo2, TabSheet3, 4, 70, 440, 100);
@@ -396,15 +424,36 @@ void TQBEForm::Setup(TDataSet* DataSet, const AnsiString& Alias, const AnsiStrin
 
 void TQBEForm::BuildFieldLists()
 {
-    FFieldNames->Clear();
-    cboField->Items()->Clear();
-    ListBox1->Items()->Clear();
-    if (!FDataSet || !FDataSet->Active())
+    BuildLists(FDataSet, FFieldExpressions, FFieldNames, cboField, ListBox1, false);
+    if (cboField->Items()->Count() > 0) {
+        cboField->SetItemIndex(0);
+        cboFieldChange(cboField);
+    }
+}
+
+void TQBEForm::BuildBodyFieldLists()
+{
+    BuildLists(FBodyDataSet, FBodyFieldExpressions, FBodyFieldNames, cboField2, nullptr, true);
+    if (cboField2->Items()->Count() > 0) {
+        cboField2->SetItemIndex(0);
+        cboValue2->SetText("");
+    }
+}
+
+void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
+    TListBox* SortList, bool Body)
+{
+    Names->Clear();
+    Fields->Items()->Clear();
+    if (SortList)
+        SortList->Items()->Clear();
+    if (!DataSet || !DataSet->Active())
         return;
-    const std::vector<std::string> select = SelectItems(FFieldExpressions.str());
+    const std::vector<std::string> select = SelectItems(Expressions.str());
+    const bool attach = (Body ? FBodyTable : FAlias) == "ATTACH";
     std::vector<std::string> items, audit, auditNames;
-    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
-        TField* f = FDataSet->Fields().Fields(i);
+    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+        TField* f = DataSet->Fields().Fields(i);
         if (f->FieldKind() != fkData)
             continue;
         const std::string name = f->FieldName().str();
@@ -414,36 +463,77 @@ void TQBEForm::BuildFieldLists()
             auditNames.push_back(name);
             continue;
         }
-        if (!f->Visible())
+        bool numbered = LastTwoArePositive(name);
+        if (Body && !numbered && name.size() >= 3) {
+            int n = 0;
+            numbered = TryStrToInt(AnsiString(name.substr(name.size() - 3)), n) && n >= 1;
+        }
+        // On an attachment body every data field counts, shown or not.
+        if (!f->Visible() && !(Body && attach))
             continue;
-        if (LastTwoArePositive(name)) {
+        if (numbered || (Body && attach)) {
             items.push_back(LabelItem(label, name));
-            FFieldNames->Add(name);
+            Names->Add(AnsiString(name));
             continue;
         }
         if (select.empty())
             continue;
         std::string column = name;
+        bool skip = false;
         for (const std::string& item : select)
             if (item.find(name) != std::string::npos) {
+                if (Body && item.find("SELECT") != std::string::npos) {
+                    skip = true;
+                    break;
+                }
                 std::size_t at = item.find(" " + name);
                 column = at == std::string::npos ? item : item.substr(0, at);
                 break;
             }
+        if (skip)
+            continue;
         items.push_back(LabelItem(label, column));
-        FFieldNames->Add(name);
+        Names->Add(AnsiString(name));
     }
     for (const std::string& n : auditNames)
-        FFieldNames->Add(n);
+        Names->Add(AnsiString(n));
     items.insert(items.end(), audit.begin(), audit.end());
     for (const std::string& item : items) {
-        cboField->Items()->Add(item);
-        ListBox1->Items()->Add(item);
+        Fields->Items()->Add(AnsiString(item));
+        if (SortList)
+            SortList->Items()->Add(AnsiString(item));
     }
-    if (!items.empty()) {
-        cboField->SetItemIndex(0);
-        cboFieldChange(cboField);
+}
+
+void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, const AnsiString& BodyKeyFields,
+    const AnsiString& BodyFieldExpressions, const AnsiString& Join)
+{
+    FBodyDataSet = BodyDataSet;
+    FBodyTable = BodyTable;
+    FBodyKeyFields = BodyKeyFields;
+    FHasBody = true;
+    FBodyFieldExpressions = Trim(BodyFieldExpressions);
+    if (!Trim(Join).IsEmpty())
+        FBodyJoin = Join;
+    chkBody->SetVisible(Panel2->Visible());
+    BuildBodyFieldLists();
+}
+
+void TQBEForm::FormActivate(TObject*)
+{
+    // The body filter starts switched off at every showing.
+    if (chkBody->Visible()) {
+        if (ExtPageControl1->ActivePage() == TabSheet3)
+            ExtPageControl1->SetActivePage(TabSheet2);
+        TabSheet3->SetTabVisible(false);
+        chkBody->SetChecked(false);
     }
+}
+
+void TQBEForm::chkBodyClick(TObject*)
+{
+    TabSheet3->SetTabVisible(chkBody->Checked());
+    ExtPageControl1->SetActivePage(chkBody->Checked() ? TabSheet3 : TabSheet2);
 }
 
 void TQBEForm::FillRecordInfos()
@@ -665,8 +755,14 @@ void TQBEForm::DoCondition()
         FWhereWithBody = FWhere;
         return;
     }
-    FWhere = Trim(Memo1->Lines()->Text());
-    FWhereWithBody = FWhere;
+    if (chkBody->Checked()) {
+        FWhere = Trim(Memo1->Lines()->Text());
+        FBodyWhere = Trim(Memo2->Lines()->Text());
+        FWhereWithBody = FWhere;
+        if (!FBodyWhere.IsEmpty())
+            FWhereWithBody = AnsiString(BodyCondition());
+    } else
+        FWhere = Memo1->Lines()->Text();
     std::string order;
     for (int i = 0; i < ListBox2->Items()->Count(); ++i) {
         std::string column = TrimStd(AfterTab(ListBox2->Items()->Strings(i).str()));
@@ -679,23 +775,55 @@ void TQBEForm::DoCondition()
     FOrderBy = AnsiString(order);
 }
 
+std::string TQBEForm::BodyCondition() const
+{
+    const std::vector<std::string> keys = Split(FKeyFields.str(), ',');
+    const std::vector<std::string> bodyKeys = Split(FBodyKeyFields.str(), ',');
+    const std::string headDot = FAlias.IsEmpty() ? "" : ".";
+    const std::string bodyDot = FBodyTable.IsEmpty() ? "" : ".";
+    std::string links;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        links += " (" + FAlias.str() + headDot + TrimStd(keys[i]) + "=" + FBodyTable.str() + bodyDot
+            + (i < bodyKeys.size() ? TrimStd(bodyKeys[i]) : std::string()) + ")" + " and ";
+    std::string prefix;
+    if (auto* f = dynamic_cast<TfrmRadical*>(Owner()); f && !f->OmitDatabasePrefix) {
+        // The database name goes into the text as a name: anything but a
+        // plain identifier is left out.
+        const std::string db = f->DatabaseID.str();
+        bool plain = !db.empty();
+        for (char c : db)
+            plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (plain)
+            prefix = db + "..";
+    }
+    const std::string sub = " select count(*) FROM " + prefix + FBodyTable.str() + " " + FBodyTable.str()
+        + FBodyJoin.str() + " where " + links + " ( " + FBodyWhere.str() + " ) ";
+    return (FWhere.IsEmpty() ? std::string() : "(" + FWhere.str() + ")" + " and ") + " (" + sub + ") > 0 ";
+}
+
+AnsiString TQBEForm::GetWhere() const
+{
+    // The general page never has the body part.
+    if (ExtPageControl1->ActivePage() != TabSheet1 && chkBody->Checked())
+        return FWhereWithBody;
+    return FWhere;
+}
+
 bool TQBEForm::Execute(AnsiString& Where, AnsiString& OrderBy)
 {
     if (ShowModal() != mrOk)
         return false;
     OrderBy = Trim(FOrderBy).IsEmpty() ? FKeyFields : FOrderBy;
-    Where = QvConverter->FromUI(FWhere).AsString();
+    Where = QvConverter->FromUI(GetWhere()).AsString();
     return true;
 }
 
 void TQBEForm::GetCondition(AnsiString& Where, AnsiString& OrderBy)
 {
     DoCondition();
-    Where = QvConverter->FromUI(FWhere).AsString();
+    Where = QvConverter->FromUI(GetWhere()).AsString();
     OrderBy = FOrderBy;
 }
-
-AnsiString TQBEForm::GetWhere() const { return FWhere; }
 
 int TQBEForm::GetTopRows() const { return StrToIntDef(Trim(cbTopRow->Text()), 500); }
 
@@ -718,23 +846,35 @@ void TQBEForm::BBOKClick(TObject*) { DoCondition(); }
 
 void TQBEForm::cboFieldChange(TObject*) { cboValue->SetText(""); }
 
-void TQBEForm::BbAssignClick(TObject*)
+void TQBEForm::BbAssignClick(TObject*) { AddTerm(false); }
+void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
+
+void TQBEForm::AddTerm(bool Body)
 {
-    const std::string value = cboValue->Text().str();
+    TComboBox* fields = Body ? cboField2 : cboField;
+    TComboBox* values = Body ? cboValue2 : cboValue;
+    TComboBox* ops = Body ? CbOperator2 : CbOperator;
+    TStringList* names = Body ? FBodyFieldNames : FFieldNames;
+    TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
+    const AnsiString alias = Body ? FBodyTable : FAlias;
+    const AnsiString expressions = Body ? FBodyFieldExpressions : FFieldExpressions;
+    TMemo* memo = Body ? Memo2 : Memo1;
+    TRadioGroup* logic = Body ? rgLogic2 : rgLogic;
+    const std::string value = values->Text().str();
     if (value.empty()) {
         ShowError(0);
         return;
     }
-    const int index = cboField->ItemIndex();
-    if (index < 0 || index >= FFieldNames->Count() || !FDataSet)
+    const int index = fields->ItemIndex();
+    if (index < 0 || index >= names->Count() || !dataSet)
         return;
-    const std::string name = FFieldNames->Strings(index).str();
-    const std::string column = AfterTab(cboField->Items()->Strings(index).str());
-    TField* field = FDataSet->FindField(AnsiString(name));
+    const std::string name = names->Strings(index).str();
+    const std::string column = AfterTab(fields->Items()->Strings(index).str());
+    TField* field = dataSet->FindField(AnsiString(name));
     const bool numeric = field && (field->DataType() == ftSmallint || field->DataType() == ftInteger
                                       || field->DataType() == ftWord || field->DataType() == ftFloat
                                       || field->DataType() == ftBytes);
-    const int op = CbOperator->ItemIndex() < 0 ? 0 : CbOperator->ItemIndex();
+    const int op = ops->ItemIndex() < 0 ? 0 : ops->ItemIndex();
     std::string opText, v;
     if (op < 6) {
         opText = kAdvancedOperators[op];
@@ -745,8 +885,8 @@ void TQBEForm::BbAssignClick(TObject*)
         opText = "like";
         v = Quoted(op == 6 ? value + "%" : op == 7 ? "%" + value : "%" + value + "%");
     }
-    const bool qualified = TdmBase::FindWholeWord(AnsiString(column), FFieldExpressions) == 0;
-    const std::string dot = FAlias.IsEmpty() ? "" : ".";
+    const bool qualified = TdmBase::FindWholeWord(AnsiString(column), expressions) == 0;
+    const std::string dot = alias.IsEmpty() ? "" : ".";
     std::string term;
     if (!qualified)
         term = "(" + column + " " + opText + " " + v + ")";
@@ -754,16 +894,17 @@ void TQBEForm::BbAssignClick(TObject*)
         auto* f = dynamic_cast<TfrmRadical*>(Owner());
         if (f && f->SQLType != 0)
             return;
-        term = "(SUBSTRING(" + FAlias.str() + dot + name + " ,1,8 ) " + opText + " " + v + ")";
+        term = "(SUBSTRING(" + alias.str() + dot + name + " ,1,8 ) " + opText + " " + v + ")";
     } else
-        term = "(" + FAlias.str() + dot + name + " " + opText + " " + v + ")";
-    if (Memo1->Lines()->Count() > 0)
-        Memo1->Lines()->Add(AnsiString("  " + std::string(rgLogic->ItemIndex() == 1 ? "OR" : "AND") + " " + term));
+        term = "(" + alias.str() + dot + name + " " + opText + " " + v + ")";
+    if (memo->Lines()->Count() > 0)
+        memo->Lines()->Add(AnsiString("  " + std::string(logic->ItemIndex() == 1 ? "OR" : "AND") + " " + term));
     else
-        Memo1->Lines()->Add(AnsiString(term));
+        memo->Lines()->Add(AnsiString(term));
 }
 
 void TQBEForm::BBClearClick(TObject*) { Memo1->Lines()->Clear(); }
+void TQBEForm::BBClear2Click(TObject*) { Memo2->Lines()->Clear(); }
 
 void TQBEForm::ListBox1DblClick(TObject*)
 {
@@ -1144,10 +1285,10 @@ bool TQBEForm::SchemeExists(const AnsiString& Name)
     if (f && f->Brokers) {
         Variant row;
         try {
-            return f->Brokers->CheckValue("DOCUS", "01", VarArrayOf({ToDB(Name), UserID(), ProgramID()}), row);
+            return f->Brokers->CheckValue("DOCUS", "01", VarArrayOf({ToDB(Trim(Name)), UserID(), ProgramID()}), row);
         } catch (const Exception&) {
             // The validator cannot tell: the list the server delivered can.
         }
     }
-    return NameTaken(Name, nullptr);
+    return NameTaken(Trim(Name), nullptr);
 }

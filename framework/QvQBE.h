@@ -85,6 +85,10 @@ public:
     // Operations of the document forms
     void Setup(TDataSet* DataSet, const AnsiString& Alias, const AnsiString& KeyFields,
         const AnsiString& FieldExpressions, bool HideTopRows);
+    // The body part of master-detail forms: the head condition then needs
+    // at least one body row that meets the body condition.
+    void SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, const AnsiString& BodyKeyFields,
+        const AnsiString& BodyFieldExpressions, const AnsiString& Join);
     bool Execute(AnsiString& Where, AnsiString& OrderBy);
     void GetCondition(AnsiString& Where, AnsiString& OrderBy);
     AnsiString GetWhere() const;
@@ -115,8 +119,12 @@ public:
 
     // Event handlers
     void BBOKClick(TObject* Sender);
+    void FormActivate(TObject* Sender);
     void BbAssignClick(TObject* Sender);
+    void BbAssign2Click(TObject* Sender);
     void BBClearClick(TObject* Sender);
+    void BBClear2Click(TObject* Sender);
+    void chkBodyClick(TObject* Sender);
     void cboFieldChange(TObject* Sender);
     void ListBox1DblClick(TObject* Sender);
     void ListBox2DblClick(TObject* Sender);
@@ -150,6 +158,12 @@ public:
     TButton* SpeedButton1 = nullptr;
     TButton* SpeedButton2 = nullptr;
     TCheckBox* chkBody = nullptr;
+    TComboBox* cboField2 = nullptr;
+    TComboBox* CbOperator2 = nullptr;
+    TComboBox* cboValue2 = nullptr;
+    TButton* BbAssign2 = nullptr;
+    TButton* BBClear2 = nullptr;
+    TRadioGroup* rgLogic2 = nullptr;
     TMemo* Memo2 = nullptr;
     TBitBtn* BBOK = nullptr;
     TBitBtn* BBCancel = nullptr;
@@ -164,6 +178,14 @@ public:
     AnsiString FWhereWithBody;
     AnsiString FFieldExpressions;
     TRecordInfoList* FRecordInfos = nullptr;
+    TDataSet* FBodyDataSet = nullptr;
+    AnsiString FBodyTable;
+    AnsiString FBodyKeyFields;
+    TStringList* FBodyFieldNames = nullptr;
+    AnsiString FBodyWhere;
+    AnsiString FBodyFieldExpressions;
+    AnsiString FBodyJoin;
+    bool FHasBody = false;
     // The operator table: display texts and codes, in order.
     std::vector<std::pair<AnsiString, AnsiString>> FOperators;
     // The dialog's message lines (language text "moMsgLngLines").
@@ -175,6 +197,13 @@ public:
 private:
     void BuildLayout();
     void BuildFieldLists();
+    void BuildBodyFieldLists();
+    void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
+        TListBox* SortList, bool Body);
+    // Adds the chosen term to the head or the body condition.
+    void AddTerm(bool Body);
+    // The head condition with the body's count sub-query.
+    std::string BodyCondition() const;
     void FillRecordInfos();
     void FillGridFields();
     // Message line Index, empty when the language file has none.

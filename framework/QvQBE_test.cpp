@@ -40,6 +40,25 @@ using appserver::SqlResult;
 using appserver::SqlRow;
 using appserver::SqlValue;
 
+class TdmQueryDoc : public TdmBase {
+    KW_CLASS(TdmQueryDoc, TdmBase)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsBody1 = New<TClientDataSet>(this);
+        cdsBody1->SetName("cdsBody1");
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        cdsBody1->SetDataSetField(static_cast<TDataSetField*>(cdsMain->FieldByName("qryBody")));
+        cdsBody1->Open();
+        return opened;
+    }
+    TClientDataSet* cdsBody1 = nullptr;
+};
+
 class TfrmQueryDoc : public TfrmBase {
     KW_CLASS(TfrmQueryDoc, TfrmBase)
 public:
@@ -49,6 +68,7 @@ public:
         SetName("frmQueryDoc");
         DataModule = DataModuleClass().Create(this);
     }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmQueryDoc::StaticClass()); }
     bool DoSave() override { return true; }
 };
 
@@ -381,6 +401,55 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
     EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), "second");
     EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
+}
+
+TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
+{
+    Start();
+    TQBEForm* d = Qbe();
+    ASSERT_NE(d, nullptr);
+    auto* dm = static_cast<TdmQueryDoc*>(form->DataModule);
+    d->SetupBody(dm->cdsBody1, "QMSTB", "TB001,TB002,TB003,TBC01,TB014", "", "");
+    ASSERT_TRUE(d->chkBody->Visible());
+    auto bodyTerm = [](TQBEForm* q, const char* head, const char* item) {
+        q->ExtPageControl1->SetActivePage(q->TabSheet2);
+        q->BBClearClick(nullptr);
+        if (head) {
+            q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
+            q->CbOperator->SetItemIndex(0);
+            q->cboValue->SetText(head);
+            q->BbAssignClick(nullptr);
+        }
+        q->chkBody->SetChecked(true);
+        q->BBClear2Click(nullptr);
+        q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
+        q->CbOperator2->SetItemIndex(0);
+        q->cboValue2->SetText(item);
+        q->BbAssign2Click(nullptr);
+    };
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, nullptr, "Q005"); }));
+    const std::string links = " (QMSTA.TA001=QMSTB.TB001) and  (QMSTA.TA002=QMSTB.TB002) and  (QMSTA.TA003=QMSTB.TB003) "
+                              "and  (QMSTA.TAC04=QMSTB.TBC01) and  (QMSTA.TA026=QMSTB.TB014) and ";
+    EXPECT_EQ(d->GetWhere().str(), " ( select count(*) FROM " + form->DatabaseID.str() + "..QMSTB QMSTB where " + links
+            + " ( (QMSTB.TB004 = 'Q005') ) ) > 0 ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
+    // With a head condition too, and without the database prefix.
+    form->OmitDatabasePrefix = true;
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, "20240001", "Q001"); }));
+    EXPECT_EQ(d->GetWhere().str(), "((QMSTA.TA002 = '20240001')) and  ( select count(*) FROM QMSTB QMSTB where " + links
+            + " ( (QMSTB.TB004 = 'Q001') ) ) > 0 ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, "20240001", "Q005"); }));
+    EXPECT_TRUE(Keys().empty());
+    // The general page reads the grid even with the body filter left on.
+    ASSERT_TRUE(Query([&](TQBEForm* q) {
+        bodyTerm(q, nullptr, "Q005");
+        q->ExtPageControl1->SetActivePage(q->TabSheet1);
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA002"), "等于", "20240001");
+    }));
+    EXPECT_EQ(d->GetWhere().str(), " (QMSTA.TA002 = '20240001' ) ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QueryFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
