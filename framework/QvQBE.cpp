@@ -687,9 +687,7 @@ AnsiString TQBEForm::GridRowToSQL(int Row) const
             type = f->DateType;
             sep = f->DateSeparator;
         }
-        // A value already in the stored form is taken as it stands.
-        std::string v = TrimStd(value);
-        value = v.size() == 8 && InvariantNumber(v) == v ? v : DateTextToSQL(AnsiString(value), type, sep).str();
+        value = DateTextToSQL(AnsiString(value), type, sep).str();
     }
     if (TrimStd(value).empty())
         return AnsiString();

@@ -186,6 +186,10 @@ protected:
 TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOperators)
 {
     Start();
+    // A date field shown in the company layout (here the Republic's years).
+    Head()->FieldByName("TA004")->OnGetText = MakeEvent(form->DataModule, &TdmRadical::DateFieldGetText);
+    form->DateType = 4;
+    form->DateSeparator = "/";
     TQBEForm* d = Qbe();
     ASSERT_NE(d, nullptr);
     // The first key field fills the first row at setup.
@@ -211,6 +215,9 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
         {"TA002", "= 1 or 1=1 --", "x", "AND", ""},
         {"TA002", "等于", "x", "; drop table QMSTA", "QMSTA.TA002 = 'x' AND"},
         {"TA002", "等于", "", "AND", ""},
+        {"TA004", "大于或等于", "113/1/11", "AND", "QMSTA.TA004 >= '20240111' AND"},
+        {"TA004", "等于", "113/1", "AND", ""},
+        {"TA004", "等于", "20240111", "AND", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op + std::string(" ") + c.value);
@@ -227,6 +234,11 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
     EXPECT_EQ(d->GridToSQL().str(), " (QMSTA.TA002 = 'A1' ) AND (QMSTA.TA008 > 5) ");
     ClearGrid(d);
     EXPECT_EQ(d->GridToSQL().str(), "");
+    ASSERT_TRUE(Query([this](TQBEForm* q) {
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA004"), "大于或等于", "113/1/11");
+    }));
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
 
     struct DateCase {
         const char* text;
