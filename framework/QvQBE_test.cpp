@@ -240,6 +240,13 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
     }));
     EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
 
+    // The row limit: a number not in the list is put first; no number is 500.
+    d->SetTopRows(300);
+    EXPECT_EQ(d->cbTopRow->Items()->Strings(0), "300");
+    EXPECT_EQ(d->GetTopRows(), 300);
+    d->cbTopRow->SetText("x");
+    EXPECT_EQ(d->GetTopRows(), 500);
+
     struct DateCase {
         const char* text;
         int type;
@@ -398,6 +405,12 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     AnsiString where, order;
     d->GetCondition(where, order);
     EXPECT_EQ(where.str(), " (QMSTA.TA002 = '20240002' ) ");
+    // A part with fewer than four lines: the missing cells are empty.
+    ASSERT_TRUE(d->LoadScheme(0, AnsiString("200\x07" + Label("TA002").str() + "\r\n" + GB("等于").str() + "\x08")));
+    EXPECT_EQ(d->GetTopRows(), 200);
+    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA002"));
+    EXPECT_EQ(d->sg1->Cells(1, 1), GB("等于"));
+    EXPECT_EQ(d->sg1->Cells(2, 1), "");
     // The advanced content loads back as it was saved.
     ASSERT_TRUE(d->LoadScheme(1, advanced));
     EXPECT_EQ(d->SchemeContent(), advanced);
