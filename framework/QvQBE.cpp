@@ -12,6 +12,7 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/CheckLst.h"
@@ -1207,6 +1208,13 @@ void TQBEForm::lstConditionEdited(TObject*, TListItem* Item, AnsiString& S)
         cds->FieldByName("NCONDITION")->SetAsString(ToDB(S));
         cds->Post();
     }
+    // The owner's menu of schemes follows without being rebuilt.
+    if (auto* menu = Owner() ? dynamic_cast<TMenu*>(Owner()->FindComponent("mnCondition")) : nullptr)
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (TMenuItem* mi = menu->Items()->Items(i); mi->Caption() == old) {
+                mi->SetCaption(S);
+                break;
+            }
 }
 
 // ---------------------------------------------------------------------------

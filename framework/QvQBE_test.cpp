@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "controls/ExtPage.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
@@ -389,9 +390,18 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
         d->lstConditionEdited(d->lstCondition, mine, s);
         EXPECT_EQ(s, GB("我的方案"));
     }
+    auto* menu = New<TPopupMenu>(form);
+    menu->SetName("mnCondition");
+    for (const AnsiString& caption : {AnsiString("second"), GB("我的方案")}) {
+        auto* mi = New<TMenuItem>(menu);
+        mi->SetCaption(caption);
+        menu->Items()->Add(mi);
+    }
     AnsiString s = "renamed";
     d->lstConditionEdited(d->lstCondition, mine, s);
     EXPECT_EQ(s, "renamed");
+    EXPECT_EQ(menu->Items()->Items(1)->Caption(), "renamed");
+    EXPECT_EQ(menu->Items()->Items(0)->Caption(), "second");
     mine->SetCaption(s);
     EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
 
