@@ -4,6 +4,7 @@
 // name; saved schemes are saved, renamed, opened and deleted on the server.
 
 #include "framework/QvQBE.h"
+#include "framework/DocuConditionCF.h"
 #include "framework/BaseCF.h"
 
 #include "host/Brokers.h"
