@@ -277,9 +277,10 @@ void TQBEForm::BuildLayout()
     button(btnInsert, "btnInsert", "保存(&N)", pnlCondition, 2, 2, &TQBEForm::btnInsertClick);
     button(btnOpen, "btnOpen", "开启(&O)", pnlCondition, 54, 2, &TQBEForm::btnOpenClick);
     button(btnDelete, "btnDelete", "删除(&D)", pnlCondition, 106, 2, &TQBEForm::btnDeleteClick);
+    button(ToolButton1, "ToolButton1", "ViewIcon", pnlCondition, 2, 312, &TQBEForm::ToolButton1Click);
     lstCondition = New<TListView>(this);
     lstCondition->SetName("lstCondition");
-    place(lstCondition, pnlCondition, 2, 30, 156, 300);
+    place(lstCondition, pnlCondition, 2, 30, 156, 278);
     lstCondition->OnEdited = MakeEvent(this, &TQBEForm::lstConditionEdited);
     lstCondition->OnDblClick = MakeEvent(this, &TQBEForm::btnOpenClick);
 
@@ -1136,6 +1137,31 @@ bool TQBEForm::LoadScheme(int Page, const AnsiString& Content)
         return true;
     } catch (const Exception&) {
         return false;
+    }
+}
+
+void TQBEForm::SetViewStyle(TViewStyle Style)
+{
+    lstCondition->Items()->BeginUpdate();
+    lstCondition->SetViewStyle(Style);
+    lstCondition->Items()->EndUpdate();
+}
+
+void TQBEForm::ViewIconExecute(TObject*) { SetViewStyle(vsIcon); }
+void TQBEForm::ViewSmallIconExecute(TObject*) { SetViewStyle(vsSmallIcon); }
+void TQBEForm::ViewListExecute(TObject*) { SetViewStyle(vsList); }
+void TQBEForm::ViewReportExecute(TObject*) { SetViewStyle(vsReport); }
+
+void TQBEForm::ToolButton1Click(TObject*)
+{
+    // Each click shows the next style: large icons, small icons, list,
+    // report, and round again.
+    FViewTag = (FViewTag + 1) % 4;
+    switch (FViewTag) {
+    case 0: ViewIconExecute(this); break;
+    case 1: ViewSmallIconExecute(this); break;
+    case 2: ViewListExecute(this); break;
+    default: ViewReportExecute(this); break;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "framework/QVForm.h"
 
 #include "platform/db/DB.h"
+#include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/rtl/StringList.h"
 
 #include <string>
@@ -132,6 +133,11 @@ public:
     void btnOpenClick(TObject* Sender);
     void btnDeleteClick(TObject* Sender);
     void lstConditionEdited(TObject* Sender, TListItem* Item, AnsiString& S);
+    void ToolButton1Click(TObject* Sender);
+    void ViewIconExecute(TObject* Sender);
+    void ViewSmallIconExecute(TObject* Sender);
+    void ViewListExecute(TObject* Sender);
+    void ViewReportExecute(TObject* Sender);
 
     // Components
     TPanel* Panel2 = nullptr;
@@ -140,6 +146,7 @@ public:
     TButton* btnInsert = nullptr;
     TButton* btnOpen = nullptr;
     TButton* btnDelete = nullptr;
+    TButton* ToolButton1 = nullptr;
     TListView* lstCondition = nullptr;
     TExtPageControl* ExtPageControl1 = nullptr;
     TTabSheet* TabSheet1 = nullptr;
@@ -186,6 +193,8 @@ public:
     AnsiString FBodyFieldExpressions;
     AnsiString FBodyJoin;
     bool FHasBody = false;
+    // The view style ToolButton1 showed last: 0 large icons to 3 report.
+    int FViewTag = 0;
     // The operator table: display texts and codes, in order.
     std::vector<std::pair<AnsiString, AnsiString>> FOperators;
     // The dialog's message lines (language text "moMsgLngLines").
@@ -196,6 +205,7 @@ public:
 
 private:
     void BuildLayout();
+    void SetViewStyle(TViewStyle Style);
     void BuildFieldLists();
     void BuildBodyFieldLists();
     void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,

@@ -437,6 +437,16 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
     EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), "second");
     EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
+
+    // The style button goes round the four views, small icons first.
+    for (TViewStyle style : {vsSmallIcon, vsList, vsReport, vsIcon}) {
+        d->ToolButton1Click(nullptr);
+        EXPECT_EQ(d->lstCondition->ViewStyle(), style);
+    }
+    // A list reloaded in another style keeps it.
+    d->ViewReportExecute(nullptr);
+    ASSERT_TRUE(d->LoadSchemeList());
+    EXPECT_EQ(d->lstCondition->ViewStyle(), vsReport);
 }
 
 TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
