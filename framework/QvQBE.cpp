@@ -305,6 +305,7 @@ void TQBEForm::BuildLayout()
     sg1->SetRowCount(2);
     sg1->SetFixedRows(1);
     sg1->SetFixedCols(0);
+    sg1->OnKeyDown = MakeEvent(this, &TQBEForm::sg1KeyDown);
 
     cboField = New<TComboBox>(this);
     cboField->SetName("cboField");
@@ -607,6 +608,76 @@ void TQBEForm::SetRowField(int Row, const AnsiString& Label)
         sg1->SetCells(kColLogic, Row, "AND");
     if (TRecordInfo* info = FRecordInfos->FindByLabel(Label); info && info->IsCheckBox)
         sg1->SetCells(kColValue, Row, "N");
+}
+
+// ---------------------------------------------------------------------------
+// Grid rows
+
+void TQBEForm::DeleteGridRow(int Row)
+{
+    for (int r = Row; r + 1 < sg1->RowCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            sg1->SetCells(c, r, sg1->Cells(c, r + 1));
+    sg1->SetRowCount(sg1->RowCount() - 1);
+}
+
+int TQBEForm::RemoveEmptyRows()
+{
+    int removed = 0;
+    for (int r = sg1->RowCount() - 1; r >= 1; --r) {
+        if (!Trim(sg1->Cells(kColField, r)).IsEmpty())
+            continue;
+        if (sg1->RowCount() > 2)
+            DeleteGridRow(r);
+        else {
+            for (int c = 0; c < 4; ++c)
+                sg1->SetCells(c, r, "");
+        }
+        ++removed;
+    }
+    return removed;
+}
+
+int TQBEForm::NewRowIndex() const
+{
+    if (FRecordInfos->Count() == 0)
+        return -1;
+    for (int r = 1; r < sg1->RowCount(); ++r)
+        if (Trim(sg1->Cells(kColField, r)).IsEmpty())
+            return -1;
+    if (sg1->RowCount() == 2
+        && (Trim(sg1->Cells(kColOperator, 1)).IsEmpty() || Trim(sg1->Cells(kColLogic, 1)).IsEmpty()))
+        return -1;
+    return sg1->RowCount();
+}
+
+void TQBEForm::sg1KeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
+        if (sg1->RowCount() > 2)
+            DeleteGridRow(sg1->Row());
+        else
+            for (int c = 0; c < 4; ++c)
+                sg1->SetCells(c, 1, "");
+        Key = 0;
+        return;
+    }
+    if (Key != VK_UP && Key != VK_DOWN)
+        return;
+    if (RemoveEmptyRows() > 0) {
+        Key = 0;
+        return;
+    }
+    if (Key == VK_DOWN && sg1->Row() == sg1->RowCount() - 1) {
+        const int row = NewRowIndex();
+        if (row < 0)
+            return;
+        Key = 0;
+        sg1->SetRowCount(row + 1);
+        sg1->SetCells(kColOperator, row, FOperators.empty() ? AnsiString() : FOperators.front().first);
+        sg1->SetCells(kColLogic, row, "AND");
+        sg1->SetRow(row);
+    }
 }
 
 // ---------------------------------------------------------------------------

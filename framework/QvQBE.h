@@ -115,12 +115,21 @@ public:
     // Display text to code by the operator table; "" for a text that is no
     // operator (so nothing unknown is ever written).
     AnsiString OperatorCode(const AnsiString& Text) const;
+    // Deletes the data rows without a field (clears the only one); the
+    // number of rows deleted or cleared.
+    int RemoveEmptyRows();
+    // The row a new condition row goes to, or -1 while a row lacks its field
+    // (or the only row its operator or joining word).
+    int NewRowIndex() const;
     // The grid row's controls after a choice of field.
     void SetRowField(int Row, const AnsiString& Label);
 
     // Event handlers
     void BBOKClick(TObject* Sender);
     void FormActivate(TObject* Sender);
+    // Up/Down first drop the empty rows; Down on the last row appends one;
+    // Ctrl+Delete deletes the current row (clears the only one).
+    void sg1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void BbAssignClick(TObject* Sender);
     void BbAssign2Click(TObject* Sender);
     void BBClearClick(TObject* Sender);
@@ -206,6 +215,7 @@ public:
 private:
     void BuildLayout();
     void SetViewStyle(TViewStyle Style);
+    void DeleteGridRow(int Row);
     void BuildFieldLists();
     void BuildBodyFieldLists();
     void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,

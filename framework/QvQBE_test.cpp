@@ -242,6 +242,34 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
     }));
     EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
 
+    // Keys on the grid: Down on a filled last row appends a row; Up drops
+    // the rows without a field first; Ctrl+Delete deletes the current row.
+    ClearGrid(d);
+    SetRow(d, 1, Label("TA002"), "等于", "A1");
+    d->sg1->SetRow(1);
+    WORD key = VK_DOWN;
+    d->sg1KeyDown(d->sg1, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(d->sg1->RowCount(), 3);
+    EXPECT_EQ(d->sg1->Row(), 2);
+    EXPECT_EQ(d->sg1->Cells(3, 2), "AND");
+    EXPECT_EQ(d->NewRowIndex(), -1);
+    key = VK_UP;
+    d->sg1KeyDown(d->sg1, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(d->sg1->RowCount(), 2);
+    SetRow(d, 2, Label("TA008"), "大于", "5");
+    d->sg1->SetRow(1);
+    key = VK_DELETE;
+    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
+    EXPECT_EQ(key, 0);
+    ASSERT_EQ(d->sg1->RowCount(), 2);
+    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA008"));
+    key = VK_DELETE;
+    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
+    EXPECT_EQ(d->sg1->RowCount(), 2);
+    EXPECT_EQ(d->sg1->Cells(0, 1), "");
+
     // The row limit: a number not in the list is put first; no number is 500.
     d->SetTopRows(300);
     EXPECT_EQ(d->cbTopRow->Items()->Strings(0), "300");
