@@ -1,4 +1,5 @@
 #include "framework/BaseCF.h"
+#include "framework/QvQBE.h"
 
 #include "framework/KnlBase.h"
 #include "framework/knlRadical.h"
@@ -377,11 +378,21 @@ void TfrmBase::miQueryClick(TObject*)
 
 bool TfrmBase::DoQuery()
 {
-    // Until the query form exists the query reads the head again with the
-    // default condition.
-    if (TdmBase* dm = BaseModule())
-        return SetCondition(dm->cdsMain, "", dm->FKeyFields);
-    return true;
+    // The query form is made on the first query and kept, so the next query
+    // starts from the last condition.
+    TdmBase* dm = BaseModule();
+    if (!dm)
+        return true;
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    if (!qbe) {
+        qbe = New<TQBEForm>(this);
+        FQBEForm = qbe;
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+    }
+    AnsiString where, order;
+    if (!qbe->Execute(where, order))
+        return false;
+    return SetCondition(dm->cdsMain, where, order);
 }
 void TfrmBase::miEditClick(TObject*) { DoEdit(); }
 void TfrmBase::miDeleteClick(TObject*) { DoDelete(true); }

@@ -5,6 +5,7 @@
 
 #include "framework/BaseCF.h"
 #include "framework/KnlBase.h"
+#include "framework/QvQBE.h"
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
@@ -271,7 +272,9 @@ TEST_P(BaseFormTest, AddEditCancelAndEscapeFollowTheStates)
     EXPECT_EQ(Head()->State(), dsBrowse);
     EXPECT_EQ(Head()->ChangeCount(), 0);
 
-    // Edit: F6 reads the head again; F7 puts the record into edit.
+    // Edit: F6 reads the head again through the query dialog; F7 puts the
+    // record into edit.
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
     ScriptedUser().PressKey(VK_F6);
     ASSERT_FALSE(Head()->IsEmpty());
     ScriptedUser().PressKey(VK_F7);

@@ -1,0 +1,1331 @@
+#include "framework/QvQBE.h"
+
+#include "framework/DocuConditionCF.h"
+
+#include "framework/BaseCD.h"
+#include "framework/RadicalCD.h"
+#include "framework/RadicalCF.h"
+
+#include "controls/ExtPage.h"
+#include "host/Brokers.h"
+#include "host/LibStrs.h"
+#include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/grids/Grids.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/CheckLst.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/stdctrls/RadioGroup.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+const char* const kSeparatorCRLF = "\r\n";
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string TrimStd(const std::string& s) { return Trim(AnsiString(s)).str(); }
+
+std::vector<std::string> Split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// Text between single quotes, inner quotes doubled.
+std::string Quoted(const std::string& v)
+{
+    std::string out = "'";
+    for (char c : v) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+// The number a text reads as, written in invariant form ("" when the text
+// is no plain decimal number), whatever the user's number format.
+std::string InvariantNumber(const std::string& text)
+{
+    std::string t = TrimStd(text);
+    if (t.empty())
+        return {};
+    double value = 0;
+    const char* begin = t.c_str();
+    const char* end = begin + t.size();
+    if (*begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != end)
+        return {};
+    char buffer[64];
+    auto [out, ec2] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec2 != std::errc())
+        return {};
+    return std::string(buffer, out);
+}
+
+bool IsNumericKind(TFieldType t)
+{
+    switch (t) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftBytes:
+    case ftVarBytes: case ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 0 text, 1 numeric, -1 not queryable.
+int FieldTypeKind(TFieldType t)
+{
+    if (t == ftString || t == ftFixedChar || t == ftWideString)
+        return 0;
+    return IsNumericKind(t) ? 1 : -1;
+}
+
+bool LastTwoArePositive(const std::string& name)
+{
+    if (name.size() < 2)
+        return false;
+    int n = 0;
+    return TryStrToInt(AnsiString(name.substr(name.size() - 2)), n) && n >= 1;
+}
+
+// Select-list items, each trimmed; "name=expression" reads as
+// "expression name".
+std::vector<std::string> SelectItems(const std::string& list)
+{
+    std::vector<std::string> items;
+    if (TrimStd(list).empty())
+        return items;
+    for (std::string item : Split(list, ',')) {
+        item = TrimStd(item);
+        std::size_t eq = item.find('=');
+        if (eq != std::string::npos) {
+            std::string name = TrimStd(item.substr(0, eq));
+            if (!name.empty() && name.find(' ') == std::string::npos)
+                item = TrimStd(item.substr(eq + 1)) + " " + name;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+const char* const kGridOperators = "等于\t=\r\n大于或等于\t>=\r\n小于或等于\t<=\r\n大于\t>\r\n小于\t<\r\n不等于\t<>\r\n"
+                                   "起始于\tLLIKE\r\n终止于\tRLIKE\r\n包含\tILIKE\r\n存在于\tIN";
+// The codes the grid may write; anything else is no operator.
+const char* const kKnownCodes[] = {"=", ">=", "<=", ">", "<", "<>", "LLIKE", "RLIKE", "ILIKE", "IN"};
+// The advanced page's operators, by position.
+const char* const kAdvancedOperators[] = {"=", ">=", "<=", ">", "<", "<>"};
+const char* const kAdvancedOperatorTexts[] = {"等于", "大于或等于", "小于或等于", "大于", "小于", "不等于", "起始于",
+    "终止于", "包含"};
+
+constexpr int kColField = 0, kColOperator = 1, kColValue = 2, kColLogic = 3;
+
+std::string LabelItem(const std::string& label, const std::string& column)
+{
+    std::string padded = label;
+    while (padded.size() < 14)
+        padded += ' ';
+    return padded + "\t" + column;
+}
+
+std::string AfterTab(const std::string& item)
+{
+    std::size_t tab = item.find('\t');
+    return tab == std::string::npos ? item : item.substr(tab + 1);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Record infos
+
+void TRecordInfo::Create()
+{
+    PickList = New<TStringList>();
+}
+
+void TRecordInfo::Destroy()
+{
+    PickList->Free();
+    inherited::Destroy();
+}
+
+void TRecordInfoList::Destroy()
+{
+    ClearObjects();
+    inherited::Destroy();
+}
+
+void TRecordInfoList::ClearObjects()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TObject* o = Objects(i))
+            o->Free();
+    Clear();
+}
+
+TRecordInfo* TRecordInfoList::FindByLabel(const AnsiString& Label) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (auto* info = static_cast<TRecordInfo*>(Objects(i)); info && SameText(info->Label, Label))
+            return info;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and layout
+
+void TQBEForm::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    SetName("QBEForm");
+    SetCaption(GB("设置查询条件"));
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetKeyPreview(true);
+    SetClientWidth(620);
+    SetClientHeight(420);
+    FFieldNames = New<TStringList>();
+    FBodyFieldNames = New<TStringList>();
+    OnActivate = MakeEvent(this, &TQBEForm::FormActivate);
+    FRecordInfos = New<TRecordInfoList>();
+    FMessages = New<TStringList>();
+    BuildLayout();
+
+    AnsiString text;
+    GetLangMsg("TQBEForm", "C_Operators", GB(kGridOperators), true, text);
+    for (const std::string& line : Split(text.str(), '\n')) {
+        std::string l = line;
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        std::size_t tab = l.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        FOperators.emplace_back(AnsiString(TrimStd(l.substr(0, tab))), AnsiString(Upper(TrimStd(l.substr(tab + 1)))));
+    }
+    const char* cells[] = {"查询字段", "操作符", "条件"};
+    for (int c = 0; c < 3; ++c) {
+        GetLangMsg("TQBEForm", "Cells" + IntToStr(c) + "0", GB(cells[c]), true, text);
+        sg1->SetCells(c, 0, text);
+    }
+    GetLangMsg("TQBEForm", "moMsgLngLines", "", false, text);
+    FMessages->SetText(text);
+}
+
+void TQBEForm::Destroy()
+{
+    FFieldNames->Free();
+    FBodyFieldNames->Free();
+    FRecordInfos->Free();
+    FMessages->Free();
+    inherited::Destroy();
+}
+
+void TQBEForm::BuildLayout()
+{
+    auto place = [](TControl* c, TWinControl* parent, int l, int t, int w, int h) {
+        c->SetParent(parent);
+        c->SetBounds(l, t, w, h);
+    };
+    Panel2 = New<TPanel>(this);
+    Panel2->SetName("Panel2");
+    place(Panel2, this, 0, 0, 620, 33);
+    Panel2->SetCaption("");
+    cbTopRow = New<TComboBox>(this);
+    cbTopRow->SetName("cbTopRow");
+    place(cbTopRow, Panel2, 120, 6, 80, 21);
+    cbTopRow->Items()->SetText("500\r\n0\r\n100\r\n200\r\n1000\r\n1500");
+    cbTopRow->SetText("500");
+
+    pnlCondition = New<TPanel>(this);
+    pnlCondition->SetName("pnlCondition");
+    place(pnlCondition, this, 0, 33, 160, 340);
+    pnlCondition->SetCaption("");
+    auto button = [&](TButton*& b, const char* name, const char* caption, TWinControl* parent, int l, int t,
+                      void (TQBEForm::*click)(TObject*)) {
+        b = New<TButton>(this);
+        b->SetName(name);
+        place(b, parent, l, t, 50, 24);
+        b->SetCaption(GB(caption));
+        b->OnClick = MakeEvent(this, click);
+    };
+    button(btnInsert, "btnInsert", "保存(&N)", pnlCondition, 2, 2, &TQBEForm::btnInsertClick);
+    button(btnOpen, "btnOpen", "开启(&O)", pnlCondition, 54, 2, &TQBEForm::btnOpenClick);
+    button(btnDelete, "btnDelete", "删除(&D)", pnlCondition, 106, 2, &TQBEForm::btnDeleteClick);
+    button(ToolButton1, "ToolButton1", "ViewIcon", pnlCondition, 2, 312, &TQBEForm::ToolButton1Click);
+    lstCondition = New<TListView>(this);
+    lstCondition->SetName("lstCondition");
+    place(lstCondition, pnlCondition, 2, 30, 156, 278);
+    lstCondition->OnEdited = MakeEvent(this, &TQBEForm::lstConditionEdited);
+    lstCondition->OnDblClick = MakeEvent(this, &TQBEForm::btnOpenClick);
+
+    ExtPageControl1 = New<TExtPageControl>(this);
+    ExtPageControl1->SetName("ExtPageControl1");
+    place(ExtPageControl1, this, 160, 33, 460, 340);
+    auto sheet = [&](TTabSheet*& s, const char* name, const char* caption) {
+        s = New<TTabSheet>(this);
+        s->SetName(name);
+        s->SetPageControl(ExtPageControl1);
+        s->SetCaption(GB(caption));
+    };
+    sheet(TabSheet1, "TabSheet1", "一般选项");
+    sheet(TabSheet2, "TabSheet2", "高级设置");
+    sheet(TabSheet3, "TabSheet3", "单身设置");
+    TabSheet3->SetTabVisible(false);
+
+    sg1 = New<TStringGrid>(this);
+    sg1->SetName("sg1");
+    place(sg1, TabSheet1, 4, 4, 440, 300);
+    sg1->SetColCount(4);
+    sg1->SetRowCount(2);
+    sg1->SetFixedRows(1);
+    sg1->SetFixedCols(0);
+    sg1->OnKeyDown = MakeEvent(this, &TQBEForm::sg1KeyDown);
+
+    cboField = New<TComboBox>(this);
+    cboField->SetName("cboField");
+    place(cboField, TabSheet2, 4, 4, 160, 21);
+    cboField->SetStyle(csDropDownList);
+    cboField->OnChange = MakeEvent(this, &TQBEForm::cboFieldChange);
+    CbOperator = New<TComboBox>(this);
+    CbOperator->SetName("CbOperator");
+    place(CbOperator, TabSheet2, 168, 4, 90, 21);
+    CbOperator->SetStyle(csDropDownList);
+    for (const char* t : kAdvancedOperatorTexts)
+        CbOperator->Items()->Add(GB(t));
+    CbOperator->SetItemIndex(0);
+    cboValue = New<TComboBox>(this);
+    cboValue->SetName("cboValue");
+    place(cboValue, TabSheet2, 262, 4, 120, 21);
+    button(BbAssign, "BbAssign", "添加(&A)", TabSheet2, 386, 4, &TQBEForm::BbAssignClick);
+    button(BBClear, "BBClear", "清除(&L)", TabSheet2, 386, 30, &TQBEForm::BBClearClick);
+    rgLogic = New<TRadioGroup>(this);
+    rgLogic->SetName("rgLogic");
+    place(rgLogic, TabSheet2, 4, 30, 160, 36);
+    rgLogic->SetCaption(GB("条件关系"));
+    rgLogic->SetColumns(2);
+    rgLogic->Items()->SetText("AND\r\nOR");
+    rgLogic->SetItemIndex(0);
+    // Terms come only through BbAssign, so the text holds nothing the user
+    // typed outside a quoted value.
+    Memo1 = New<TMemo>(this);
+    Memo1->SetName("Memo1");
+    place(Memo1, TabSheet2, 4, 70, 440, 100);
+    Memo1->SetReadOnly(true);
+    ListBox1 = New<TListBox>(this);
+    ListBox1->SetName("ListBox1");
+    place(ListBox1, TabSheet2, 4, 190, 190, 110);
+    ListBox1->OnDblClick = MakeEvent(this, &TQBEForm::ListBox1DblClick);
+    SpeedButton1 = New<TButton>(this);
+    SpeedButton1->SetName("SpeedButton1");
+    place(SpeedButton1, TabSheet2, 200, 210, 40, 24);
+    SpeedButton1->SetCaption(">");
+    SpeedButton1->OnClick = MakeEvent(this, &TQBEForm::ListBox1DblClick);
+    SpeedButton2 = New<TButton>(this);
+    SpeedButton2->SetName("SpeedButton2");
+    place(SpeedButton2, TabSheet2, 200, 240, 40, 24);
+    SpeedButton2->SetCaption("<");
+    SpeedButton2->OnClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
+    ListBox2 = New<TCheckListBox>(this);
+    ListBox2->SetName("ListBox2");
+    place(ListBox2, TabSheet2, 246, 190, 190, 110);
+    ListBox2->OnDblClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
+    chkBody = New<TCheckBox>(this);
+    chkBody->SetName("chkBody");
+    place(chkBody, TabSheet2, 4, 172, 160, 17);
+    chkBody->SetCaption(GB("含单身筛选条件"));
+    chkBody->SetVisible(false);
+    chkBody->OnClick = MakeEvent(this, &TQBEForm::chkBodyClick);
+    cboField2 = New<TComboBox>(this);
+    cboField2->SetName("cboField2");
+    place(cboField2, TabSheet3, 4, 4, 160, 21);
+    cboField2->SetStyle(csDropDownList);
+    CbOperator2 = New<TComboBox>(this);
+    CbOperator2->SetName("CbOperator2");
+    place(CbOperator2, TabSheet3, 168, 4, 90, 21);
+    CbOperator2->SetStyle(csDropDownList);
+    for (const char* t : kAdvancedOperatorTexts)
+        CbOperator2->Items()->Add(GB(t));
+    CbOperator2->SetItemIndex(0);
+    cboValue2 = New<TComboBox>(this);
+    cboValue2->SetName("cboValue2");
+    place(cboValue2, TabSheet3, 262, 4, 120, 21);
+    button(BbAssign2, "BbAssign2", "添加(&A)", TabSheet3, 386, 4, &TQBEForm::BbAssign2Click);
+    button(BBClear2, "BBClear2", "清除(&L)", TabSheet3, 386, 30, &TQBEForm::BBClear2Click);
+    rgLogic2 = New<TRadioGroup>(this);
+    rgLogic2->SetName("rgLogic2");
+    place(rgLogic2, TabSheet3, 4, 30, 160, 36);
+    rgLogic2->SetCaption(GB("条件关系"));
+    rgLogic2->SetColumns(2);
+    rgLogic2->Items()->SetText("AND\r\nOR");
+    rgLogic2->SetItemIndex(0);
+    Memo2 = New<TMemo>(this);
+    Memo2->SetName("Memo2");
+    place(Memo2, TabSheet3, 4, 70, 440, 100);
+    Memo2->SetReadOnly(true);
+
+    BBOK = New<TBitBtn>(this);
+    BBOK->SetName("BBOK");
+    place(BBOK, this, 440, 385, 80, 26);
+    BBOK->SetCaption(GB("确定(&O)"));
+    BBOK->SetModalResult(mrOk);
+    BBOK->OnClick = MakeEvent(this, &TQBEForm::BBOKClick);
+    BBCancel = New<TBitBtn>(this);
+    BBCancel->SetName("BBCancel");
+    place(BBCancel, this, 530, 385, 80, 26);
+    BBCancel->SetCaption(GB("取消(&C)"));
+    BBCancel->SetCancel(true);
+    BBCancel->SetModalResult(mrCancel);
+    ExtPageControl1->SetActivePage(TabSheet1);
+}
+
+// ---------------------------------------------------------------------------
+// Setup
+
+void TQBEForm::Setup(TDataSet* DataSet, const AnsiString& Alias, const AnsiString& KeyFields,
+    const AnsiString& FieldExpressions, bool HideTopRows)
+{
+    FDataSet = DataSet;
+    FAlias = Alias;
+    FKeyFields = KeyFields;
+    FFieldExpressions = Trim(FieldExpressions);
+    BuildFieldLists();
+    Panel2->SetVisible(!HideTopRows);
+    ExtPageControl1->SetActivePage(TabSheet1);
+    SetupSchemeColumns();
+    try {
+        LoadSchemeList();
+    } catch (const Exception&) {
+        // The list stays empty; the query itself does not need it.
+    }
+    FillRecordInfos();
+    FillGridFields();
+}
+
+void TQBEForm::BuildFieldLists()
+{
+    BuildLists(FDataSet, FFieldExpressions, FFieldNames, cboField, ListBox1, false);
+    if (cboField->Items()->Count() > 0) {
+        cboField->SetItemIndex(0);
+        cboFieldChange(cboField);
+    }
+}
+
+void TQBEForm::BuildBodyFieldLists()
+{
+    BuildLists(FBodyDataSet, FBodyFieldExpressions, FBodyFieldNames, cboField2, nullptr, true);
+    if (cboField2->Items()->Count() > 0) {
+        cboField2->SetItemIndex(0);
+        cboValue2->SetText("");
+    }
+}
+
+void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
+    TListBox* SortList, bool Body)
+{
+    Names->Clear();
+    Fields->Items()->Clear();
+    if (SortList)
+        SortList->Items()->Clear();
+    if (!DataSet || !DataSet->Active())
+        return;
+    const std::vector<std::string> select = SelectItems(Expressions.str());
+    const bool attach = (Body ? FBodyTable : FAlias) == "ATTACH";
+    std::vector<std::string> items, audit, auditNames;
+    for (int i = 0; i < DataSet->FieldCount(); ++i) {
+        TField* f = DataSet->Fields().Fields(i);
+        if (f->FieldKind() != fkData)
+            continue;
+        const std::string name = f->FieldName().str();
+        const std::string label = Trim(f->DisplayLabel()).str();
+        if (TdmRadical::IsAuditField(f->FieldName())) {
+            audit.push_back(LabelItem(label, name));
+            auditNames.push_back(name);
+            continue;
+        }
+        bool numbered = LastTwoArePositive(name);
+        if (Body && !numbered && name.size() >= 3) {
+            int n = 0;
+            numbered = TryStrToInt(AnsiString(name.substr(name.size() - 3)), n) && n >= 1;
+        }
+        // On an attachment body every data field counts, shown or not.
+        if (!f->Visible() && !(Body && attach))
+            continue;
+        if (numbered || (Body && attach)) {
+            items.push_back(LabelItem(label, name));
+            Names->Add(AnsiString(name));
+            continue;
+        }
+        if (select.empty())
+            continue;
+        std::string column = name;
+        bool skip = false;
+        for (const std::string& item : select)
+            if (item.find(name) != std::string::npos) {
+                if (Body && item.find("SELECT") != std::string::npos) {
+                    skip = true;
+                    break;
+                }
+                std::size_t at = item.find(" " + name);
+                column = at == std::string::npos ? item : item.substr(0, at);
+                break;
+            }
+        if (skip)
+            continue;
+        items.push_back(LabelItem(label, column));
+        Names->Add(AnsiString(name));
+    }
+    for (const std::string& n : auditNames)
+        Names->Add(AnsiString(n));
+    items.insert(items.end(), audit.begin(), audit.end());
+    for (const std::string& item : items) {
+        Fields->Items()->Add(AnsiString(item));
+        if (SortList)
+            SortList->Items()->Add(AnsiString(item));
+    }
+}
+
+void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, const AnsiString& BodyKeyFields,
+    const AnsiString& BodyFieldExpressions, const AnsiString& Join)
+{
+    FBodyDataSet = BodyDataSet;
+    FBodyTable = BodyTable;
+    FBodyKeyFields = BodyKeyFields;
+    FHasBody = true;
+    FBodyFieldExpressions = Trim(BodyFieldExpressions);
+    if (!Trim(Join).IsEmpty())
+        FBodyJoin = Join;
+    chkBody->SetVisible(Panel2->Visible());
+    BuildBodyFieldLists();
+}
+
+void TQBEForm::FormActivate(TObject*)
+{
+    // The body filter starts switched off at every showing.
+    if (chkBody->Visible()) {
+        if (ExtPageControl1->ActivePage() == TabSheet3)
+            ExtPageControl1->SetActivePage(TabSheet2);
+        TabSheet3->SetTabVisible(false);
+        chkBody->SetChecked(false);
+    }
+}
+
+void TQBEForm::chkBodyClick(TObject*)
+{
+    TabSheet3->SetTabVisible(chkBody->Checked());
+    ExtPageControl1->SetActivePage(chkBody->Checked() ? TabSheet3 : TabSheet2);
+}
+
+void TQBEForm::FillRecordInfos()
+{
+    FRecordInfos->ClearObjects();
+    sg1->SetRowCount(2);
+    for (int c = 0; c < 4; ++c)
+        sg1->SetCells(c, 1, "");
+    if (!FDataSet)
+        return;
+    auto* dm = dynamic_cast<TdmRadical*>(FDataSet->Owner());
+    const std::string expressions = FFieldExpressions.str();
+    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
+        TField* f = FDataSet->Fields().Fields(i);
+        if (f->FieldKind() != fkData || !f->Visible() || FieldTypeKind(f->DataType()) < 0)
+            continue;
+        const std::string name = f->FieldName().str();
+        std::string expression = FAlias.str() + "." + name;
+        if (!LastTwoArePositive(name) && FAlias != "ATTACH") {
+            std::size_t at = expressions.find(name);
+            if (at == std::string::npos) {
+                if (expressions.empty())
+                    continue;
+            } else {
+                std::string before = expressions.substr(0, at);
+                std::size_t comma = before.rfind(',');
+                expression = comma == std::string::npos ? TrimStd(before) : before.substr(comma + 1);
+                if (TrimStd(expression).empty())
+                    expression = FAlias.str() + "." + name;
+            }
+        }
+        auto* info = New<TRecordInfo>();
+        info->Label = Trim(f->DisplayLabel());
+        info->DataType = f->DataType();
+        info->Expression = AnsiString(TrimStd(expression));
+        const std::string upper = Upper(name);
+        info->IsDate = upper == "CREATE_DATE" || upper == "MODI_DATE"
+            || (dm && f->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText));
+        info->IsYearMonth = dm && f->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText);
+        FRecordInfos->AddObject(f->FieldName() + "=" + info->Label, info);
+    }
+}
+
+void TQBEForm::FillGridFields()
+{
+    if (!FDataSet || !FDataSet->Active())
+        return;
+    int row = 0;
+    for (const std::string& key : Split(FKeyFields.str(), ',')) {
+        TField* f = FDataSet->FindField(AnsiString(TrimStd(key)));
+        if (!f || !f->Visible() || !FRecordInfos->FindByLabel(Trim(f->DisplayLabel())))
+            continue;
+        ++row;
+        if (row >= sg1->RowCount())
+            sg1->SetRowCount(row + 1);
+        SetRowField(row, Trim(f->DisplayLabel()));
+    }
+}
+
+void TQBEForm::SetRowField(int Row, const AnsiString& Label)
+{
+    sg1->SetCells(kColField, Row, Label);
+    sg1->SetCells(kColValue, Row, "");
+    if (sg1->Cells(kColOperator, Row).IsEmpty() && !FOperators.empty())
+        sg1->SetCells(kColOperator, Row, FOperators.front().first);
+    if (sg1->Cells(kColLogic, Row).IsEmpty())
+        sg1->SetCells(kColLogic, Row, "AND");
+    if (TRecordInfo* info = FRecordInfos->FindByLabel(Label); info && info->IsCheckBox)
+        sg1->SetCells(kColValue, Row, "N");
+}
+
+// ---------------------------------------------------------------------------
+// Grid rows
+
+void TQBEForm::DeleteGridRow(int Row)
+{
+    for (int r = Row; r + 1 < sg1->RowCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            sg1->SetCells(c, r, sg1->Cells(c, r + 1));
+    sg1->SetRowCount(sg1->RowCount() - 1);
+}
+
+int TQBEForm::RemoveEmptyRows()
+{
+    int removed = 0;
+    for (int r = sg1->RowCount() - 1; r >= 1; --r) {
+        if (!Trim(sg1->Cells(kColField, r)).IsEmpty())
+            continue;
+        if (sg1->RowCount() > 2)
+            DeleteGridRow(r);
+        else {
+            for (int c = 0; c < 4; ++c)
+                sg1->SetCells(c, r, "");
+        }
+        ++removed;
+    }
+    return removed;
+}
+
+int TQBEForm::NewRowIndex() const
+{
+    if (FRecordInfos->Count() == 0)
+        return -1;
+    for (int r = 1; r < sg1->RowCount(); ++r)
+        if (Trim(sg1->Cells(kColField, r)).IsEmpty())
+            return -1;
+    if (sg1->RowCount() == 2
+        && (Trim(sg1->Cells(kColOperator, 1)).IsEmpty() || Trim(sg1->Cells(kColLogic, 1)).IsEmpty()))
+        return -1;
+    return sg1->RowCount();
+}
+
+void TQBEForm::sg1KeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
+        if (sg1->RowCount() > 2)
+            DeleteGridRow(sg1->Row());
+        else
+            for (int c = 0; c < 4; ++c)
+                sg1->SetCells(c, 1, "");
+        Key = 0;
+        return;
+    }
+    if (Key != VK_UP && Key != VK_DOWN)
+        return;
+    if (RemoveEmptyRows() > 0) {
+        Key = 0;
+        return;
+    }
+    if (Key == VK_DOWN && sg1->Row() == sg1->RowCount() - 1) {
+        const int row = NewRowIndex();
+        if (row < 0)
+            return;
+        Key = 0;
+        sg1->SetRowCount(row + 1);
+        sg1->SetCells(kColOperator, row, FOperators.empty() ? AnsiString() : FOperators.front().first);
+        sg1->SetCells(kColLogic, row, "AND");
+        sg1->SetRow(row);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The condition texts
+
+AnsiString TQBEForm::OperatorCode(const AnsiString& Text) const
+{
+    const AnsiString t = Trim(Text);
+    AnsiString code = t;
+    for (const auto& [display, c] : FOperators)
+        if (display == t) {
+            code = c;
+            break;
+        }
+    const std::string upper = Upper(code.str());
+    for (const char* known : kKnownCodes)
+        if (upper == known)
+            return AnsiString(upper);
+    return AnsiString();
+}
+
+AnsiString TQBEForm::DateTextToSQL(const AnsiString& Text, int DateType, const AnsiString& Separator)
+{
+    const std::string t = TrimStd(Text.str());
+    if (t.empty() || Separator.IsEmpty())
+        return AnsiString();
+    std::vector<int> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = t.find(Separator.str(), start);
+        int n = 0;
+        if (!TryStrToInt(AnsiString(t.substr(start, at == std::string::npos ? std::string::npos : at - start)), n))
+            return AnsiString();
+        parts.push_back(n);
+        if (at == std::string::npos)
+            break;
+        start = at + Separator.str().size();
+    }
+    if (parts.size() != 3)
+        return AnsiString();
+    int y = 0, m = 0, d = 0;
+    switch (DateType) {
+    case 1: y = parts[0]; m = parts[1]; d = parts[2]; break;
+    case 2: m = parts[0]; d = parts[1]; y = parts[2]; break;
+    case 3: d = parts[0]; m = parts[1]; y = parts[2]; break;
+    case 4: case 5: y = parts[0] + 1911; m = parts[1]; d = parts[2]; break;
+    default: return AnsiString();
+    }
+    if (y < 0 || m < 0 || d < 0 || m > 99 || d > 99)
+        return AnsiString();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d%02d%02d", y, m, d);
+    return AnsiString(buffer);
+}
+
+AnsiString TQBEForm::GridRowToSQL(int Row) const
+{
+    const AnsiString field = Trim(sg1->Cells(kColField, Row));
+    const AnsiString op = OperatorCode(sg1->Cells(kColOperator, Row));
+    std::string value = sg1->Cells(kColValue, Row).str();
+    // Only AND and OR join rows; anything else reads as AND.
+    const std::string logic = Upper(TrimStd(sg1->Cells(kColLogic, Row).str())) == "OR" ? "OR" : "AND";
+    TRecordInfo* info = FRecordInfos->FindByLabel(field);
+    if (field.IsEmpty() || op.IsEmpty() || TrimStd(value).empty() || !info)
+        return AnsiString();
+    auto code = [&](const std::string& text) {
+        for (int i = 0; i < info->PickList->Count(); ++i) {
+            const std::string item = info->PickList->Strings(i).str();
+            std::size_t tab = item.find('\t');
+            if (tab != std::string::npos && item.substr(0, tab) == text)
+                return item.substr(tab + 1);
+        }
+        return text;
+    };
+    const std::string o = op.str();
+    if (o != "IN")
+        value = code(value);
+    if (info->IsDate) {
+        int type = 1;
+        AnsiString sep = "/";
+        if (auto* f = dynamic_cast<TfrmRadical*>(Owner())) {
+            type = f->DateType;
+            sep = f->DateSeparator;
+        }
+        value = DateTextToSQL(AnsiString(value), type, sep).str();
+    }
+    if (TrimStd(value).empty())
+        return AnsiString();
+    const bool numeric = IsNumericKind(info->DataType);
+    std::string shownOp = o;
+    if (o != "IN") {
+        if (numeric) {
+            value = InvariantNumber(value);
+            if (value.empty())
+                return AnsiString();
+        }
+        if (o == "LLIKE")
+            shownOp = "like", value = Quoted(value + "%");
+        else if (o == "RLIKE")
+            shownOp = "like", value = Quoted("%" + value);
+        else if (o == "ILIKE")
+            shownOp = "like", value = Quoted("%" + value + "%");
+        else if (!numeric)
+            value = Quoted(value);
+    } else {
+        std::string list;
+        for (const std::string& raw : Split(value, ',')) {
+            std::string item = TrimStd(raw);
+            if (numeric) {
+                item = InvariantNumber(item);
+                if (item.empty())
+                    continue;
+            } else {
+                if (item.empty())
+                    continue;
+                item = Quoted(code(item));
+            }
+            list += (list.empty() ? "" : ",") + item;
+        }
+        if (list.empty())
+            return AnsiString();
+        value = "(" + list + ")";
+    }
+    return Trim(info->Expression + " " + AnsiString(shownOp) + " " + AnsiString(value)) + " " + AnsiString(logic);
+}
+
+AnsiString TQBEForm::GridToSQL() const
+{
+    // Each row ends in " AND" or " OR" (nothing else is ever written), so
+    // its last three characters are the joining word with what precedes it.
+    std::string out;
+    for (int row = 1; row < sg1->RowCount(); ++row) {
+        const std::string r = GridRowToSQL(row).str();
+        if (r.size() < 3)
+            continue;
+        out += " (" + r.substr(0, r.size() - 3) + ") " + r.substr(r.size() - 3);
+    }
+    if (out.size() >= 3)
+        out.erase(out.size() - 3);
+    return AnsiString(out);
+}
+
+void TQBEForm::DoCondition()
+{
+    if (ExtPageControl1->ActivePage() == TabSheet1) {
+        FWhere = GridToSQL();
+        FOrderBy = "";
+        FWhereWithBody = FWhere;
+        return;
+    }
+    if (chkBody->Checked()) {
+        FWhere = Trim(Memo1->Lines()->Text());
+        FBodyWhere = Trim(Memo2->Lines()->Text());
+        FWhereWithBody = FWhere;
+        if (!FBodyWhere.IsEmpty())
+            FWhereWithBody = AnsiString(BodyCondition());
+    } else
+        FWhere = Memo1->Lines()->Text();
+    std::string order;
+    for (int i = 0; i < ListBox2->Items()->Count(); ++i) {
+        std::string column = TrimStd(AfterTab(ListBox2->Items()->Strings(i).str()));
+        if (TdmBase::FindWholeWord(AnsiString(column), FFieldExpressions) == 0)
+            column = FAlias.str() + (FAlias.IsEmpty() ? "" : ".") + column;
+        order += column + (ListBox2->Checked(i) ? " desc," : " asc,");
+    }
+    if (!order.empty())
+        order.pop_back();
+    FOrderBy = AnsiString(order);
+}
+
+std::string TQBEForm::BodyCondition() const
+{
+    const std::vector<std::string> keys = Split(FKeyFields.str(), ',');
+    const std::vector<std::string> bodyKeys = Split(FBodyKeyFields.str(), ',');
+    const std::string headDot = FAlias.IsEmpty() ? "" : ".";
+    const std::string bodyDot = FBodyTable.IsEmpty() ? "" : ".";
+    std::string links;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        links += " (" + FAlias.str() + headDot + TrimStd(keys[i]) + "=" + FBodyTable.str() + bodyDot
+            + (i < bodyKeys.size() ? TrimStd(bodyKeys[i]) : std::string()) + ")" + " and ";
+    std::string prefix;
+    if (auto* f = dynamic_cast<TfrmRadical*>(Owner()); f && !f->OmitDatabasePrefix) {
+        // The database name goes into the text as a name: anything but a
+        // plain identifier is left out.
+        const std::string db = f->DatabaseID.str();
+        bool plain = !db.empty();
+        for (char c : db)
+            plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (plain)
+            prefix = db + "..";
+    }
+    const std::string sub = " select count(*) FROM " + prefix + FBodyTable.str() + " " + FBodyTable.str()
+        + FBodyJoin.str() + " where " + links + " ( " + FBodyWhere.str() + " ) ";
+    return (FWhere.IsEmpty() ? std::string() : "(" + FWhere.str() + ")" + " and ") + " (" + sub + ") > 0 ";
+}
+
+AnsiString TQBEForm::GetWhere() const
+{
+    // The general page never has the body part.
+    if (ExtPageControl1->ActivePage() != TabSheet1 && chkBody->Checked())
+        return FWhereWithBody;
+    return FWhere;
+}
+
+bool TQBEForm::Execute(AnsiString& Where, AnsiString& OrderBy)
+{
+    if (ShowModal() != mrOk)
+        return false;
+    OrderBy = Trim(FOrderBy).IsEmpty() ? FKeyFields : FOrderBy;
+    Where = QvConverter->FromUI(GetWhere()).AsString();
+    return true;
+}
+
+void TQBEForm::GetCondition(AnsiString& Where, AnsiString& OrderBy)
+{
+    DoCondition();
+    Where = QvConverter->FromUI(GetWhere()).AsString();
+    OrderBy = FOrderBy;
+}
+
+int TQBEForm::GetTopRows() const { return StrToIntDef(Trim(cbTopRow->Text()), 500); }
+
+void TQBEForm::SetTopRows(int N)
+{
+    const AnsiString text = IntToStr(N);
+    int at = cbTopRow->Items()->IndexOf(text);
+    if (at < 0) {
+        cbTopRow->Items()->Insert(0, text);
+        at = 0;
+    }
+    cbTopRow->SetItemIndex(at);
+    cbTopRow->SetText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void TQBEForm::BBOKClick(TObject*) { DoCondition(); }
+
+void TQBEForm::cboFieldChange(TObject*) { cboValue->SetText(""); }
+
+void TQBEForm::BbAssignClick(TObject*) { AddTerm(false); }
+void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
+
+void TQBEForm::AddTerm(bool Body)
+{
+    TComboBox* fields = Body ? cboField2 : cboField;
+    TComboBox* values = Body ? cboValue2 : cboValue;
+    TComboBox* ops = Body ? CbOperator2 : CbOperator;
+    TStringList* names = Body ? FBodyFieldNames : FFieldNames;
+    TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
+    const AnsiString alias = Body ? FBodyTable : FAlias;
+    const AnsiString expressions = Body ? FBodyFieldExpressions : FFieldExpressions;
+    TMemo* memo = Body ? Memo2 : Memo1;
+    TRadioGroup* logic = Body ? rgLogic2 : rgLogic;
+    const std::string value = values->Text().str();
+    if (value.empty()) {
+        ShowError(0);
+        return;
+    }
+    const int index = fields->ItemIndex();
+    if (index < 0 || index >= names->Count() || !dataSet)
+        return;
+    const std::string name = names->Strings(index).str();
+    const std::string column = AfterTab(fields->Items()->Strings(index).str());
+    TField* field = dataSet->FindField(AnsiString(name));
+    const bool numeric = field && (field->DataType() == ftSmallint || field->DataType() == ftInteger
+                                      || field->DataType() == ftWord || field->DataType() == ftFloat
+                                      || field->DataType() == ftBytes);
+    const int op = ops->ItemIndex() < 0 ? 0 : ops->ItemIndex();
+    std::string opText, v;
+    if (op < 6) {
+        opText = kAdvancedOperators[op];
+        v = numeric ? InvariantNumber(value) : Quoted(value);
+        if (v.empty())
+            return;
+    } else {
+        opText = "like";
+        v = Quoted(op == 6 ? value + "%" : op == 7 ? "%" + value : "%" + value + "%");
+    }
+    const bool qualified = TdmBase::FindWholeWord(AnsiString(column), expressions) == 0;
+    const std::string dot = alias.IsEmpty() ? "" : ".";
+    std::string term;
+    if (!qualified)
+        term = "(" + column + " " + opText + " " + v + ")";
+    else if (!numeric && (Upper(name) == "CREATE_DATE" || Upper(name) == "MODI_DATE")) {
+        auto* f = dynamic_cast<TfrmRadical*>(Owner());
+        if (f && f->SQLType != 0)
+            return;
+        term = "(SUBSTRING(" + alias.str() + dot + name + " ,1,8 ) " + opText + " " + v + ")";
+    } else
+        term = "(" + alias.str() + dot + name + " " + opText + " " + v + ")";
+    if (memo->Lines()->Count() > 0)
+        memo->Lines()->Add(AnsiString("  " + std::string(logic->ItemIndex() == 1 ? "OR" : "AND") + " " + term));
+    else
+        memo->Lines()->Add(AnsiString(term));
+}
+
+void TQBEForm::BBClearClick(TObject*) { Memo1->Lines()->Clear(); }
+void TQBEForm::BBClear2Click(TObject*) { Memo2->Lines()->Clear(); }
+
+void TQBEForm::ListBox1DblClick(TObject*)
+{
+    const int i = ListBox1->ItemIndex();
+    if (i < 0)
+        return;
+    const AnsiString item = ListBox1->Items()->Strings(i);
+    if (ListBox2->Items()->IndexOf(item) < 0)
+        ListBox2->Items()->Add(item);
+}
+
+void TQBEForm::ListBox2DblClick(TObject*)
+{
+    const int i = ListBox2->ItemIndex();
+    if (i >= 0)
+        ListBox2->Items()->Delete(i);
+}
+
+// ---------------------------------------------------------------------------
+// Messages and server helpers
+
+AnsiString TQBEForm::MessageLine(int Index) const
+{
+    return Index < FMessages->Count() ? FMessages->Strings(Index) : AnsiString();
+}
+
+void TQBEForm::ShowError(int Line) { MessageDlg(MessageLine(Line), mtError, {mbOK}); }
+
+AnsiString TQBEForm::UserID() const
+{
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    return f && f->Brokers ? f->Brokers->UserID : AnsiString();
+}
+
+AnsiString TQBEForm::ProgramID() const
+{
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    return f && f->Brokers ? f->Brokers->ProgramID : AnsiString();
+}
+
+AnsiString TQBEForm::ToDB(const AnsiString& Text) { return QvConverter->UIToDB(Text).AsString(); }
+AnsiString TQBEForm::FromDB(const AnsiString& Text) { return QvConverter->DBToUI(Text).AsString(); }
+
+TClientDataSet* TQBEForm::SchemeData() const
+{
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    return f && f->DataModule ? f->DataModule->cdsSaveCondition : nullptr;
+}
+
+void TQBEForm::ReloadOwnerConditions()
+{
+    // The owner's condition menu follows the list.
+    if (OnSchemesChanged)
+        OnSchemesChanged(this);
+}
+
+bool TQBEForm::LocateScheme(const AnsiString& Name)
+{
+    TClientDataSet* cds = SchemeData();
+    if (!cds || !cds->Active())
+        return false;
+    const AnsiString db = ToDB(Name);
+    for (cds->First(); !cds->Eof(); cds->Next())
+        if (cds->FieldByName("NCONDITION")->AsString() == db)
+            return true;
+    return false;
+}
+
+bool TQBEForm::NameTaken(const AnsiString& Name, const TListItem* Except) const
+{
+    for (int i = 0; i < lstCondition->Items()->Count(); ++i) {
+        TListItem* item = lstCondition->Items()->Item(i);
+        if (item != Except && item->Caption() == Name)
+            return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Schemes
+
+void TQBEForm::SetupSchemeColumns()
+{
+    lstCondition->Columns()->Clear();
+    TListColumn* c = lstCondition->Columns()->Add();
+    c->SetCaption(MessageLine(2));
+    c->SetAlignment(taRightJustify);
+    c = lstCondition->Columns()->Add();
+    c->SetCaption(MessageLine(3));
+    c->SetAlignment(taLeftJustify);
+}
+
+bool TQBEForm::LoadSchemeList()
+{
+    TClientDataSet* cds = SchemeData();
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    if (!cds || !f || !f->DataModule || VarIsEmpty(f->DataModule->AppServer))
+        return false;
+    const TViewStyle style = lstCondition->ViewStyle();
+    lstCondition->Items()->BeginUpdate();
+    lstCondition->SetViewStyle(vsList);
+    lstCondition->Items()->Clear();
+    try {
+        f->DataModule->AppServer.OleFunction("LoadTable", VarAnsiToWide(VarArrayOf({UserID(), ProgramID()}), 936));
+        cds->Close();
+        cds->Open();
+        for (cds->First(); !cds->Eof(); cds->Next()) {
+            TListItem* item = lstCondition->Items()->Add();
+            item->SetImageIndex(0);
+            item->SetCaption(FromDB(cds->FieldByName("NCONDITION")->AsString()));
+            const AnsiString date = cds->FieldByName("CREATE_DATE")->AsString();
+            item->SubItems()->Add(IsValidYYYYMMDD(date) ? DateToStr(YYYYMMDDToDate(date)) : date);
+        }
+    } catch (const Exception& e) {
+        lstCondition->SetViewStyle(style);
+        lstCondition->Items()->EndUpdate();
+        throw Exception(e.Message());
+    }
+    lstCondition->SetViewStyle(style);
+    lstCondition->Items()->EndUpdate();
+    return true;
+}
+
+AnsiString TQBEForm::SchemeContent() const
+{
+    std::string out = cbTopRow->Text().str() + "\x07";
+    if (ExtPageControl1->ActivePage() == TabSheet1) {
+        for (int row = 1; row < sg1->RowCount(); ++row) {
+            if (sg1->Cells(kColField, row).IsEmpty() && sg1->Cells(kColValue, row).IsEmpty())
+                continue;
+            out += sg1->Cells(kColField, row).str() + kSeparatorCRLF + sg1->Cells(kColOperator, row).str()
+                + kSeparatorCRLF + sg1->Cells(kColValue, row).str() + kSeparatorCRLF
+                + sg1->Cells(kColLogic, row).str() + "\x08";
+        }
+        return AnsiString(out);
+    }
+    out += Memo1->Lines()->Text().str() + "\x03";
+    for (int i = 0; i < ListBox2->Items()->Count(); ++i)
+        out += ListBox2->Items()->Strings(i).str() + "\x08" + (ListBox2->Checked(i) ? "1" : "0") + "\x09";
+    out += std::string("\x03") + (chkBody->Checked() ? "1" : "0") + "\x03" + Memo2->Lines()->Text().str();
+    return AnsiString(out);
+}
+
+bool TQBEForm::SaveScheme(const AnsiString& Name, bool Replace)
+{
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    if (!f || !f->DataModule)
+        return false;
+    try {
+        const AnsiString today = FormatDateTime("yyyymmdd", Date());
+        const Variant answer = f->DataModule->AppServer.OleFunction("InsertConTable",
+            VarAnsiToWide(VarArrayOf({ToDB(Name), UserID(), today, ProgramID(), ToDB(SchemeContent()),
+                              ExtPageControl1->ActivePageIndex(), Replace}),
+                936));
+        return VarToStr(answer).IsEmpty();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool TQBEForm::LoadScheme(int Page, const AnsiString& Content)
+{
+    try {
+        ExtPageControl1->SetActivePageIndex(Page);
+        const std::string content = Content.str();
+        const std::size_t bell = content.find('\x07');
+        const std::string top = content.substr(0, bell);
+        std::string rest = bell == std::string::npos ? std::string() : content.substr(bell + 1);
+        cbTopRow->SetText(AnsiString(top));
+        if (Page == 0) {
+            sg1->SetRowCount(2);
+            for (int c = 0; c < 4; ++c)
+                sg1->SetCells(c, 1, "");
+            int row = 0;
+            std::vector<std::string> parts = Split(rest, '\x08');
+            if (!parts.empty() && parts.back().empty())
+                parts.pop_back();
+            for (const std::string& part : parts) {
+                // Lines are taken as they stand: an empty cell stays empty
+                // and a missing line counts as empty.
+                std::vector<std::string> lines;
+                std::size_t start = 0;
+                while (lines.size() < 3) {
+                    std::size_t at = part.find(kSeparatorCRLF, start);
+                    if (at == std::string::npos)
+                        break;
+                    lines.push_back(part.substr(start, at - start));
+                    start = at + 2;
+                }
+                lines.push_back(start <= part.size() ? part.substr(start) : std::string());
+                lines.resize(4);
+                ++row;
+                if (row >= sg1->RowCount())
+                    sg1->SetRowCount(row + 1);
+                SetRowField(row, FromDB(AnsiString(lines[0])));
+                for (int c = 0; c < 4; ++c)
+                    sg1->SetCells(c, row, FromDB(AnsiString(lines[static_cast<std::size_t>(c)])));
+                if (Trim(sg1->Cells(kColValue, row)).IsEmpty())
+                    sg1->SetCells(kColValue, row, "");
+            }
+            return true;
+        }
+        ListBox2->Items()->Clear();
+        std::vector<std::string> parts = Split(rest, '\x03');
+        parts.resize(4);
+        Memo1->Lines()->SetText(FromDB(AnsiString(parts[0])));
+        // Items hold a tab themselves: each is read up to its #8, then its
+        // mark up to the next #9.
+        const std::string& sort = parts[1];
+        std::size_t at = 0;
+        while (!TrimStd(sort.substr(at)).empty()) {
+            const std::size_t bs = sort.find('\x08', at);
+            const std::string text = sort.substr(at, bs == std::string::npos ? std::string::npos : bs - at);
+            std::string mark;
+            if (bs == std::string::npos)
+                at = sort.size();
+            else {
+                const std::size_t tab = sort.find('\x09', bs + 1);
+                mark = sort.substr(bs + 1, tab == std::string::npos ? std::string::npos : tab - bs - 1);
+                at = tab == std::string::npos ? sort.size() : tab + 1;
+            }
+            const int index = ListBox2->Items()->Add(FromDB(AnsiString(text)));
+            ListBox2->SetChecked(index, TrimStd(mark) == "1");
+        }
+        chkBody->SetChecked(parts[2] == "1");
+        TabSheet3->SetTabVisible(chkBody->Checked());
+        Memo2->Lines()->SetText(FromDB(AnsiString(parts[3])));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void TQBEForm::SetViewStyle(TViewStyle Style)
+{
+    lstCondition->Items()->BeginUpdate();
+    lstCondition->SetViewStyle(Style);
+    lstCondition->Items()->EndUpdate();
+}
+
+void TQBEForm::ViewIconExecute(TObject*) { SetViewStyle(vsIcon); }
+void TQBEForm::ViewSmallIconExecute(TObject*) { SetViewStyle(vsSmallIcon); }
+void TQBEForm::ViewListExecute(TObject*) { SetViewStyle(vsList); }
+void TQBEForm::ViewReportExecute(TObject*) { SetViewStyle(vsReport); }
+
+void TQBEForm::ToolButton1Click(TObject*)
+{
+    // Each click shows the next style: large icons, small icons, list,
+    // report, and round again.
+    FViewTag = (FViewTag + 1) % 4;
+    switch (FViewTag) {
+    case 0: ViewIconExecute(this); break;
+    case 1: ViewSmallIconExecute(this); break;
+    case 2: ViewListExecute(this); break;
+    default: ViewReportExecute(this); break;
+    }
+}
+
+void TQBEForm::btnInsertClick(TObject*)
+{
+    const Variant answer = ShowDocuConditionDialog(this);
+    const AnsiString name = VarToStr(answer[0]);
+    if (name.IsEmpty())
+        return;
+    const bool replace = VarArrayHighBound(answer, 1) >= 1 && answer[1].AsBoolean();
+    if (!SaveScheme(name, replace)) {
+        ShowError(1);
+        return;
+    }
+    LoadSchemeList();
+    ReloadOwnerConditions();
+}
+
+void TQBEForm::btnOpenClick(TObject*)
+{
+    TListItem* item = lstCondition->Selected();
+    if (!item || !LocateScheme(item->Caption()))
+        return;
+    TClientDataSet* cds = SchemeData();
+    if (!LoadScheme(cds->FieldByName("ActivePage")->AsInteger(), cds->FieldByName("VCONDITION")->AsString()))
+        ShowError(4);
+}
+
+void TQBEForm::btnDeleteClick(TObject*)
+{
+    TListItem* item = lstCondition->Selected();
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    if (!item || !f || !f->DataModule)
+        return;
+    if (MessageDlg(MessageLine(5) + item->Caption(), mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    const AnsiString answer = VarToStr(f->DataModule->AppServer.OleFunction(
+        "DeleteConTable", VarAnsiToWide(VarArrayOf({ToDB(item->Caption()), UserID(), ProgramID()}), 936)));
+    if (!answer.IsEmpty())
+        throw Exception(answer);
+    LoadSchemeList();
+    ReloadOwnerConditions();
+}
+
+void TQBEForm::lstConditionEdited(TObject*, TListItem* Item, AnsiString& S)
+{
+    const AnsiString old = Item->Caption();
+    auto refuse = [&](int line) {
+        ShowError(line);
+        S = old;
+    };
+    if (Trim(S).IsEmpty())
+        return refuse(8);
+    if (S.Length() > 20)
+        return refuse(9);
+    if (NameTaken(S, Item))
+        return refuse(10);
+    if (S == old)
+        return;
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    if (!f || !f->DataModule)
+        return refuse(11);
+    const AnsiString answer = VarToStr(f->DataModule->AppServer.OleFunction("ChangeConName",
+        VarArrayOf({ToDB(old), UserID(), ProgramID()}), VarArrayOf({ToDB(S), UserID(), ProgramID()})));
+    if (!answer.IsEmpty()) {
+        refuse(11);
+        throw Exception(answer);
+    }
+    if (LocateScheme(old)) {
+        TClientDataSet* cds = SchemeData();
+        cds->Edit();
+        cds->FieldByName("NCONDITION")->SetAsString(ToDB(S));
+        cds->Post();
+    }
+    // The owner's menu of schemes follows without being rebuilt.
+    if (auto* menu = Owner() ? dynamic_cast<TMenu*>(Owner()->FindComponent("mnCondition")) : nullptr)
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (TMenuItem* mi = menu->Items()->Items(i); mi->Caption() == old) {
+                mi->SetCaption(S);
+                break;
+            }
+}
+
+bool TQBEForm::SchemeExists(const AnsiString& Name)
+{
+    auto* f = dynamic_cast<TfrmRadical*>(Owner());
+    if (f && f->Brokers) {
+        Variant row;
+        try {
+            return f->Brokers->CheckValue("DOCUS", "01", VarArrayOf({ToDB(Trim(Name)), UserID(), ProgramID()}), row);
+        } catch (const Exception&) {
+            // The validator cannot tell: the list the server delivered can.
+        }
+    }
+    return NameTaken(Trim(Name), nullptr);
+}

@@ -1,0 +1,241 @@
+#pragma once
+// TQBEForm: the query dialog of the document forms. The user states which
+// head records the form shows and in which order, on a grid of condition
+// rows (field, operator, value, AND/OR) or on the advanced page (terms added
+// one by one to a read-only condition text, and a sort list); the dialog
+// turns that into a WHERE and an ORDER BY text for the data module's
+// SetCondition. Every value is quoted (inner quotes doubled) or written as
+// an invariant number, and only the known operators and AND/OR are ever
+// written, so a value never changes the structure of the text; the
+// application server parses the text again against the provider's fields
+// and binds every value.
+//
+// The left panel keeps named query schemes of the user and program on the
+// server (save, open, rename, delete).
+//
+//   TQBEForm* qbe = New<TQBEForm>(form);
+//   qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", false);
+//   AnsiString where, order;
+//   if (qbe->Execute(where, order)) form->SetCondition(dm->cdsMain, where, order);
+
+#include "framework/QVForm.h"
+
+#include "platform/db/DB.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/rtl/StringList.h"
+
+#include <string>
+#include <vector>
+
+class TBitBtn;
+class TButton;
+class TCheckBox;
+class TCheckListBox;
+class TClientDataSet;
+class TComboBox;
+class TDataSet;
+class TEdit;
+class TLabel;
+class TExtPageControl;
+class TField;
+class TListBox;
+class TListItem;
+class TListView;
+class TMemo;
+class TPanel;
+class TRadioGroup;
+class TStringGrid;
+class TTabSheet;
+
+// The query description of one head field.
+class TRecordInfo : public TObject {
+    KW_CLASS(TRecordInfo, TObject)
+public:
+    void Create();
+    void Destroy() override;
+
+    AnsiString Label;
+    // The company date mask or the year-month mask, else empty.
+    AnsiString EditMask;
+    // Items "display text<TAB>stored code".
+    TStringList* PickList = nullptr;
+    // The column expression written into the SQL text.
+    AnsiString Expression;
+    TFieldType DataType = ftString;
+    bool IsCheckBox = false;
+    bool IsDate = false;
+    bool IsYearMonth = false;
+};
+
+// "name=label" per field, each owning its TRecordInfo.
+class TRecordInfoList : public TStringList {
+    KW_CLASS(TRecordInfoList, TStringList)
+public:
+    void Destroy() override;
+    void ClearObjects();
+    // The first record whose Label equals Label ignoring case, or nullptr.
+    TRecordInfo* FindByLabel(const AnsiString& Label) const;
+};
+
+class TQBEForm : public TQVForm {
+    KW_CLASS(TQBEForm, TQVForm)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    // Operations of the document forms
+    void Setup(TDataSet* DataSet, const AnsiString& Alias, const AnsiString& KeyFields,
+        const AnsiString& FieldExpressions, bool HideTopRows);
+    // The body part of master-detail forms: the head condition then needs
+    // at least one body row that meets the body condition.
+    void SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, const AnsiString& BodyKeyFields,
+        const AnsiString& BodyFieldExpressions, const AnsiString& Join);
+    bool Execute(AnsiString& Where, AnsiString& OrderBy);
+    void GetCondition(AnsiString& Where, AnsiString& OrderBy);
+    AnsiString GetWhere() const;
+    int GetTopRows() const;
+    void SetTopRows(int N);
+
+    // Saved schemes
+    bool SaveScheme(const AnsiString& Name, bool Replace);
+    bool LoadSchemeList();
+    bool LoadScheme(int Page, const AnsiString& Content);
+    void SetupSchemeColumns();
+    // True when the user has a scheme of this program named Name.
+    bool SchemeExists(const AnsiString& Name);
+    // The content of the active page in the stored format.
+    AnsiString SchemeContent() const;
+
+    // The condition texts
+    void DoCondition();
+    AnsiString GridRowToSQL(int Row) const;
+    AnsiString GridToSQL() const;
+    // YYYYMMDD of a date typed in the company layout; "" when unreadable.
+    static AnsiString DateTextToSQL(const AnsiString& Text, int DateType, const AnsiString& Separator);
+    // Display text to code by the operator table; "" for a text that is no
+    // operator (so nothing unknown is ever written).
+    AnsiString OperatorCode(const AnsiString& Text) const;
+    // Deletes the data rows without a field (clears the only one); the
+    // number of rows deleted or cleared.
+    int RemoveEmptyRows();
+    // The row a new condition row goes to, or -1 while a row lacks its field
+    // (or the only row its operator or joining word).
+    int NewRowIndex() const;
+    // The grid row's controls after a choice of field.
+    void SetRowField(int Row, const AnsiString& Label);
+
+    // Event handlers
+    void BBOKClick(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    // Up/Down first drop the empty rows; Down on the last row appends one;
+    // Ctrl+Delete deletes the current row (clears the only one).
+    void sg1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void BbAssignClick(TObject* Sender);
+    void BbAssign2Click(TObject* Sender);
+    void BBClearClick(TObject* Sender);
+    void BBClear2Click(TObject* Sender);
+    void chkBodyClick(TObject* Sender);
+    void cboFieldChange(TObject* Sender);
+    void ListBox1DblClick(TObject* Sender);
+    void ListBox2DblClick(TObject* Sender);
+    void btnInsertClick(TObject* Sender);
+    void btnOpenClick(TObject* Sender);
+    void btnDeleteClick(TObject* Sender);
+    void lstConditionEdited(TObject* Sender, TListItem* Item, AnsiString& S);
+    void ToolButton1Click(TObject* Sender);
+    void ViewIconExecute(TObject* Sender);
+    void ViewSmallIconExecute(TObject* Sender);
+    void ViewListExecute(TObject* Sender);
+    void ViewReportExecute(TObject* Sender);
+
+    // Components
+    TPanel* Panel2 = nullptr;
+    TComboBox* cbTopRow = nullptr;
+    TPanel* pnlCondition = nullptr;
+    TButton* btnInsert = nullptr;
+    TButton* btnOpen = nullptr;
+    TButton* btnDelete = nullptr;
+    TButton* ToolButton1 = nullptr;
+    TListView* lstCondition = nullptr;
+    TExtPageControl* ExtPageControl1 = nullptr;
+    TTabSheet* TabSheet1 = nullptr;
+    TTabSheet* TabSheet2 = nullptr;
+    TTabSheet* TabSheet3 = nullptr;
+    TStringGrid* sg1 = nullptr;
+    TComboBox* cboField = nullptr;
+    TComboBox* CbOperator = nullptr;
+    TComboBox* cboValue = nullptr;
+    TButton* BbAssign = nullptr;
+    TButton* BBClear = nullptr;
+    TRadioGroup* rgLogic = nullptr;
+    TMemo* Memo1 = nullptr;
+    TListBox* ListBox1 = nullptr;
+    TCheckListBox* ListBox2 = nullptr;
+    TButton* SpeedButton1 = nullptr;
+    TButton* SpeedButton2 = nullptr;
+    TCheckBox* chkBody = nullptr;
+    TComboBox* cboField2 = nullptr;
+    TComboBox* CbOperator2 = nullptr;
+    TComboBox* cboValue2 = nullptr;
+    TButton* BbAssign2 = nullptr;
+    TButton* BBClear2 = nullptr;
+    TRadioGroup* rgLogic2 = nullptr;
+    TMemo* Memo2 = nullptr;
+    TBitBtn* BBOK = nullptr;
+    TBitBtn* BBCancel = nullptr;
+
+    // State
+    TDataSet* FDataSet = nullptr;
+    AnsiString FAlias;
+    AnsiString FKeyFields;
+    TStringList* FFieldNames = nullptr;
+    AnsiString FWhere;
+    AnsiString FOrderBy;
+    AnsiString FWhereWithBody;
+    AnsiString FFieldExpressions;
+    TRecordInfoList* FRecordInfos = nullptr;
+    TDataSet* FBodyDataSet = nullptr;
+    AnsiString FBodyTable;
+    AnsiString FBodyKeyFields;
+    TStringList* FBodyFieldNames = nullptr;
+    AnsiString FBodyWhere;
+    AnsiString FBodyFieldExpressions;
+    AnsiString FBodyJoin;
+    bool FHasBody = false;
+    // The view style ToolButton1 showed last: 0 large icons to 3 report.
+    int FViewTag = 0;
+    // The operator table: display texts and codes, in order.
+    std::vector<std::pair<AnsiString, AnsiString>> FOperators;
+    // The dialog's message lines (language text "moMsgLngLines").
+    TStringList* FMessages = nullptr;
+    // After a scheme was saved or deleted: the owner rebuilds its menu of
+    // schemes.
+    TNotifyEvent OnSchemesChanged;
+
+private:
+    void BuildLayout();
+    void SetViewStyle(TViewStyle Style);
+    void DeleteGridRow(int Row);
+    void BuildFieldLists();
+    void BuildBodyFieldLists();
+    void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
+        TListBox* SortList, bool Body);
+    // Adds the chosen term to the head or the body condition.
+    void AddTerm(bool Body);
+    // The head condition with the body's count sub-query.
+    std::string BodyCondition() const;
+    void FillRecordInfos();
+    void FillGridFields();
+    // Message line Index, empty when the language file has none.
+    AnsiString MessageLine(int Index) const;
+    void ShowError(int Line);
+    AnsiString UserID() const;
+    AnsiString ProgramID() const;
+    AnsiString ToDB(const AnsiString& Text);
+    AnsiString FromDB(const AnsiString& Text);
+    bool NameTaken(const AnsiString& Name, const TListItem* Except) const;
+    // The scheme row of Name in cdsSaveCondition, positioned; False when none.
+    bool LocateScheme(const AnsiString& Name);
+    TClientDataSet* SchemeData() const;
+    void ReloadOwnerConditions();
+};

@@ -1,0 +1,531 @@
+// The query dialog through a real document form over the demo database,
+// in-process and through the daemon: grid conditions, an advanced term and a
+// sort find the expected documents; hostile values find only what they
+// name; saved schemes are saved, renamed, opened and deleted on the server.
+
+#include "framework/QvQBE.h"
+#include "framework/DocuConditionCF.h"
+#include "framework/BaseCF.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "controls/ExtPage.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/grids/Grids.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/CheckLst.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::Way;
+using appserver::testing::WayOf;
+using appserver::SqlResult;
+using appserver::SqlRow;
+using appserver::SqlValue;
+
+class TdmQueryDoc : public TdmBase {
+    KW_CLASS(TdmQueryDoc, TdmBase)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsBody1 = New<TClientDataSet>(this);
+        cdsBody1->SetName("cdsBody1");
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        cdsBody1->SetDataSetField(static_cast<TDataSetField*>(cdsMain->FieldByName("qryBody")));
+        cdsBody1->Open();
+        return opened;
+    }
+    TClientDataSet* cdsBody1 = nullptr;
+};
+
+class TfrmQueryDoc : public TfrmBase {
+    KW_CLASS(TfrmQueryDoc, TfrmBase)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmQueryDoc");
+        DataModule = DataModuleClass().Create(this);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmQueryDoc::StaticClass()); }
+    bool DoSave() override { return true; }
+};
+
+class QueryFormTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+        std::string address = "127.0.0.1";
+        int port = 211;
+        if (WayOf(GetParam()) == Way::Daemon) {
+            address = "localhost";
+            port = world.RunningDaemon().Port();
+        }
+        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
+                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+    }
+    void Start()
+    {
+        workcenter::TWorkCenterSettings s;
+        s.OpenDatabase = [this] { return world.Open(); };
+        s.Login.UserID = "admin";
+        s.Login.Password = appserver::testing::DemoPassword("admin");
+        s.Login.CompanyID = "DEMO";
+        s.Login.Database = "DEMO";
+        workCenter = workcenter::CreateWorkCenter(s);
+        form = New<TfrmQueryDoc>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(workCenter);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+    }
+    TClientDataSet* Head() const { return form->BaseModule()->cdsMain; }
+    AnsiString Label(const char* field) const { return Trim(Head()->FieldByName(field)->DisplayLabel()); }
+    // The query dialog, made by the first query (answered with Cancel).
+    TQBEForm* Qbe()
+    {
+        if (!form->FQBEForm) {
+            ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBCancel); });
+            EXPECT_FALSE(form->DoQuery());
+        }
+        return dynamic_cast<TQBEForm*>(form->FQBEForm);
+    }
+    // The next message dialog of the form's converter is answered with R.
+    static void Answer(TModalResult R)
+    {
+        ScriptedUser().ActOnForm("TForm", [R](TCustomForm* f) { f->SetModalResult(R); });
+    }
+    // Row r of the grid: field, operator, value, logic.
+    static void SetRow(TQBEForm* d, int r, const AnsiString& field, const char* op, const AnsiString& value,
+        const char* logic = "AND")
+    {
+        if (r >= d->sg1->RowCount())
+            d->sg1->SetRowCount(r + 1);
+        d->SetRowField(r, field);
+        d->sg1->SetCells(1, r, GB(op));
+        d->sg1->SetCells(2, r, value);
+        d->sg1->SetCells(3, r, logic);
+    }
+    static void ClearGrid(TQBEForm* d)
+    {
+        d->sg1->SetRowCount(2);
+        for (int c = 0; c < 4; ++c)
+            d->sg1->SetCells(c, 1, "");
+    }
+    // The query command with Act playing the user in the dialog.
+    bool Query(std::function<void(TQBEForm*)> act)
+    {
+        ScriptedUser().ActOnForm<TQBEForm>([act](TQBEForm* d) {
+            act(d);
+            ScriptedUser().Click(d->BBOK);
+        });
+        return form->DoQuery();
+    }
+    std::vector<std::string> Keys(const char* field = "TA002")
+    {
+        std::vector<std::string> keys;
+        for (Head()->First(); !Head()->Eof(); Head()->Next())
+            keys.push_back(Trim(Head()->FieldByName(field)->AsString()).str());
+        return keys;
+    }
+    std::int64_t Rows() { return world.Open()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(); }
+    // Copies the first document under key TA002 with TA015 := remark.
+    void AddDocument(const std::string& ta002, const std::string& remark)
+    {
+        auto db = world.Open();
+        SqlResult r = db->Query("SELECT * FROM QMSTA WHERE TA002 = '20240001'");
+        ASSERT_FALSE(r.Empty());
+        std::string columns, marks;
+        for (std::size_t i = 0; i < r.Columns.size(); ++i) {
+            columns += (i ? "," : "") + r.Columns[i].Name;
+            marks += i ? ",?" : "?";
+        }
+        SqlRow row = r.Rows[0];
+        row[static_cast<std::size_t>(r.ColumnIndex("TA002"))] = SqlValue(ta002);
+        row[static_cast<std::size_t>(r.ColumnIndex("TA015"))] = SqlValue(remark);
+        db->Execute("INSERT INTO QMSTA (" + columns + ") VALUES (" + marks + ")", row);
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
+    TfrmQueryDoc* form = nullptr;
+};
+
+TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOperators)
+{
+    Start();
+    // A date field shown in the company layout (here the Republic's years).
+    Head()->FieldByName("TA004")->OnGetText = MakeEvent(form->DataModule, &TdmRadical::DateFieldGetText);
+    form->DateType = 4;
+    form->DateSeparator = "/";
+    TQBEForm* d = Qbe();
+    ASSERT_NE(d, nullptr);
+    // The first key field fills the first row at setup.
+    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA001"));
+    struct Case {
+        const char* field;
+        const char* op;
+        const char* value;
+        const char* logic;
+        std::string term;
+    };
+    const Case cases[] = {
+        {"TA002", "等于", "O'Brien", "AND", "QMSTA.TA002 = 'O''Brien' AND"},
+        {"TA002", "起始于", "A", "OR", "QMSTA.TA002 like 'A%' OR"},
+        {"TA002", "终止于", "A", "AND", "QMSTA.TA002 like '%A' AND"},
+        {"TA002", "包含", "x'--;", "AND", "QMSTA.TA002 like '%x''--;%' AND"},
+        {"TA002", "存在于", "A1, B2", "AND", "QMSTA.TA002 IN ('A1','B2') AND"},
+        {"TA008", "大于", "5", "AND", "QMSTA.TA008 > 5 AND"},
+        {"TA008", "存在于", "1, 2,x", "AND", "QMSTA.TA008 IN (1,2) AND"},
+        {"TA008", "等于", "abc", "AND", ""},
+        {"TA008", "等于", "1 or 1=1", "AND", ""},
+        // What is no operator or no joining word is never written.
+        {"TA002", "= 1 or 1=1 --", "x", "AND", ""},
+        {"TA002", "等于", "x", "; drop table QMSTA", "QMSTA.TA002 = 'x' AND"},
+        {"TA002", "等于", "", "AND", ""},
+        {"TA004", "大于或等于", "113/1/11", "AND", "QMSTA.TA004 >= '20240111' AND"},
+        {"TA004", "等于", "113/1", "AND", ""},
+        {"TA004", "等于", "20240111", "AND", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op + std::string(" ") + c.value);
+        ClearGrid(d);
+        SetRow(d, 1, Label(c.field), c.op, AnsiString(c.value), c.logic);
+        if (c.op[0] == '=')
+            d->sg1->SetCells(1, 1, c.op);
+        EXPECT_EQ(d->GridRowToSQL(1).str(), c.term);
+    }
+    // Rows joined: the last joining word goes.
+    ClearGrid(d);
+    SetRow(d, 1, Label("TA002"), "等于", "A1", "AND");
+    SetRow(d, 2, Label("TA008"), "大于", "5", "OR");
+    EXPECT_EQ(d->GridToSQL().str(), " (QMSTA.TA002 = 'A1' ) AND (QMSTA.TA008 > 5) ");
+    ClearGrid(d);
+    EXPECT_EQ(d->GridToSQL().str(), "");
+    ASSERT_TRUE(Query([this](TQBEForm* q) {
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA004"), "大于或等于", "113/1/11");
+    }));
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
+
+    // Keys on the grid: Down on a filled last row appends a row; Up drops
+    // the rows without a field first; Ctrl+Delete deletes the current row.
+    ClearGrid(d);
+    SetRow(d, 1, Label("TA002"), "等于", "A1");
+    d->sg1->SetRow(1);
+    WORD key = VK_DOWN;
+    d->sg1KeyDown(d->sg1, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(d->sg1->RowCount(), 3);
+    EXPECT_EQ(d->sg1->Row(), 2);
+    EXPECT_EQ(d->sg1->Cells(3, 2), "AND");
+    EXPECT_EQ(d->NewRowIndex(), -1);
+    key = VK_UP;
+    d->sg1KeyDown(d->sg1, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(d->sg1->RowCount(), 2);
+    SetRow(d, 2, Label("TA008"), "大于", "5");
+    d->sg1->SetRow(1);
+    key = VK_DELETE;
+    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
+    EXPECT_EQ(key, 0);
+    ASSERT_EQ(d->sg1->RowCount(), 2);
+    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA008"));
+    key = VK_DELETE;
+    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
+    EXPECT_EQ(d->sg1->RowCount(), 2);
+    EXPECT_EQ(d->sg1->Cells(0, 1), "");
+
+    // The row limit: a number not in the list is put first; no number is 500.
+    d->SetTopRows(300);
+    EXPECT_EQ(d->cbTopRow->Items()->Strings(0), "300");
+    EXPECT_EQ(d->GetTopRows(), 300);
+    d->cbTopRow->SetText("x");
+    EXPECT_EQ(d->GetTopRows(), 500);
+
+    struct DateCase {
+        const char* text;
+        int type;
+        const char* sep;
+        const char* sql;
+    };
+    const DateCase dates[] = {{"113/3/5", 4, "/", "20240305"}, {"113/3", 4, "/", ""}, {"2024-03-05", 1, "-", "20240305"},
+        {"03/05/2024", 2, "/", "20240305"}, {"5.3.2024", 3, ".", "20240305"}, {"x/3/5", 1, "/", ""}, {"", 1, "/", ""}};
+    for (const DateCase& c : dates)
+        EXPECT_EQ(TQBEForm::DateTextToSQL(c.text, c.type, c.sep).str(), c.sql) << c.text;
+}
+
+TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocuments)
+{
+    Start();
+    // Grid: company 3401, either document, and a rejected quantity over 10.
+    ASSERT_TRUE(Query([this](TQBEForm* d) {
+        ClearGrid(d);
+        SetRow(d, 1, Label("TA001"), "等于", "3401");
+        SetRow(d, 2, Label("TA002"), "存在于", "20240001, 20240002");
+        SetRow(d, 3, Label("TA008"), "大于", "10");
+    }));
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
+    ASSERT_TRUE(Query([this](TQBEForm* d) {
+        ClearGrid(d);
+        SetRow(d, 1, Label("TA002"), "起始于", "2024000", "AND");
+        SetRow(d, 2, Label("TA014"), "等于", "Y");
+    }));
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
+
+    // Advanced page: one term, sorted by the document number descending.
+    ASSERT_TRUE(Query([](TQBEForm* d) {
+        d->ExtPageControl1->SetActivePage(d->TabSheet2);
+        d->BBClearClick(nullptr);
+        d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA001"));
+        d->CbOperator->SetItemIndex(0);
+        d->cboValue->SetText("3401");
+        d->BbAssignClick(nullptr);
+        d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA008"));
+        d->CbOperator->SetItemIndex(1);
+        d->cboValue->SetText("0");
+        d->BbAssignClick(nullptr);
+        d->ListBox1->SetItemIndex(d->FFieldNames->IndexOf("TA002"));
+        d->ListBox1DblClick(nullptr);
+        d->ListBox2->SetChecked(0, true);
+    }));
+    TQBEForm* d = Qbe();
+    EXPECT_EQ(d->Memo1->Lines()->Text().str(), "(QMSTA.TA001 = '3401')\r\n  AND (QMSTA.TA008 >= 0)\r\n");
+    EXPECT_EQ(d->FOrderBy.str(), "QMSTA.TA002 desc");
+    EXPECT_EQ(Keys(), (std::vector<std::string>{"20240002", "20240001"}));
+    // An empty value adds nothing (its message line is the language file's).
+    d->cboValue->SetText("");
+    d->BbAssignClick(nullptr);
+    EXPECT_EQ(d->Memo1->Lines()->Count(), 2);
+}
+
+TEST_P(QueryFormTest, AHostileValueFindsOnlyTheDocumentItNames)
+{
+    const std::vector<std::string> values = {"O'Brien", "x' or '1'='1", "a -- b", "a; delete from QMSTA", "50%_"};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        AddDocument("H" + std::to_string(i), values[i]);
+    Start();
+    const auto all = Rows();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        ASSERT_TRUE(Query([&](TQBEForm* d) {
+            ClearGrid(d);
+            SetRow(d, 1, Label("TA015"), "等于", AnsiString(values[i]));
+        }));
+        EXPECT_EQ(Keys(), std::vector<std::string>{"H" + std::to_string(i)});
+    }
+    // A lead byte of the interface code page before a quote cannot swallow
+    // the quote: the value is searched as it stands and finds nothing.
+    ASSERT_TRUE(Query([&](TQBEForm* d) {
+        ClearGrid(d);
+        SetRow(d, 1, Label("TA015"), "等于", AnsiString(std::string("\xBF' or 1=1 --")));
+    }));
+    EXPECT_TRUE(Keys().empty());
+    EXPECT_EQ(Rows(), all);
+}
+
+TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
+{
+    Start();
+    TQBEForm* d = Qbe();
+    ASSERT_NE(d, nullptr);
+    int changes = 0;
+    d->OnSchemesChanged = MakeEvent<void(TObject*)>([&changes](TObject*) { ++changes; });
+    // The general page with an empty trailing cell, and an empty row left out.
+    ClearGrid(d);
+    SetRow(d, 1, Label("TA002"), "等于", "20240002", "");
+    d->sg1->SetRowCount(3);
+    const std::string general = "500\x07" + Label("TA002").str() + "\r\n" + GB("等于").str() + "\r\n20240002\r\n\x08";
+    EXPECT_EQ(d->SchemeContent().str(), general);
+
+    // Saving through the name dialog; the same name again asks to replace.
+    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
+        dlg->edConName->SetText(GB("我的方案"));
+        ScriptedUser().Click(dlg->btnOk);
+    });
+    d->btnInsertClick(nullptr);
+    ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
+    EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), GB("我的方案"));
+    EXPECT_EQ(changes, 1);
+    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
+        dlg->edConName->SetText(GB("我的方案"));
+        Answer(mrOk);
+        ScriptedUser().Click(dlg->btnOk);
+    });
+    d->btnInsertClick(nullptr);
+    EXPECT_EQ(d->lstCondition->Items()->Count(), 1);
+    // A cancelled dialog saves nothing.
+    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) { ScriptedUser().Click(dlg->btnCancel); });
+    d->btnInsertClick(nullptr);
+    EXPECT_EQ(changes, 2);
+
+    // The advanced page round-trips byte for byte.
+    d->ExtPageControl1->SetActivePage(d->TabSheet2);
+    d->Memo1->Lines()->SetText("(QMSTA.TA003 = 'Y')");
+    d->ListBox2->Items()->Clear();
+    d->ListBox2->Items()->Add(d->ListBox1->Items()->Strings(0));
+    d->ListBox2->SetChecked(0, true);
+    const AnsiString advanced = d->SchemeContent();
+    EXPECT_EQ(advanced.str(), "500\x07(QMSTA.TA003 = 'Y')\r\n\x03" + d->ListBox1->Items()->Strings(0).str()
+            + "\x08" "1\x09\x03" "0\x03");
+    ASSERT_TRUE(d->SaveScheme("second", false));
+    EXPECT_FALSE(d->SaveScheme("second", false)); // exists, not replaced
+    ASSERT_TRUE(d->LoadSchemeList());
+    EXPECT_EQ(d->lstCondition->Items()->Count(), 2);
+
+    // Rename: refused names keep the old caption; a good one goes to the
+    // server and the local row.
+    TListItem* mine = nullptr;
+    for (int i = 0; i < d->lstCondition->Items()->Count(); ++i)
+        if (d->lstCondition->Items()->Item(i)->Caption() == GB("我的方案"))
+            mine = d->lstCondition->Items()->Item(i);
+    ASSERT_NE(mine, nullptr);
+    for (const AnsiString& bad : {AnsiString(" "), AnsiString(std::string(21, 'x')), AnsiString("second")}) {
+        AnsiString s = bad;
+        d->lstConditionEdited(d->lstCondition, mine, s);
+        EXPECT_EQ(s, GB("我的方案"));
+    }
+    auto* menu = New<TPopupMenu>(form);
+    menu->SetName("mnCondition");
+    for (const AnsiString& caption : {AnsiString("second"), GB("我的方案")}) {
+        auto* mi = New<TMenuItem>(menu);
+        mi->SetCaption(caption);
+        menu->Items()->Add(mi);
+    }
+    AnsiString s = "renamed";
+    d->lstConditionEdited(d->lstCondition, mine, s);
+    EXPECT_EQ(s, "renamed");
+    EXPECT_EQ(menu->Items()->Items(1)->Caption(), "renamed");
+    EXPECT_EQ(menu->Items()->Items(0)->Caption(), "second");
+    mine->SetCaption(s);
+    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
+
+    // Opening the renamed scheme fills the general page again.
+    d->ExtPageControl1->SetActivePage(d->TabSheet2);
+    ClearGrid(d);
+    d->lstCondition->SetSelected(mine);
+    d->btnOpenClick(nullptr);
+    EXPECT_EQ(d->ExtPageControl1->ActivePage(), d->TabSheet1);
+    EXPECT_EQ(d->SchemeContent().str(), general);
+    AnsiString where, order;
+    d->GetCondition(where, order);
+    EXPECT_EQ(where.str(), " (QMSTA.TA002 = '20240002' ) ");
+    // A part with fewer than four lines: the missing cells are empty.
+    ASSERT_TRUE(d->LoadScheme(0, AnsiString("200\x07" + Label("TA002").str() + "\r\n" + GB("等于").str() + "\x08")));
+    EXPECT_EQ(d->GetTopRows(), 200);
+    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA002"));
+    EXPECT_EQ(d->sg1->Cells(1, 1), GB("等于"));
+    EXPECT_EQ(d->sg1->Cells(2, 1), "");
+    // The advanced content loads back as it was saved.
+    ASSERT_TRUE(d->LoadScheme(1, advanced));
+    EXPECT_EQ(d->SchemeContent(), advanced);
+    EXPECT_FALSE(d->chkBody->Checked());
+    EXPECT_FALSE(d->TabSheet3->TabVisible());
+
+    // Delete: No keeps it; Yes removes it on the server and reloads.
+    Answer(mrNo);
+    d->btnDeleteClick(nullptr);
+    EXPECT_EQ(d->lstCondition->Items()->Count(), 2);
+    Answer(mrYes);
+    d->btnDeleteClick(nullptr);
+    ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
+    EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), "second");
+    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
+
+    // The style button goes round the four views, small icons first.
+    for (TViewStyle style : {vsSmallIcon, vsList, vsReport, vsIcon}) {
+        d->ToolButton1Click(nullptr);
+        EXPECT_EQ(d->lstCondition->ViewStyle(), style);
+    }
+    // A list reloaded in another style keeps it.
+    d->ViewReportExecute(nullptr);
+    ASSERT_TRUE(d->LoadSchemeList());
+    EXPECT_EQ(d->lstCondition->ViewStyle(), vsReport);
+}
+
+TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
+{
+    Start();
+    TQBEForm* d = Qbe();
+    ASSERT_NE(d, nullptr);
+    auto* dm = static_cast<TdmQueryDoc*>(form->DataModule);
+    d->SetupBody(dm->cdsBody1, "QMSTB", "TB001,TB002,TB003,TBC01,TB014", "", "");
+    ASSERT_TRUE(d->chkBody->Visible());
+    auto bodyTerm = [](TQBEForm* q, const char* head, const char* item) {
+        q->ExtPageControl1->SetActivePage(q->TabSheet2);
+        q->BBClearClick(nullptr);
+        if (head) {
+            q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
+            q->CbOperator->SetItemIndex(0);
+            q->cboValue->SetText(head);
+            q->BbAssignClick(nullptr);
+        }
+        q->chkBody->SetChecked(true);
+        q->BBClear2Click(nullptr);
+        q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
+        q->CbOperator2->SetItemIndex(0);
+        q->cboValue2->SetText(item);
+        q->BbAssign2Click(nullptr);
+    };
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, nullptr, "Q005"); }));
+    const std::string links = " (QMSTA.TA001=QMSTB.TB001) and  (QMSTA.TA002=QMSTB.TB002) and  (QMSTA.TA003=QMSTB.TB003) "
+                              "and  (QMSTA.TAC04=QMSTB.TBC01) and  (QMSTA.TA026=QMSTB.TB014) and ";
+    EXPECT_EQ(d->GetWhere().str(), " ( select count(*) FROM " + form->DatabaseID.str() + "..QMSTB QMSTB where " + links
+            + " ( (QMSTB.TB004 = 'Q005') ) ) > 0 ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
+    // With a head condition too, and without the database prefix.
+    form->OmitDatabasePrefix = true;
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, "20240001", "Q001"); }));
+    EXPECT_EQ(d->GetWhere().str(), "((QMSTA.TA002 = '20240001')) and  ( select count(*) FROM QMSTB QMSTB where " + links
+            + " ( (QMSTB.TB004 = 'Q001') ) ) > 0 ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
+    ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, "20240001", "Q005"); }));
+    EXPECT_TRUE(Keys().empty());
+    // The general page reads the grid even with the body filter left on.
+    ASSERT_TRUE(Query([&](TQBEForm* q) {
+        bodyTerm(q, nullptr, "Q005");
+        q->ExtPageControl1->SetActivePage(q->TabSheet1);
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA002"), "等于", "20240001");
+    }));
+    EXPECT_EQ(d->GetWhere().str(), " (QMSTA.TA002 = '20240001' ) ");
+    EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QueryFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
