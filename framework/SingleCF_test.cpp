@@ -4,6 +4,7 @@
 // reconcile report; the host's launch modes; page keys, Enter and the
 // calculator; the head's title sort.
 
+#include "framework/QvQBE.h"
 #include "framework/SingleCF.h"
 #include "framework/OptionsCF.h"
 
@@ -258,6 +259,7 @@ TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsIts
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA016 = 'sec2'"), 0);
     // Dropping the edit and reading again shows the first writer's document.
     EXPECT_TRUE(second->DoCancel(false));
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
     ASSERT_TRUE(second->DoQuery());
     ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
         VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
@@ -298,6 +300,7 @@ TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
     EXPECT_EQ(h->FieldByName("TA015")->AsString(), "");
     EXPECT_TRUE(form->DoCancel(false));
     // A changed stored document goes back to browse after its save.
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
     ASSERT_TRUE(form->DoQuery());
     ASSERT_TRUE(form->DoEdit());
     h->FieldByName("TA017")->SetAsString("x");
