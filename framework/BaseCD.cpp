@@ -2,6 +2,7 @@
 
 #include "framework/BaseCF.h"
 #include "framework/KnlBase.h"
+#include "framework/OptionsCF.h"
 #include "framework/knlRadical.h"
 
 #include "host/Brokers.h"
@@ -689,29 +690,13 @@ void TdmBase::LoadNumberFieldsSetting()
 {
     if (!Brokers)
         return;
-    try {
-        Variant answer;
-        Brokers->CallCounter("GetUserDefine",
-            VarArrayOf({Brokers->CompanyID, Brokers->UserID, Brokers->ProgramID, "NumberFieldsSetting"}), answer);
-        const AnsiString text = VarIsEmptyOrNull(answer) ? AnsiString() : VarToStr(answer);
-        if (text.IsEmpty())
-            return;
-        IXMLDOMDocument doc = LoadXmlText(text);
-        if (doc.parseError().errorCode != 0)
-            return;
-        auto option = [&](const char* name) {
-            IXMLDOMNode node = doc.selectSingleNode(WideString::FromUtf8(std::string("/*/") + name));
-            return !node || SameText(LibStrs::WideToAnsi(node.text(), 936), "True");
-        };
-        FQuantityAutoZero = option("QuantityFieldAutoZero");
-        FQuantityThousand = option("QuantityFieldThousand");
-        FMoneyAutoZero = option("MoneyFieldAutoZero");
-        FMoneyThousand = option("MoneyFieldThousand");
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        // The options stay as they were.
-    }
+    // The options dialog's own reading: an unreadable setting leaves every
+    // format on.
+    const TNumberFieldsSetting setting = ReadNumberFieldsSetting(Brokers);
+    FQuantityAutoZero = setting.QuantityAutoZero;
+    FQuantityThousand = setting.QuantityThousand;
+    FMoneyAutoZero = setting.MoneyAutoZero;
+    FMoneyThousand = setting.MoneyThousand;
 }
 
 // ---------------------------------------------------------------------------
