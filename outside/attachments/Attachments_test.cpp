@@ -119,7 +119,7 @@ TEST_P(TAttachmentManagerTest, AddsSavesAndDeletesTheDocumentsFiles)
         ScriptedUser().AnswerMessage(mbYes, GB("检验报告.txt"));
         ScriptedUser().Click(f->btnDelete);
         EXPECT_TRUE(f->Files().empty());
-        ScriptedUser().PressKey(VK_ESCAPE);
+        ScriptedUser().Click(f->btnClose);
     });
     EXPECT_EQ(Manager().OleFunction("ShowModal").AsInteger(), mrOk);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ATTACHFILE"), 0);

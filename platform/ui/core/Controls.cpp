@@ -317,6 +317,13 @@ void TControl::SetEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    // A window that is disabled gives up the mouse, as the system cancels
+    // its mode: its own button-up is no longer delivered to end the press,
+    // and a capture it kept would swallow every later click of the form.
+    if (!enabled && g_capture == this) {
+        SetCaptureControl(nullptr);
+        m_controlState >> csClicked >> csLButtonDown;
+    }
     Perform(CM_ENABLEDCHANGED);
 }
 

@@ -186,3 +186,30 @@ TEST_F(TButtonsTest, FlatSpeedButtonIsRaisedWhileTheMouseIsOverIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TButtonsTest, AButtonThatDisablesItselfInItsClickLeavesTheOthersClickable)
+{
+    auto button = [&](const char* name, int left) {
+        auto* b = New<TButton>(form);
+        b->SetName(name);
+        b->SetParent(form);
+        b->SetBounds(left, 10, 75, 25);
+        return b;
+    };
+    TButton* del = button("btnDelete", 10);
+    TButton* close = button("btnClose", 100);
+    del->OnClick = MakeEvent<void(TObject*)>([&](TObject*) {
+        Trace() += "delete;";
+        del->SetEnabled(false);
+    });
+    close->OnClick = MakeEvent<void(TObject*)>([](TObject*) { Trace() += "close;"; });
+    form->Show();
+    Trace().clear();
+    ScriptedUser().Click(del);
+    ScriptedUser().Click(close);
+    EXPECT_EQ(Trace(), "delete;close;");
+}
+
+} // namespace
