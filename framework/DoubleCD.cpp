@@ -59,6 +59,10 @@ void TdmDouble::Create(TComponent* owner)
     FBodyClone->SetName("FBodyClone");
     FHeadFollowsBody = true;
     SetAutoSerial(true);
+    if (!cdsBody1->IndexName().IsEmpty())
+        FDefaultBodyIndex = "IndexName=" + cdsBody1->IndexName();
+    else if (!cdsBody1->IndexFieldNames().IsEmpty())
+        FDefaultBodyIndex = "IndexFieldNames=" + cdsBody1->IndexFieldNames();
 }
 
 void TdmDouble::Destroy() { inherited::Destroy(); }
@@ -259,8 +263,10 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)
     FillNullFields(DataSet);
 }
 
-void TdmDouble::cdsBody1BeforePost(TDataSet* /*DataSet*/)
+void TdmDouble::cdsBody1BeforePost(TDataSet* DataSet)
 {
+    if (TfrmBase* form = OwnerForm(); form && !form->CheckRequired(DataSet))
+        Abort();
     BodyEditHook();
     if (RefuseBodyPost())
         Abort();
@@ -286,6 +292,115 @@ void TdmDouble::BodyChanged()
 {
     if (cdsMain->State() == dsBrowse)
         cdsMain->Edit();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+bool TdmDouble::ResetBodyIndex()
+{
+    const int eq = FDefaultBodyIndex.Pos("=");
+    const AnsiString value = eq > 0 ? FDefaultBodyIndex.SubString(eq + 1, FDefaultBodyIndex.Length()) : AnsiString();
+    if (FDefaultBodyIndex.SubString(1, 15) == "IndexFieldNames") {
+        cdsBody1->SetIndexFieldNames(value);
+    } else if (FDefaultBodyIndex.SubString(1, 9) == "IndexName") {
+        cdsBody1->SetIndexName(value);
+    } else {
+        // The first body key past the head's: the line serial's order.
+        const auto heads = KeyList(FKeyFields);
+        const auto bodies = KeyList(FBodyKeyFields);
+        cdsBody1->SetIndexName("");
+        cdsBody1->SetIndexFieldNames(heads.size() < bodies.size() ? bodies[heads.size()] : AnsiString());
+    }
+    FBodySortField = nullptr;
+    return true;
+}
+
+void TdmDouble::SortBodyOn(const AnsiString& FieldName)
+{
+    TfrmBase* form = OwnerForm();
+    if (!FBodyTitleSort || !cdsBody1->Active())
+        return;
+    TField* f = FieldName.IsEmpty() ? nullptr : cdsBody1->FindField(FieldName);
+    if (f) {
+        if (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc)
+            return;
+        switch (f->DataType()) {
+        case ftDataSet: case ftADT: case ftArray: case ftReference: case ftBlob: case ftMemo: case ftGraphic:
+        case ftFmtMemo: case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftVariant: case ftBytes:
+        case ftVarBytes:
+            return;
+        default:
+            break;
+        }
+    } else if (!FieldName.IsEmpty()) {
+        return;
+    }
+    const int count = cdsBody1->RecordCount();
+    if (!f) {
+        if (!FBodySortField)
+            return;
+        FBodySortField = nullptr;
+        cdsBody1->SetIndexName("");
+        cdsBody1->SetIndexFieldNames(FBodyIndexFields);
+    } else {
+        if (form && form->FFormState != 0)
+            return;
+        const bool ascending = IsIndexAscending(cdsBody1);
+        if (f != FBodySortField || !ascending) {
+            FBodySortField = f;
+            cdsBody1->SetIndexName("");
+            cdsBody1->SetIndexFieldNames(f->FieldName());
+        } else {
+            TIndexDefs* defs = cdsBody1->IndexDefs();
+            const AnsiString name = f->FieldName();
+            if (defs->IndexOf(name) < 0)
+                defs->Add(name, name, {ixDescending});
+            TIndexDef* def = defs->Items(defs->IndexOf(name));
+            def->Fields = name;
+            def->DescFields = name;
+            def->Options = {ixDescending};
+            defs->Changed();
+            cdsBody1->SetIndexFieldNames("");
+            cdsBody1->SetIndexName(name);
+        }
+    }
+    if (count == cdsBody1->RecordCount() || !cdsMain->Active() || cdsMain->IsEmpty())
+        return;
+    // The body shows another number of rows: it is read again on the same
+    // head row.
+    try {
+        TDataSetEventRec headEvents, bodyEvents;
+        TDataSourceEventRec headSource, bodySource;
+        SaveAndClearDataSetEvents(cdsMain, headEvents);
+        SaveAndClearDataSetEvents(cdsBody1, bodyEvents);
+        SaveAndClearDataSourceEvents(dsMain, headSource);
+        SaveAndClearDataSourceEvents(dsBody1, bodySource);
+        cdsMain->DisableControls();
+        cdsBody1->DisableControls();
+        TScopeExit restore([&] {
+            cdsBody1->EnableControls();
+            cdsMain->EnableControls();
+            RestoreDataSourceEvents(dsBody1, bodySource);
+            RestoreDataSourceEvents(dsMain, headSource);
+            RestoreDataSetEvents(cdsBody1, bodyEvents);
+            RestoreDataSetEvents(cdsMain, headEvents);
+        });
+        const TBookmark at = cdsMain->GetBookmark();
+        cdsMain->Next();
+        cdsMain->Prior();
+        cdsMain->GotoBookmark(at);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCD-1025:") + e.what(), "D");
+    }
+}
+
+void SortBodyByField(TdmDouble* Module, const AnsiString& FieldName)
+{
+    if (Module)
+        Module->SortBodyOn(FieldName);
 }
 
 // ---------------------------------------------------------------------------

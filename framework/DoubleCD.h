@@ -48,6 +48,8 @@ public:
     // Puts the head into edit so that a body change marks the document
     // changed; descendants add their totals.
     virtual void BodyChanged();
+    // The body's index of creation back, and no sort field; True.
+    virtual bool ResetBodyIndex();
     // Nothing here; called before each body post.
     virtual void BodyEditHook() {}
     // True refuses a body post; False here.
@@ -80,6 +82,17 @@ public:
     void UpdateHeadTotals(const std::vector<TField*>& HeadFields, const std::vector<AnsiString>& Conditions,
         const std::vector<int>& Decimals, const std::vector<AnsiString>& SumFields);
 
+    // Sorting by a body title click (SortBodyByField)
+    TField* BodySortField() const { return FBodySortField; }
+    void SortBodyOn(const AnsiString& FieldName);
+    // Set by the form at set-up when its body titles sort.
+    bool FBodyTitleSort = false;
+    // The body's index fields as the form's query leaves them.
+    AnsiString FBodyIndexFields;
+    // "IndexName=..", "IndexFieldNames=.." or empty: the body's index at
+    // creation.
+    AnsiString FDefaultBodyIndex;
+
     // Components
     TClientDataSet* cdsBody1 = nullptr;
     TDataSource* dsBody1 = nullptr;
@@ -95,7 +108,12 @@ private:
     AnsiString FBodyKeyFields;
     bool FAutoSerial = false;
     AnsiString FSerialField;
+    TField* FBodySortField = nullptr;
 };
 
 // The body's clone cursor of the module; False on failure.
 bool CloneBody(TdmDouble* Module);
+// A body title click on FieldName: ascending, then descending, then
+// ascending again; an empty name gives the query's order back. Only while
+// the form browses.
+void SortBodyByField(TdmDouble* Module, const AnsiString& FieldName);

@@ -131,6 +131,39 @@ TEST_F(KnlDoubleTest, TheDuplicateCheckTellsRowsApartByIdentityNotPosition)
 // ---------------------------------------------------------------------------
 // The module over the demo database
 
+// The module with the inspection document's foot rows under the body, and
+// data rights that refuse what a test tells them to.
+class TdmTestDouble : public TdmDouble {
+    KW_CLASS(TdmTestDouble, TdmDouble)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsFoot = New<TClientDataSet>(this);
+        cdsFoot->SetName("cdsFoot");
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        cdsFoot->SetDataSetField(static_cast<TDataSetField*>(cdsBody1->FieldByName("qryFoot")));
+        cdsFoot->Open();
+        return opened;
+    }
+    bool CheckDataRights(TDataSet* DataSet, AnsiString Prefix, AnsiString& Denied) override
+    {
+        Asked += Prefix.str() + "@" + std::to_string(cdsBody1->RecNo()) + ";";
+        if (Prefix == RefusedPrefix && (RefusedAtBodyRow == 0 || cdsBody1->RecNo() == RefusedAtBodyRow)) {
+            Denied = RefusedKeys;
+            return false;
+        }
+        return inherited::CheckDataRights(DataSet, Prefix, Denied);
+    }
+    TClientDataSet* cdsFoot = nullptr;
+    AnsiString RefusedPrefix, RefusedKeys;
+    int RefusedAtBodyRow = 0;
+    std::string Asked;
+};
+
 class TfrmTestDouble : public TfrmSingle {
     KW_CLASS(TfrmTestDouble, TfrmSingle)
 public:
@@ -140,8 +173,8 @@ public:
         SetName("frmTestDouble");
         DataModule = DataModuleClass().Create(this);
     }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
-    TdmDouble* Dm() const { return static_cast<TdmDouble*>(DataModule); }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDouble::StaticClass()); }
+    TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
 };
 
 class DoubleModuleTest : public ::testing::TestWithParam<ServerParam> {
@@ -216,7 +249,7 @@ protected:
     ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmTestDouble* form = nullptr;
-    TdmDouble* dm = nullptr;
+    TdmTestDouble* dm = nullptr;
     TClientDataSet* head = nullptr;
     TClientDataSet* body = nullptr;
 };
@@ -332,6 +365,78 @@ TEST_P(DoubleModuleTest, BodyTotalsReachTheHeadOnlyWhileItChangesAndOnlyWhenThey
     dm->UpdateHeadTotals({head->FieldByName("TA007")}, {""}, {2}, {"TB005"});
     EXPECT_EQ(head->State(), dsBrowse);
     EXPECT_DOUBLE_EQ(head->FieldByName("TA007")->AsFloat(), shown);
+}
+
+TEST_P(DoubleModuleTest, BodyTitleClicksSortUpDownAndUpAndNotWhileEditing)
+{
+    dm->FBodyTitleSort = true;
+    dm->FBodyIndexFields = "TB004";
+    auto order = [&] {
+        return body->IndexFieldNames().IsEmpty() ? "name:" + body->IndexName().str() : "fields:" + body->IndexFieldNames().str();
+    };
+    struct Click { const char* field; const char* order; bool sorted; } clicks[] = {
+        {"TB012", "fields:TB012", true},
+        {"TB012", "name:TB012", true},
+        {"TB012", "fields:TB012", true},
+        {"TB013", "fields:TB013", true},
+        {"qryFoot", "fields:TB013", true}, // not sortable
+        {"", "fields:TB004", false},       // the query's order back
+    };
+    for (const Click& c : clicks) {
+        SortBodyByField(dm, c.field);
+        EXPECT_EQ(order(), c.order) << c.field;
+        EXPECT_EQ(dm->BodySortField() != nullptr, c.sorted) << c.field;
+    }
+    TIndexDefs* defs = body->IndexDefs();
+    ASSERT_GE(defs->IndexOf("TB012"), 0);
+    EXPECT_EQ(defs->Items(defs->IndexOf("TB012"))->DescFields, "TB012");
+    ASSERT_TRUE(form->DoEdit());
+    SortBodyByField(dm, "TB012");
+    EXPECT_EQ(order(), "fields:TB004");
+    EXPECT_TRUE(form->DoCancel(false));
+    // Without the form's leave nothing sorts; the default index comes back.
+    dm->FBodyTitleSort = false;
+    SortBodyByField(dm, "TB012");
+    EXPECT_EQ(order(), "fields:TB004");
+    SortBodyByField(dm, "TB013");
+    EXPECT_TRUE(dm->ResetBodyIndex());
+    EXPECT_EQ(order(), "fields:TB004") << "the first body key past the head's";
+}
+
+TEST_P(DoubleModuleTest, TheBodyAndEveryBodyRowsFootRowsMustBeOpenToTheUser)
+{
+    ASSERT_GE(body->RecordCount(), 1);
+    EXPECT_TRUE(dm->CanModify());
+    struct Case { const char* prefix; const char* denied; const char* text; } cases[] = {
+        {"D11", "ALL", ""},
+        {"D11", "K1;K2", "\r\n\r\nK1\r\nK2"},
+        {"F11", "ALL", ""},
+        {"F11", "K3", "\r\n\r\nK3"},
+    };
+    form->Brokers->ServerData->SetValues("F11_KEY", "TC001,TC002,TC003,TCC01,TC008,TC004,TC005");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix + std::string(" ") + c.denied);
+        dm->RefusedPrefix = c.prefix;
+        dm->RefusedKeys = c.denied;
+        ScriptedUser().AnswerMessage(mbOK, c.text);
+        EXPECT_FALSE(dm->CanModify());
+        EXPECT_TRUE(ScriptedUser().Done());
+    }
+    // The foot rows of the last body row refuse: every row is asked, and
+    // the body stays where it was.
+    body->First();
+    const TBookmark at = body->GetBookmark();
+    dm->RefusedPrefix = "F11";
+    dm->RefusedKeys = "ALL";
+    dm->RefusedAtBodyRow = body->RecordCount();
+    dm->Asked.clear();
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_FALSE(dm->CanModify());
+    EXPECT_EQ(body->GetBookmark(), at);
+    EXPECT_NE(dm->Asked.find("F11@" + std::to_string(body->RecordCount()) + ";"), std::string::npos) << dm->Asked;
+    // Without foot keys the foot is not asked.
+    form->Brokers->ServerData->SetValues("F11_KEY", "");
+    EXPECT_TRUE(dm->CanModify());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleModuleTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
