@@ -150,6 +150,7 @@ void TdmDouble::CopyKeysToBody()
     if (!cdsBody1->Active() || cdsBody1->IsEmpty())
         return;
     const AnsiString index = cdsBody1->IndexFieldNames();
+    const AnsiString indexName = cdsBody1->IndexName();
     const bool filtered = cdsBody1->Filtered();
     TDataSetEventRec bodyEvents;
     TDataSourceEventRec sourceEvents;
@@ -160,7 +161,10 @@ void TdmDouble::CopyKeysToBody()
         if (IsEditing(cdsBody1))
             cdsBody1->Cancel();
         cdsBody1->SetFiltered(filtered);
-        cdsBody1->SetIndexFieldNames(index);
+        if (!indexName.IsEmpty())
+            cdsBody1->SetIndexName(indexName);
+        else
+            cdsBody1->SetIndexFieldNames(index);
         RestoreDataSourceEvents(dsBody1, sourceEvents);
         RestoreDataSetEvents(cdsBody1, bodyEvents);
         cdsBody1->EnableControls();

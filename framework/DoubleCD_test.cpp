@@ -128,6 +128,19 @@ TEST_F(KnlDoubleTest, TheDuplicateCheckTellsRowsApartByIdentityNotPosition)
     cds->Cancel();
 }
 
+TEST_F(KnlDoubleTest, ALayoutCopyHoldsTheDataFieldsWithTheirSizes)
+{
+    Row("0001", "A", 1);
+    clone = New<TClientDataSet>(nullptr);
+    ASSERT_TRUE(CopyFieldDefs(cds, clone));
+    ASSERT_TRUE(clone->Active());
+    ASSERT_EQ(clone->Fields().Count(), 3);
+    EXPECT_EQ(clone->FieldByName("SERIAL")->Size(), 4);
+    EXPECT_EQ(clone->FieldByName("QTY")->DataType(), ftFloat);
+    EXPECT_TRUE(clone->IsEmpty());
+    EXPECT_FALSE(CopyFieldDefs(nullptr, clone));
+}
+
 // ---------------------------------------------------------------------------
 // The module over the demo database
 
@@ -328,7 +341,14 @@ TEST_P(DoubleModuleTest, ABodyRowWhoseKeysCannotBeWrittenFailsTheSaveAndNothingI
         if (f->DataSet()->FieldByName("TB012")->AsString() == "bad" && f->AsString().Pos("~") == 0)
             throw std::runtime_error("refused");
     });
-    EXPECT_ANY_THROW(form->DoSave());
+    // The save stops before anything goes to the server.
+    std::string stopped;
+    try {
+        form->DoSave();
+    } catch (const std::exception& e) {
+        stopped = e.what();
+    }
+    EXPECT_NE(stopped.find("could not be written into every body row"), std::string::npos) << stopped;
     body->FieldByName("TB002")->OnValidate = {};
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), heads);
