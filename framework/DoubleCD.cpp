@@ -55,6 +55,11 @@ void TdmDouble::Create(TComponent* owner)
     cdsBody1->AfterDelete = MakeEvent(this, &TdmDouble::cdsBody1AfterDelete);
     cdsBody1->AfterEdit = MakeEvent(this, &TdmDouble::cdsBody1AfterEdit);
     cdsBody1->AfterOpen = MakeEvent(this, &TdmDouble::cdsBody1AfterOpen);
+    cdsBodyColor = New<TClientDataSet>(this);
+    cdsBodyColor->SetName("cdsBodyColor");
+    dsBodyColor = New<TDataSource>(this);
+    dsBodyColor->SetName("dsBodyColor");
+    dsBodyColor->SetDataSet(cdsBodyColor);
     FBodyClone = New<TClientDataSet>(this);
     FBodyClone->SetName("FBodyClone");
     FHeadFollowsBody = true;
@@ -87,6 +92,17 @@ bool TdmDouble::OpenData()
         cdsBody1->SetDataSetField(nested);
     }
     cdsBody1->Open();
+    try {
+        if (auto* colors = dynamic_cast<TDataSetField*>(cdsMainColor->FindField("qryBodyColor"))) {
+            cdsBodyColor->SetDataSetField(colors);
+            cdsBodyColor->Open();
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // Colour rules are a decoration: without them the body is shown
+        // uncoloured.
+    }
     SetAuditFieldLabels(cdsBody1);
     return cdsBody1->Active();
 }

@@ -96,6 +96,9 @@ public:
     // Components
     TClientDataSet* cdsBody1 = nullptr;
     TDataSource* dsBody1 = nullptr;
+    // The body's colour-rule rows, nested in the head's colour rows.
+    TClientDataSet* cdsBodyColor = nullptr;
+    TDataSource* dsBodyColor = nullptr;
     // A second cursor over the body's rows.
     TClientDataSet* FBodyClone = nullptr;
 

@@ -270,6 +270,7 @@ protected:
 TEST_P(DoubleModuleTest, NewBodyRowsGetTheirKeysSerialAndDefaultsByTheHeadsState)
 {
     EXPECT_EQ(dm->SerialField(), "TB004");
+    EXPECT_TRUE(dm->cdsBodyColor->Active()) << "the body's colour rules open with the head's";
     dm->SetAutoNumber(true);
     EXPECT_EQ(dm->GetAutoNumberField(), "TA026,TB014");
     ASSERT_FALSE(head->IsEmpty());
