@@ -342,14 +342,11 @@ TEST_P(DoubleModuleTest, ABodyRowWhoseKeysCannotBeWrittenFailsTheSaveAndNothingI
         if (f->DataSet()->FieldByName("TB012")->AsString() == "bad" && f->AsString().Pos("~") == 0)
             throw std::runtime_error("refused");
     });
-    // The save stops before anything goes to the server.
-    std::string stopped;
-    try {
-        form->DoSave();
-    } catch (const std::exception& e) {
-        stopped = e.what();
-    }
-    EXPECT_NE(stopped.find("could not be written into every body row"), std::string::npos) << stopped;
+    // The save stops before anything goes to the server and is reported as
+    // failed (E 000008).
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_FALSE(form->DoSave());
+    ASSERT_FALSE(ScriptedUser().Shown().empty());
     body->FieldByName("TB002")->OnValidate = {};
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), heads);

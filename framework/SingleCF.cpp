@@ -413,9 +413,11 @@ bool TfrmSingle::DoSave()
     TScopeExit failed([&] { FLastSaveFailed = !result; });
     if (cds->State() == dsEdit || cds->State() == dsInsert)
         cds->Post();
-    if (FFormState == 2)
-        dm->CopyKeysToBody();
     try {
+        // Body rows whose keys cannot be copied stop the save here, before
+        // anything reaches the server.
+        if (FFormState == 2)
+            dm->CopyKeysToBody();
         result = dm->ApplyDataSet(cds);
     } catch (const EAbort&) {
         throw;
