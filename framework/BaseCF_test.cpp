@@ -8,6 +8,7 @@
 #include "framework/QvQBE.h"
 
 #include "host/Brokers.h"
+#include "framework/HostedStart_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -179,15 +180,7 @@ protected:
     {
         if (world.Skipped())
             GTEST_SKIP() << world.SkipReason();
-        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-        std::string address = "127.0.0.1";
-        int port = 211;
-        if (WayOf(GetParam()) == Way::Daemon) {
-            address = "localhost";
-            port = world.RunningDaemon().Port();
-        }
-        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
-                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
         ScriptedUser().Reset();
     }
     void TearDown() override
@@ -200,13 +193,7 @@ protected:
     }
     TfrmTestBase* Start(const char* user = "admin")
     {
-        workcenter::TWorkCenterSettings s;
-        s.OpenDatabase = [this] { return world.Open(); };
-        s.Login.UserID = user;
-        s.Login.Password = appserver::testing::DemoPassword(user);
-        s.Login.CompanyID = "DEMO";
-        s.Login.Database = "DEMO";
-        workCenter = workcenter::CreateWorkCenter(s);
+        workCenter = framework_testing::LoggedInWorkCenter(world, user);
         form = New<TfrmTestBase>(nullptr);
         form->SetModulePath("/opt/varnel/libKWAT27C.so");
         form->Brokers->HostObject = Variant(workCenter);

@@ -8,6 +8,7 @@
 #include "framework/BaseCF.h"
 
 #include "host/Brokers.h"
+#include "framework/HostedStart_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -80,15 +81,7 @@ protected:
     {
         if (world.Skipped())
             GTEST_SKIP() << world.SkipReason();
-        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-        std::string address = "127.0.0.1";
-        int port = 211;
-        if (WayOf(GetParam()) == Way::Daemon) {
-            address = "localhost";
-            port = world.RunningDaemon().Port();
-        }
-        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
-                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
         ScriptedUser().Reset();
     }
     void TearDown() override
@@ -100,13 +93,7 @@ protected:
     }
     void Start()
     {
-        workcenter::TWorkCenterSettings s;
-        s.OpenDatabase = [this] { return world.Open(); };
-        s.Login.UserID = "admin";
-        s.Login.Password = appserver::testing::DemoPassword("admin");
-        s.Login.CompanyID = "DEMO";
-        s.Login.Database = "DEMO";
-        workCenter = workcenter::CreateWorkCenter(s);
+        workCenter = framework_testing::LoggedInWorkCenter(world, "admin");
         form = New<TfrmQueryDoc>(nullptr);
         form->SetModulePath("/opt/varnel/libKWAT27C.so");
         form->Brokers->HostObject = Variant(workCenter);

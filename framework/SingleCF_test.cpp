@@ -12,6 +12,7 @@
 #include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
+#include "framework/HostedStart_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -95,15 +96,7 @@ protected:
     {
         if (world.Skipped())
             GTEST_SKIP() << world.SkipReason();
-        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-        std::string address = "127.0.0.1";
-        int port = 211;
-        if (WayOf(GetParam()) == Way::Daemon) {
-            address = "localhost";
-            port = world.RunningDaemon().Port();
-        }
-        host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
-                + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
         ScriptedUser().Reset();
     }
     void TearDown() override
@@ -118,13 +111,7 @@ protected:
     // set before it is shown.
     TfrmTestSingle* Start(const char* user = "admin")
     {
-        workcenter::TWorkCenterSettings s;
-        s.OpenDatabase = [this] { return world.Open(); };
-        s.Login.UserID = user;
-        s.Login.Password = appserver::testing::DemoPassword(user);
-        s.Login.CompanyID = "DEMO";
-        s.Login.Database = "DEMO";
-        centers.push_back(workcenter::CreateWorkCenter(s));
+        centers.push_back(framework_testing::LoggedInWorkCenter(world, user));
         auto* f = New<TfrmTestSingle>(nullptr);
         f->SetModulePath("/opt/varnel/libKWAT27C.so");
         f->Brokers->HostObject = Variant(centers.back());

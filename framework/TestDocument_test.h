@@ -5,6 +5,7 @@
 // nested items, cdsFoot on their defects), started against the real server
 // over the demo database, in-process or through the daemon.
 
+#include "framework/HostedStart_test.h"
 #include "framework/RadicalCF.h"
 
 #include "host/Brokers.h"
@@ -197,13 +198,7 @@ protected:
     template <class TDocumentForm = TfrmTestDocument>
     TDocumentForm* Start(const char* user = "admin")
     {
-        workcenter::TWorkCenterSettings s;
-        s.OpenDatabase = [this] { return world.Open(); };
-        s.Login.UserID = user;
-        s.Login.Password = appserver::testing::DemoPassword(user);
-        s.Login.CompanyID = "DEMO";
-        s.Login.Database = "DEMO";
-        workCenter = workcenter::CreateWorkCenter(s);
+        workCenter = LoggedInWorkCenter(world, user);
         auto* started = New<TDocumentForm>(nullptr);
         form = started;
         form->SetModulePath("/opt/varnel/libKWAT27C.so");
