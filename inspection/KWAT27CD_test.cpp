@@ -11,6 +11,7 @@
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
 
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/workcenter/WorkCenter.h"
@@ -119,6 +120,19 @@ protected:
         if (form)
             form->Free();
         ResetClock();
+    }
+    // A fresh form and module, as the next start of the program.
+    void Restart()
+    {
+        form->Free();
+        form = New<TfrmTestInspection>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        foot = dm->cdsFoot;
     }
     std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
     TField* H(const char* name) { return head->FieldByName(name); }
@@ -295,21 +309,155 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
         }
     };
     snapshot(saved);
-    form->Free();
-    form = New<TfrmTestInspection>(nullptr);
-    form->SetModulePath("/opt/varnel/libKWAT27C.so");
-    form->Brokers->HostObject = Variant(center);
-    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
-    dm = form->Dm();
-    head = dm->cdsMain;
-    body = dm->cdsBody1;
-    foot = dm->cdsFoot;
+    Restart();
     ASSERT_TRUE(head->Locate("TA001;TA002;TA003;TAC04;TA026",
         VarArrayOf({"3403", "20240002", "0001", "0001", "0001"}), {}));
     std::map<std::string, std::string> read;
     snapshot(read);
     EXPECT_EQ(read, saved);
     EXPECT_EQ(read["Q001.foot"], "D01=1;");
+}
+
+TEST_P(InspectionModuleTest, RefusedHeadEntriesShowTheirMessageAndKeepTheOldValue)
+{
+    NewDocument("3403", "20240002", "0001");
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"TAC01", "-1", "数值不可为负数"}, {"TA025", "-0.5", "数值不可为负数"}, {"TA008", "-1", "数值不可为负数"},
+        {"TA007", "-1", "数值不可为负数"}, {"TA032", "-1", "数值不可为负数"}, {"TA009", "-1", "数值不可为负数"},
+        {"TAC03", "-1", "数值不可为负数"}, {"TA042", "-1", "数值不可为负数"}, {"TA041", "-1", "数值不可为负数"},
+        {"TA031", "-1", "数值不可为负数"}, {"TA033", "-1", "数值不可为负数"},
+        {"TA019", "20231231", "已结帐"}, {"TA006", "E999", "人员不存在"}, {"TA030", "E003", "人员不存在"},
+        {"TA036", "W99", "仓库不存在"},
+    };
+    for (const Case& c : cases)
+        ExpectRefused(H(c.field), c.value, GB(c.text).str().c_str());
+    // Accepted values run their rules.
+    H("TA006")->SetAsString("E001");
+    EXPECT_EQ(H("TA006C")->AsString(), GB("张三"));
+    H("TA019")->SetAsString("20240118");
+    EXPECT_EQ(H("TA004")->AsString(), "20240118");
+    EXPECT_EQ(H("TA029")->AsString(), "20240118");
+    H("TA036")->SetAsString("W01");
+    EXPECT_EQ(H("TA036C")->AsString(), GB("原料仓"));
+    EXPECT_EQ(H("TA037")->AsString(), "A-02") << "the item's location in that warehouse";
+    ExpectRefused(H("TA037"), "X-9", GB("代码不存在").str().c_str());
+    H("TA037")->SetAsString("**********");
+    EXPECT_EQ(H("TA037")->AsString(), "**********") << "no location chosen yet is not checked";
+    H("TA011")->SetAsString("4");
+    EXPECT_EQ(H("TA027")->AsString(), GB("特采"));
+    // A line that is not to be inspected, and a type the user may not use.
+    ExpectRefused(H("TA003"), "0009", GB("到货单身不存在或无需检验").str().c_str());
+    ExpectRefused(H("TA001"), "3101", GB("到货单别不正确").str().c_str());
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, ANewDocumentTakesNothingOfThePreviousOne)
+{
+    NewDocument("3403", "20240002", "0001");
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 1200);
+    EXPECT_TRUE(form->DoCancel(false));
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 0);
+    EXPECT_DOUBLE_EQ(dm->ReinspectQty(), 0);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
+{
+    NewDocument("3403", "20240003", "0001");
+    EXPECT_EQ(form->Retained, 1) << "first batch of a retaining type and item";
+    EXPECT_EQ(H("TA036")->AsString(), "W09");
+    EXPECT_EQ(H("TA037")->AsString(), "R-01");
+    dm->GenerateInspectItems();
+    ASSERT_TRUE(ToItem("Q002"));
+    EXPECT_EQ(B("TB022")->DisplayText(), GB("长度")) << "the formula [L] with the item's parameter";
+    EXPECT_EQ(B("TB022")->AsString(), "[L]");
+
+    // RE 2 and 1.6 defects judge the same whichever is entered last.
+    ASSERT_TRUE(ToItem("Q001"));
+    body->Edit();
+    B("TB009")->SetAsFloat(1.6);
+    B("TB008")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    B("TB008")->SetAsFloat(3);
+    B("TB009")->SetAsFloat(1.6);
+    B("TB008")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    B("TB009")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    ExpectRefused(B("TB009"), "-1", GB("数值不可为负数").str().c_str());
+    // Its samples are destroyed by testing: the head's destroyed quantity.
+    B("TB019")->SetAsString("Y");
+    const double sample = B("TB005")->AsFloat();
+    body->Post();
+    EXPECT_DOUBLE_EQ(H("TA007")->AsFloat(), sample);
+
+    // A measured item without limits passes any value.
+    ASSERT_TRUE(ToItem("Q002"));
+    body->Edit();
+    SetFieldText(B("TB020"), "");
+    SetFieldText(B("TB021"), "");
+    ASSERT_TRUE(B("TB020")->IsNull());
+    B("TB017")->SetAsFloat(123);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Cancel();
+
+    struct Page {
+        int page;
+        const char* filter;
+        const char* shown;
+        const char* hidden;
+        const char* type;
+    } pages[] = {
+        {0, "TB015=1", "TB009", "TB017", "1.计数\t1"},
+        {1, "TB015=2 and TB016=3", "TB017", "TB009", "2.计量\t2"},
+        {2, "TB015=2 and TB016=4", "TB018", "TB017", "2.计量\t2"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.page);
+        dm->ShowBodyPage(p.page);
+        EXPECT_TRUE(body->Filtered());
+        EXPECT_EQ(body->Filter(), p.filter);
+        EXPECT_TRUE(B(p.shown)->Visible());
+        EXPECT_FALSE(B(p.hidden)->Visible());
+        EXPECT_EQ(form->TypeItem, GB(p.type));
+        for (body->First(); !body->Eof(); body->Next())
+            EXPECT_EQ(B("TB015")->AsString(), p.page == 0 ? "1" : "2");
+    }
+    EXPECT_EQ(form->ResultItem, GB("4.文字型") + "\t4");
+
+    // A second item with a code the document has on another page.
+    dm->ShowBodyPage(1);
+    form->Tab = 1;
+    body->Append();
+    EXPECT_EQ(B("TB015")->AsString(), "2");
+    EXPECT_FALSE(B("TB004")->ReadOnly());
+    ExpectRefused(B("TB004"), "Q001", GB("资料重复").str().c_str());
+    body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// Without quality parameters there is no default warehouse and no retained
+// share; without managed locations the placeholder location is no code to
+// check.
+TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocumentUsable)
+{
+    auto db = world.Open();
+    db->Execute("DELETE FROM GMPMA");
+    db->Execute("UPDATE SVRSYSVAL SET VALUE = 'N' WHERE NAME = 'SYS093'");
+    Restart();
+    NewDocument("3403", "20240003", "0001");
+    EXPECT_EQ(H("TA036")->AsString(), "");
+    H("TA007")->SetAsFloat(10);
+    EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 0);
+    H("TA036")->SetAsString("W01");
+    EXPECT_EQ(H("TA037")->AsString(), "##########");
+    EXPECT_TRUE(form->DoCancel(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionModuleTest, appserver::testing::ServerParams(),
