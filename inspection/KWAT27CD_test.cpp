@@ -85,6 +85,15 @@ public:
     void SetRetainedPlaceColor(TColor Color) override { PlaceColor = Color; }
     void SetConfirmAfterSave(bool Value) override { ConfirmAfterSave = Value; }
     void SetPrintAfterSave(bool Value) override { PrintAfterSave = Value; }
+    void EnableMeasureButton(bool Enabled) override { Measure = Enabled ? 1 : 0; }
+    // The body's required fields: the item RefusedItem is refused.
+    bool CheckRequired(TDataSet* DataSet) override
+    {
+        if (DataSet == Dm()->cdsBody1 && !RefusedItem.IsEmpty()
+            && DataSet->FieldByName("TB004")->AsString() == RefusedItem)
+            return false;
+        return inherited::CheckRequired(DataSet);
+    }
 
     AnsiString Mode = "2";
     int Tab = 0;
@@ -93,6 +102,8 @@ public:
     int Retained = -1;
     TColor PlaceColor = 0;
     bool ConfirmAfterSave = true, PrintAfterSave = true;
+    int Measure = -1;
+    AnsiString RefusedItem;
 };
 
 class InspectionModuleTest : public ::testing::TestWithParam<ServerParam> {
@@ -230,6 +241,16 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     EXPECT_EQ(form->Retained, 0);
     EXPECT_EQ(H("TA036")->AsString(), "");
     EXPECT_EQ(H("TA037")->AsString(), "");
+    // The computed texts follow the head's current figures, shown as
+    // quantities.
+    EXPECT_EQ(H("TA003C6C")->DisplayText(), "1200") << "no quantity digits: the field's own text";
+    dm->SetQuantityFields("cdsMain:TA003C6C,TAC04C1");
+    EXPECT_EQ(H("TA003C6C")->DisplayText(), "1,200.000");
+    H("TAC01")->SetAsFloat(300);
+    H("TA008")->SetAsFloat(20.5);
+    EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
+    H("TAC01")->SetAsFloat(0);
+    H("TA008")->SetAsFloat(0);
 
     dm->GenerateInspectItems();
     EXPECT_EQ(form->Trace, "panel+;panel-;");
@@ -323,6 +344,11 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     snapshot(read);
     EXPECT_EQ(read, saved);
     EXPECT_EQ(read["Q001.foot"], "D01=1;");
+    // Browsing, the measurement data opens for numeric measured items only.
+    ASSERT_TRUE(body->Locate("TB004", "Q006", {}));
+    EXPECT_EQ(form->Measure, 1);
+    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    EXPECT_EQ(form->Measure, 0);
 }
 
 TEST_P(InspectionModuleTest, RefusedHeadEntriesShowTheirMessageAndKeepTheOldValue)
@@ -445,6 +471,50 @@ TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
     EXPECT_EQ(B("TB015")->AsString(), "2");
     EXPECT_FALSE(B("TB004")->ReadOnly());
     ExpectRefused(B("TB004"), "Q001", GB("资料重复").str().c_str());
+    ExpectRefused(B("TB004"), "Q999", GB("代码不存在").str().c_str());
+    // An item of the catalogue brings its name, standard and limits.
+    B("TB004")->SetAsString("Q007");
+    EXPECT_EQ(B("TB004C")->AsString(), GB("容量"));
+    EXPECT_EQ(B("TB023")->AsString(), "Y");
+    EXPECT_DOUBLE_EQ(B("TB020")->AsFloat(), 110);
+    EXPECT_DOUBLE_EQ(B("TB021")->AsFloat(), 90);
+    EXPECT_FALSE(B("TB017")->ReadOnly());
+    EXPECT_TRUE(B("TB018")->ReadOnly());
+    B("TB017")->SetAsFloat(89.999);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    B("TB017")->SetAsFloat(90);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Post();
+    EXPECT_TRUE(B("TB004")->ReadOnly() || (body->Edit(), B("TB004")->ReadOnly())) << "a stored item keeps its code";
+    body->Cancel();
+    ASSERT_TRUE(ToItem("Q001"));
+    EXPECT_TRUE(B("TB017")->ReadOnly()) << "a count item has no results";
+
+    // Special acceptance stands whatever the items say; with no decisive
+    // item left nothing changes the judgement.
+    H("TA011")->SetAsString("4");
+    body->Edit();
+    B("TB009")->SetAsFloat(0);
+    body->Post();
+    EXPECT_EQ(H("TA011")->AsString(), "4");
+    body->SetFiltered(false);
+    for (body->First(); !body->Eof();) {
+        if (B("TB023")->AsString() == "Y")
+            body->Delete();
+        else
+            body->Next();
+    }
+    EXPECT_EQ(H("TA011")->AsString(), "4");
+    H("TA011")->SetAsString("3");
+    ASSERT_TRUE(ToItem("Q003"));
+    body->Delete();
+    EXPECT_EQ(H("TA011")->AsString(), "3");
+
+    // Full inspection: a new item samples the whole quantity to inspect.
+    SetFieldText(H("TA012"), "4");
+    form->Tab = 0;
+    body->Append();
+    EXPECT_DOUBLE_EQ(B("TB005")->AsFloat(), 3200);
     body->Cancel();
     EXPECT_TRUE(form->DoCancel(false));
 }
@@ -564,6 +634,20 @@ TEST_P(InspectionModuleTest, ASampleIsNeverLargerThanTheQuantityToInspect)
     ExpectRefused(foot->FieldByName("TC005"), "D99", GB("代码不存在").str().c_str());
     ExpectRefused(foot->FieldByName("TC006"), "-1", GB("数值不可为负数").str().c_str());
     foot->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// A generation that stops (here: a row its post refuses) keeps the items
+// made so far and leaves no half-made one behind.
+TEST_P(InspectionModuleTest, AStoppedGenerationLeavesNoPendingItem)
+{
+    NewDocument("3403", "20240002", "0001");
+    form->RefusedItem = "Q006";
+    EXPECT_THROW(dm->GenerateInspectItems(), EAbort);
+    EXPECT_EQ(body->State(), dsBrowse);
+    body->SetFiltered(false);
+    EXPECT_EQ(body->RecordCount(), 1);
+    EXPECT_EQ(form->Trace, "panel+;panel-;");
     EXPECT_TRUE(form->DoCancel(false));
 }
 
