@@ -371,7 +371,11 @@ void TdmKWAT27::GenerateInspectItems()
     IInspectionFormView* view = View();
     if (view)
         view->ShowMessagePanel(true);
+    cdsMain->DisableControls();
+    cdsBody1->DisableControls();
     TScopeExit hide([&] {
+        cdsBody1->EnableControls();
+        cdsMain->EnableControls();
         if (view)
             view->ShowMessagePanel(false);
     });
