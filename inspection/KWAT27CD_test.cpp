@@ -651,6 +651,27 @@ TEST_P(InspectionModuleTest, AStoppedGenerationLeavesNoPendingItem)
     EXPECT_TRUE(form->DoCancel(false));
 }
 
+// A line whose quantity is inspected in full is refused, unless packages
+// are still left to inspect.
+TEST_P(InspectionModuleTest, AFullyInspectedArrivalLineIsRefusedUnlessPackagesAreLeft)
+{
+    auto db = world.Open();
+    db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, TA025, "
+                "TA007, TAC03, TA041, TA042, TA031) VALUES ('DEMO', '3403', '20240002', '0002', '0001', '0001', '2', "
+                "'Y', 150, 0, 0, 0, 2, 0, 0, 0)");
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    H("TA001")->SetAsString("3403");
+    H("TA002")->SetAsString("20240002");
+    H("TA003")->SetAsString("0002");
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 0) << "one package is still to inspect";
+    EXPECT_DOUBLE_EQ(H("CD023C1")->AsFloat(), 1);
+    db->Execute("UPDATE QMSTA SET TAC03 = 3 WHERE TA002 = '20240002' AND TA003 = '0002'");
+    H("TA002")->SetAsString("20240002");
+    ExpectRefused(H("TA003"), "0002", GB("此到货单已检验完毕").str().c_str());
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionModuleTest, appserver::testing::ServerParams(),
     appserver::testing::ServerParamName);
 
