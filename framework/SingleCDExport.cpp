@@ -135,61 +135,70 @@ AnsiString FixedFolderError(TdmSingle* dm, const AnsiString& Folder)
     return ExportFixedText(dm, GB("创建目录：") + Folder + GB(" 失败!"));
 }
 
-// What a cell of a field of the typed export holds.
-struct TTypedWriter {
-    TdmSingle* Module;
-    TOLEExcel* Excel;
-    TDataSet* DataSet;
-    TComponent* Owner;
-    bool Formatted;
-    bool AllText;
+} // namespace
 
-    void Write(int Row, int Col, TField* f)
-    {
-        const TFieldType t = f->DataType();
-        AnsiString text;
-        if (t == ftString || t == ftWideString) {
-            Module->GetExportText(DataSet, Owner, text, f->DisplayText(), f->FieldName());
-            Excel->PutStr(Row, Col, text, true, nullptr);
-        } else if (t == ftBoolean) {
-            Excel->PutStr(Row, Col, f->AsBoolean() ? "Y" : "N", true, nullptr);
-        } else if (AllText && (IsIntegerField(f) || IsFloatField(f) || t == ftFixedChar)) {
-            Excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
-        } else if (IsIntegerField(f)) {
-            // A missing number is no zero: its cell stays empty.
-            if (f->IsNull())
-                return;
-            Excel->SetDecimals(0);
-            Excel->PutInt(Row, Col, true, f->AsInteger());
-        } else if (IsFloatField(f)) {
-            if (IsPercentField(f)) {
-                Excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
-            } else if (!Formatted) {
-                Excel->PutStr(Row, Col, f->Text(), true, nullptr);
-            } else if (!f->IsNull()) {
-                const int digits = Module->GetGroupDigits(f->FieldName(), 7);
-                if (digits < 0) {
-                    Excel->PutFloat(Row, Col, nullptr, false, f->AsFloat());
-                } else {
-                    Excel->SetDecimals(static_cast<std::uint16_t>(digits));
-                    Excel->PutFloat(Row, Col, nullptr, true, f->AsFloat());
-                }
-            }
-        } else if (t == ftFixedChar) {
-            Excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
-        }
-    }
-};
+namespace detail {
 
-// The two exports through the spreadsheet application. The texts differ:
-// the typed export takes them from the language file, the text export has
-// them fixed.
-bool ExportThroughExcel(TdmSingle* dm, TDataSet* DataSet, TComponent* Owner, bool Formatted, bool AllText)
+void TExcelCells::Label(int Row, int Col, const AnsiString& Text) { FModule->OLEExcel1->PutStr(Row, Col, Text, true, nullptr); }
+
+void TExcelCells::Field(int Row, int Col, TField* f)
 {
-    if (!DataSet || !DataSet->Active() || DataSet->IsEmpty())
-        return true;
+    try {
+        Write(Row, Col, f);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+        // The cell says so and the export goes on; a mark that cannot be
+        // made either ends the export.
+        ++FFailedCells;
+        TOLEExcel* excel = FModule->OLEExcel1;
+        excel->Cell(Row, Col).OlePropertyGet("Font").OlePropertySet("ColorIndex", 3);
+        excel->Sheet.OlePropertySet("Cells", Row, Col, "Error!");
+    }
+}
+
+void TExcelCells::Write(int Row, int Col, TField* f)
+{
+    TOLEExcel* excel = FModule->OLEExcel1;
+    const TFieldType t = f->DataType();
+    AnsiString text;
+    if (t == ftString || t == ftWideString) {
+        FModule->GetExportText(f->DataSet(), FOwner, text, f->DisplayText(), f->FieldName());
+        excel->PutStr(Row, Col, text, true, nullptr);
+    } else if (t == ftBoolean) {
+        excel->PutStr(Row, Col, f->AsBoolean() ? "Y" : "N", true, nullptr);
+    } else if (FAllText && (IsIntegerField(f) || IsFloatField(f) || t == ftFixedChar)) {
+        excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
+    } else if (IsIntegerField(f)) {
+        // A missing number is no zero: its cell stays empty.
+        if (f->IsNull())
+            return;
+        excel->SetDecimals(0);
+        excel->PutInt(Row, Col, true, f->AsInteger());
+    } else if (IsFloatField(f)) {
+        if (IsPercentField(f)) {
+            excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
+        } else if (!FFormatted) {
+            excel->PutStr(Row, Col, f->Text(), true, nullptr);
+        } else if (!f->IsNull()) {
+            const int digits = FModule->GetGroupDigits(f->FieldName(), 7);
+            if (digits < 0) {
+                excel->PutFloat(Row, Col, nullptr, false, f->AsFloat());
+            } else {
+                excel->SetDecimals(static_cast<std::uint16_t>(digits));
+                excel->PutFloat(Row, Col, nullptr, true, f->AsFloat());
+            }
+        }
+    } else if (t == ftFixedChar) {
+        excel->PutStr(Row, Col, f->DisplayText(), true, nullptr);
+    }
+}
+
+bool RunExcelExport(TdmSingle* dm, bool FixedTexts, const std::function<void(TExcelCells&)>& Write,
+    TComponent* Owner, bool Formatted, bool AllText)
+{
     TOLEExcel* excel = dm->OLEExcel1;
-    AnsiString program = dm->Brokers ? dm->Brokers->ProgramID : AnsiString();
+    const AnsiString program = dm->Brokers ? dm->Brokers->ProgramID : AnsiString();
     try {
         excel->SetConnected(true);
         excel->SetVisible(false);
@@ -197,39 +206,14 @@ bool ExportThroughExcel(TdmSingle* dm, TDataSet* DataSet, TComponent* Owner, boo
         excel->SetSheetName(program);
     } catch (const Exception&) {
         excel->SetConnected(false);
-        Warn(AllText ? ExportFixedText(dm, GB("创建新的 EXCEL 文件"))
-                     : ExportLangText(dm, "sFailedCreateExcell", "创建新的 EXCEL 文件"));
+        Warn(FixedTexts ? ExportFixedText(dm, GB("创建新的 EXCEL 文件"))
+                        : ExportLangText(dm, "sFailedCreateExcell", "创建新的 EXCEL 文件"));
         return false;
     }
 
-    int failedCells = 0;
+    TExcelCells cells(dm, Owner, Formatted, AllText);
     try {
-        TExportRun run(dm, {DataSet});
-        run.ShowProgress(GB("查询结果转 Excel 文件进度"), DataSet->RecordCount());
-        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet))
-            dm->FetchAll(cds);
-        run.SetMax(DataSet->RecordCount());
-        const std::vector<TField*> fields = VisibleFields(DataSet);
-        for (std::size_t c = 0; c < fields.size(); ++c)
-            excel->PutStr(1, static_cast<int>(c) + 1, fields[c]->DisplayLabel(), true, nullptr);
-        TTypedWriter writer{dm, excel, DataSet, Owner, Formatted, AllText};
-        int row = 1;
-        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-            run.StepIt();
-            ++row;
-            for (std::size_t c = 0; c < fields.size(); ++c) {
-                const int col = static_cast<int>(c) + 1;
-                try {
-                    writer.Write(row, col, fields[c]);
-                } catch (const EOleException&) {
-                    // The cell says so and the export goes on; a mark that
-                    // cannot be made either ends the export below.
-                    ++failedCells;
-                    excel->Cell(row, col).OlePropertyGet("Font").OlePropertySet("ColorIndex", 3);
-                    excel->Sheet.OlePropertySet("Cells", row, col, "Error!");
-                }
-            }
-        }
+        Write(cells);
     } catch (const EAbort&) {
         excel->SetConnected(false);
         throw;
@@ -244,28 +228,105 @@ bool ExportThroughExcel(TdmSingle* dm, TDataSet* DataSet, TComponent* Owner, boo
     const bool named = dm->ExportFileName(folder, file);
     if (!named || !MakeExportFolder(folder)) {
         excel->SetConnected(false);
-        Warn(AllText ? FixedFolderError(dm, folder)
-                     : Format(ExportLangText(dm, "sCreateDirError", "创建目录%s失败!"), {folder}));
+        Warn(FixedTexts ? FixedFolderError(dm, folder)
+                        : Format(ExportLangText(dm, "sCreateDirError", "创建目录%s失败!"), {folder}));
         return false;
     }
     try {
         excel->SaveAs(file);
     } catch (const Exception&) {
         excel->SetConnected(false);
-        Warn(AllText ? ExportFixedText(dm, GB("保存为---->  ") + file + GB(" 失败!"))
-                     : Format(ExportLangText(dm, "sSaveAsError", "保存为----> %s 失败!"), {file}));
+        Warn(FixedTexts ? ExportFixedText(dm, GB("保存为---->  ") + file + GB(" 失败!"))
+                        : Format(ExportLangText(dm, "sSaveAsError", "保存为----> %s 失败!"), {file}));
         return false;
     }
-    if (failedCells > 0)
-        Warn(ExportFixedText(dm, Format(GB("有 %d 个储存格写入失败, 已标示为 Error!"), {failedCells})));
-    const AnsiString question = AllText
+    if (cells.FailedCells() > 0)
+        Warn(ExportFixedText(dm, Format(GB("有 %d 个储存格写入失败, 已标示为 Error!"), {cells.FailedCells()})));
+    const AnsiString question = FixedTexts
         ? FixedOpenQuestion(dm, file)
         : Format(ExportLangText(dm, "sOpenDoc", "转出文档: \r%s\r\r是否打开文档?"), {file});
     if (AskOpen(question))
         excel->SetVisible(true);
     else
         excel->SetConnected(false);
-    return failedCells == 0;
+    return cells.FailedCells() == 0;
+}
+
+bool RunXlsExport(TdmSingle* dm, const std::function<void(TXLSExport&)>& Write)
+{
+    AnsiString folder, file;
+    const bool named = dm->ExportFileName(folder, file);
+    if (!named || !MakeExportFolder(folder)) {
+        Warn(FixedFolderError(dm, folder));
+        return false;
+    }
+    TOwned<TXLSExport> xls;
+    try {
+        xls = MakeOwned<TXLSExport>(file);
+        xls->CreateStream(file);
+    } catch (const Exception&) {
+        ShowMessage("create file: " + file + "  failed!");
+        return false;
+    }
+    try {
+        Write(*xls);
+        xls->StorePage();
+        xls->CloseStream();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        // The filter leaves no file behind when it is freed unclosed.
+        ::MessageDlg(e.Message(), mtError, {mbOK}, 0);
+        return false;
+    }
+    xls.reset();
+    if (AskOpen(FixedOpenQuestion(dm, file)))
+        ShellOpenDocument(file);
+    return true;
+}
+
+void WriteXlsField(TdmSingle* dm, TXLSExport& Xls, int Row, int Col, TField* f, TComponent* Owner)
+{
+    if (IsIntegerField(f) || f->DataType() == ftFloat) {
+        // Written the C locale's way, so the file means the same wherever
+        // it is read; a missing number stays an empty cell.
+        Xls.WriteData(kXlsNumberCell, Row, f->IsNull() ? AnsiString() : InvariantFloatText(f->AsFloat()), Col);
+    } else if (f->DataType() == ftBoolean) {
+        Xls.WriteData(kXlsTextCell, Row, f->AsBoolean() ? "Y" : "N", Col);
+    } else {
+        AnsiString text;
+        dm->GetExportText(f->DataSet(), Owner, text, f->DisplayText(), f->FieldName());
+        Xls.WriteData(kXlsTextCell, Row, text, Col);
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+// The head export through the spreadsheet application: the labels of the
+// visible fields in row 1, a row per record from row 2.
+bool ExportThroughExcel(TdmSingle* dm, TDataSet* DataSet, TComponent* Owner, bool Formatted, bool AllText)
+{
+    if (!DataSet || !DataSet->Active() || DataSet->IsEmpty())
+        return true;
+    return RunExcelExport(dm, AllText, [&](TExcelCells& cells) {
+        TExportRun run(dm, {DataSet});
+        run.ShowProgress(GB("查询结果转 Excel 文件进度"), DataSet->RecordCount());
+        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet))
+            dm->FetchAll(cds);
+        run.SetMax(DataSet->RecordCount());
+        const std::vector<TField*> fields = VisibleFields(DataSet);
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            cells.Label(1, static_cast<int>(c) + 1, fields[c]->DisplayLabel());
+        int row = 1;
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            run.StepIt();
+            ++row;
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                cells.Field(row, static_cast<int>(c) + 1, fields[c]);
+        }
+    }, Owner, Formatted, AllText);
 }
 
 } // namespace
@@ -284,65 +345,23 @@ bool TdmSingle::ExportToXlsFile(TDataSet* DataSet, TComponent* Owner, bool)
 {
     if (!DataSet || !DataSet->Active() || DataSet->IsEmpty())
         return true;
-    AnsiString folder, file;
-    const bool named = ExportFileName(folder, file);
-    if (!named || !MakeExportFolder(folder)) {
-        Warn(FixedFolderError(this, folder));
-        return false;
-    }
-    TOwned<TXLSExport> xls;
-    try {
-        xls = MakeOwned<TXLSExport>(file);
-        xls->CreateStream(file);
-    } catch (const Exception&) {
-        ShowMessage("create file: " + file + "  failed!");
-        return false;
-    }
-    try {
-        {
-            TExportRun run(this, {DataSet});
-            run.ShowProgress(GB("查询结果转 Excel 文件进度"), DataSet->RecordCount());
-            if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet))
-                FetchAll(cds);
-            run.SetMax(DataSet->RecordCount());
-            const std::vector<TField*> fields = VisibleFields(DataSet);
+    return RunXlsExport(this, [&](TXLSExport& xls) {
+        TExportRun run(this, {DataSet});
+        run.ShowProgress(GB("查询结果转 Excel 文件进度"), DataSet->RecordCount());
+        if (auto* cds = dynamic_cast<TClientDataSet*>(DataSet))
+            FetchAll(cds);
+        run.SetMax(DataSet->RecordCount());
+        const std::vector<TField*> fields = VisibleFields(DataSet);
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            xls.WriteData(kXlsTextCell, 0, fields[c]->DisplayLabel(), static_cast<int>(c));
+        int row = 0;
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+            ++row;
             for (std::size_t c = 0; c < fields.size(); ++c)
-                xls->WriteData(kXlsTextCell, 0, fields[c]->DisplayLabel(), static_cast<int>(c));
-            int row = 0;
-            for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
-                ++row;
-                for (std::size_t c = 0; c < fields.size(); ++c) {
-                    TField* f = fields[c];
-                    const int col = static_cast<int>(c);
-                    if (IsIntegerField(f) || f->DataType() == ftFloat) {
-                        // Written the C locale's way, so the file means the
-                        // same wherever it is read; a missing number stays
-                        // an empty cell.
-                        xls->WriteData(kXlsNumberCell, row, f->IsNull() ? AnsiString() : InvariantFloatText(f->AsFloat()), col);
-                    } else if (f->DataType() == ftBoolean) {
-                        xls->WriteData(kXlsTextCell, row, f->AsBoolean() ? "Y" : "N", col);
-                    } else {
-                        AnsiString text;
-                        GetExportText(DataSet, Owner, text, f->DisplayText(), f->FieldName());
-                        xls->WriteData(kXlsTextCell, row, text, col);
-                    }
-                }
-                run.StepIt();
-            }
+                WriteXlsField(this, xls, row, static_cast<int>(c), fields[c], Owner);
+            run.StepIt();
         }
-        xls->StorePage();
-        xls->CloseStream();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        // The filter leaves no file behind when it is freed unclosed.
-        ::MessageDlg(e.Message(), mtError, {mbOK}, 0);
-        return false;
-    }
-    xls.reset();
-    if (AskOpen(FixedOpenQuestion(this, file)))
-        ShellOpenDocument(file);
-    return true;
+    });
 }
 
 void TdmSingle::GetExportText(

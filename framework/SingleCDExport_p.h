@@ -5,6 +5,7 @@
 
 #include "framework/SingleCD.h"
 
+#include <functional>
 #include <vector>
 
 class TfrmShowStatus;
@@ -51,5 +52,43 @@ private:
     TfrmShowStatus* FStatus = nullptr;
     TdmSingle* FModule;
 };
+
+// The cells of one export through the spreadsheet application.
+class TExcelCells {
+public:
+    TExcelCells(TdmSingle* Module, TComponent* Owner, bool Formatted, bool AllText)
+        : FModule(Module), FOwner(Owner), FFormatted(Formatted), FAllText(AllText)
+    {
+    }
+    // A header cell; its failure ends the export.
+    void Label(int Row, int Col, const AnsiString& Text);
+    // A field's value, typed as the export types it. A cell that cannot be
+    // written says "Error!" in red and is counted; the export goes on.
+    void Field(int Row, int Col, TField* Field);
+    int FailedCells() const { return FFailedCells; }
+
+private:
+    void Write(int Row, int Col, TField* Field);
+
+    TdmSingle* FModule;
+    TComponent* FOwner;
+    bool FFormatted;
+    bool FAllText;
+    int FFailedCells = 0;
+};
+
+// One export through the module's spreadsheet application: the workbook
+// (its sheet named after the program), the cells Write puts (it holds its
+// data sets and the progress window itself, and gives them back before it
+// returns), then the folder, the save and the offer to open it. FixedTexts
+// takes the text export's fixed messages instead of the language texts.
+// True only when the whole workbook was saved.
+bool RunExcelExport(TdmSingle* Module, bool FixedTexts, const std::function<void(TExcelCells&)>& Write,
+    TComponent* Owner, bool Formatted, bool AllText);
+// One BIFF export without the application: the folder, the file, the cells
+// Write puts through the filter, then the offer to open it.
+bool RunXlsExport(TdmSingle* Module, const std::function<void(TXLSExport&)>& Write);
+// A field's cell of the BIFF export at Row, Col.
+void WriteXlsField(TdmSingle* Module, TXLSExport& Xls, int Row, int Col, TField* Field, TComponent* Owner);
 
 } // namespace detail

@@ -161,6 +161,7 @@ private:
     // The head's number field that Control edits, or nullptr.
     TField* NumberFieldOf(TWinControl* Control) const;
     void ToggleSelection();
+    void ImportDocuments(const AnsiString& Xml);
     TMenuItem* AddSingleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
         void (TfrmSingle::*click)(TObject*));
 

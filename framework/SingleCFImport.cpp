@@ -17,6 +17,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ TDataSet* TfrmSingle::ImportBodyDataSet()
 }
 
 void TfrmSingle::ImportData(const AnsiString& Xml)
+{
+    try {
+        ImportDocuments(Xml);
+    } catch (const EAbort&) {
+        FCloseAfterShow = true;
+        FImportFailures = std::max(FImportFailures, 1);
+    } catch (const std::exception& e) {
+        // Nobody sits at an unattended form: it closes, and the host learns
+        // that the import failed.
+        FCloseAfterShow = true;
+        FImportFailures = std::max(FImportFailures, 1);
+        ::MessageDlg(VarToStr(ToUI(GB("导入资料中断: ") + AnsiString(e.what()))), mtWarning, {mbOK}, 0);
+    }
+}
+
+void TfrmSingle::ImportDocuments(const AnsiString& Xml)
 {
     FImportFailures = 0;
     if (Xml.IsEmpty()) {
