@@ -368,6 +368,9 @@ void TdmSingle::GetExportText(
     TDataSet* DataSet, TComponent* Owner, AnsiString& Text, const AnsiString& Value, const AnsiString& FieldName)
 {
     Text = Value;
+    // An empty value is in every item and stands for none of them.
+    if (Value.IsEmpty())
+        return;
     TStrings* types = wwDataSetControlType(DataSet);
     TComponent* form = SingleForm() ? static_cast<TComponent*>(SingleForm()) : Owner;
     if (!types || !form)

@@ -19,6 +19,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/sheet/SheetTesting_test.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
@@ -139,6 +140,7 @@ protected:
         wwDataSetControlType(cds)->Add("KIND;CustomEdit;cboKind");
         cds->AppendRecord({"00123", "MA", 42, 1234.5, 0.125, 7.25, 0.125, true, "x"});
         cds->AppendRecord({GB("螺丝"), "MI", Variant(), Variant(), Variant(), Variant(), Variant(), false, "y"});
+        cds->AppendRecord({"", "", 0, 0, 0, 0, 0, false, ""});
         cds->First();
         return cds;
     }
@@ -200,7 +202,10 @@ TEST_F(SingleExportTest, TheTypedExportWritesCellsWithTheirKindsAndFormats)
         "1,3 number 1234.5 | #,##0.00_ " + font + "\n1,4 number 0.125 | #,##0.0000000_ " + font + "\n"
         "1,5 number 7.25 | General" + font + "\n1,6 text 12.50% | @" + font + "\n1,7 text Y | @" + font + "\n"
         "2,0 text 螺丝 | @" + font + "\n2,1 text 次要 | @" + font + "\n2,6 text  | @" + font + "\n"
-        "2,7 text N | @" + font + "\n");
+        "2,7 text N | @" + font + "\n"
+        "3,0 text  | @" + font + "\n3,1 text  | @" + font + "\n3,2 number 0.0 | 0_ " + font + "\n"
+        "3,3 number 0.0 | #,##0.00_ " + font + "\n3,4 number 0.0 | #,##0.0000000_ " + font + "\n"
+        "3,5 number 0.0 | General" + font + "\n3,6 text 0.00% | @" + font + "\n3,7 text N | @" + font + "\n");
 }
 
 TEST_F(SingleExportTest, TheBiffExportWritesNumbersTheSameInEveryLocaleAndTwoExportsGetTwoFiles)
@@ -225,7 +230,8 @@ TEST_F(SingleExportTest, TheBiffExportWritesNumbersTheSameInEveryLocaleAndTwoExp
     for (const char* line : {"0,0 text 品号", "0,1 text KIND", "0,2 text QTY", "0,3 text AMT", "0,4 text RATE",
              "0,5 text PLAIN", "0,6 text PCT", "0,7 text OK", "1,0 text 00123", "1,1 text 主要", "1,2 number 42.0",
              "1,3 number 1234.5", "1,4 number 0.125", "1,5 number 7.25", "1,6 number 0.125", "1,7 text Y",
-             "2,0 text 螺丝", "2,1 text 次要", "2,7 text N"})
+             "2,0 text 螺丝", "2,1 text 次要", "2,7 text N", "3,0 text ", "3,1 text ", "3,2 number 0.0",
+             "3,3 number 0.0", "3,4 number 0.0", "3,5 number 0.0", "3,6 number 0.0", "3,7 text N"})
         expected += std::string(line) + font + "\n";
     for (const std::string& file : {ProgramFile(), second})
         EXPECT_EQ(Joined(ReadBack(ExportFolder() / file)), expected) << file;
@@ -260,6 +266,44 @@ struct TMadeExcel {
     std::shared_ptr<TExcelApplication> made;
     TOleClassRegistration reg;
 };
+
+TEST_F(SingleExportTest, TheFormsExportCommandsExportTheBrowseList)
+{
+    KW_NEED_SPREADSHEET_READER();
+    form->Show();
+    TClientDataSet* head = dm->cdsMain;
+    ASSERT_FALSE(head->IsEmpty());
+    ASSERT_TRUE(form->miTable2Excel->Enabled());
+    ScriptedUser().AnswerMessage(mbNo);
+    form->miTable2Excel->Click();
+    ScriptedUser().AnswerMessage(mbNo);
+    form->miTable2Excel2->Click();
+    // Column by column the head's visible fields, row by row its records;
+    // the document numbers read back as they are.
+    int column = -1, visible = 0;
+    for (int i = 0; i < head->FieldCount(); ++i) {
+        TField* f = head->Fields().Fields(i);
+        if (!f->Visible())
+            continue;
+        if (f->FieldName() == "TA026")
+            column = visible;
+        ++visible;
+    }
+    ASSERT_GE(column, 0);
+    std::vector<std::string> numbers;
+    for (head->First(); !head->Eof(); head->Next())
+        numbers.push_back(std::to_string(numbers.size() + 1) + "," + std::to_string(column) + " text "
+            + head->FieldByName("TA026")->DisplayText().str());
+    for (const char* suffix : {"", "_2"}) {
+        SCOPED_TRACE(suffix);
+        const std::string file = dm->Brokers->ProgramID.str() + "_20261217090503" + suffix + ".xls";
+        std::vector<std::string> read;
+        for (const std::string& line : ReadBack(ExportFolder() / file))
+            if (line.find("," + std::to_string(column) + " text ") != std::string::npos && line.rfind("0,", 0) != 0)
+                read.push_back(line.substr(0, line.find(" | ")));
+        EXPECT_EQ(Joined(read), Joined(numbers));
+    }
+}
 
 TEST_F(SingleExportTest, YesLeavesTheWorkbookOpenAndVisibleNoQuits)
 {
@@ -312,7 +356,7 @@ TEST_F(SingleExportTest, AFailingCellIsMarkedAndTheExportIsReportedAsFailed)
     ScriptedUser().AnswerMessage(mbNo, ProgramFile().c_str());
     EXPECT_FALSE(dm->ExportToExcel(cds, nullptr, true));
     const std::vector<std::string> lines = ReadBack(ExportFolder() / ProgramFile());
-    ASSERT_EQ(lines.size(), 21u) << Joined(lines);
+    ASSERT_EQ(lines.size(), 29u) << Joined(lines);
     EXPECT_EQ(lines[11], "1,2 text Error! | 0_  | 宋体 12 colour=10");
     EXPECT_EQ(lines[12], "1,3 number 1234.5 | #,##0.00_  | 宋体 12 colour=32767");
 }
