@@ -90,7 +90,7 @@ public:
     // form open.
     virtual void ImportData(const AnsiString& Xml);
     // Where ImportData puts a document's body rows: the module's component
-    // named "cdsBody1"; nullptr when the document has no body.
+    // named "cdsBody1"; nullptr when the program has no body.
     virtual TDataSet* ImportBodyDataSet();
 
     // One element per head key field: its text with every "'" doubled.
