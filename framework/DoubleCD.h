@@ -116,6 +116,13 @@ private:
 
 // The body's clone cursor of the module; False on failure.
 bool CloneBody(TdmDouble* Module);
+// The exports of head keys with body rows: a row per body row of every head
+// row, the head's key fields first, then the body's visible fields, at most
+// 65535 rows after the header (a larger total is said first). Through the
+// spreadsheet application with typed cells, or as a BIFF file without it;
+// otherwise as the head exports (file, messages, failures, result).
+bool ExportBodyToExcel(TdmDouble* Module, TDataSet* Head, TDataSet* Body, bool WithFormat, TComponent* Owner);
+bool ExportBodyToXls(TdmDouble* Module, TDataSet* Head, TDataSet* Body, bool WithFormat, TComponent* Owner);
 // A body title click on FieldName: ascending, then descending, then
 // ascending again; an empty name gives the query's order back. Only while
 // the form browses.

@@ -1,5 +1,6 @@
 #include "framework/SingleCD.h"
 
+#include "framework/OleExcel.h"
 #include "framework/SingleCF.h"
 #include "framework/knlRadical.h"
 
@@ -60,6 +61,11 @@ void TdmSingle::Create(TComponent* owner)
     cdsMain->OnReconcileError = MakeEvent(this, &TdmSingle::cdsMainReconcileError);
     OnCreate = MakeEvent(this, &TdmSingle::DataModuleCreate);
     OnDestroy = MakeEvent(this, &TdmSingle::DataModuleDestroy);
+    OLEExcel1 = New<TOLEExcel>(this);
+    OLEExcel1->SetName("OLEExcel1");
+    OLEExcel1->SetAutoCloseExcel(true);
+    OLEExcel1->SetVisible(false);
+    OLEExcel1->SetThousandSign(",");
 }
 
 void TdmSingle::DataModuleCreate(TObject* Sender)
@@ -473,21 +479,3 @@ void TdmSingle::FetchAll(TClientDataSet* DataSet)
     }
     DataSet->First();
 }
-
-// ---------------------------------------------------------------------------
-// Exports
-
-namespace {
-
-bool ExportNotAvailable(TdmSingle* dm)
-{
-    if (TfrmSingle* form = dm->SingleForm())
-        ::MessageDlg(VarToStr(form->ToUI(GB("本机尚未提供资料转Excel功能。"))), mtInformation, {mbOK}, 0);
-    return false;
-}
-
-} // namespace
-
-bool TdmSingle::ExportToXlsFile(TDataSet*, TComponent*, bool) { return ExportNotAvailable(this); }
-bool TdmSingle::ExportToExcel(TDataSet*, TComponent*, bool) { return ExportNotAvailable(this); }
-bool TdmSingle::ExportToExcelText(TDataSet*, TComponent*, bool) { return ExportNotAvailable(this); }

@@ -17,8 +17,10 @@
 #include "framework/BaseCD.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/sheet/QRXLSFilter.h"
 
 class TfrmSingle;
+class TOLEExcel;
 
 class TdmSingle : public TdmBase {
     KW_CLASS(TdmSingle, TdmBase)
@@ -46,8 +48,12 @@ public:
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
     virtual AnsiString GetAutoNumberField();
-    // The spreadsheet exports; False (after saying so) while this
-    // installation has no spreadsheet writer.
+    // The spreadsheet exports of DataSet's visible fields into a new file
+    // of the user's export folder (ExportFileName), offered to open: typed
+    // cells through the spreadsheet application, texts through it, or a
+    // BIFF file without it. True when the file was written whole (an empty
+    // or closed data set writes nothing and is no failure); every failure
+    // is shown and answers False, and no workbook that missed rows is kept.
     virtual bool ExportToXlsFile(TDataSet* DataSet, TComponent* Owner, bool Formatted);
     // Called by the form's save for a new document before the head is
     // applied; nothing here.
@@ -61,6 +67,21 @@ public:
     // name), else Default.
     virtual int GetGroupDigits(const AnsiString& FieldName, int Default);
     virtual void ApplyLocalCurrencyFormats();
+    // Text := Value, or for a field the form edits through a mapped combo
+    // box (the data set's "CustomEdit" control type naming it) the display
+    // part of the first item that contains Value.
+    virtual void GetExportText(
+        TDataSet* DataSet, TComponent* Owner, AnsiString& Text, const AnsiString& Value, const AnsiString& FieldName);
+
+    // Export files
+    // Folder := the form's ProfilePath + "c_data\" + user id, FileName := a
+    // new name in it: program id + "_" + yyyymmddhhnnss of now + ".xls",
+    // with "_2", "_3" ... before ".xls" when that file is there already.
+    // False when the user or program id cannot be a plain folder or file
+    // name (Folder then holds what it would have been).
+    bool ExportFileName(AnsiString& Folder, AnsiString& FileName);
+    // The spreadsheet application driver of the Excel exports.
+    TOLEExcel* OLEExcel1 = nullptr;
 
     // Carried values
     // A comma list of head fields to carry; an empty text keeps the list.
@@ -106,4 +127,13 @@ private:
     AnsiString FDefaultSort;
     TField* FMultiSelectField = nullptr;
     bool FMultiSelectVisible = false;
+};
+
+// TXLSExport: the report kit's XLS filter with its stream operations open
+// to the exports, which write a BIFF file without the spreadsheet program.
+class TXLSExport : public TQRXLSFilter {
+    KW_CLASS(TXLSExport, TQRXLSFilter)
+public:
+    void CreateStream(const AnsiString& fileName) override { inherited::CreateStream(fileName); }
+    void CloseStream() override { inherited::CloseStream(); }
 };

@@ -341,6 +341,9 @@ void TfrmSingle::AfterShow()
     case 8:
         DoEditWithParams(Variant(ModeData));
         break;
+    case 11:
+        ImportData(T);
+        break;
     default:
         break;
     }
@@ -736,6 +739,9 @@ void TfrmSingle::FormClose(TObject* Sender, TCloseAction& Action)
     TfrmBase::FormClose(Sender, Action);
     Action = caFree;
     ResultCode = RunMode == 7 || RunMode == 8 ? 1 : 2;
+    // An import tells the host how many documents it could not import.
+    if (RunMode == 11 && FImportFailures > 0)
+        ResultCode = -FImportFailures;
 }
 
 // ---------------------------------------------------------------------------

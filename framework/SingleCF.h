@@ -82,6 +82,16 @@ public:
     virtual void AfterQBESetup() {}
     virtual bool DoAddWithParams(const Variant& Params);
     virtual bool DoEditWithParams(const Variant& Params);
+    // The import mode (RunMode 11): each document of the XML text is added
+    // and saved through DoAdd and DoSave as a user would. A document that
+    // cannot be filled or saved is refused with its reason and counted in
+    // FImportFailures; the form closes afterwards, also after a failure
+    // that stops the import. An empty text imports nothing and leaves the
+    // form open.
+    virtual void ImportData(const AnsiString& Xml);
+    // Where ImportData puts a document's body rows: the module's component
+    // named "cdsBody1"; nullptr when the program has no body.
+    virtual TDataSet* ImportBodyDataSet();
 
     // One element per head key field: its text with every "'" doubled.
     void GetKeyValues(Variant& Values);
@@ -140,6 +150,8 @@ public:
     bool FConditionApplied = false;
     bool FTitleSort = false;
     bool FCloseAfterShow = false;
+    // The documents the last ImportData did not import.
+    int FImportFailures = 0;
 
 private:
     void BuildSingleLayout();
@@ -149,6 +161,7 @@ private:
     // The head's number field that Control edits, or nullptr.
     TField* NumberFieldOf(TWinControl* Control) const;
     void ToggleSelection();
+    void ImportDocuments(const AnsiString& Xml);
     TMenuItem* AddSingleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
         void (TfrmSingle::*click)(TObject*));
 

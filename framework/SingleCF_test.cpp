@@ -311,7 +311,7 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
         {"print", 5, false, 0, false},
         {"add with values", 7, false, 2, false},
         {"edit with values", 8, true, 1, true},
-        {"import keeps the condition for itself", 11, true, 0, false},
+        {"an import with nothing to import stays open", 11, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
