@@ -1,5 +1,7 @@
 #include "framework/SingleCF.h"
 
+#include "framework/libUDF.h"
+
 #include "framework/KnlBase.h"
 #include "framework/knlRadical.h"
 
@@ -209,6 +211,9 @@ void TfrmSingle::FormDestroy(TObject* Sender)
     if (FPageLastControls)
         FPageLastControls->Free();
     FPageLastControls = nullptr;
+    if (FUDFFields)
+        FUDFFields->Free();
+    FUDFFields = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -229,6 +234,9 @@ void TfrmSingle::ConnectData()
         FPageLastControls = New<TStringList>();
     pgHead->SetActivePageIndex(0);
     ComputePageLastControls();
+    if (SingleModule() && !FUDFFields)
+        FUDFFields = BindUDFFields(Brokers->ProgramID, "Z01");
+    SetupUDFFields();
 }
 
 void TfrmSingle::ComputePageLastControls()
@@ -344,6 +352,8 @@ void TfrmSingle::AfterShow()
     default:
         break;
     }
+    if (RunMode != 10)
+        SetUDFEditHints();
 }
 
 // ---------------------------------------------------------------------------
