@@ -1,5 +1,7 @@
 #include "framework/DoubleCD.h"
 
+#include "framework/DoubleCF.h"
+
 #include "framework/BaseCF.h"
 #include "framework/KnlDouble.h"
 #include "framework/knlRadical.h"
@@ -52,6 +54,7 @@ void TdmDouble::Create(TComponent* owner)
     cdsBody1->OnNewRecord = MakeEvent(this, &TdmDouble::cdsBody1NewRecord);
     cdsBody1->BeforePost = MakeEvent(this, &TdmDouble::cdsBody1BeforePost);
     cdsBody1->AfterPost = MakeEvent(this, &TdmDouble::cdsBody1AfterPost);
+    cdsMain->AfterPost = MakeEvent(this, &TdmDouble::cdsMainAfterPost);
     cdsBody1->AfterDelete = MakeEvent(this, &TdmDouble::cdsBody1AfterDelete);
     cdsBody1->AfterEdit = MakeEvent(this, &TdmDouble::cdsBody1AfterEdit);
     cdsBody1->AfterOpen = MakeEvent(this, &TdmDouble::cdsBody1AfterOpen);
@@ -296,6 +299,19 @@ void TdmDouble::cdsBody1AfterPost(TDataSet* /*DataSet*/)
 {
     if (FHeadFollowsBody)
         BodyChanged();
+}
+
+void TdmDouble::cdsMainAfterPost(TDataSet* /*DataSet*/)
+{
+    RecalcBodyUDF(dynamic_cast<TfrmDouble*>(Owner()));
+}
+
+bool TdmDouble::ApplyDataSet(TDataSet* DataSet)
+{
+    auto* form = dynamic_cast<TfrmDouble*>(Owner());
+    if (DataSet == cdsMain && form && form->FBodyUDFPending)
+        RecalcBodyUDF(form);
+    return TdmSingle::ApplyDataSet(DataSet);
 }
 
 void TdmDouble::cdsBody1AfterDelete(TDataSet* /*DataSet*/)

@@ -31,6 +31,9 @@ public:
     void cdsBody1AfterDelete(TDataSet* DataSet);
     void cdsBody1AfterEdit(TDataSet* DataSet);
     void cdsBody1AfterOpen(TDataSet* DataSet);
+    // After each post of the head: the body's pending user-defined fields
+    // are recomputed (RecalcBodyUDF).
+    void cdsMainAfterPost(TDataSet* DataSet);
 
     // Overrides
     bool CanModify() override;
@@ -42,6 +45,10 @@ public:
     void CopyKeysToBody() override;
     void ShowAuditFields(bool Show) override;
     bool OpenData() override;
+    // Body user-defined fields still pending (their recomputation was
+    // cancelled) are recomputed before the document is applied, so that no
+    // document is stored with stale values; a cancel stops the save.
+    bool ApplyDataSet(TDataSet* DataSet) override;
 
     // Override points
     virtual void SetBodyDefaults();

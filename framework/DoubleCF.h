@@ -20,6 +20,11 @@
 #include "framework/QvCopy.h"
 #include "framework/SingleCF.h"
 
+#include "framework/libColormanage.h"
+#include "framework/libUDF.h"
+
+#include "platform/rtl/ScopeGuards.h"
+
 #include <array>
 #include <cstdint>
 
@@ -264,6 +269,37 @@ public:
     TBitmap* FStampInvalid = nullptr;
     TBitmap* FStampNoGood = nullptr;
 
+    // Colour rules of the body (DoubleCFColour.cpp)
+    // The head's rules, then FBodyColors from the body part.
+    void CreateColorComponents(const AnsiString& Setting) override;
+    // The body colour rows bound to the head's nested "qryBodyColor".
+    void AfterOpenColorData() override;
+    // Colours a body grid cell from the colour row of its line (browsing).
+    void ApplyBodyColorRules(TField* Field, TFont* AFont, TBrush* ABrush);
+    TOwned<TColorComponents> FBodyColors;
+
+    // User-defined fields of the body (DoubleCFUDF.cpp)
+    // A reference of the head table (M11_TABLE) or of the body's (D11_TABLE,
+    // which wins when both name one table).
+    TField* GetUDFSourceField(const AnsiString& Reference) override;
+    // The head's definitions, then: a head input marks the body definitions
+    // it feeds pending, a body input recomputes the current row's.
+    void UDFFieldChange(TField* Field) override;
+    // The head's labels, the body definitions bound once, the body labels.
+    void SetupUDFFields() override;
+    // The head's hints, then the body's column editors.
+    void SetUDFEditHints() override;
+    // The column editors of the visible body UDF fields (made once).
+    void CreateUDFControls();
+    // True when Name is one of FBodyUDFPendingNames (whole names).
+    bool IsBodyUDFPending(const AnsiString& Name) const;
+    // The body definitions with inputs (kind "Z01D").
+    TOwned<TUDFFields> FBodyUDFFields;
+    // A head input of a body definition changed since the body's last
+    // recomputation; the target names concerned, each followed by ";".
+    bool FBodyUDFPending = false;
+    AnsiString FBodyUDFPendingNames;
+
 private:
     void BuildDoubleLayout();
     TMenuItem* AddDoubleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
@@ -286,3 +322,7 @@ private:
     AnsiString FSignOffStatusFieldName;
     TField* FSignOffStatusField = nullptr;
 };
+
+// Recomputes the pending body UDF fields of every body row after the head
+// was posted (W 200399 first: Cancel aborts silently and keeps them pending).
+void RecalcBodyUDF(TfrmDouble* Form);

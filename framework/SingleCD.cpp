@@ -1,5 +1,7 @@
 #include "framework/SingleCD.h"
 
+#include "framework/libColormanage.h"
+
 #include "framework/SingleCF.h"
 #include "framework/knlRadical.h"
 
@@ -423,11 +425,15 @@ void TdmSingle::RefreshColors()
     try {
         if (cdsMainColor->Active() && cdsMainColor->RecordCount() < cdsMain->RecordCount())
             cdsMainColor->GetNextPacket();
+        if (form->FColorComponents)
+            form->FColorComponents->RestoreColors();
         if (cdsMainColor->Active() && !FKeyFields.IsEmpty()) {
             Variant values;
             form->GetKeyValues(values);
             const AnsiString fields = StringReplace(FKeyFields, ",", ";", {rfReplaceAll});
-            cdsMainColor->Locate(fields, VarArrayDimCount(values) == 1 && VarArrayHighBound(values, 1) == 0 ? values[0] : values, {});
+            if (cdsMainColor->Locate(fields, VarArrayDimCount(values) == 1 && VarArrayHighBound(values, 1) == 0 ? values[0] : values, {})
+                && form->FColorComponents)
+                form->FColorComponents->ApplyColors(cdsMainColor);
         }
     } catch (const EAbort&) {
         throw;

@@ -1,5 +1,6 @@
 #include "framework/SingleCF.h"
 
+#include "framework/libColormanage.h"
 #include "framework/libUDF.h"
 
 #include "framework/KnlBase.h"
@@ -214,6 +215,9 @@ void TfrmSingle::FormDestroy(TObject* Sender)
     if (FUDFFields)
         FUDFFields->Free();
     FUDFFields = nullptr;
+    if (FColorComponents)
+        FColorComponents->Free();
+    FColorComponents = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -297,9 +301,12 @@ void TfrmSingle::ApplyUserSettings()
 void TfrmSingle::FormShow(TObject* Sender)
 {
     FConditionApplied = false;
+    SetupColorRules();
     FColorButton->SetVisible(false);
     ArrangeToolButtons(ToolBar1);
     TfrmRadical::FormShow(Sender);
+    if (FColorComponents)
+        FColorComponents->SaveColors();
     if (FConditionApplied)
         if (TdmSingle* dm = SingleModule())
             dm->RefreshColors();
@@ -405,6 +412,8 @@ bool TfrmSingle::DoEdit()
         return false;
     if (FIsFocusPageOne || pgHead->ActivePage() == tbsBrowse)
         pgHead->SetActivePageIndex(0);
+    if (FColorManage && FColorComponents)
+        FColorComponents->RestoreColors();
     const bool result = TfrmBase::DoEdit();
     if (result && FEditFocusControl && FEditFocusControl->CanFocus())
         FEditFocusControl->SetFocus();

@@ -24,6 +24,7 @@ class TFDBGrid;
 class TPanel;
 class TPopupMenu;
 class TTabSheet;
+class TColorComponents;
 class TUDFField;
 class TUDFFields;
 
@@ -101,6 +102,19 @@ public:
     // The data module as the single-table module.
     TdmSingle* SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
 
+    // Colour rules (SingleCFColour.cpp)
+    // The program's colour rule text (ADMNH), empty when it has none.
+    AnsiString ColorRuleText();
+    // FColorComponents from the head part of the rule text.
+    virtual void CreateColorComponents(const AnsiString& Setting);
+    // At showing, when colour rules are on: the rules read and the head
+    // grid's cells painted by them.
+    void SetupColorRules();
+    // Colours a head grid cell from the colour row of its document.
+    void ApplyHeadColorRules(TField* Field, TFont* AFont, TBrush* ABrush);
+    // The head's colour rules, owned; nullptr while colour rules are off.
+    TColorComponents* FColorComponents = nullptr;
+
     // User-defined fields (SingleCFUDF.cpp)
     // The definitions of Kind for ProgramID, in their order; Filter "Y"
     // only those with inputs, "N" only those without, anything else all.
@@ -116,7 +130,8 @@ public:
     virtual void GetUDFValue(TUDFField* UDFField, TStrings* Values, AnsiString& Value);
     void ApplyUDFDefaults(const AnsiString& ProgramID, const AnsiString& Kind, TDataSet* DataSet, const Variant& SourceValues);
     void SetupUDFFields() override;
-    void SetUDFEditHints();
+    // The [F2] hints of the UDF edits (after showing, not in launch mode 10).
+    virtual void SetUDFEditHints();
     void F2KeyDown(WORD& Key, TWinControl* Control) override;
     // The F2 look-up of a user-defined field: ControlOrField is an edit or
     // (for a body column) a field whose settings sit under the grid Name.
