@@ -356,7 +356,7 @@ constexpr const char* kDemoColourRules = R"(<colormanager>
       <condition value="QMSTA.TA011 = '3'" colorx="$0000C0" bkcolor="$00C0C0FF" msg="拒收"/>
       <condition value="QMSTA.TA014 = 'Y'" colorx="$00008000" bkcolor="" msg="已审核"/>
     </component>
-    <component name="edTA001" enable="Y">
+    <component name="edTA015" enable="Y">
       <condition value="QMSTA.TA011 = '3'" colorx="$000000FF" bkcolor="$00C0C0FF" msg="拒收"/>
     </component>
   </head>
