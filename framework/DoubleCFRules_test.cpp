@@ -7,6 +7,9 @@
 #include "framework/DoubleCF.h"
 #include "framework/libColormanage.h"
 #include "framework/libUDF.h"
+#include "framework/QvColorQBE.h"
+
+#include "controls/BtChkBox.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
@@ -26,6 +29,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/ScrollBox.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +213,61 @@ TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells
     RenderToBitmap(form->gdBody1, picture.get());
     EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
     EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwitchOnlyWhenChanged)
+{
+    Start(true);
+    form->Show();
+    TColorComponent* grid = nullptr;
+    for (int i = 0; i < form->FColorComponents->Count(); ++i)
+        if (form->FColorComponents->Items(i)->Name == "gdHead")
+            grid = form->FColorComponents->Items(i);
+    ASSERT_TRUE(grid);
+    TColorConditions* conditions = grid->Conditions;
+    TColorQBEForm* dlg = CreateColorQBEForm(form, conditions);
+    EXPECT_TRUE(dlg->chkColorManage->Checked()) << "the user's option";
+    auto* first = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor0"));
+    auto* second = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Caption(), GB("拒收"));
+    EXPECT_EQ(first->Color(), TColor(0x00C0C0FF));
+    EXPECT_EQ(first->Font()->Color(), TColor(0x0000C0));
+    EXPECT_EQ(second->Top(), 25);
+    EXPECT_EQ(second->Left(), 20);
+
+    // The second condition chosen; the switch stays on and is not stored.
+    auto stored = [&] {
+        return world.Open()
+            ->Query("SELECT CONTENT FROM SVRUSERDEF WHERE USER_ID = 'admin' AND SECTION = 'InputSettings003'")
+            .Rows.at(0)
+            .at(0)
+            .AsText();
+    };
+    const std::string before = stored();
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->SetChecked(true);
+        d->BBOK->Click();
+    });
+    ASSERT_TRUE(dlg->Execute(true, conditions));
+    EXPECT_FALSE(conditions->Items(0)->Checked);
+    EXPECT_TRUE(conditions->Items(1)->Checked);
+    EXPECT_EQ(stored(), before);
+
+    // Switching colour rules off unchecks every condition and stores "False";
+    // Cancel changes nothing.
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        d->chkColorManage->Click();
+        EXPECT_FALSE(d->boxMain->Enabled());
+        EXPECT_FALSE(static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->Checked());
+        d->BBOK->Click();
+    });
+    ASSERT_TRUE(dlg->Execute(true, conditions));
+    EXPECT_FALSE(dlg->IsColorManage());
+    EXPECT_FALSE(conditions->Items(1)->Checked);
+    EXPECT_NE(stored().find("<IsColorManage>False</IsColorManage>"), std::string::npos) << stored();
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) { d->BBCancel->Click(); });
+    EXPECT_FALSE(dlg->Execute(false, conditions));
 }
 
 TEST_P(DoubleRulesTest, WithoutTheOptionNoRulesAreRead)
