@@ -308,18 +308,23 @@ TEST_P(DoubleRulesTest, UserDefinedFieldsAreLabelledBoundAndHidden)
 TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfterThePost)
 {
     Start(false);
-    GoTo("20240001", "Q001");
+    // The document that is not confirmed yet; a second row to walk over.
+    GoTo("20240002", "Q005");
     ASSERT_TRUE(form->DoEdit());
+    body->Append();
+    body->FieldByName("TB004")->SetAsString("Q006");
+    body->FieldByName("TB005")->SetAsFloat(20);
+    body->Post();
+    ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString("Q005")), {}));
     // A body input: the row's good pieces in the sample, at once.
     body->Edit();
     body->FieldByName("TB009")->SetAsFloat(7);
-    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "118");
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
     body->Post();
 
     // A head input: its head field at once, the body rows after the post.
-    head->Edit();
-    head->FieldByName("TA006")->SetAsString("E002");
-    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E002");
+    head->FieldByName("TA006")->SetAsString("E001");
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E001");
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
@@ -327,36 +332,44 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     head->Post();
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
+    EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
     for (body->First(); !body->Eof(); body->Next())
-        EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E002/" + body->FieldByName("TB004")->AsString());
-    EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q002") << "the walk comes back to the row";
+        EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E001/" + body->FieldByName("TB004")->AsString());
     ASSERT_TRUE(form->DoSave());
     auto stored = world.Open()->Query(
-        "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001' ORDER BY TB004");
+        "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' ORDER BY TB004");
     ASSERT_EQ(stored.Rows.size(), 2u);
-    EXPECT_EQ(stored.Rows[0][1].AsText(), "E002/Q001");
-    EXPECT_EQ(stored.Rows[0][2].AsText().substr(0, 3), "118");
-    EXPECT_EQ(stored.Rows[1][1].AsText(), "E002/Q002");
+    EXPECT_EQ(stored.Rows[0][1].AsText(), "E001/Q005");
+    EXPECT_EQ(stored.Rows[0][2].AsText().substr(0, 2), "43");
+    EXPECT_EQ(stored.Rows[1][1].AsText(), "E001/Q006");
+    EXPECT_EQ(world.Open()->Query("SELECT UDF01 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsText(),
+        "QC-E001");
 }
 
 TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleIsStored)
 {
     Start(false);
-    GoTo("20240001");
+    GoTo("20240002");
     ASSERT_TRUE(form->DoEdit());
-    head->FieldByName("TA006")->SetAsString("E002");
+    head->FieldByName("TA006")->SetAsString("E001");
+    // The head is posted (as leaving it for the body does) and the
+    // recomputation cancelled: the head stays posted, the body pending.
     ScriptedUser().AnswerMessage(mbCancel);
-    EXPECT_THROW(form->DoSave(), EAbort);
+    EXPECT_THROW(head->Post(), EAbort);
+    EXPECT_EQ(head->State(), dsBrowse);
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
-    // The head is posted now; the save asks again and stores the values.
+    // The save, with no head post of its own, asks again: Cancel stops it,
+    // OK recomputes and stores the values.
+    ScriptedUser().AnswerMessage(mbCancel);
+    EXPECT_THROW(form->DoSave(), EAbort);
+    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+        "");
     ScriptedUser().AnswerMessage(mbOK);
     ASSERT_TRUE(form->DoSave());
     EXPECT_FALSE(form->FBodyUDFPending);
-    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001' AND UDF02 LIKE 'E002/%'")
-                  .Rows[0][0]
-                  .AsInt(),
-        2);
+    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+        "E001/Q005");
 }
 
 TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
