@@ -296,6 +296,9 @@ public:
     void SetupUDFFields() override;
     // The head's hints, then the body's column editors.
     void SetUDFEditHints() override;
+    // F2 on a body column of a user-defined field: its look-up, driven by
+    // the column's attributes in the user's layout of gdBody1.
+    void UDFLinkKeyDown(TWinControl* Control) override;
     // The column editors of the visible body UDF fields (made once).
     void CreateUDFControls();
     // True when Name is one of FBodyUDFPendingNames (whole names).

@@ -305,6 +305,40 @@ TEST_P(DoubleRulesTest, UserDefinedFieldsAreLabelledBoundAndHidden)
     EXPECT_EQ(form->GetUDFSourceField("QMSTC.TC004x"), nullptr);
 }
 
+TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSourceValues)
+{
+    auto db = world.Open();
+    // A head field without inputs, and a copy default reading the source's
+    // number through its value name.
+    db->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                "('UDF-KWAT27', '0020', 'KWAT27', 'Z01', 'UDF05', 'Y', 20, '', 'FIXED'), "
+                "('UDF-KWAT27', '0021', 'KWAT27', 'F01', 'UDF06', 'Y', 21, 'other.QMSTA.TA002x;QMSTA.TA001x', 'FROM'), "
+                "('UDF-KWAT27', '0022', 'KWAT27', 'Z01', 'UDF07', 'N', 22, 'QMSTA.TA001x', 'FIXED')");
+    db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('FIXED', '', '''fixed'''), "
+                "('FROM', '', '''from '' || {1} || '' in '' || {2}')");
+    db->Execute("INSERT INTO ADMTJ (TJ001, TJ002, TJ003, TJ005) VALUES ('KWAT27', 'F01', 'QMSTA.', 'TA002x')");
+    Start(false);
+    struct Case {
+        const char* filter;
+        int count;
+    } cases[] = {{"Y", 1}, {"N", 1}, {"All", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        TOwned<TUDFFields> fields(form->LoadUDFFields("KWAT27", "Z01", c.filter));
+        EXPECT_EQ(fields->Count(), c.count);
+    }
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    form->ApplyUDFDefaults("KWAT27", "F01", head, VarArrayOf({"20240001"}));
+    EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // Without screen settings the edit's look-up is the phrase picker.
+    form->SetUDFEditHints();
+    EXPECT_EQ(form->edUDF01->ButtonHint(), GB("常用语查询"));
+    EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]常用语查询"));
+}
+
 TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfterThePost)
 {
     Start(false);

@@ -188,6 +188,25 @@ void TfrmDouble::SetUDFEditHints()
     CreateUDFControls();
 }
 
+void TfrmDouble::UDFLinkKeyDown(TWinControl* Control)
+{
+    TdmDouble* dm = DoubleModule();
+    bool inBody = false;
+    for (TWinControl* c = Control; c && !inBody; c = c->Parent())
+        inBody = c == gdBody1;
+    TField* field = inBody ? gdBody1->SelectedField() : nullptr;
+    if (!dm || !field || field->FieldName().SubString(1, 3) != "UDF") {
+        TfrmSingle::UDFLinkKeyDown(Control);
+        return;
+    }
+    if (FFormState == 0)
+        return;
+    TClientDataSet* b = dm->cdsBody1;
+    if (b->State() != dsEdit && b->State() != dsInsert)
+        b->Edit();
+    OpenUDFLink(b, field, "gdBody1");
+}
+
 void TfrmDouble::CreateUDFControls()
 {
     TdmDouble* dm = DoubleModule();

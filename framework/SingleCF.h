@@ -133,6 +133,9 @@ public:
     // The [F2] hints of the UDF edits (after showing, not in launch mode 10).
     virtual void SetUDFEditHints();
     void F2KeyDown(WORD& Key, TWinControl* Control) override;
+    // F2 on Control when it edits a user-defined field: its look-up. Here
+    // the head's "edUDF" edits; the master-detail form adds body columns.
+    virtual void UDFLinkKeyDown(TWinControl* Control);
     // The F2 look-up of a user-defined field: ControlOrField is an edit or
     // (for a body column) a field whose settings sit under the grid Name.
     void OpenUDFLink(TDataSet* DataSet, TComponent* ControlOrField, const AnsiString& Name);

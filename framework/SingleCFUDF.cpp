@@ -305,6 +305,11 @@ void TfrmSingle::SetUDFEditHints()
 void TfrmSingle::F2KeyDown(WORD& Key, TWinControl* Control)
 {
     TfrmBase::F2KeyDown(Key, Control);
+    UDFLinkKeyDown(Control);
+}
+
+void TfrmSingle::UDFLinkKeyDown(TWinControl* Control)
+{
     TdmSingle* dm = SingleModule();
     if (dm && Control && Control->Name().SubString(1, 5) == "edUDF")
         OpenUDFLink(dm->cdsMain, Control, "");
