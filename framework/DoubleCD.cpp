@@ -1,6 +1,7 @@
 #include "framework/DoubleCD.h"
 
 #include "framework/DoubleCF.h"
+#include "framework/libUDF.h"
 
 #include "framework/BaseCF.h"
 #include "framework/KnlDouble.h"
@@ -273,6 +274,10 @@ void TdmDouble::SetBodyDefaults()
     }
     CopyMappedFields();
     InheritFromLastLine();
+    if (TfrmSingle* form = SingleForm()) {
+        TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01D", "All"));
+        AssignUDFValues(cdsBody1, fields.get());
+    }
 }
 
 void TdmDouble::InheritFromLastLine()

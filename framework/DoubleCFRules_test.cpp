@@ -331,6 +331,18 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     ASSERT_TRUE(form->DoEdit());
     form->ApplyUDFDefaults("KWAT27", "F01", head, VarArrayOf({"20240001"}));
     EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
+    // A new body row takes the values of every body definition.
+    body->Append();
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E002/" + body->FieldByName("TB004")->AsString());
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "0");
+    body->FieldByName("TB004")->SetAsString("Q009");
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E002/Q009");
+    body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+    // A new head takes the values of the definitions without inputs.
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(head->FieldByName("UDF05")->AsString(), "fixed");
+    EXPECT_TRUE(head->FieldByName("UDF01")->AsString().IsEmpty());
     EXPECT_TRUE(form->DoCancel(false));
 
     // Without screen settings the edit's look-up is the phrase picker.

@@ -1,6 +1,7 @@
 #include "framework/SingleCD.h"
 
 #include "framework/libColormanage.h"
+#include "framework/libUDF.h"
 
 #include "framework/SingleCF.h"
 #include "framework/knlRadical.h"
@@ -13,6 +14,7 @@
 #include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
@@ -204,6 +206,10 @@ void TdmSingle::SetMainDefaults()
     ApplyDefaultValues();
     if (TfrmSingle* form = SingleForm(); form && form->FMTDoc)
         form->FMTDoc->ApplyDefaultTexts(form);
+    if (TfrmSingle* form = SingleForm()) {
+        TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01", "N"));
+        AssignUDFValues(cdsMain, fields.get());
+    }
 }
 
 void TdmSingle::ApplyDefaultValues() { WriteLaunchValues(); }

@@ -19,6 +19,7 @@
 #include "platform/db/DBClient.h"
 
 class TfrmSingle;
+class TUDFFields;
 
 class TdmSingle : public TdmBase {
     KW_CLASS(TdmSingle, TdmBase)
@@ -47,6 +48,10 @@ public:
     bool AutoNumber() const { return FAutoNumber; }
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
+    // The server's values of the definitions (SingleCDUDF.cpp) into the
+    // fields of DataSet they name; the first failure is reported (E 000032),
+    // later ones pass silently.
+    void AssignUDFValues(TDataSet* DataSet, TUDFFields* UDFFields);
     virtual AnsiString GetAutoNumberField();
     // The spreadsheet exports; False (after saying so) while this
     // installation has no spreadsheet writer.
