@@ -271,7 +271,8 @@ void TfrmSingle::SetupUDFFields()
             label = Format(text, {found});
         }
         field->SetDisplayLabel(label);
-        SetStrProp(edit, "Caption", label);
+        if (IsPublishedProp(edit, "Caption"))
+            SetStrProp(edit, "Caption", label);
         if (combo)
             combo->SetCaption(label);
     }
