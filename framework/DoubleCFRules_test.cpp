@@ -18,9 +18,11 @@
 #include "framework/HostedStart_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
+#include "host/MT_Doc.h"
 
 #include "outside/appserver/NamedFunctions.h"
 #include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
@@ -349,6 +351,34 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     form->SetUDFEditHints();
     EXPECT_EQ(form->edUDF01->ButtonHint(), GB("常用语查询"));
     EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]常用语查询"));
+}
+
+TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
+{
+    world.Open()->Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) VALUES ('1', 'WH', '01', 'CMSMC', '60')");
+    Start(false);
+    if (form->FMTDoc)
+        form->FMTDoc->Free();
+    form->FMTDoc = TMT_Doc::CreateFromXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
+                                          "<RefFileID>WH-01</RefFileID></Component></Components></MT_User>");
+    form->SetUDFEditHints();
+    EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]检验标记查询"));
+    auto first = world.Open()->Query("SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
+    ASSERT_FALSE(first.Rows.empty());
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    ScriptedUser().ActOnForm<workcenter::TfrmLookup>([](workcenter::TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+    WORD key = VK_F2;
+    form->F2KeyDown(key, form->edUDF01);
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString().str(),
+        first.Rows[0][0].AsText() + "," + AnsiString(GB(first.Rows[0][1].AsText())).str());
+    // A link the server does not know leaves the field as it is.
+    form->FMTDoc->LoadXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
+                          "<RefFileID>XX-99</RefFileID></Component></Components></MT_User>");
+    const AnsiString before = head->FieldByName("UDF01")->AsString();
+    form->F2KeyDown(key, form->edUDF01);
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), before);
+    EXPECT_TRUE(form->DoCancel(false));
 }
 
 TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfterThePost)
