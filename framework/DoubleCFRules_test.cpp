@@ -96,6 +96,12 @@ protected:
     }
     void Start(bool colours)
     {
+        // A body field computed from a head and a body field: the head's
+        // deduction note and the item's code.
+        world.Open()->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                              "('UDF-KWAT27', '0003', 'KWAT27', 'Z01D', 'UDF02', 'Y', 3, 'QMSTA.TA010x;QMSTB.TB004x', 'NOTE-ITEM')");
+        world.Open()->Execute(
+            "INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('NOTE-ITEM', '', '{1} || ''/'' || {2}')");
         if (colours)
             world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
                 {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
@@ -298,7 +304,7 @@ TEST_P(DoubleRulesTest, UserDefinedFieldsAreLabelledBoundAndHidden)
     ASSERT_EQ(form->FBodyUDFFields->Count(), 2);
     // Inputs of the head and of the body resolve to their fields.
     TUDFRelatedFields* inputs = form->FBodyUDFFields->Items(1)->RelatedFields;
-    EXPECT_EQ(inputs->Items(0)->Field, head->FieldByName("TA006"));
+    EXPECT_EQ(inputs->Items(0)->Field, head->FieldByName("TA010"));
     EXPECT_EQ(inputs->Items(1)->Field, body->FieldByName("TB004"));
     // The reference's last character is not part of the field's name.
     EXPECT_EQ(form->GetUDFSourceField("QMSTB.TB004x"), body->FieldByName("TB004"));
@@ -335,10 +341,10 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
     // A new body row takes the values of every body definition.
     body->Append();
-    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E002/" + body->FieldByName("TB004")->AsString());
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/" + body->FieldByName("TB004")->AsString());
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "0");
     body->FieldByName("TB004")->SetAsString("Q009");
-    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E002/Q009");
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/Q009");
     body->Cancel();
     EXPECT_TRUE(form->DoCancel(false));
     // A new head takes the values of the definitions without inputs.
@@ -401,6 +407,8 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     // A head input: its head field at once, the body rows after the post.
     head->FieldByName("TA006")->SetAsString("E001");
     EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E001");
+    EXPECT_FALSE(form->FBodyUDFPending) << "no body field reads the inspector";
+    head->FieldByName("TA010")->SetAsString("D1");
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
@@ -410,14 +418,14 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
     for (body->First(); !body->Eof(); body->Next())
-        EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "E001/" + body->FieldByName("TB004")->AsString());
+        EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "D1/" + body->FieldByName("TB004")->AsString());
     ASSERT_TRUE(form->DoSave());
     auto stored = world.Open()->Query(
         "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' ORDER BY TB004");
     ASSERT_EQ(stored.Rows.size(), 2u);
-    EXPECT_EQ(stored.Rows[0][1].AsText(), "E001/Q005");
+    EXPECT_EQ(stored.Rows[0][1].AsText(), "D1/Q005");
     EXPECT_EQ(stored.Rows[0][2].AsText().substr(0, 2), "43");
-    EXPECT_EQ(stored.Rows[1][1].AsText(), "E001/Q006");
+    EXPECT_EQ(stored.Rows[1][1].AsText(), "D1/Q006");
     EXPECT_EQ(world.Open()->Query("SELECT UDF01 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsText(),
         "QC-E001");
 }
@@ -427,7 +435,7 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
     Start(false);
     GoTo("20240002");
     ASSERT_TRUE(form->DoEdit());
-    head->FieldByName("TA006")->SetAsString("E001");
+    head->FieldByName("TA010")->SetAsString("D1");
     // The head is posted (as leaving it for the body does) and the
     // recomputation cancelled: the head stays posted, the body pending.
     ScriptedUser().AnswerMessage(mbCancel);
@@ -445,7 +453,7 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
     ASSERT_TRUE(form->DoSave());
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
-        "E001/Q005");
+        "D1/Q005");
 }
 
 TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
@@ -462,7 +470,7 @@ TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
     body->First();
     body->Delete();
     EXPECT_TRUE(body->IsEmpty());
-    head->FieldByName("TA006")->SetAsString("E001");
+    head->FieldByName("TA010")->SetAsString("D1");
     EXPECT_TRUE(form->FBodyUDFPending);
     head->Post();
     EXPECT_FALSE(form->FBodyUDFPending);

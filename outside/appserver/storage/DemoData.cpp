@@ -371,19 +371,16 @@ constexpr const char* kDemoColourRules = R"(<colormanager>
 </colormanager>)";
 
 // User-defined fields of the inspection program: the head's UDF01 marks the
-// inspector, a body row's UDF51 counts the sample's good pieces and its
-// UDF02 joins the head's inspector with the item's code.
+// inspector, a body row's UDF51 counts the sample's good pieces.
 void InsertUserDefinedFields(Storage& db)
 {
     Insert(db, "ADMNH", "NH001, NH002, NH003", {{kDemoProgram, "检验单颜色管理", kDemoColourRules}});
     Insert(db, "ADMTK", "TK001, TK002, TK003", {{"UDF-KWAT27", "检验单自定义栏位", "Y"}});
     Insert(db, "ADMTL", "TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013",
         {{"UDF-KWAT27", "0001", kDemoProgram, "Z01", "UDF01", "Y", 1, "QMSTA.TA006x", "QC-MARK"},
-            {"UDF-KWAT27", "0002", kDemoProgram, "Z01D", "UDF51", "Y", 2, "QMSTB.TB005x;QMSTB.TB009x", "SAMPLE-GOOD"},
-            {"UDF-KWAT27", "0003", kDemoProgram, "Z01D", "UDF02", "Y", 3, "QMSTA.TA006x;QMSTB.TB004x", "INSPECTOR-ITEM"}});
+            {"UDF-KWAT27", "0002", kDemoProgram, "Z01D", "UDF51", "Y", 2, "QMSTB.TB005x;QMSTB.TB009x", "SAMPLE-GOOD"}});
     Insert(db, "SVRUDFFORMULA", "CODE, CAPTION, EXPRESSION",
-        {{"QC-MARK", "检验员标记", "'QC-' || {1}"}, {"SAMPLE-GOOD", "样本合格数", "{1} - {2}"},
-            {"INSPECTOR-ITEM", "检验员/项目", "{1} || '/' || {2}"}});
+        {{"QC-MARK", "检验员标记", "'QC-' || {1}"}, {"SAMPLE-GOOD", "样本合格数", "{1} - {2}"}});
     Insert(db, "ADMMD", "MD001, MD002, MD003, MD004",
         {{"QMSTA", "UDF01", "检验标记", "QC mark"}, {"QMSTB", "UDF51", "样本合格数", "Good in sample"}});
 }
