@@ -1,5 +1,8 @@
 #include "framework/DoubleCD.h"
 
+#include "framework/DoubleCF.h"
+#include "framework/libUDF.h"
+
 #include "framework/BaseCF.h"
 #include "framework/KnlDouble.h"
 #include "framework/knlRadical.h"
@@ -11,6 +14,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Application.h"
 
 #include <stdexcept>
 
@@ -52,9 +56,14 @@ void TdmDouble::Create(TComponent* owner)
     cdsBody1->OnNewRecord = MakeEvent(this, &TdmDouble::cdsBody1NewRecord);
     cdsBody1->BeforePost = MakeEvent(this, &TdmDouble::cdsBody1BeforePost);
     cdsBody1->AfterPost = MakeEvent(this, &TdmDouble::cdsBody1AfterPost);
+    cdsMain->AfterPost = MakeEvent(this, &TdmDouble::cdsMainAfterPost);
     cdsBody1->AfterDelete = MakeEvent(this, &TdmDouble::cdsBody1AfterDelete);
     cdsBody1->AfterEdit = MakeEvent(this, &TdmDouble::cdsBody1AfterEdit);
     cdsBody1->AfterOpen = MakeEvent(this, &TdmDouble::cdsBody1AfterOpen);
+    cdsBody1->AfterScroll = MakeEvent(this, &TdmDouble::cdsBody1AfterScroll);
+    cdsBody1->OnReconcileError = MakeEvent(this, &TdmDouble::cdsBody1ReconcileError);
+    dsBody1->OnDataChange = MakeEvent(this, &TdmDouble::dsBody1DataChange);
+    cdsMain->AfterScroll = MakeEvent(this, &TdmDouble::cdsMainAfterScroll);
     cdsBodyColor = New<TClientDataSet>(this);
     cdsBodyColor->SetName("cdsBodyColor");
     dsBodyColor = New<TDataSource>(this);
@@ -264,6 +273,65 @@ void TdmDouble::SetBodyDefaults()
             serial->SetAsString(value);
     }
     CopyMappedFields();
+    InheritFromLastLine();
+    if (TfrmSingle* form = SingleForm()) {
+        TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01D", "All"));
+        AssignUDFValues(cdsBody1, fields.get());
+    }
+}
+
+void TdmDouble::InheritFromLastLine()
+{
+    auto* link = dynamic_cast<TDoubleFormLink*>(Owner());
+    const AnsiString fields = link ? link->InheritFields() : AnsiString();
+    if (fields.IsEmpty() || !FBodyClone->Active() || FBodyClone->IsEmpty())
+        return;
+    // The clone's last row is the body's last stored row; the new row is not
+    // among the clone's rows until it is posted.
+    FBodyClone->Last();
+    for (const AnsiString& name : KeyList(fields)) {
+        TField* to = cdsBody1->FindField(name);
+        TField* from = FBodyClone->FindField(name);
+        if (to && from && to->IsNull())
+            SetFieldText(to, from->AsString());
+    }
+}
+
+void TdmDouble::cdsBody1AfterScroll(TDataSet*)
+{
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->RecordMoved(false);
+}
+
+void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet)
+{
+    TdmSingle::cdsMainAfterScroll(DataSet);
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->RecordMoved(true);
+}
+
+void TdmDouble::dsBody1DataChange(TObject*, TField*)
+{
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->BodyDataChanged();
+}
+
+void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction&)
+{
+    TfrmBase* form = OwnerForm();
+    AnsiString caption = GB("保存错误");
+    if (form)
+        form->GetLangMsg("TdmDouble", "sSaveError", GB("保存错误"), true, caption);
+    const AnsiString message = form ? VarToStr(form->ToUI(E.Message())) : E.Message();
+    Application->MessageBox(message, caption, MB_ICONERROR | MB_OK);
+    try {
+        WriteAlertLog(GB("保存失败"), "Context :" + E.Context, "D");
+        WriteAlertLog(GB("保存失败"), "PreviousError :" + IntToStr(E.PreviousError), "D");
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // The user has been told; the log is a help, not a condition.
+    }
 }
 
 void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)
@@ -296,6 +364,19 @@ void TdmDouble::cdsBody1AfterPost(TDataSet* /*DataSet*/)
 {
     if (FHeadFollowsBody)
         BodyChanged();
+}
+
+void TdmDouble::cdsMainAfterPost(TDataSet* /*DataSet*/)
+{
+    RecalcBodyUDF(dynamic_cast<TfrmDouble*>(Owner()));
+}
+
+bool TdmDouble::ApplyDataSet(TDataSet* DataSet)
+{
+    auto* form = dynamic_cast<TfrmDouble*>(Owner());
+    if (DataSet == cdsMain && form && form->FBodyUDFPending)
+        RecalcBodyUDF(form);
+    return TdmSingle::ApplyDataSet(DataSet);
 }
 
 void TdmDouble::cdsBody1AfterDelete(TDataSet* /*DataSet*/)

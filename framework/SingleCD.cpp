@@ -1,6 +1,9 @@
 #include "framework/SingleCD.h"
 
 #include "framework/OleExcel.h"
+#include "framework/libColormanage.h"
+#include "framework/libUDF.h"
+
 #include "framework/SingleCF.h"
 #include "framework/knlRadical.h"
 
@@ -12,6 +15,7 @@
 #include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
@@ -208,6 +212,10 @@ void TdmSingle::SetMainDefaults()
     ApplyDefaultValues();
     if (TfrmSingle* form = SingleForm(); form && form->FMTDoc)
         form->FMTDoc->ApplyDefaultTexts(form);
+    if (TfrmSingle* form = SingleForm()) {
+        TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01", "N"));
+        AssignUDFValues(cdsMain, fields.get());
+    }
 }
 
 void TdmSingle::ApplyDefaultValues() { WriteLaunchValues(); }
@@ -429,11 +437,15 @@ void TdmSingle::RefreshColors()
     try {
         if (cdsMainColor->Active() && cdsMainColor->RecordCount() < cdsMain->RecordCount())
             cdsMainColor->GetNextPacket();
+        if (form->FColorComponents)
+            form->FColorComponents->RestoreColors();
         if (cdsMainColor->Active() && !FKeyFields.IsEmpty()) {
             Variant values;
             form->GetKeyValues(values);
             const AnsiString fields = StringReplace(FKeyFields, ",", ";", {rfReplaceAll});
-            cdsMainColor->Locate(fields, VarArrayDimCount(values) == 1 && VarArrayHighBound(values, 1) == 0 ? values[0] : values, {});
+            if (cdsMainColor->Locate(fields, VarArrayDimCount(values) == 1 && VarArrayHighBound(values, 1) == 0 ? values[0] : values, {})
+                && form->FColorComponents)
+                form->FColorComponents->ApplyColors(cdsMainColor);
         }
     } catch (const EAbort&) {
         throw;

@@ -21,6 +21,7 @@
 
 class TfrmSingle;
 class TOLEExcel;
+class TUDFFields;
 
 class TdmSingle : public TdmBase {
     KW_CLASS(TdmSingle, TdmBase)
@@ -45,8 +46,14 @@ public:
 
     // Override points
     virtual void SetAutoNumber(bool Value);
+    // True while the server numbers the last key of a new document.
+    bool AutoNumber() const { return FAutoNumber; }
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
+    // The server's values of the definitions (SingleCDUDF.cpp) into the
+    // fields of DataSet they name; the first failure is reported (E 000032),
+    // later ones pass silently.
+    void AssignUDFValues(TDataSet* DataSet, TUDFFields* UDFFields);
     virtual AnsiString GetAutoNumberField();
     // The spreadsheet exports of DataSet's visible fields into a new file
     // of the user's export folder (ExportFileName), offered to open: typed

@@ -1,5 +1,8 @@
 #include "framework/SingleCF.h"
 
+#include "framework/libColormanage.h"
+#include "framework/libUDF.h"
+
 #include "framework/KnlBase.h"
 #include "framework/knlRadical.h"
 
@@ -209,6 +212,12 @@ void TfrmSingle::FormDestroy(TObject* Sender)
     if (FPageLastControls)
         FPageLastControls->Free();
     FPageLastControls = nullptr;
+    if (FUDFFields)
+        FUDFFields->Free();
+    FUDFFields = nullptr;
+    if (FColorComponents)
+        FColorComponents->Free();
+    FColorComponents = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -229,6 +238,9 @@ void TfrmSingle::ConnectData()
         FPageLastControls = New<TStringList>();
     pgHead->SetActivePageIndex(0);
     ComputePageLastControls();
+    if (SingleModule() && !FUDFFields)
+        FUDFFields = BindUDFFields(Brokers->ProgramID, "Z01");
+    SetupUDFFields();
 }
 
 void TfrmSingle::ComputePageLastControls()
@@ -289,9 +301,12 @@ void TfrmSingle::ApplyUserSettings()
 void TfrmSingle::FormShow(TObject* Sender)
 {
     FConditionApplied = false;
+    SetupColorRules();
     FColorButton->SetVisible(false);
     ArrangeToolButtons(ToolBar1);
     TfrmRadical::FormShow(Sender);
+    if (FColorComponents)
+        FColorComponents->SaveColors();
     if (FConditionApplied)
         if (TdmSingle* dm = SingleModule())
             dm->RefreshColors();
@@ -347,6 +362,8 @@ void TfrmSingle::AfterShow()
     default:
         break;
     }
+    if (RunMode != 10)
+        SetUDFEditHints();
 }
 
 // ---------------------------------------------------------------------------
@@ -398,6 +415,8 @@ bool TfrmSingle::DoEdit()
         return false;
     if (FIsFocusPageOne || pgHead->ActivePage() == tbsBrowse)
         pgHead->SetActivePageIndex(0);
+    if (FColorManage && FColorComponents)
+        FColorComponents->RestoreColors();
     const bool result = TfrmBase::DoEdit();
     if (result && FEditFocusControl && FEditFocusControl->CanFocus())
         FEditFocusControl->SetFocus();

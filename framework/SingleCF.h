@@ -17,11 +17,16 @@
 #include "framework/BaseCF.h"
 #include "framework/SingleCD.h"
 
+#include <vector>
+
 class TExtPageControl;
 class TFDBGrid;
 class TPanel;
 class TPopupMenu;
 class TTabSheet;
+class TColorComponents;
+class TUDFField;
+class TUDFFields;
 
 class TfrmSingle : public TfrmBase {
     KW_CLASS(TfrmSingle, TfrmBase)
@@ -107,6 +112,52 @@ public:
     // The data module as the single-table module.
     TdmSingle* SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
 
+    // Colour rules (SingleCFColour.cpp)
+    // The program's colour rule text (ADMNH), empty when it has none.
+    AnsiString ColorRuleText();
+    // FColorComponents from the head part of the rule text.
+    virtual void CreateColorComponents(const AnsiString& Setting);
+    // At showing, when colour rules are on: the rules read and the head
+    // grid's cells painted by them.
+    void SetupColorRules();
+    // Colours a head grid cell from the colour row of its document.
+    void ApplyHeadColorRules(TField* Field, TFont* AFont, TBrush* ABrush);
+    // The head's colour rules, owned; nullptr while colour rules are off.
+    TColorComponents* FColorComponents = nullptr;
+
+    // User-defined fields (SingleCFUDF.cpp)
+    // The definitions of Kind for ProgramID, in their order; Filter "Y"
+    // only those with inputs, "N" only those without, anything else all.
+    // The caller owns the result.
+    TUDFFields* LoadUDFFields(const AnsiString& ProgramID, const AnsiString& Kind, const AnsiString& Filter);
+    // The definitions with inputs, the form's UDFFieldChange bound to every
+    // resolved input (its previous handler kept in OldOnChange).
+    TUDFFields* BindUDFFields(const AnsiString& ProgramID, const AnsiString& Kind);
+    virtual TField* GetUDFSourceField(const AnsiString& TableField);
+    virtual void UDFFieldChange(TField* Field);
+    // The server's value of the definition; an unresolved input takes the
+    // entry of Values named by its reference (none: an empty text).
+    virtual void GetUDFValue(TUDFField* UDFField, TStrings* Values, AnsiString& Value);
+    void ApplyUDFDefaults(const AnsiString& ProgramID, const AnsiString& Kind, TDataSet* DataSet, const Variant& SourceValues);
+    void SetupUDFFields() override;
+    // The [F2] hints of the UDF edits (after showing, not in launch mode 10).
+    virtual void SetUDFEditHints();
+    void F2KeyDown(WORD& Key, TWinControl* Control) override;
+    // F2 on Control when it edits a user-defined field: its look-up. Here
+    // the head's "edUDF" edits; the master-detail form adds body columns.
+    virtual void UDFLinkKeyDown(TWinControl* Control);
+    // The F2 look-up of a user-defined field: ControlOrField is an edit or
+    // (for a body column) a field whose settings sit under the grid Name.
+    void OpenUDFLink(TDataSet* DataSet, TComponent* ControlOrField, const AnsiString& Name);
+    // Marks a definition as being computed; False when it already is (a
+    // cycle of definitions), and then it is not computed again.
+    bool EnterUDFField(TUDFField* UDFField);
+    void LeaveUDFField(TUDFField* UDFField);
+    // E 000032 with "sUDFError" for the target field FieldName of DataSet.
+    void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet);
+    // The head's definitions with inputs (kind "Z01"), owned.
+    TUDFFields* FUDFFields = nullptr;
+
     // Components
     TPanel* pnlHead = nullptr;
     TExtPageControl* pgHead = nullptr;
@@ -168,4 +219,5 @@ private:
     TStringList* FPageLastControls = nullptr;
     TWinControl* FLastHeadControl = nullptr;
     TTabSheet* FPreviousPage = nullptr;
+    std::vector<TUDFField*> FUDFActive;
 };

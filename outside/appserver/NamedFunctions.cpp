@@ -4,6 +4,7 @@
 #include "outside/appserver/ServerSelect.h"
 #include "outside/appserver/ServerText_p.h"
 #include "outside/appserver/SignOff.h"
+#include "outside/appserver/UDFFormula.h"
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -352,10 +353,18 @@ Variant NamedFunctions::RecordMLApprove(const Variant& params) { return SignOff(
 
 Variant NamedFunctions::QueryUDFData(const Variant& params)
 {
-    Args(params, 1, "QueryUDFData");
-    // No formulas are evaluated here: the value stays empty, as the callers
-    // take an answer that is not [[value]].
-    return Variant();
+    std::vector<Variant> e = Args(params, 1, "QueryUDFData");
+    // A code without a formula has no value: the callers take an answer
+    // that is not [[value]] as an empty one.
+    SqlResult r = m_db.Query("SELECT EXPRESSION FROM SVRUDFFORMULA WHERE CODE = ?", {Trimmed(Utf8Of(e[0]))});
+    if (r.Empty() || r.Rows[0][0].IsNull())
+        return Variant();
+    std::vector<std::string> inputs;
+    if (e.size() > 4)
+        for (const Variant& v : Elements(e[4]))
+            inputs.push_back(Utf8Of(v));
+    const std::string value = EvaluateUDFFormula(r.Rows[0][0].AsText(), inputs);
+    return VarArrayOf({VarArrayOf({Variant(ClientText(value))})});
 }
 
 Variant NamedFunctions::TransactionSql(const Variant& params)

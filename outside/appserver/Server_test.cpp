@@ -234,6 +234,16 @@ TEST_P(ServerMembers, NamedFunctionsAnswerInTheirCallersShapes)
     EXPECT_EQ(VarArrayHighBound(sys, 1), 1);
     EXPECT_EQ(Text(Counter("GetMessage", VarArrayOf({"T", "000001", "", VarArrayOf({GB("品号")})}))), "品号：代码不存在");
     EXPECT_NE(Failure([&] { Counter("NoSuchFunction", VarArrayOf({})); }).find("Unknown server function"), std::string::npos);
+    // A user-defined field's value from its code's formula; a code without
+    // one has no value, a formula that cannot be computed is refused.
+    Variant udf = Counter("QueryUDFData", VarArrayOf({"SAMPLE-GOOD", "", "DEMO", "N", VarArrayOf({"125", "3"})}));
+    EXPECT_EQ(Text(udf[0][0]), "122");
+    EXPECT_EQ(Text(Counter("QueryUDFData", VarArrayOf({"QC-MARK", "", "DEMO", "N", VarArrayOf({"E001"})}))[0][0]), "QC-E001");
+    EXPECT_TRUE(Counter("QueryUDFData", VarArrayOf({"NO-SUCH-CODE", "", "DEMO", "N", VarArrayOf({""})})).IsEmpty());
+    EXPECT_NE(Failure([&] { Counter("QueryUDFData", VarArrayOf({"SAMPLE-GOOD", "", "DEMO", "N", VarArrayOf({"x", "1"})})); })
+                  .find("not a number"),
+        std::string::npos);
+    EXPECT_NE(Failure([&] { Counter("SimpleSql", VarArrayOf({"SELECT EXPRESSION FROM SVRUDFFORMULA", "EXPRESSION"})); }), "");
 }
 
 TEST_P(ServerMembers, InspectItemGivesTheSamplingPlansOfTheDemoItems)

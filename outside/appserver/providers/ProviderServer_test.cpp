@@ -247,6 +247,7 @@ TEST_P(TProviderServerTest, ColourPacketHoldsKeysAndOneStringPerEnabledComponent
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
     auto s = f.NewServer();
+    f.Db().Execute("DELETE FROM ADMNH");
     Fetch plain = Get(*s, "pvdColor", AllRecords, grReset);
     ASSERT_EQ(plain.Packet.Columns.size(), 7u); // the company, the five head keys and the body
     EXPECT_EQ(plain.Packet.Columns[6].Name, "qryBodyColor");

@@ -348,6 +348,43 @@ void InsertDocuments(Storage& db)
             WithAudit({"3401", "20240002", "0001", "0001", "0001", "Q005", "D03", 6.0, ""}, "20240111")});
 }
 
+// The inspection program's colour rules: rejected documents and items not
+// passed stand out in the browse grids, a large sample's size in red.
+constexpr const char* kDemoColourRules = R"(<colormanager>
+  <head>
+    <component name="gdHead" enable="Y">
+      <condition value="QMSTA.TA011 = '3'" colorx="$0000C0" bkcolor="$00C0C0FF" msg="拒收"/>
+      <condition value="QMSTA.TA014 = 'Y'" colorx="$00008000" bkcolor="" msg="已审核"/>
+    </component>
+    <component name="edTA015" enable="Y">
+      <condition value="QMSTA.TA011 = '3'" colorx="$000000FF" bkcolor="$00C0C0FF" msg="拒收"/>
+    </component>
+  </head>
+  <body>
+    <component name="gdBody1" enable="Y">
+      <condition value="QMSTB.TB010 = 'N'" colorx="" bkcolor="$00C0FFFF" msg="不合格项目"/>
+    </component>
+    <component name="cdsBody1TB005" enable="Y">
+      <condition value="QMSTB.TB005 &gt; 100" colorx="$000000FF" bkcolor="" msg="大样本"/>
+    </component>
+  </body>
+</colormanager>)";
+
+// User-defined fields of the inspection program: the head's UDF01 marks the
+// inspector, a body row's UDF51 counts the sample's good pieces.
+void InsertUserDefinedFields(Storage& db)
+{
+    Insert(db, "ADMNH", "NH001, NH002, NH003", {{kDemoProgram, "检验单颜色管理", kDemoColourRules}});
+    Insert(db, "ADMTK", "TK001, TK002, TK003", {{"UDF-KWAT27", "检验单自定义栏位", "Y"}});
+    Insert(db, "ADMTL", "TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013",
+        {{"UDF-KWAT27", "0001", kDemoProgram, "Z01", "UDF01", "Y", 1, "QMSTA.TA006x", "QC-MARK"},
+            {"UDF-KWAT27", "0002", kDemoProgram, "Z01D", "UDF51", "Y", 2, "QMSTB.TB005x;QMSTB.TB009x", "SAMPLE-GOOD"}});
+    Insert(db, "SVRUDFFORMULA", "CODE, CAPTION, EXPRESSION",
+        {{"QC-MARK", "检验员标记", "'QC-' || {1}"}, {"SAMPLE-GOOD", "样本合格数", "{1} - {2}"}});
+    Insert(db, "ADMMD", "MD001, MD002, MD003, MD004",
+        {{"QMSTA", "UDF01", "检验标记", "QC mark"}, {"QMSTB", "UDF51", "样本合格数", "Good in sample"}});
+}
+
 // The second company: its administrator and two documents, the first
 // numbered like the first company's first document.
 void InsertSecondCompany(Storage& db, const DemoOptions& options)
@@ -402,6 +439,7 @@ void InsertDemoData(Storage& db, const DemoOptions& options)
     InsertArrivals(db);
     InsertMoreToInspect(db);
     InsertDocuments(db);
+    InsertUserDefinedFields(db);
     if (options.SecondCompany)
         InsertSecondCompany(db, options);
     if (tx)

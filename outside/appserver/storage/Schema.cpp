@@ -194,6 +194,8 @@ std::vector<TableDef> MakeTables()
         "PROGRAM_ID,NAME"));
     t.push_back(Table("SVRUSERDEF", "user settings",
         "COMPANY_ID C10, USER_ID C10, SCOPE C20, SECTION C60, CONTENT M", "COMPANY_ID,USER_ID,SCOPE,SECTION"));
+    t.push_back(Table("SVRUDFFORMULA", "formulas of the user-defined fields' codes (UDFFormula.h)",
+        "CODE C20, CAPTION C60, EXPRESSION C255", "CODE"));
     t.push_back(Table("SVRFORMAT", "screen settings", "COMPANY_ID C10, PROGRAM_ID C20, USER_ID C10, CONTENT M",
         "COMPANY_ID,PROGRAM_ID,USER_ID"));
     t.push_back(Table("SVRSIGNOFF", "steps of the documents' sign-off flows",

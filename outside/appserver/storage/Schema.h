@@ -53,7 +53,7 @@ struct TableDef {
 
 // The version CreateSchema writes; a database with another version is not
 // opened by this build.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // The audit fields every document level carries, in their order.
 const std::vector<std::string>& AuditFieldNames();

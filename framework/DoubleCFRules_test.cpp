@@ -1,0 +1,522 @@
+// The master-detail form's colour rules and user-defined fields over the
+// demo database, in-process and through the daemon: the demo rules paint
+// the head grid's rows, a head control and the body grid's rows and cells
+// (checked by the pixels of the raster back end); the body's user-defined
+// fields compute their values from head and body inputs, with their labels.
+
+#include "framework/DoubleCF.h"
+#include "framework/libColormanage.h"
+#include "framework/libUDF.h"
+#include "framework/QvColorQBE.h"
+
+#include "controls/BtChkBox.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "controls/QvzEdit.h"
+
+#include "framework/HostedStart_test.h"
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/MT_Doc.h"
+
+#include "outside/appserver/NamedFunctions.h"
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/LookupWindow.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/display/Display.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/ScrollBox.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+
+class TfrmRulesDouble : public TfrmDouble {
+    KW_CLASS(TfrmRulesDouble, TfrmDouble)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmRulesDouble");
+        SetClientWidth(800);
+        SetClientHeight(560);
+        DataModule = DataModuleClass().Create(this);
+        edTA015 = New<TDBEdit>(this);
+        edTA015->SetName("edTA015");
+        edTA015->SetParent(tbsHead1);
+        edTA015->SetBounds(8, 8, 120, 22);
+        edUDF01 = New<TQvBtnDBEdit>(this);
+        edUDF01->SetName("edUDF01");
+        edUDF01->SetParent(tbsUDF);
+        edUDF01->SetBounds(8, 8, 120, 22);
+        edUDF01->SetCaption("edUDF01");
+    }
+    void SetupForm() override
+    {
+        edTA015->SetDataSource(DoubleModule()->dsMain);
+        edTA015->SetDataField("TA015");
+        if (!gdBody1->DataSource())
+            gdBody1->SetDataSource(DoubleModule()->dsBody1);
+        inherited::SetupForm();
+    }
+    TDBEdit* edTA015 = nullptr;
+    TQvBtnDBEdit* edUDF01 = nullptr;
+};
+
+class DoubleRulesTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+    }
+    void Start(bool colours)
+    {
+        // A body field computed from a head and a body field: the head's
+        // deduction note and the item's code.
+        world.Open()->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                              "('UDF-KWAT27', '0003', 'KWAT27', 'Z01D', 'UDF02', 'Y', 3, 'QMSTA.TA010x;QMSTB.TB004x', 'NOTE-ITEM')");
+        world.Open()->Execute(
+            "INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('NOTE-ITEM', '', '{1} || ''/'' || {2}')");
+        if (colours)
+            world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+                {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+                    "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+        center = framework_testing::LoggedInWorkCenter(world, "admin");
+        form = New<TfrmRulesDouble>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = form->DoubleModule();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+    }
+    // Goes to the head (and body) row with those numbers.
+    void GoTo(const char* number, const char* item = nullptr)
+    {
+        ASSERT_TRUE(head->Locate("TA002", Variant(AnsiString(number)), {}));
+        if (item) {
+            ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString(item)), {}));
+        }
+    }
+    // The background of a cell (its top right corner, clear of the text),
+    // in a picture of the grid alone.
+    static TColor CellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
+    {
+        const TRect r = grid->CellRect(col, row);
+        return picture->Pixel(r.Right - 2, r.Top + 1);
+    }
+    static int ColumnOf(TCustomDBGrid* grid, const char* field)
+    {
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
+                return i + grid->IndicatorOffset();
+        ADD_FAILURE() << "no column " << field;
+        return 0;
+    }
+    static int RedPixels(TBitmap* picture, const TRect& r)
+    {
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const TColor p = picture->Pixel(x, y);
+                n += GetRValue(p) > 180 && GetGValue(p) < 80 && GetBValue(p) < 80;
+            }
+        return n;
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmRulesDouble* form = nullptr;
+    TdmDouble* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+};
+
+TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells)
+{
+    InitDisplay();
+    Start(true);
+    ASSERT_TRUE(form->FColorManage);
+    form->Show();
+    ASSERT_TRUE(form->FColorComponents);
+    ASSERT_TRUE(form->FBodyColors);
+    ASSERT_TRUE(dm->cdsBodyColor->Active());
+    const TColor rejected = 0x00C0C0FF, failedItem = 0x00C0FFFF;
+
+    // The head grid: the rejected document's row has the rule's background,
+    // the confirmed one keeps the grid's own.
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+    RenderToBitmap(form->gdHead, picture.get());
+    const int col = ColumnOf(form->gdHead, "TA002");
+    for (int row = 1; row <= head->RecordCount(); ++row) {
+        head->SetRecNo(row);
+        SCOPED_TRACE(head->FieldByName("TA002")->AsString().str());
+        const TColor cell = CellPixel(picture.get(), form->gdHead, col, row);
+        if (head->FieldByName("TA011")->AsString() == "3")
+            EXPECT_EQ(cell, rejected);
+        else
+            EXPECT_NE(cell, rejected);
+    }
+
+    // A head control takes the colours of the document shown and gives
+    // them back for another.
+    GoTo("20240002");
+    EXPECT_EQ(form->edTA015->Color(), rejected);
+    EXPECT_EQ(form->edTA015->Font()->Color(), clRed);
+    GoTo("20240001");
+    EXPECT_EQ(form->edTA015->Color(), clWindow);
+    EXPECT_EQ(form->edTA015->Font()->Color(), clWindowText);
+
+    // The body grid: the failed item's row has the row rule's background but
+    // for its sample size cell, which has a rule of its own; a large
+    // sample's size is written in red.
+    GoTo("20240002");
+    RenderToBitmap(form->gdBody1, picture.get());
+    const int sample = ColumnOf(form->gdBody1, "TB005"), item = ColumnOf(form->gdBody1, "TB004");
+    EXPECT_EQ(CellPixel(picture.get(), form->gdBody1, item, 1), failedItem);
+    EXPECT_NE(CellPixel(picture.get(), form->gdBody1, sample, 1), failedItem);
+    EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
+    GoTo("20240001");
+    RenderToBitmap(form->gdBody1, picture.get());
+    for (int row = 1; row <= body->RecordCount(); ++row) {
+        body->SetRecNo(row);
+        SCOPED_TRACE(body->FieldByName("TB004")->AsString().str());
+        EXPECT_NE(CellPixel(picture.get(), form->gdBody1, item, row), failedItem);
+        const int red = RedPixels(picture.get(), form->gdBody1->CellRect(sample, row));
+        if (body->FieldByName("TB005")->AsFloat() > 100)
+            EXPECT_GT(red, 5);
+        else
+            EXPECT_EQ(red, 0);
+    }
+
+    // While the document is edited the rules paint nothing.
+    ASSERT_TRUE(form->DoEdit());
+    RenderToBitmap(form->gdBody1, picture.get());
+    EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwitchOnlyWhenChanged)
+{
+    Start(true);
+    form->Show();
+    TColorComponent* grid = nullptr;
+    for (int i = 0; i < form->FColorComponents->Count(); ++i)
+        if (form->FColorComponents->Items(i)->Name == "gdHead")
+            grid = form->FColorComponents->Items(i);
+    ASSERT_TRUE(grid);
+    TColorConditions* conditions = grid->Conditions;
+    TColorQBEForm* dlg = CreateColorQBEForm(form, conditions);
+    EXPECT_TRUE(dlg->chkColorManage->Checked()) << "the user's option";
+    auto* first = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor0"));
+    auto* second = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Caption(), GB("拒收"));
+    EXPECT_EQ(first->Color(), TColor(0x00C0C0FF));
+    EXPECT_EQ(first->Font()->Color(), TColor(0x0000C0));
+    EXPECT_EQ(second->Top(), 25);
+    EXPECT_EQ(second->Left(), 20);
+
+    // The second condition chosen; the switch stays on and is not stored.
+    auto stored = [&] {
+        return world.Open()
+            ->Query("SELECT CONTENT FROM SVRUSERDEF WHERE USER_ID = 'admin' AND SECTION = 'InputSettings003'")
+            .Rows.at(0)
+            .at(0)
+            .AsText();
+    };
+    const std::string before = stored();
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->SetChecked(true);
+        d->BBOK->Click();
+    });
+    ASSERT_TRUE(dlg->Execute(true, conditions));
+    EXPECT_FALSE(conditions->Items(0)->Checked);
+    EXPECT_TRUE(conditions->Items(1)->Checked);
+    EXPECT_EQ(stored(), before);
+
+    // Switching colour rules off unchecks every condition and stores "False";
+    // Cancel changes nothing.
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        d->chkColorManage->Click();
+        EXPECT_FALSE(d->boxMain->Enabled());
+        EXPECT_FALSE(static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->Checked());
+        d->BBOK->Click();
+    });
+    ASSERT_TRUE(dlg->Execute(true, conditions));
+    EXPECT_FALSE(dlg->IsColorManage());
+    EXPECT_FALSE(conditions->Items(1)->Checked);
+    EXPECT_NE(stored().find("<IsColorManage>False</IsColorManage>"), std::string::npos) << stored();
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) { d->BBCancel->Click(); });
+    EXPECT_FALSE(dlg->Execute(false, conditions));
+}
+
+TEST_P(DoubleRulesTest, WithoutTheOptionNoRulesAreRead)
+{
+    Start(false);
+    form->Show();
+    EXPECT_FALSE(form->FColorComponents);
+    EXPECT_FALSE(form->FBodyColors);
+}
+
+TEST_P(DoubleRulesTest, UserDefinedFieldsAreLabelledBoundAndHidden)
+{
+    Start(false);
+    // The head's UDF01 has its label row; the body's UDF51 has one, the
+    // others are numbered by their place among those found.
+    EXPECT_EQ(head->FieldByName("UDF01")->DisplayLabel(), GB("检验标记"));
+    EXPECT_EQ(form->edUDF01->Caption(), GB("检验标记"));
+    EXPECT_EQ(form->edUDF01->DataField(), "UDF01");
+    EXPECT_FALSE(head->FieldByName("UDF01")->Visible());
+    EXPECT_EQ(body->FieldByName("UDF51")->DisplayLabel(), GB("样本合格数"));
+    EXPECT_EQ(body->FieldByName("UDF01")->DisplayLabel(), GB("自定义项1"));
+    EXPECT_EQ(body->FieldByName("UDF02")->DisplayLabel(), GB("自定义项2"));
+    EXPECT_EQ(body->FieldByName("UDF52")->DisplayLabel(), GB("自定义项14"));
+    EXPECT_FALSE(body->FieldByName("UDF51")->Visible());
+    ASSERT_TRUE(form->FBodyUDFFields);
+    ASSERT_EQ(form->FBodyUDFFields->Count(), 2);
+    // Inputs of the head and of the body resolve to their fields.
+    TUDFRelatedFields* inputs = form->FBodyUDFFields->Items(1)->RelatedFields;
+    EXPECT_EQ(inputs->Items(0)->Field, head->FieldByName("TA010"));
+    EXPECT_EQ(inputs->Items(1)->Field, body->FieldByName("TB004"));
+    // The reference's last character is not part of the field's name.
+    EXPECT_EQ(form->GetUDFSourceField("QMSTB.TB004x"), body->FieldByName("TB004"));
+    EXPECT_EQ(form->GetUDFSourceField("QMSTB.TB0041"), body->FieldByName("TB004"));
+    EXPECT_EQ(form->GetUDFSourceField("QMSTB.TB004"), nullptr);
+    EXPECT_EQ(form->GetUDFSourceField("QMSTC.TC004x"), nullptr);
+}
+
+TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSourceValues)
+{
+    auto db = world.Open();
+    // A head field without inputs, and a copy default reading the source's
+    // number through its value name.
+    db->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                "('UDF-KWAT27', '0020', 'KWAT27', 'Z01', 'UDF05', 'Y', 20, '', 'FIXED'), "
+                "('UDF-KWAT27', '0021', 'KWAT27', 'F01', 'UDF06', 'Y', 21, 'other.QMSTA.TA002x;QMSTA.TA001x', 'FROM'), "
+                "('UDF-KWAT27', '0022', 'KWAT27', 'Z01', 'UDF07', 'N', 22, 'QMSTA.TA001x', 'FIXED')");
+    db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('FIXED', '', '''fixed'''), "
+                "('FROM', '', '''from '' || {1} || '' in '' || {2}')");
+    db->Execute("INSERT INTO ADMTJ (TJ001, TJ002, TJ003, TJ005) VALUES ('KWAT27', 'F01', 'QMSTA.', 'TA002x')");
+    Start(false);
+    struct Case {
+        const char* filter;
+        int count;
+    } cases[] = {{"Y", 1}, {"N", 1}, {"All", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        TOwned<TUDFFields> fields(form->LoadUDFFields("KWAT27", "Z01", c.filter));
+        EXPECT_EQ(fields->Count(), c.count);
+    }
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    form->ApplyUDFDefaults("KWAT27", "F01", head, VarArrayOf({"20240001"}));
+    EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
+    // A new body row takes the values of every body definition.
+    body->Append();
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/" + body->FieldByName("TB004")->AsString());
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "0");
+    body->FieldByName("TB004")->SetAsString("Q009");
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/Q009");
+    body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+    // A new head takes the values of the definitions without inputs.
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(head->FieldByName("UDF05")->AsString(), "fixed");
+    EXPECT_TRUE(head->FieldByName("UDF01")->AsString().IsEmpty());
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // Without screen settings the edit's look-up is the phrase picker.
+    form->SetUDFEditHints();
+    EXPECT_EQ(form->edUDF01->ButtonHint(), GB("常用语查询"));
+    EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]常用语查询"));
+}
+
+TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
+{
+    world.Open()->Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) VALUES ('1', 'WH', '01', 'CMSMC', '60')");
+    Start(false);
+    if (form->FMTDoc)
+        form->FMTDoc->Free();
+    form->FMTDoc = TMT_Doc::CreateFromXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
+                                          "<RefFileID>WH-01</RefFileID></Component></Components></MT_User>");
+    form->SetUDFEditHints();
+    EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]检验标记查询"));
+    auto first = world.Open()->Query("SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
+    ASSERT_FALSE(first.Rows.empty());
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    ScriptedUser().ActOnForm<workcenter::TfrmLookup>([](workcenter::TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+    WORD key = VK_F2;
+    form->F2KeyDown(key, form->edUDF01);
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString().str(),
+        first.Rows[0][0].AsText() + "," + AnsiString(GB(first.Rows[0][1].AsText())).str());
+    // A link the server does not know leaves the field as it is.
+    form->FMTDoc->LoadXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
+                          "<RefFileID>XX-99</RefFileID></Component></Components></MT_User>");
+    const AnsiString before = head->FieldByName("UDF01")->AsString();
+    form->F2KeyDown(key, form->edUDF01);
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), before);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfterThePost)
+{
+    Start(false);
+    // The document that is not confirmed yet; a second row to walk over.
+    GoTo("20240002", "Q005");
+    ASSERT_TRUE(form->DoEdit());
+    body->Append();
+    body->FieldByName("TB004")->SetAsString("Q006");
+    body->FieldByName("TB005")->SetAsFloat(20);
+    body->Post();
+    ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString("Q005")), {}));
+    // A body input: the row's good pieces in the sample, at once.
+    body->Edit();
+    body->FieldByName("TB009")->SetAsFloat(7);
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
+    body->Post();
+
+    // A head input: its head field at once, the body rows after the post.
+    head->FieldByName("TA006")->SetAsString("E001");
+    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E001");
+    EXPECT_FALSE(form->FBodyUDFPending) << "no body field reads the inspector";
+    head->FieldByName("TA010")->SetAsString("D1");
+    EXPECT_TRUE(form->FBodyUDFPending);
+    EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
+    EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
+    ScriptedUser().AnswerMessage(mbOK);
+    head->Post();
+    EXPECT_FALSE(form->FBodyUDFPending);
+    EXPECT_EQ(form->FBodyUDFPendingNames, "");
+    EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
+    for (body->First(); !body->Eof(); body->Next())
+        EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "D1/" + body->FieldByName("TB004")->AsString());
+    ASSERT_TRUE(form->DoSave());
+    auto stored = world.Open()->Query(
+        "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' ORDER BY TB004");
+    ASSERT_EQ(stored.Rows.size(), 2u);
+    EXPECT_EQ(stored.Rows[0][1].AsText(), "D1/Q005");
+    EXPECT_EQ(stored.Rows[0][2].AsText().substr(0, 2), "43");
+    EXPECT_EQ(stored.Rows[1][1].AsText(), "D1/Q006");
+    EXPECT_EQ(world.Open()->Query("SELECT UDF01 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsText(),
+        "QC-E001");
+}
+
+TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleIsStored)
+{
+    Start(false);
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    head->FieldByName("TA010")->SetAsString("D1");
+    // The head is posted (as leaving it for the body does) and the
+    // recomputation cancelled: the head stays posted, the body pending.
+    ScriptedUser().AnswerMessage(mbCancel);
+    EXPECT_THROW(head->Post(), EAbort);
+    EXPECT_EQ(head->State(), dsBrowse);
+    EXPECT_TRUE(form->FBodyUDFPending);
+    EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
+    // The save, with no head post of its own, asks again: Cancel stops it,
+    // OK recomputes and stores the values.
+    ScriptedUser().AnswerMessage(mbCancel);
+    EXPECT_THROW(form->DoSave(), EAbort);
+    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+        "");
+    ScriptedUser().AnswerMessage(mbOK);
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_FALSE(form->FBodyUDFPending);
+    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+        "D1/Q005");
+}
+
+TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
+{
+    Start(false);
+    form->FBodyUDFPendingNames = "UDF100;UDF2;";
+    EXPECT_FALSE(form->IsBodyUDFPending("UDF10"));
+    EXPECT_FALSE(form->IsBodyUDFPending("UDF02"));
+    EXPECT_TRUE(form->IsBodyUDFPending("UDF100"));
+    EXPECT_TRUE(form->IsBodyUDFPending("UDF2"));
+    // A document without body rows asks nothing.
+    GoTo("20240002");
+    ASSERT_TRUE(form->DoEdit());
+    body->First();
+    body->Delete();
+    EXPECT_TRUE(body->IsEmpty());
+    head->FieldByName("TA010")->SetAsString("D1");
+    EXPECT_TRUE(form->FBodyUDFPending);
+    head->Post();
+    EXPECT_FALSE(form->FBodyUDFPending);
+    EXPECT_EQ(form->FBodyUDFPendingNames, "");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleRulesTest, DefinitionsFeedingEachOtherStopInsteadOfRecursing)
+{
+    // UDF03 feeds UDF04 and UDF04 feeds UDF03.
+    auto db = world.Open();
+    db->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                "('UDF-KWAT27', '0010', 'KWAT27', 'Z01', 'UDF04', 'Y', 10, 'QMSTA.UDF03x', 'PLUS'), "
+                "('UDF-KWAT27', '0011', 'KWAT27', 'Z01', 'UDF03', 'Y', 11, 'QMSTA.UDF04x', 'PLUS')");
+    db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('PLUS', '', '{1} || ''+''')");
+    Start(false);
+    GoTo("20240001");
+    ASSERT_TRUE(form->DoEdit());
+    head->FieldByName("UDF03")->SetAsString("a");
+    EXPECT_EQ(head->FieldByName("UDF04")->AsString(), "a+");
+    EXPECT_EQ(head->FieldByName("UDF03")->AsString(), "a++");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
+{
+    // Two body fields whose formula divides by zero.
+    auto db = world.Open();
+    db->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                "('UDF-KWAT27', '0010', 'KWAT27', 'Z01D', 'UDF52', 'Y', 10, 'QMSTB.TB005x', 'BROKEN'), "
+                "('UDF-KWAT27', '0011', 'KWAT27', 'Z01D', 'UDF53', 'Y', 11, 'QMSTB.TB005x', 'BROKEN')");
+    db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('BROKEN', '', '{1} / 0')");
+    Start(false);
+    GoTo("20240001", "Q001");
+    ASSERT_TRUE(form->DoEdit());
+    body->Edit();
+    ScriptedUser().AnswerMessage(mbOK);
+    body->FieldByName("TB005")->SetAsFloat(80);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(GB("自定义项")), 0) << ScriptedUser().Shown()[0].Text.str();
+    // The definitions after the failing ones still run.
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "79");
+    body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DoubleRulesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
