@@ -772,6 +772,34 @@ TEST_P(DoubleFormTest, TheManagersAnswerIsShownByItsKind)
     EXPECT_EQ(ScriptedUser().Shown()[2].Kind, "ShowMessage");
 }
 
+TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServersNumber)
+{
+    Start();
+    std::string launched;
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& l, Variant&) {
+        // Mode [6, 0, [preview, [keys]]].
+        const Variant params = Variant(l.Mode[2]);
+        launched = l.ProgramID.str() + (Variant(params[0]).AsBoolean() ? ":preview" : ":print");
+        const Variant keys = params[1];
+        for (int i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i)
+            launched += "|" + VarToStr(keys[i]).str();
+        return 0;
+    });
+    TScopeExit gone([] { workcenter::UnregisterWorkProgram("KWAR63"); });
+    form->ReportID = "KWAR63";
+    form->FPrintAfterSave = 1;
+    form->FAutoConfirmAfterSave = 1;
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewDocument("0004", 1, 0);
+    ScriptedUser().AnswerMessage(mbOK); // I 000006
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(launched, "KWAR63:print|3401|20240001|0004|0001|0001");
+    // Confirmed by the number the server gave, and read again by it.
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA003 = '0004' AND TA026 = '0001'"), "Y");
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    EXPECT_EQ(Head()->FieldByName("TA014")->AsString(), "Y");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 // The daemon killed while it applies a new document: nothing of it stays.
