@@ -46,6 +46,8 @@ public:
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
     virtual AnsiString GetAutoNumberField();
+    // The server numbers the new document's last key.
+    bool AutoNumber() const { return FAutoNumber; }
     // The spreadsheet exports; False (after saying so) while this
     // installation has no spreadsheet writer.
     virtual bool ExportToXlsFile(TDataSet* DataSet, TComponent* Owner, bool Formatted);

@@ -71,6 +71,7 @@ void TfrmSingle::Create(TComponent* owner)
     inherited::Create(owner);
     SetCaption("frmSingle");
     BuildSingleLayout();
+    BuildServices();
     OnCreate = MakeEvent(this, &TfrmSingle::FormCreate);
     OnShow = MakeEvent(this, &TfrmSingle::FormShow);
     OnClose = MakeEvent(this, &TfrmSingle::FormClose);
@@ -209,6 +210,9 @@ void TfrmSingle::FormDestroy(TObject* Sender)
     if (FPageLastControls)
         FPageLastControls->Free();
     FPageLastControls = nullptr;
+    if (FAttachmentKeys)
+        FAttachmentKeys->Free();
+    FAttachmentKeys = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,6 +296,7 @@ void TfrmSingle::FormShow(TObject* Sender)
     FColorButton->SetVisible(false);
     ArrangeToolButtons(ToolBar1);
     TfrmRadical::FormShow(Sender);
+    LoadQueryConditions();
     if (FConditionApplied)
         if (TdmSingle* dm = SingleModule())
             dm->RefreshColors();
@@ -299,6 +304,7 @@ void TfrmSingle::FormShow(TObject* Sender)
     FCalcButton->SetHint(VarToStr(ToUI(GB("计算器"))));
     if (FCloseAfterShow)
         Close();
+    LoadLinkFields();
 }
 
 void TfrmSingle::AfterShow()
@@ -456,6 +462,7 @@ bool TfrmSingle::DoQuery()
 {
     if (!SingleModule())
         return false;
+    QBEForm();
     const bool result = TfrmBase::DoQuery();
     SetFormState(0);
     pgHead->SetActivePage(tbsBrowse);
