@@ -83,7 +83,6 @@ void TfrmDouble::miBodyToExcel2Click(TObject*) {}
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 void TfrmDouble::miBBSelectAllClick(TObject* Sender) { miSelectAllClick(Sender); }
-void TfrmDouble::QVPagerClick(TObject*) {}
 void TfrmDouble::gdBody1Enter(TObject*) {}
 void TfrmDouble::gdBody1Exit(TObject*) {}
 void TfrmDouble::gdBody1KeyDown(TObject*, WORD&, TShiftState) {}
