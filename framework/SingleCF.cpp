@@ -579,9 +579,12 @@ void TfrmSingle::UpdateBatchCommands()
 {
     TdmSingle* dm = SingleModule();
     const bool browsing = dm && FFormState == 0 && dm->cdsMain->Active() && !dm->cdsMain->IsEmpty();
-    for (TMenuItem* item : {miBBSelectAll, miBBUnSelectAll, miSelectAll, miUnSelectAll})
+    for (TMenuItem* item : {miSelectAll, miUnSelectAll})
         item->SetEnabled(browsing);
-    miBBPrint->SetEnabled(false);
+    // Batch printing and its selection follow the print command.
+    miBBPrint->SetEnabled(miDirectPrint->Enabled() && btnPrint->Enabled() && !ReportID.IsEmpty());
+    miBBSelectAll->SetEnabled(FFormState == 0 && miBBPrint->Enabled());
+    miBBUnSelectAll->SetEnabled(miBBSelectAll->Enabled());
 }
 
 void TfrmSingle::ShowFormState(std::uint8_t State)
