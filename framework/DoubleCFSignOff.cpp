@@ -16,6 +16,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -575,16 +576,17 @@ bool TfrmDouble::MakeSignOffImages(const AnsiString& Company, const AnsiString& 
     const AnsiString& Format, Variant& Files)
 {
     const bool jpg = Brokers->ProgramFlags.Pos(GB("§")) > 0;
-    const AnsiString ext = jpg ? ".JPG" : ".GIF";
-    const fs::path folder = fs::path(IncludeTrailingPathDelimiter(ProfilePath).str()) / "c_temp" / SignOffImageStem(Company).str();
-    fs::create_directories(folder);
+    const AnsiString folder =
+        IncludeTrailingBackslash(ProfilePath) + "c_temp\\" + SignOffImageStem(Company) + "\\";
+    if (!ForceDirectories(folder))
+        throw Exception("The image folder " + folder + " cannot be made");
     std::vector<Variant> keyValues;
     TdmDouble* dm = DoubleModule();
     const int count = dm ? TokenCount(dm->FKeyFields, ",") : 0;
     for (int i = 1; i <= count; ++i)
         keyValues.push_back(GetToken(Keys, "||", i));
     const AnsiString stem = SignOffImageStem(Keys);
-    Files = VarArrayOf({stem, AnsiString((folder.string() + "/").c_str())});
+    Files = VarArrayOf({stem, folder});
     // The images of an earlier send of this document go first.
     AnsiString sizes;
     std::string unused;
@@ -592,8 +594,7 @@ bool TfrmDouble::MakeSignOffImages(const AnsiString& Company, const AnsiString& 
     Variant result;
     const int rc = Brokers->RunProgram(ReportProgram, Variant(),
         VarArrayOf({11, 0,
-            VarArrayOf({VarArrayOf(std::span<const Variant>(keyValues)), jpg ? 1 : 2,
-                AnsiString((folder / stem.str()).string().c_str()), 96, Format})}),
+            VarArrayOf({VarArrayOf(std::span<const Variant>(keyValues)), jpg ? 1 : 2, folder + stem, 96, Format})}),
         result, false);
     if (TBrokers::IsPresent(result))
         result.OleProcedure("Quit");
@@ -601,7 +602,6 @@ bool TfrmDouble::MakeSignOffImages(const AnsiString& Company, const AnsiString& 
         return false;
     sizes = "";
     CollectSignOffImages(Files, sizes, false, unused);
-    (void)ext;
     return !sizes.IsEmpty();
 }
 
@@ -612,7 +612,7 @@ void TfrmDouble::CollectSignOffImages(const Variant& Files, AnsiString& Sizes, b
     if (f.size() < 2)
         return;
     const std::string stem = SignOffImageStem(f[0]).str();
-    const fs::path folder(f[1].str());
+    const fs::path folder = LocalPath(f[1]);
     const std::string ext = Brokers->ProgramFlags.Pos(GB("§")) > 0 ? ".JPG" : ".GIF";
     std::error_code ec;
     if (!fs::is_directory(folder, ec))

@@ -4,6 +4,7 @@
 
 #include "host/LibStrs.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Dialogs.h"
@@ -124,7 +125,7 @@ AnsiString TfrmMLInfo::GridText() const
 
 bool TfrmMLInfo::SaveGridText(const AnsiString& FileName) const
 {
-    std::ofstream file(FileName.str(), std::ios::binary | std::ios::trunc);
+    std::ofstream file(LocalPath(FileName), std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     const AnsiString text = GridText();
