@@ -5,6 +5,7 @@
 
 #include "framework/DoubleCF.h"
 #include "framework/FMLInfo.h"
+#include "framework/QVConfirmDate.h"
 #include "framework/SetMLINFO.h"
 
 #include "framework/HostedStart_test.h"
@@ -52,33 +53,10 @@ public:
     }
     void SetupForm() override
     {
-        inherited::SetupForm();
         SetConfirmField("TA014");
         SetSignOffStatusField("TA021");
-    }
-    void UpdateCommands() override
-    {
-        inherited::UpdateCommands();
-        // The sign-off items start where the confirm commands' rights put
-        // them; the status then decides.
-        for (TMenuItem* item : {miGoConfirm, miGoUnConfirm, miGoInvalid})
-            item->SetEnabled(FCanSignOff);
-        UpdateSignOffCommands();
-    }
-    // The transaction manager's request for one document, as the confirm
-    // builds it, while the form's own builder is not there yet.
-    bool BuildTxnParams(std::uint8_t Action, bool AskDate, Variant& Params, Variant& Info) override
-    {
-        if (inherited::BuildTxnParams(Action, AskDate, Params, Info))
-            return true;
-        TClientDataSet* h = DoubleModule()->cdsMain;
-        const AnsiString action = Action == 3 ? "DO" : Action == 2 ? "UNDO" : "";
-        const Variant docs = VarArrayOf({"", "N", action, h->FieldByName("TA001")->AsString(),
-            h->FieldByName("TA002")->AsString(), h->FieldByName("TA003")->AsString(), h->FieldByName("TAC04")->AsString(),
-            h->FieldByName("TA026")->AsString(), h->FieldByName("FLAG")->AsString(), "", Variant(), "KWAT27"});
-        Params = VarArrayOf({"TXNKWAT27", Brokers->CompanyID, "S", Brokers->UserID, "", docs, "936", "936", false, Variant()});
-        Info = VarArrayOf({"Durevar.TxnManager", "KWAT27"});
-        return true;
+        SetConfirmDateField("TA004");
+        inherited::SetupForm();
     }
 };
 
@@ -172,6 +150,7 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     EXPECT_FALSE(form->miGoUnConfirm->Enabled());
     EXPECT_TRUE(form->miGoInvalid->Enabled());
 
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
         EXPECT_EQ(dlg->ed02->Text(), "admin");
         dlg->cbo01->SetItemIndex(1);
@@ -239,6 +218,7 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     Head()->FieldByName("TA014")->SetAsString("N");
     Head()->Post();
     Head()->MergeChangeLog();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     EXPECT_FALSE(form->SendForSignOff(1));
     EXPECT_TRUE(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'") == "0");
     EXPECT_EQ(Status(), "0");

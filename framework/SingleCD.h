@@ -43,11 +43,11 @@ public:
 
     // Override points
     virtual void SetAutoNumber(bool Value);
+    // True while the server numbers the last key of a new document.
+    bool AutoNumber() const { return FAutoNumber; }
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
     virtual AnsiString GetAutoNumberField();
-    // The server numbers the new document's last key.
-    bool AutoNumber() const { return FAutoNumber; }
     // The spreadsheet exports; False (after saying so) while this
     // installation has no spreadsheet writer.
     virtual bool ExportToXlsFile(TDataSet* DataSet, TComponent* Owner, bool Formatted);

@@ -130,9 +130,11 @@ protected:
 TEST_P(SingleServicesTest, AttachmentsAreFoundByTheExactKeyTextAndGoWithTheDeletedDocument)
 {
     form = Start();
+    TClientDataSet* h = Head();
+    // The document that is not confirmed yet, so it may be deleted.
+    ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA002 = '20240002'", ""));
     AnsiString keys;
     form->JoinKeyValues("||", keys);
-    TClientDataSet* h = Head();
     EXPECT_EQ(keys, h->FieldByName("TA001")->Text() + "||" + h->FieldByName("TA002")->Text() + "||"
             + h->FieldByName("TA003")->Text() + "||" + h->FieldByName("TAC04")->Text() + "||"
             + h->FieldByName("TA026")->Text());
