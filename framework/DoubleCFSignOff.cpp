@@ -442,15 +442,21 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
         try {
             Variant tm = CreateOleObject("DurevarC.Class1");
             checked = tm.OleFunctionRef("DoCheck", {&params, &info}).AsBoolean();
-            answer = tm.OlePropertyGet("ResultDesc");
+            // The outcome as the confirm reads it: [code, result, text].
+            answer = checked ? VarArrayOf({Variant(), Variant(), tm.OlePropertyGet("ReturnSeq")})
+                             : VarArrayOf({tm.OlePropertyGet("ErrorCode"), tm.OlePropertyGet("ResultDesc"),
+                                   tm.OlePropertyGet("ErrorDescript")});
             tm.OleProcedure("CloseCOM");
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {
             WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff DoCheck: ") + e.what(), "D");
+            answer = VarArrayOf({AnsiString(), Variant(), AnsiString(e.what())});
             checked = false;
         }
         Screen->SetCursor(cursor);
+        // A refusal of kind "E" ends the send silently there (EAbort); any
+        // other refusal ends it too: only a request found in order is sent.
         ShowTxnResult(answer, checked);
         if (!checked)
             return false;

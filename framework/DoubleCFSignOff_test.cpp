@@ -175,6 +175,9 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     for (TMenuItem* item : {form->miEdit, form->miDelete, form->miGoConfirm, form->miGoInvalid})
         EXPECT_FALSE(item->Enabled()) << item->Name().str();
     EXPECT_FALSE(form->btnEdit->Enabled());
+    // The edit itself refuses it too, and so does the server.
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_EQ(form->FFormState, 0);
 
     // Nothing to show while the job waits, and it cannot be sent twice.
     ScriptedUser().AnswerMessage(mbOK, GB("无签核信息"));
@@ -219,7 +222,8 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     Head()->Post();
     Head()->MergeChangeLog();
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
-    EXPECT_FALSE(form->SendForSignOff(1));
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->SendForSignOff(1), EAbort);
     EXPECT_TRUE(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'") == "0");
     EXPECT_EQ(Status(), "0");
 }

@@ -282,6 +282,7 @@ void TfrmSingle::SetupForm()
     dm->ApplyLocalCurrencyFormats();
     FColorManage = GetUserDefineBool("InputSettings003", "IsColorManage", false);
     FastInputEnabled = GetUserDefineBool("InputSettings004", "FastInputEnabled", true);
+    AddComboRequiredFields();
 }
 
 void TfrmSingle::ApplyUserSettings()
@@ -294,6 +295,7 @@ void TfrmSingle::FormShow(TObject* Sender)
 {
     FConditionApplied = false;
     FColorButton->SetVisible(false);
+    SetupColorFilter();
     ArrangeToolButtons(ToolBar1);
     TfrmRadical::FormShow(Sender);
     LoadQueryConditions();

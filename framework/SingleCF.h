@@ -136,6 +136,9 @@ public:
     // FColorFilterConditions (none when the text does not load).
     void ReadColorFilterConditions(const AnsiString& Setting);
     void BuildColorMenu();
+    // At showing, while colour rules are on: the head grid's conditions of
+    // the program's rules in the colour button's menu.
+    void SetupColorFilter();
     void ColorMenuDrawItem(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected);
     virtual void ColorConditionClick(TObject* Sender);
     virtual void ApplyColorFilter();
@@ -152,6 +155,14 @@ public:
     // [code, value] ("0" and the value when a row is found, else "N").
     virtual void GetSignSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
     virtual void GetSignFlow(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
+    // For each link row of the program and document type whose target field
+    // answers Where on Table: "MR004,C|N,value;" (Result empty when none).
+    virtual void GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Table, AnsiString& Result,
+        const AnsiString& Where, const AnsiString& DocType, const AnsiString& Alias);
+    // Outside a Simplified Chinese system and interface, the enabled,
+    // writable combo boxes bound to the head (not the user-defined ones)
+    // are required.
+    virtual void AddComboRequiredFields();
 
     // One condition of the head grid's colour rule as the colour filter
     // offers it.

@@ -31,6 +31,7 @@
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/xml/XMLDOM.h"
 
 #include <vector>
@@ -292,8 +293,6 @@ void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, b
         AFont->SetColor(clBlue);
         AFont->SetStyle({fsUnderline});
     }
-    // FIXME: the head's colour rules paint the cell here once the form
-    // keeps them (FColorComponents->CalcGridCellColors with cdsMainColor).
 }
 
 void TfrmSingle::LinkOff()
@@ -678,6 +677,24 @@ void TfrmSingle::ReadColorFilterConditions(const AnsiString& Setting)
     }
 }
 
+void TfrmSingle::SetupColorFilter()
+{
+    if (!FColorManage)
+        return;
+    try {
+        AnsiString setting;
+        GetColorSetting(setting);
+        ReadColorFilterConditions(setting);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF SetupColorFilter: ") + e.what(), "D");
+        FColorFilterConditions.clear();
+    }
+    BuildColorMenu();
+    FColorButton->SetVisible(!FColorFilterConditions.empty() && btnQuery->Visible());
+}
+
 void TfrmSingle::BuildColorMenu()
 {
     if (FColorFilterConditions.empty())
@@ -845,4 +862,64 @@ void TfrmSingle::GetSignFlow(const AnsiString& ProgramID, const AnsiString& DocT
     } catch (const std::exception&) {
         Result = VarArrayOf({"N", ""});
     }
+}
+
+void TfrmSingle::GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Table, AnsiString& Result,
+    const AnsiString& Where, const AnsiString& DocType, const AnsiString& Alias)
+{
+    Result = "";
+    const auto links = Rows(SimpleSql("  SELECT  MR005,MR004,MR007 \r  FROM $$ADMMR \r  WHERE  MR001=" + QuotedStr(ProgramID)
+            + " AND MR002=" + QuotedStr(DocType),
+        "MR005,MR004,MR007"));
+    for (const auto& link : links) {
+        if (link.size() < 3 || Trim(link[2]).IsEmpty())
+            continue;
+        const AnsiString from = SameText(Trim(Table), Trim(link[0])) ? Table + "   " + Table : Alias + "  " + Alias;
+        // The server reads the statement with its grammar: the names and the
+        // descendant's condition are checked against its tables there.
+        const Variant values = SimpleSql(
+            " SELECT   " + Trim(link[2]) + " FROM  " + Brokers->Database + ".." + from + "  WHERE " + Where, Trim(link[2]));
+        if (!VarIsArray(values) || VarArrayHighBound(values, 1) < VarArrayLowBound(values, 1))
+            continue;
+        const Variant row = values[VarArrayLowBound(values, 1)];
+        const Variant first = VarIsArray(row) ? row[VarArrayLowBound(row, 1)] : row;
+        const bool text = VarIsStr(first);
+        Result += Trim(link[1]) + "," + (text ? "C," : "N,") + VarToStr(first) + ";";
+    }
+}
+
+void TfrmSingle::AddComboRequiredFields()
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+        return;
+    // The head's required fields so far, as whole names.
+    std::vector<AnsiString> required;
+    for (int i = 1; i <= TokenCount(FRequiredFields, ";"); ++i) {
+        const AnsiString item = GetToken(FRequiredFields, ";", i);
+        if (!SameText(Trim(GetToken(item, ":", 1)), "cdsMain"))
+            continue;
+        const AnsiString list = GetToken(item, ":", 2);
+        for (int j = 1; j <= TokenCount(list, ","); ++j)
+            required.push_back(UpperCase(Trim(GetToken(list, ",", j))));
+    }
+    AnsiString names;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* combo = dynamic_cast<TwwDBComboBox*>(Components(i));
+        if (!combo || !combo->Enabled() || !combo->Visible() || combo->ReadOnly()
+            || UpperCase(combo->Name()).Pos("CBOUDF") > 0)
+            continue;
+        if (!combo->DataSource() || combo->DataSource()->DataSet() != dm->cdsMain)
+            continue;
+        TField* f = dm->cdsMain->FindField(combo->DataField());
+        if (!f || f->ReadOnly())
+            continue;
+        const AnsiString name = UpperCase(f->FieldName());
+        if (std::find(required.begin(), required.end(), name) != required.end())
+            continue;
+        required.push_back(name);
+        names += (names.IsEmpty() ? AnsiString() : AnsiString(",")) + f->FieldName();
+    }
+    if (!names.IsEmpty())
+        AddRequiredFields("cdsMain:" + names);
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,25 @@ public:
         edTA015->SetName("edTA015");
         edTA015->SetParent(tbsHead1);
         edTA015->SetBounds(8, 8, 120, 22);
+        cboTA016 = Combo("cboTA016", 40);
+        cboUDF01 = Combo("cboUDF01", 70);
+    }
+    TwwDBComboBox* Combo(const char* name, int top)
+    {
+        auto* c = New<TwwDBComboBox>(this);
+        c->SetName(name);
+        c->SetParent(tbsHead1);
+        c->SetBounds(8, top, 120, 22);
+        return c;
     }
     void SetupForm() override
     {
         edTA015->SetDataSource(SingleModule()->dsMain);
         edTA015->SetDataField("TA015");
+        cboTA016->SetDataSource(SingleModule()->dsMain);
+        cboTA016->SetDataField("TA016");
+        cboUDF01->SetDataSource(SingleModule()->dsMain);
+        cboUDF01->SetDataField("UDF01");
         inherited::SetupForm();
     }
     bool DoPrint() override
@@ -66,6 +81,8 @@ public:
         return true;
     }
     TDBEdit* edTA015 = nullptr;
+    TwwDBComboBox* cboTA016 = nullptr;
+    TwwDBComboBox* cboUDF01 = nullptr;
     std::vector<std::string> Printed;
 };
 
@@ -318,6 +335,21 @@ TEST_P(SingleServicesTest, ASavedConditionRunsFromTheQueryButtonsMenu)
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
 }
 
+TEST_P(SingleServicesTest, TheColourButtonOffersTheHeadGridsConditionsWhileColourRulesAreOn)
+{
+    Execute("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('KWAT27', '', '<colormanager><head>"
+            "<component name=\"gdHead\" enable=\"Y\"><condition value=\"QMSTA.TA001 = ''3401''\" colorx=\"255\" msg=\"A\"/>"
+            "</component></head></colormanager>')");
+    form = Start();
+    EXPECT_FALSE(form->FColorButton->Visible());
+    form->FColorManage = true;
+    form->SetupColorFilter();
+    EXPECT_TRUE(form->FColorButton->Visible());
+    EXPECT_EQ(form->FColorButton->DropdownMenu(), form->pmColorCondition);
+    ASSERT_EQ(form->pmColorCondition->Items()->Count(), 1);
+    EXPECT_EQ(form->pmColorCondition->Items()->Items(0)->Caption(), "A");
+}
+
 TEST_P(SingleServicesTest, TheColourFilterNarrowsTheUsersQueryAndSelectsOneCondition)
 {
     form = Start();
@@ -371,6 +403,19 @@ TEST_P(SingleServicesTest, BatchPrintPrintsEachSelectedRowAndClearsTheSelection)
     form->miBBPrint->Click();
     EXPECT_EQ(static_cast<int>(form->Printed.size()), n);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+}
+
+TEST_P(SingleServicesTest, HeadCombosAreRequiredOutsideASimplifiedChineseInterface)
+{
+    form = Start();
+    EXPECT_EQ(form->FRequiredFields.Pos("TA016"), 0);
+    form->Free();
+    form = nullptr;
+    framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()), "950");
+    form = Start();
+    EXPECT_GT(form->FRequiredFields.Pos("cdsMain:TA016"), 0) << form->FRequiredFields.str();
+    // The user-defined fields' combos keep their own rules.
+    EXPECT_EQ(form->FRequiredFields.Pos("UDF01"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SingleServicesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
