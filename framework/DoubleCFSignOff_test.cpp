@@ -3,6 +3,7 @@
 // (with its images), its status and the commands it locks, the status grid
 // and the opinion page, and the link the message centre receives.
 
+#include "framework/BaseCF.h"
 #include "framework/DoubleCF.h"
 #include "framework/FMLInfo.h"
 #include "framework/QVConfirmDate.h"
@@ -22,6 +23,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/StdDlgs.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
@@ -228,6 +230,23 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     EXPECT_EQ(Status(), "0");
 }
 
+TEST_P(SignOffFormTest, ImagesThatCannotBeMadeStopTheSendAfterASecondTry)
+{
+    int tries = 0;
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch&, Variant&) {
+        ++tries;
+        return 0;
+    });
+    Start();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().AnswerMessage(mbOK, GB("送签生成图片失败"));
+    EXPECT_FALSE(form->SendForSignOff(3));
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'"), "0");
+    EXPECT_EQ(Status(), "0");
+}
+
 TEST_P(SignOffFormTest, TheWebModeOpensTheOpinionPageInTheBrowser)
 {
     Execute("UPDATE SVRSYSVAL SET VALUE = 'Y' WHERE COMPANY_ID = 'DEMO' AND NAME = 'SYS174'");
@@ -321,6 +340,35 @@ TEST(TfrmDouble, TheStatusAnswerGivesOneRowPerStepInPassAndBranchOrder)
     ScriptedUser().AnswerMessage(mbOK, "E17");
     EXPECT_FALSE(form->ParseApproveInfo("<RetVal><RetInfo><ErrNum>E17</ErrNum><ErrDis>down</ErrDis></RetInfo></RetVal>", rows));
     EXPECT_TRUE(rows.empty());
+    EXPECT_TRUE(ScriptedUser().Done());
+    ScriptedUser().Reset();
+}
+
+TEST(TfrmMLInfo, TheSavedGridIsOpenedOnlyAsTheTextFileJustWritten)
+{
+    host_testing::THostFixture host;
+    ForceDirectories("C:\\Tmp");
+    std::vector<std::string> opened;
+    SetShellOpenHandler([&](const AnsiString& f) { opened.push_back(f.str()); });
+    TOwned<TfrmMLInfo> grid = MakeOwned<TfrmMLInfo>(nullptr);
+    TSignOffStatusRow row;
+    row[0] = "1";
+    row[3] = "t1";
+    grid->SetRows({row});
+    for (const char* name : {"C:\\Tmp\\steps.txt", "C:\\Tmp\\steps.bat"}) {
+        ScriptedUser().ActOnForm<TFileDialogForm>([&](TFileDialogForm* dlg) {
+            dlg->edFileName->SetText(name);
+            ScriptedUser().Click(dlg->btnOK);
+        });
+        grid->N1->Click();
+        EXPECT_TRUE(FileExists(name)) << name;
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{"C:\\Tmp\\steps.txt"});
+    std::ifstream in(LocalPath("C:\\Tmp\\steps.txt"), std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first.rfind(GB("序号").str(), 0), 0u);
+    SetShellOpenHandler({});
     EXPECT_TRUE(ScriptedUser().Done());
     ScriptedUser().Reset();
 }
