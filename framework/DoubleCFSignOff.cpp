@@ -151,6 +151,7 @@ bool IsWebAddress(const AnsiString& Url)
 
 void TfrmDouble::SetupSignOff()
 {
+    btnMarlith->OnClick = MakeEvent(this, &TfrmDouble::btnMarlithClick);
     miGoConfirm->OnClick = MakeEvent(this, &TfrmDouble::miGoConfirmClick);
     miGoUnConfirm->OnClick = MakeEvent(this, &TfrmDouble::miGoUnConfirmClick);
     miGoInvalid->OnClick = MakeEvent(this, &TfrmDouble::miGoInvalidClick);
@@ -879,7 +880,7 @@ void TfrmDouble::ViewApproveOpinionWeb()
 // ---------------------------------------------------------------------------
 // Menu and button
 
-void TfrmDouble::MarlithClick(TObject* Sender) { btnMarlithClick(Sender); }
+void TfrmDouble::MarlithClick(TObject*) {}
 
 void TfrmDouble::btnMarlithClick(TObject*)
 {

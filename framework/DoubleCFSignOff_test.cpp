@@ -160,7 +160,9 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
         ScriptedUser().Click(dlg->btnOK);
     });
     ScriptedUser().AnswerMessage(mbOK);
-    form->miGoConfirm->Click();
+    // The button sends for confirm while that is allowed.
+    ASSERT_TRUE(form->btnMarlith->Enabled());
+    form->btnMarlith->Click();
 
     // Queued with the urgency, the contact and the document's own images;
     // the document shows "in transmission" and locks its commands.
