@@ -113,6 +113,22 @@ AnsiString PercentEncoded(const AnsiString& text)
 WideString Wide(const AnsiString& text) { return LibStrs::AnsiToWide(text, 936); }
 AnsiString Ansi(const WideString& text) { return LibStrs::WideToAnsi(text, 936); }
 
+// Each settings row: its document type into Types, its nine values joined
+// by chr(3) into Values, in the same order.
+void KeepSignOffSettings(const Variant& rows, TStringList* Types, TStringList* Values)
+{
+    for (const Variant& r : RowsOf(rows)) {
+        const std::vector<AnsiString> v = Elements(r);
+        if (v.size() < 10)
+            continue;
+        Types->Add(v[0]);
+        AnsiString joined;
+        for (std::size_t i = 1; i < 10; ++i)
+            joined += (i > 1 ? AnsiString(std::string(1, kRowSeparator)) : AnsiString()) + v[i];
+        Values->Add(joined);
+    }
+}
+
 } // namespace
 
 void ShellOpenBrowser(const AnsiString& Url)
@@ -194,16 +210,7 @@ void TfrmDouble::LoadSignOffSettings()
         WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF LoadSignOffSettings: ") + e.what(), "D");
         return;
     }
-    for (const Variant& r : RowsOf(rows)) {
-        const std::vector<AnsiString> v = Elements(r);
-        if (v.size() < 10)
-            continue;
-        FSignOffDocTypes->Add(v[0]);
-        AnsiString joined;
-        for (std::size_t i = 1; i < 10; ++i)
-            joined += (i > 1 ? AnsiString(std::string(1, kRowSeparator)) : AnsiString()) + v[i];
-        FSignOffRows->Add(joined);
-    }
+    KeepSignOffSettings(rows, FSignOffDocTypes, FSignOffRows);
 }
 
 void TfrmDouble::LoadSignOffSettingsWeb()
@@ -224,16 +231,7 @@ void TfrmDouble::LoadSignOffSettingsWeb()
         WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF LoadSignOffSettingsWeb: ") + e.what(), "D");
         return;
     }
-    for (const Variant& r : RowsOf(rows)) {
-        const std::vector<AnsiString> v = Elements(r);
-        if (v.size() < 10)
-            continue;
-        FSignOffDocTypes->Add(v[0]);
-        AnsiString joined;
-        for (std::size_t i = 1; i < 10; ++i)
-            joined += (i > 1 ? AnsiString(std::string(1, kRowSeparator)) : AnsiString()) + v[i];
-        FSignOffRows->Add(joined);
-    }
+    KeepSignOffSettings(rows, FSignOffDocTypes, FSignOffRows);
 }
 
 AnsiString TfrmDouble::SignOffStatusText()

@@ -232,6 +232,54 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     EXPECT_EQ(Status(), "0");
 }
 
+TEST_P(SignOffFormTest, WhatMayBeSentFollowsTheSettingsTheStatusAndTheConfirmCode)
+{
+    Start();
+    // The document type's own row allows only an un-confirm; the row for
+    // every type allows a confirm and a void.
+    const std::string sep(1, '\x03');
+    auto row = [&](const char* confirm, const char* unconfirm, const char* voids, const char* cancel) {
+        return AnsiString(std::string(confirm) + sep + sep + sep + sep + sep + sep + unconfirm + sep + voids + sep + cancel);
+    };
+    form->FSignOffDocTypes->Clear();
+    form->FSignOffRows->Clear();
+    form->FSignOffDocTypes->Add("****");
+    form->FSignOffRows->Add(row("y", "N", "Y", "Y"));
+    form->FSignOffDocTypes->Add("3401");
+    form->FSignOffRows->Add(row("N", "Y", "N", "N"));
+    TClientDataSet* h = Head();
+    h->Edit();
+    struct TCase {
+        const char* Web;
+        const char* Status;
+        const char* Code;
+        std::uint8_t Action;
+        bool Allowed;
+    } cases[] = {
+        {"N", "0", "N", 3, false}, // classic: the type's own row
+        {"N", "3", "Y", 2, true},  {"N", "N", "Y", 2, true}, {"N", "2", "Y", 2, false},
+        {"Y", "0", "N", 3, true},  // web: the row for every type
+        {"Y", "2", "N", 1, true},  {"Y", "3", "N", 1, false}, {"Y", "0", "V", 0, true}, {"Y", "", "N", 3, false},
+        {"Y", "S", "N", 3, false}, {"Y", "0", "Y", 3, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("web ") + c.Web + " status '" + c.Status + "' code " + c.Code + " action "
+            + std::to_string(c.Action));
+        form->Brokers->SetSysValue("SYS174", c.Web);
+        h->FieldByName("TA021")->SetAsString(c.Status);
+        h->FieldByName("TA014")->SetAsString(c.Code);
+        EXPECT_EQ(form->CanSendForSignOff(c.Action), c.Allowed);
+    }
+    // A confirm by sign-off found allowed keeps the row's mode.
+    EXPECT_EQ(form->FAutoSendMode, "");
+    h->FieldByName("TA021")->SetAsString("0");
+    h->FieldByName("TA014")->SetAsString("N");
+    EXPECT_TRUE(form->CanSendForSignOff(3));
+    EXPECT_EQ(form->FAutoSendMode, "y");
+    h->Cancel();
+    form->Brokers->SetSysValue("SYS174", "N");
+}
+
 TEST_P(SignOffFormTest, ImagesThatCannotBeMadeStopTheSendAfterASecondTry)
 {
     int tries = 0;
