@@ -320,7 +320,8 @@ void TfrmDouble::SetupForm()
     if (FQBEForm)
         AfterQBESetup();
     btnAttach->SetImageIndex(16);
-    LoadSignOffSettings();
+    // The sign-off button's visibility, the settings and the sign-off menu.
+    SetupSignOff();
     FEmptyBodyRule = Brokers->SignOffKind;
 }
 
@@ -971,7 +972,6 @@ void TfrmDouble::btnReFreshClick(TObject*) { RefreshData(); }
 void TfrmDouble::btnAttachClick(TObject*) { btnAttach->SetImageIndex(16); }
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
-void TfrmDouble::QVPagerClick(TObject*) {}
 
 // FIXME: the head keys and body rows go to the spreadsheet through the
 // module's body exports (ExportBodyToExcel, ExportBodyToXls), which come

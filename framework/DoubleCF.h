@@ -17,6 +17,7 @@
 //   form->SetConfirmDateField("TA014");
 
 #include "framework/DoubleCD.h"
+#include "framework/FMLInfo.h"
 #include "framework/QvCopy.h"
 #include "framework/SingleCF.h"
 
@@ -27,6 +28,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 class TBitmap;
 class TImage;
@@ -110,14 +114,15 @@ public:
     virtual void CopyBodyDetail(Variant& /*Detail*/) {}
 
     // Sign-off, printing and the rest of the override points
-    virtual void LoadSignOffSettings() {}
-    virtual void LoadSignOffSettingsWeb() {}
-    virtual void ViewApproveOpinionWeb() {}
-    virtual bool NeedSignOffInfo() { return false; }
-    virtual void UpdateSignOffCommands() {}
-    // False here: a document type that sends for sign-off says so.
-    virtual bool CanSendForSignOff(std::uint8_t /*Action*/) { return false; }
-    virtual bool SendForSignOff(std::uint8_t /*Action*/) { return false; }
+    // (DoubleCFSignOff.cpp)
+    virtual void LoadSignOffSettings();
+    virtual void LoadSignOffSettingsWeb();
+    virtual void ViewApproveOpinionWeb();
+    virtual bool NeedSignOffInfo();
+    virtual void UpdateSignOffCommands();
+    // Action: 3 confirm, 2 un-confirm, 1 void, 0 cancel void.
+    virtual bool CanSendForSignOff(std::uint8_t Action);
+    virtual bool SendForSignOff(std::uint8_t Action);
     virtual bool BuildPrintParams(Variant& Params, Variant& Keys);
     virtual void SpareHook() {}
     virtual void AfterSave() {}
@@ -180,7 +185,7 @@ public:
     void miBBSelectAllClick(TObject* Sender);
     void QVPagerClick(TObject* Sender);
     void AttachClick(TObject*) {}
-    void MarlithClick(TObject*) {}
+    void MarlithClick(TObject* Sender);
     void gdBody1ColEnter(TObject*) {}
     void pgBodyEnter(TObject*) {}
     void gdBody1DblClick(TObject*) {}
@@ -202,6 +207,47 @@ public:
     void dsBody1DataChange(TObject* Sender, TField* Field);
     void cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
         TReconcileAction& Action);
+
+    // Sign-off and the message centre (DoubleCFSignOff.cpp)
+    // The sign-off button's visibility, the settings and the handlers of
+    // the sign-off menu and the message-centre item (at set-up).
+    void SetupSignOff();
+    bool IsInSignOffQueue();
+    // The urgency and contact dialog; True and Info = [urgency, contact]
+    // when closed with OK.
+    bool AskSignOffInfo(TComponent* Owner, Variant& Info);
+    void ShowSignOffStatus(const std::vector<TSignOffStatusRow>& Rows);
+    // The workflow's status answer as grid rows; False (after the error box)
+    // when the workflow reports an error or the answer does not read.
+    bool ParseApproveInfo(const AnsiString& Answer, std::vector<TSignOffStatusRow>& Rows);
+    // Value := the text of the first <Name>...</Name> of Text, and that
+    // element removed from Text.
+    static void ExtractXmlTag(const AnsiString& Name, AnsiString& Text, AnsiString& Value);
+    // The report program writes the document's images; Files := [stem,
+    // folder]. False when it could not.
+    bool MakeSignOffImages(const AnsiString& Company, const AnsiString& ReportProgram, const AnsiString& Keys,
+        const AnsiString& Format, Variant& Files);
+    // The images MakeSignOffImages wrote, in page order, appended to Stream;
+    // Sizes their byte sizes joined by ";".
+    void CollectSignOffImages(const Variant& Files, AnsiString& Sizes, bool Delete, std::string& Stream);
+    static Variant StreamToByteArray(const std::string& Stream);
+    // The file stem of a document's images: the key values joined by "-",
+    // every character that could name another folder or file replaced.
+    static AnsiString SignOffImageStem(const AnsiString& Keys);
+    // The head's sign-off status and confirm code ('' when unreadable).
+    AnsiString SignOffStatusText();
+    AnsiString ConfirmCodeText();
+    void btnMarlithClick(TObject* Sender);
+    void miGoConfirmClick(TObject* Sender);
+    void miGoUnConfirmClick(TObject* Sender);
+    void miGoInvalidClick(TObject* Sender);
+    void miViewMarlithClick(TObject* Sender);
+    void mConfirmErpClick(TObject* Sender);
+    void mUpdateConfirmClick(TObject* Sender);
+    // The message-centre text of the current document; empty when the head
+    // is not browsing.
+    void BuildMessageLink(AnsiString& Text);
+    bool SendToMessageCenter();
 
     // Components
     TSplitter* sprBody = nullptr;
@@ -340,3 +386,12 @@ private:
 // Recomputes the pending body UDF fields of every body row after the head
 // was posted (W 200399 first: Cancel aborts silently and keeps them pending).
 void RecalcBodyUDF(TfrmDouble* Form);
+// The shell's "open" of a web page in the browser ("IExplore.EXE" with the
+// address as its one argument). There is no shell here: a handler (tests, a
+// desktop back end) receives the request; without one nothing happens.
+// Only an http or https address is ever handed over.
+void ShellOpenBrowser(const AnsiString& Url);
+void SetShellBrowserHandler(std::function<void(const AnsiString& Program, const AnsiString& Argument)> handler);
+// True for an http:// or https:// address without blanks or control
+// characters.
+bool IsWebAddress(const AnsiString& Url);

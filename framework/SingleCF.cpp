@@ -74,6 +74,7 @@ void TfrmSingle::Create(TComponent* owner)
     inherited::Create(owner);
     SetCaption("frmSingle");
     BuildSingleLayout();
+    BuildServices();
     OnCreate = MakeEvent(this, &TfrmSingle::FormCreate);
     OnShow = MakeEvent(this, &TfrmSingle::FormShow);
     OnClose = MakeEvent(this, &TfrmSingle::FormClose);
@@ -218,6 +219,9 @@ void TfrmSingle::FormDestroy(TObject* Sender)
     if (FColorComponents)
         FColorComponents->Free();
     FColorComponents = nullptr;
+    if (FAttachmentKeys)
+        FAttachmentKeys->Free();
+    FAttachmentKeys = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +294,7 @@ void TfrmSingle::SetupForm()
     dm->ApplyLocalCurrencyFormats();
     FColorManage = GetUserDefineBool("InputSettings003", "IsColorManage", false);
     FastInputEnabled = GetUserDefineBool("InputSettings004", "FastInputEnabled", true);
+    AddComboRequiredFields();
 }
 
 void TfrmSingle::ApplyUserSettings()
@@ -303,10 +308,12 @@ void TfrmSingle::FormShow(TObject* Sender)
     FConditionApplied = false;
     SetupColorRules();
     FColorButton->SetVisible(false);
+    SetupColorFilter();
     ArrangeToolButtons(ToolBar1);
     TfrmRadical::FormShow(Sender);
     if (FColorComponents)
         FColorComponents->SaveColors();
+    LoadQueryConditions();
     if (FConditionApplied)
         if (TdmSingle* dm = SingleModule())
             dm->RefreshColors();
@@ -314,6 +321,7 @@ void TfrmSingle::FormShow(TObject* Sender)
     FCalcButton->SetHint(VarToStr(ToUI(GB("计算器"))));
     if (FCloseAfterShow)
         Close();
+    LoadLinkFields();
 }
 
 void TfrmSingle::AfterShow()
@@ -478,6 +486,7 @@ bool TfrmSingle::DoQuery()
 {
     if (!SingleModule())
         return false;
+    QBEForm();
     const bool result = TfrmBase::DoQuery();
     SetFormState(0);
     pgHead->SetActivePage(tbsBrowse);
@@ -594,9 +603,12 @@ void TfrmSingle::UpdateBatchCommands()
 {
     TdmSingle* dm = SingleModule();
     const bool browsing = dm && FFormState == 0 && dm->cdsMain->Active() && !dm->cdsMain->IsEmpty();
-    for (TMenuItem* item : {miBBSelectAll, miBBUnSelectAll, miSelectAll, miUnSelectAll})
+    for (TMenuItem* item : {miSelectAll, miUnSelectAll})
         item->SetEnabled(browsing);
-    miBBPrint->SetEnabled(false);
+    // Batch printing and its selection follow the print command.
+    miBBPrint->SetEnabled(miDirectPrint->Enabled() && btnPrint->Enabled() && !ReportID.IsEmpty());
+    miBBSelectAll->SetEnabled(FFormState == 0 && miBBPrint->Enabled());
+    miBBUnSelectAll->SetEnabled(miBBSelectAll->Enabled());
 }
 
 void TfrmSingle::ShowFormState(std::uint8_t State)

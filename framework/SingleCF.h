@@ -17,8 +17,13 @@
 #include "framework/BaseCF.h"
 #include "framework/SingleCD.h"
 
+#include "platform/ui/gridkit/wwdbgrid.h"
+
 #include <vector>
 
+class TCanvas;
+class TQBEForm;
+class TCustomDBGrid;
 class TExtPageControl;
 class TFDBGrid;
 class TPanel;
@@ -157,6 +162,75 @@ public:
     void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet);
     // The head's definitions with inputs (kind "Z01"), owned.
     TUDFFields* FUDFFields = nullptr;
+    // Services: attachments, links, voucher formats, saved conditions, the
+    // colour filter and batch print (SingleCFServices.cpp)
+    // The head key texts, each followed by Separator, the last one dropped;
+    // a new auto-numbered document gives FNewDocNo for its number.
+    void JoinKeyValues(const AnsiString& Separator, AnsiString& Text);
+    virtual void LoadAttachmentKeys();
+    virtual bool HasAttachment();
+    virtual void ShowAttachments();
+    // The base's delete, and then the attachment rows of the deleted document.
+    bool DoDelete(bool Confirm) override;
+    // The program's link fields (ADMMR's source fields) into FLinkFields.
+    void LoadLinkFields();
+    virtual void FollowLink(TCustomDBGrid* Grid, TDataSet* DataSet);
+    // The condition a link opens its target program with; empty when the
+    // link has nothing to follow. Row holds MR004..MR009 trimmed.
+    AnsiString LinkCondition(TDataSet* DataSet, const AnsiString (&Row)[6]) const;
+    virtual void LoadVoucherFormats(TMenuItem* Menu, bool Reload);
+    virtual void GetFormatKeyValue(AnsiString& Value);
+    void MenuItemVoucherFormatClick(TObject* Sender);
+    void popPrintPopup(TObject* Sender);
+    void MenuItem1Click(TObject* Sender);
+    void LoadQueryConditions();
+    // The query form, made on first use as the query command makes it; its
+    // scheme changes reload the saved-condition menu.
+    TQBEForm* QBEForm();
+    virtual void QueryConditionClick(TObject* Sender);
+    // The colour rule text of the program (ADMNH), empty when none.
+    void GetColorSetting(AnsiString& Setting);
+    // The head grid's colour conditions of a rule text into
+    // FColorFilterConditions (none when the text does not load).
+    void ReadColorFilterConditions(const AnsiString& Setting);
+    void BuildColorMenu();
+    // At showing, while colour rules are on: the head grid's conditions of
+    // the program's rules in the colour button's menu.
+    void SetupColorFilter();
+    void ColorMenuDrawItem(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected);
+    virtual void ColorConditionClick(TObject* Sender);
+    virtual void ApplyColorFilter();
+    void miBBPrintClick(TObject* Sender);
+    void miBBSelectAllClick(TObject* Sender);
+    void miBBUnSelectAllClick(TObject* Sender);
+    void P1Click(TObject* Sender);
+    void gdHeadCalcCellColors(
+        TObject* Sender, TField* Field, TGridDrawState State, bool Highlight, TFont* AFont, TBrush* ABrush);
+    void gdHeadMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void gdHeadMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void gdHeadKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Sign-off settings and linked values for descendants: Result is
+    // [code, value] ("0" and the value when a row is found, else "N").
+    virtual void GetSignSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
+    virtual void GetSignFlow(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result);
+    // For each link row of the program and document type whose target field
+    // answers Where on Table: "MR004,C|N,value;" (Result empty when none).
+    virtual void GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Table, AnsiString& Result,
+        const AnsiString& Where, const AnsiString& DocType, const AnsiString& Alias);
+    // Outside a Simplified Chinese system and interface, the enabled,
+    // writable combo boxes bound to the head (not the user-defined ones)
+    // are required.
+    virtual void AddComboRequiredFields();
+
+    // One condition of the head grid's colour rule as the colour filter
+    // offers it.
+    struct TColorFilterCondition {
+        AnsiString Value;
+        AnsiString ColorX;
+        AnsiString BkColor;
+        AnsiString Msg;
+        bool Checked = false;
+    };
 
     // Components
     TPanel* pnlHead = nullptr;
@@ -203,9 +277,23 @@ public:
     bool FCloseAfterShow = false;
     // The documents the last ImportData did not import.
     int FImportFailures = 0;
+    // Key texts ("||") of the documents that have attachments, sorted.
+    TStringList* FAttachmentKeys = nullptr;
+    // Link field names separated by #3.
+    AnsiString FLinkFields;
+    bool FLinkArmed = false;
+    std::vector<TColorFilterCondition> FColorFilterConditions;
+    TPopupMenu* mnCondition = nullptr;
+    TPopupMenu* pmColorCondition = nullptr;
 
 private:
     void BuildSingleLayout();
+    void BuildServices();
+    // Runs "SimpleSql" with the query and the column list, for the
+    // program's database; the rows, or unassigned.
+    Variant SimpleSql(const AnsiString& Sql, const AnsiString& Columns);
+    // Leaves the link state: hint cleared, default cursor.
+    void LinkOff();
     void ComputePageLastControls();
     // The page after (or before) the active one for the page keys.
     void NextPage(bool Forward);

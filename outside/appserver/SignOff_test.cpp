@@ -53,6 +53,10 @@ protected:
     {
         KW_SKIP_UNLESS_WORLD(world);
         auto db = world.Open();
+        // These cases set the flows themselves: the demo's flow for every
+        // document type goes first.
+        db->Execute("DELETE FROM ADMMT WHERE MT002 = '****'");
+        db->Execute("DELETE FROM ADMMQ WHERE MQ002 = '****'");
         db->Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ005) VALUES ('KWAT27', '3401', 'Y', 'QC01')");
         db->Execute("INSERT INTO ADMMT (MT001, MT002, MT003, MT004, MT005, MT006) VALUES "
                     "('KWAT27', '3401', '1', 'TA001', 'QMSTA', 'DocType'), ('KWAT27', '3401', '2', 'TA015', 'QMSTA', 'Remark'), "

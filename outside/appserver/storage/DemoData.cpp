@@ -154,6 +154,15 @@ void InsertHost(Storage& db, const DemoOptions& options)
             {"KWAR63", "进货检验单打印", "", "", "", "", "", "", "N", "", "Inspection Report", "", ""},
             {"KWAT25", "检验测量数据", "", "", "", "", "", "", "N", "", "Measurement Data", "", ""}});
     Insert(db, "WARRANT", "NT001, NT002", {{"KWAR63", "标准格式"}});
+    // Sign-off settings of the inspection program for every document type
+    // (used while SYS060 is "Y"): confirm, un-confirm and void by sign-off,
+    // flow QC01 with the document type, the remark and the body's item.
+    Insert(db, "ADMMQ", "MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008",
+        {{kDemoProgram, "****", "Y", "", "QC01", "Y", "Y", "N"}});
+    Insert(db, "ADMMT", "MT001, MT002, MT003, MT004, MT005, MT006",
+        {{kDemoProgram, "****", "1", "TA001", "QMSTA", "DocType"}, {kDemoProgram, "****", "2", "TA015", "QMSTA", "Remark"},
+            {kDemoProgram, "****", "3", "TB004", "QMSTB", "Item"}});
+    Insert(db, "MLSMC", "MC001, MC002, MC006, MC007, MC008, MC009", {{kDemoProgram, "****", "Y", "Y", "N", "Y"}});
     Insert(db, "CMSMF", "MF001, MF002, MF003, MF004, MF005, MF006", {{"RMB", "人民币", 4, 2, 4, 2}});
     Insert(db, "NUMFD", "FD001, FD002, FD003, FD004",
         {{"QMSTA", "TA007", 16, 3}, {"QMSTA", "TA008", 16, 3}, {"QMSTA", "TA009", 16, 2}, {"QMSTA", "TA025", 16, 3},

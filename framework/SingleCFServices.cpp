@@ -1,0 +1,925 @@
+// The single-table form's services beside its commands: attachments, links
+// from a head-grid column to another program, voucher-format menus with the
+// workstation's default, saved query conditions, the colour filter and batch
+// print and selection.
+//
+// Every value that goes into a query or a condition is written as a quoted
+// literal (inner quotes doubled); the server reads the text with its own
+// grammar against the tables and fields it knows and binds every literal, so
+// a value never changes what a statement does.
+
+#include "framework/SingleCF.h"
+
+#include "framework/KnlBase.h"
+#include "framework/QvQBE.h"
+#include "framework/knlRadical.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "host/Brokers.h"
+#include "host/LanguageController.h"
+#include "host/LibStrs.h"
+#include "host/UserDefINI.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/ole/ComObj.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/xml/XMLDOM.h"
+
+#include <vector>
+
+namespace {
+
+const char kLinkSeparator = '\x03';
+
+// The texts of a "SimpleSql" row, from its first column.
+std::vector<AnsiString> RowTexts(const Variant& row)
+{
+    std::vector<AnsiString> out;
+    if (!VarIsArray(row))
+        return out;
+    for (int i = VarArrayLowBound(row, 1); i <= VarArrayHighBound(row, 1); ++i)
+        out.push_back(VarIsNull(row[i]) || VarIsEmpty(row[i]) ? AnsiString() : VarToStr(row[i]));
+    return out;
+}
+
+std::vector<std::vector<AnsiString>> Rows(const Variant& rows)
+{
+    std::vector<std::vector<AnsiString>> out;
+    if (!VarIsArray(rows))
+        return out;
+    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i)
+        out.push_back(RowTexts(rows[i]));
+    return out;
+}
+
+// The text with "$$" outside quoted literals replaced: a literal that holds
+// "$$" is data and stays as it is.
+AnsiString ReplaceDatabasePrefix(const AnsiString& text, const AnsiString& prefix)
+{
+    const std::string& s = text.str();
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\'')
+            quoted = !quoted;
+        if (!quoted && s[i] == '$' && i + 1 < s.size() && s[i + 1] == '$') {
+            out += prefix.str();
+            ++i;
+            continue;
+        }
+        out += s[i];
+    }
+    return AnsiString(out);
+}
+
+// The colour string's value of Name ("msg=...;"), empty when missing.
+AnsiString ColorValue(const AnsiString& colors, const AnsiString& name)
+{
+    const std::string& s = colors.str();
+    const std::string key = name.str() + "=";
+    std::size_t at = 0;
+    while ((at = s.find(key, at)) != std::string::npos) {
+        if (at == 0 || s[at - 1] == ';') {
+            const std::size_t start = at + key.size();
+            const std::size_t end = s.find(';', start);
+            const std::string value = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            return value == "'" ? AnsiString() : AnsiString(value);
+        }
+        at += key.size();
+    }
+    return AnsiString();
+}
+
+TColor ColorOf(const AnsiString& text, TColor fallback)
+{
+    int value = 0;
+    return TryStrToInt(Trim(text), value) ? TColor(value) : fallback;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TfrmSingle::BuildServices()
+{
+    FAttachmentKeys = New<TStringList>();
+    FAttachmentKeys->SetSorted(true);
+    FAttachmentKeys->SetCaseSensitive(true);
+    mnCondition = New<TPopupMenu>(this);
+    mnCondition->SetName("mnCondition");
+    pmColorCondition = New<TPopupMenu>(this);
+    pmColorCondition->SetName("pmColorCondition");
+    FColorButton->SetStyle(tbsDropDown);
+    FColorButton->SetDropdownMenu(pmColorCondition);
+    btnPrint->SetStyle(tbsDropDown);
+    btnPrint->SetDropdownMenu(popPrint);
+    popPrint->OnPopup = MakeEvent(this, &TfrmSingle::popPrintPopup);
+    MenuItem1->OnClick = MakeEvent(this, &TfrmSingle::MenuItem1Click);
+    P1->OnClick = MakeEvent(this, &TfrmSingle::P1Click);
+    miBBPrint->OnClick = MakeEvent(this, &TfrmSingle::miBBPrintClick);
+    miBBSelectAll->OnClick = MakeEvent(this, &TfrmSingle::miBBSelectAllClick);
+    miBBUnSelectAll->OnClick = MakeEvent(this, &TfrmSingle::miBBUnSelectAllClick);
+    gdHead->OnCalcCellColors = MakeEvent(this, &TfrmSingle::gdHeadCalcCellColors);
+    gdHead->OnMouseMove = MakeEvent(this, &TfrmSingle::gdHeadMouseMove);
+    gdHead->OnMouseDown = MakeEvent(this, &TfrmSingle::gdHeadMouseDown);
+    gdHead->OnKeyUp = MakeEvent(this, &TfrmSingle::gdHeadKeyUp);
+}
+
+Variant TfrmSingle::SimpleSql(const AnsiString& Sql, const AnsiString& Columns)
+{
+    Variant rows;
+    Brokers->CallCounter("SimpleSql", VarArrayOf({Sql, Columns, Brokers->Database, "N"}), rows);
+    return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Key text and attachments
+
+void TfrmSingle::JoinKeyValues(const AnsiString& Separator, AnsiString& Text)
+{
+    Text = "";
+    TdmSingle* dm = SingleModule();
+    if (!dm)
+        return;
+    bool first = true;
+    for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
+        const AnsiString key = Trim(GetToken(dm->FKeyFields, ",", i));
+        if (key.IsEmpty())
+            continue;
+        AnsiString value;
+        if (FFormState == 2 && dm->AutoNumber() && SameText(key, dm->GetAutoNumberField()))
+            value = FNewDocNo;
+        else if (TField* f = dm->cdsMain->FindField(key))
+            value = f->Text();
+        Text += (first ? AnsiString() : Separator) + value;
+        first = false;
+    }
+}
+
+void TfrmSingle::LoadAttachmentKeys()
+{
+    FAttachmentKeys->Clear();
+    try {
+        const Variant rows = SimpleSql("SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = "
+                + QuotedStr(Brokers->ProgramID) + " AND CompanyID = " + QuotedStr(Brokers->CompanyID),
+            "KeyValues");
+        for (const auto& row : Rows(rows))
+            if (!row.empty())
+                FAttachmentKeys->Add(row[0]);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Without the list no document shows the attachment mark.
+        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF LoadAttachmentKeys: ") + e.what(), "D");
+    }
+}
+
+bool TfrmSingle::HasAttachment()
+{
+    AnsiString keys;
+    JoinKeyValues("||", keys);
+    int at = 0;
+    return !keys.IsEmpty() && FAttachmentKeys->Find(keys, at);
+}
+
+void TfrmSingle::ShowAttachments()
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || !FAttachmentsEnabled || FFormState == 2)
+        return;
+    if (FFormState != 1 && !miLast->Enabled())
+        return;
+    AnsiString keys;
+    JoinKeyValues("||", keys);
+    // The manager lets the user add and delete files only with the edit
+    // right; anyone else may list and save them.
+    const AnsiString editable = CommandAllowed('E') ? "1" : "0";
+    Variant manager = CreateOleObject("VadizeC.Class1");
+    manager.OleProcedure("Init",
+        VarArrayOf({Brokers->CompanyID, Brokers->UserID, Brokers->ProgramID, keys,
+            StringReplace(dm->FKeyFields, ",", "||", {rfReplaceAll}), editable}));
+    manager.OlePropertySet("ParentHandle", static_cast<std::int64_t>(Handle()));
+    manager.OleFunction("ShowModal");
+    manager = Unassigned();
+    // The manager may have added the first or deleted the last file.
+    LoadAttachmentKeys();
+}
+
+bool TfrmSingle::DoDelete(bool Confirm)
+{
+    AnsiString keys;
+    JoinKeyValues("||", keys);
+    const bool result = TfrmBase::DoDelete(Confirm);
+    TdmSingle* dm = SingleModule();
+    if (!result || !dm)
+        return result;
+    if (!keys.IsEmpty()) {
+        const AnsiString sql = "DELETE FROM ATTACH WHERE Parent = " + QuotedStr(Brokers->ProgramID)
+            + " AND CompanyID = " + QuotedStr(Brokers->CompanyID) + " AND KeyValues = " + QuotedStr(keys);
+        try {
+            Variant answer;
+            Brokers->CallCounter("TransactionSQL", VarArrayOf({VarArrayOf({sql}), ""}), answer);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The document is gone; its attachment rows stay behind, noted
+            // in the alert log for the administrator.
+            WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF attachments of ") + keys + ": " + e.what(), "D");
+        }
+        int at = 0;
+        if (FAttachmentKeys->Find(keys, at))
+            FAttachmentKeys->Delete(at);
+    }
+    RecordChanged(dm->cdsMain);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Links
+
+void TfrmSingle::LoadLinkFields()
+{
+    FLinkFields = "";
+    FLinkArmed = false;
+    try {
+        const Variant rows =
+            SimpleSql("SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Brokers->ProgramID), "MR004,MR005");
+        std::vector<AnsiString> names;
+        for (const auto& row : Rows(rows))
+            for (const AnsiString& v : row) {
+                const AnsiString name = UpperCase(Trim(v));
+                if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+            }
+        for (const AnsiString& name : names)
+            FLinkFields += (FLinkFields.IsEmpty() ? AnsiString() : AnsiString(std::string(1, kLinkSeparator))) + name;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF LoadLinkFields: ") + e.what(), "D");
+    }
+}
+
+namespace {
+
+// A whole name of the #3-separated list, letter case ignored.
+bool IsLinkField(const AnsiString& list, const AnsiString& name)
+{
+    if (name.IsEmpty())
+        return false;
+    for (int i = 1; i <= TokenCount(list, AnsiString(std::string(1, kLinkSeparator))); ++i)
+        if (SameText(GetToken(list, AnsiString(std::string(1, kLinkSeparator)), i), name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* AFont, TBrush*)
+{
+    AFont->SetColor(clBlack);
+    AFont->SetStyle({});
+    if (FFormState == 0 && Field && IsLinkField(FLinkFields, Field->FieldName())) {
+        AFont->SetColor(clBlue);
+        AFont->SetStyle({fsUnderline});
+    }
+}
+
+void TfrmSingle::LinkOff()
+{
+    gdHead->SetHint("");
+    gdHead->SetShowHint(false);
+    gdHead->SetCursor(crDefault);
+    FLinkArmed = false;
+}
+
+void TfrmSingle::gdHeadMouseMove(TObject*, TShiftState Shift, int X, int Y)
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || FFormState != 0)
+        return;
+    const bool ctrl = Shift.Contains(ssCtrl);
+    if (!ctrl)
+        gdHead->SetCursor(crDefault);
+    const TGridCoord cell = gdHead->MouseCoord(X, Y);
+    const int column = gdHead->ColumnAt(cell.X);
+    TField* f = column >= 0 && column < gdHead->Columns()->Count() ? gdHead->Columns()->Items(column)->Field() : nullptr;
+    if (f && !f->Text().IsEmpty() && IsLinkField(FLinkFields, UpperCase(f->FieldName()))
+        && cell.Y >= gdHead->TitleOffset()) {
+        AnsiString hint;
+        GetLangMsg("TfrmSingle", "sGridHint", GB("按住CTRL并单击鼠标以跟踪链接"), true, hint);
+        gdHead->SetHint(hint);
+        gdHead->SetShowHint(true);
+        gdHead->SetCursor(ctrl ? crHandPoint : crDefault);
+        FLinkArmed = ctrl;
+    } else {
+        LinkOff();
+    }
+    if (!gdHead->Hint().IsEmpty() || !FColorManage || !dm->cdsMainColor->Active()
+        || !dm->cdsMainColor->FindField("gdHead"))
+        return;
+    std::vector<Variant> values;
+    for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
+        TField* key = dm->cdsMain->FindField(Trim(GetToken(dm->FKeyFields, ",", i)));
+        values.push_back(key ? key->AsString() : AnsiString());
+    }
+    try {
+        const Variant keys = values.size() == 1 ? values[0] : VarArrayOf(std::span<const Variant>(values));
+        if (dm->cdsMainColor->Locate(StringReplace(dm->FKeyFields, ",", ";", {rfReplaceAll}), keys, {})) {
+            const AnsiString msg = ColorValue(dm->cdsMainColor->FieldByName("gdHead")->AsString(), "msg");
+            gdHead->SetHint(VarToStr(ToUI(msg)));
+            gdHead->SetShowHint(true);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // A colour row that cannot be found shows no hint.
+    }
+}
+
+void TfrmSingle::gdHeadMouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || Button != mbLeft || !FLinkArmed)
+        return;
+    FollowLink(gdHead, dm->cdsMain);
+    FLinkArmed = false;
+}
+
+void TfrmSingle::gdHeadKeyUp(TObject*, WORD&, TShiftState)
+{
+    FLinkArmed = false;
+    gdHead->SetCursor(crDefault);
+}
+
+AnsiString TfrmSingle::LinkCondition(TDataSet* DataSet, const AnsiString (&Row)[6]) const
+{
+    const AnsiString& A = Row[0];
+    const AnsiString& B = Row[1];
+    const AnsiString& X = Row[3];
+    const AnsiString& Y = Row[4];
+    const AnsiString& SEP = Row[5];
+    auto text = [&](const AnsiString& name) {
+        TField* f = name.IsEmpty() ? nullptr : DataSet->FindField(name);
+        return f ? f->AsString() : AnsiString();
+    };
+    const AnsiString VA = text(A);
+    const AnsiString VB = text(B);
+    const bool sameSource = SameText(A, B);
+    const bool sameTarget = SameText(X, Y);
+    if (sameSource && sameTarget)
+        return Trim(VA).IsEmpty() ? AnsiString() : X + "=" + QuotedStr(VA);
+    if (!sameSource && !sameTarget) {
+        if (Trim(VA).IsEmpty() && Trim(VB).IsEmpty())
+            return AnsiString();
+        return X + "=" + QuotedStr(VA) + " and " + Y + "=" + QuotedStr(VB);
+    }
+    if (!sameSource && sameTarget) {
+        if (Trim(VA).IsEmpty() && Trim(VB).IsEmpty())
+            return AnsiString();
+        return X + "=" + QuotedStr(VA + SEP + VB);
+    }
+    // One source field holds both target values.
+    if (!SEP.IsEmpty()) {
+        const AnsiString L1 = GetToken(VA, SEP, 1);
+        const AnsiString L2 = GetToken(VA, SEP, 2);
+        if (Trim(L1).IsEmpty() && Trim(L2).IsEmpty())
+            return AnsiString();
+        // The separator is written as a literal too.
+        const AnsiString sepLiteral = QuotedStr(SEP);
+        if (SQLType == 0)
+            return "SUBSTRING(" + X + ",1," + IntToStr(L1.Length()) + ")+" + sepLiteral + "+SUBSTRING(" + Y + ",1,"
+                + IntToStr(L2.Length()) + ")=" + QuotedStr(L1 + SEP + L2);
+        return X + "||" + sepLiteral + "||" + Y + "=" + QuotedStr(L1 + SEP + L2);
+    }
+    if (Trim(VA).IsEmpty())
+        return AnsiString();
+    return X + (SQLType == 0 ? "+" : "||") + Y + "=" + QuotedStr(VA.SubString(1, 15));
+}
+
+void TfrmSingle::FollowLink(TCustomDBGrid* Grid, TDataSet* DataSet)
+{
+    if (!Grid || !DataSet || !Grid->SelectedField())
+        return;
+    const TCursor cursor = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
+    TScopeExit back([&] { Screen->SetCursor(cursor); });
+    const AnsiString F = Grid->SelectedField()->FieldName();
+    TField* source = DataSet->FindField(F);
+    if (!source || Trim(source->AsString()).IsEmpty())
+        return;
+    const auto rows = Rows(SimpleSql("SELECT * FROM ADMMR ADMMR WHERE MR001 = " + QuotedStr(Brokers->ProgramID)
+            + " AND (MR004 = " + QuotedStr(F) + " OR MR005 = " + QuotedStr(F) + ") ORDER BY MR011",
+        "MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011"));
+    if (rows.empty() || rows[0].size() < 10)
+        return;
+    const std::vector<AnsiString>* chosen = &rows[0];
+    const AnsiString selector = Trim(rows[0][1]);
+    if (!selector.IsEmpty()) {
+        TField* s = DataSet->FindField(selector);
+        const AnsiString S = s ? Trim(s->AsString()) : AnsiString();
+        chosen = nullptr;
+        for (const auto& row : rows)
+            if (row.size() >= 10 && !Trim(row[8]).IsEmpty() && Trim(row[8]) == S) {
+                chosen = &row;
+                break;
+            }
+        if (!chosen)
+            return;
+    }
+    const AnsiString row[6] = {Trim((*chosen)[2]), Trim((*chosen)[3]), Trim((*chosen)[4]), Trim((*chosen)[5]),
+        Trim((*chosen)[6]), Trim((*chosen)[7])};
+    const AnsiString P = row[2];
+    const AnsiString cond = LinkCondition(DataSet, row);
+    if (P.IsEmpty() || cond.IsEmpty())
+        return;
+    RunProgram(P, cond);
+}
+
+// ---------------------------------------------------------------------------
+// Voucher formats
+
+void TfrmSingle::GetFormatKeyValue(AnsiString& Value)
+{
+    Value = "";
+    TdmSingle* dm = SingleModule();
+    if (!dm)
+        return;
+    if (TField* f = dm->cdsMain->FindField(Trim(GetToken(dm->FKeyFields, ",", 1))))
+        Value = f->AsString();
+}
+
+void TfrmSingle::LoadVoucherFormats(TMenuItem* Menu, bool Reload)
+{
+    if (!Menu)
+        return;
+    if (Reload || Menu->Count() == 0) {
+        Menu->Clear();
+        try {
+            // The report's own formats only: another report whose id merely
+            // contains this one has formats of its own.
+            Variant rows;
+            Brokers->CallCounter("SimpleSql",
+                VarArrayOf({"SELECT NT001,NT002 FROM WARRANT WHERE UPPER(NT001) = " + QuotedStr(UpperCase(ReportID))
+                        + " ORDER BY NT002",
+                    "NT002"}),
+                rows);
+            for (const auto& r : Rows(rows)) {
+                if (r.empty())
+                    continue;
+                auto* item = New<TMenuItem>(this);
+                item->SetCaption(VarToStr(ToUI(r[0])));
+                item->SetRadioItem(true);
+                item->OnClick = MakeEvent(this, &TfrmSingle::MenuItemVoucherFormatClick);
+                Menu->Add(item);
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF LoadVoucherFormats: ") + e.what(), "D");
+        }
+        if (Menu->Count() == 0) {
+            auto* none = New<TMenuItem>(this);
+            none->SetCaption(VarToStr(ToUI(GB("<无格式>"))));
+            none->SetRadioItem(true);
+            none->SetEnabled(false);
+            Menu->Add(none);
+        }
+    }
+    if (Menu->Count() == 0)
+        return;
+    AnsiString key;
+    GetFormatKeyValue(key);
+    TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
+    const AnsiString format = defs->GetFormat(ReportID, key);
+    for (int i = 0; i < Menu->Count(); ++i)
+        Menu->Items(i)->SetChecked(false);
+    if (SameText(format, kNoVoucherFormat))
+        return;
+    for (int i = 0; i < Menu->Count(); ++i)
+        if (Menu->Items(i)->Enabled() && Menu->Items(i)->Caption() == format) {
+            Menu->Items(i)->SetChecked(true);
+            break;
+        }
+}
+
+void TfrmSingle::popPrintPopup(TObject*) { LoadVoucherFormats(miVoucherFormatsPrint, false); }
+void TfrmSingle::MenuItem1Click(TObject*) { LoadVoucherFormats(miVoucherFormats, false); }
+
+void TfrmSingle::MenuItemVoucherFormatClick(TObject* Sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    AnsiString question;
+    if (item->Checked()) {
+        GetLangMsg("TfrmSingle", "sCancelDefaultFormat", GB("是否要取消本机默认格式?"), true, question);
+    } else {
+        GetLangMsg("TfrmSingle", "sSetDefaultFormat", GB("将格式[%s]设为本机默认格式?"), true, question);
+        question = Format(question, {item->Caption()});
+    }
+    if (Brokers->ShowCodedMessage("W", "100079", {question}, 936, false) != mrOk)
+        return;
+    const bool marked = !item->Checked();
+    item->SetChecked(marked);
+    AnsiString key;
+    GetFormatKeyValue(key);
+    try {
+        TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
+        if (marked)
+            defs->SetFormat(UpperCase(ReportID), key, item->Caption());
+        else
+            defs->DeleteFormat(UpperCase(ReportID), key);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        item->SetChecked(!marked);
+        AnsiString text;
+        GetLangMsg("TfrmSingle", "sUpdError", GB("更新失败!"), true, text);
+        Brokers->ShowCodedMessage("E", "000032", {text});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saved query conditions
+
+TQBEForm* TfrmSingle::QBEForm()
+{
+    TdmSingle* dm = SingleModule();
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    if (!qbe && dm) {
+        qbe = New<TQBEForm>(this);
+        FQBEForm = qbe;
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+    }
+    if (qbe)
+        qbe->OnSchemesChanged = MakeEvent<void(TObject*)>([this](TObject*) { LoadQueryConditions(); });
+    return qbe;
+}
+
+void TfrmSingle::LoadQueryConditions()
+{
+    mnCondition->Items()->Clear();
+    TdmSingle* dm = SingleModule();
+    bool any = false;
+    if (dm && !VarIsEmpty(dm->AppServer) && dm->cdsSaveCondition) {
+        try {
+            dm->AppServer.OleFunction(
+                "LoadTable", VarAnsiToWide(VarArrayOf({Brokers->UserID, Brokers->ProgramID}), 936));
+            TClientDataSet* cds = dm->cdsSaveCondition;
+            cds->Close();
+            cds->Open();
+            int n = 0;
+            for (cds->First(); !cds->Eof(); cds->Next()) {
+                auto* item = New<TMenuItem>(this);
+                item->SetName("mnu" + IntToStr(n++));
+                item->SetCaption(VarToStr(DBToUI(cds->FieldByName("NCONDITION")->AsString())));
+                item->OnClick = MakeEvent(this, &TfrmSingle::QueryConditionClick);
+                mnCondition->Items()->Add(item);
+            }
+            any = n > 0;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF LoadQueryConditions: ") + e.what(), "D");
+        }
+    }
+    btnQuery->SetStyle(any ? tbsDropDown : tbsButton);
+    btnQuery->SetDropdownMenu(any ? mnCondition : nullptr);
+}
+
+void TfrmSingle::QueryConditionClick(TObject* Sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    TdmSingle* dm = SingleModule();
+    if (!item || !dm || !dm->cdsSaveCondition || !dm->cdsSaveCondition->Active())
+        return;
+    const AnsiString name = QvConverter->UIToDB(item->Caption()).AsString();
+    if (!dm->cdsSaveCondition->Locate(
+            "NCONDITION;CREATOR;PROGRAMME", VarArrayOf({name, Brokers->UserID, Brokers->ProgramID}), {}))
+        return;
+    TQBEForm* qbe = QBEForm();
+    if (!qbe)
+        return;
+    TScopeExit browse([&] {
+        pgHead->SetActivePage(tbsBrowse);
+        if (gdHead->CanFocus())
+            gdHead->SetFocus();
+    });
+    try {
+        qbe->LoadScheme(dm->cdsSaveCondition->FieldByName("ActivePage")->AsInteger(),
+            dm->cdsSaveCondition->FieldByName("VCONDITION")->AsString());
+        AnsiString where, order;
+        qbe->GetCondition(where, order);
+        const TCursor cursor = Screen->Cursor();
+        Screen->SetCursor(crHourGlass);
+        TScopeExit back([&] { Screen->SetCursor(cursor); });
+        if (SQLType == 0)
+            dm->AppServer.OleProcedure("SetTopRow", qbe->GetTopRows());
+        SetCondition(dm->cdsMain, where, order);
+        SetFormState(0);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ::MessageDlg(VarToStr(ToUI(AnsiString(e.what()))), mtError, {mbOK}, 0);
+        Brokers->ShowCodedMessage("W", "000001", {""}, 936, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour filter
+
+void TfrmSingle::GetColorSetting(AnsiString& Setting)
+{
+    Setting = "";
+    const auto rows = Rows(SimpleSql(
+        "SELECT NH003 FROM $$ADMNH WHERE NH001 = " + QuotedStr(UpperCase(Brokers->ProgramID)), "NH003"));
+    if (!rows.empty() && !rows[0].empty())
+        Setting = rows[0][0];
+}
+
+void TfrmSingle::ReadColorFilterConditions(const AnsiString& Setting)
+{
+    FColorFilterConditions.clear();
+    IXMLDOMDocument doc = CoDOMDocument();
+    if (Setting.IsEmpty() || !doc.loadXML(LibStrs::AnsiToWide(Setting, 936)))
+        return;
+    IXMLDOMNodeList components = doc.selectNodes(u"//colormanager/head/component[@enable=\"Y\"]");
+    for (int i = 0; i < components.length(); ++i) {
+        IXMLDOMNode component = components.item(i);
+        if (LibStrs::WideToAnsi(VarToWideStr(component.getAttribute(u"name")), 936) != "gdHead")
+            continue;
+        IXMLDOMNodeList conditions = component.selectNodes(u"condition");
+        for (int j = 0; j < conditions.length(); ++j) {
+            IXMLDOMNode c = conditions.item(j);
+            auto attribute = [&](const char16_t* name) {
+                const Variant v = c.getAttribute(name);
+                return VarIsNull(v) || VarIsEmpty(v) ? AnsiString() : LibStrs::WideToAnsi(VarToWideStr(v), 936);
+            };
+            TColorFilterCondition condition;
+            condition.Value = attribute(u"value");
+            condition.ColorX = attribute(u"colorx");
+            condition.BkColor = attribute(u"bkcolor");
+            condition.Msg = attribute(u"msg");
+            FColorFilterConditions.push_back(condition);
+        }
+        break;
+    }
+}
+
+void TfrmSingle::SetupColorFilter()
+{
+    if (!FColorManage)
+        return;
+    try {
+        AnsiString setting;
+        GetColorSetting(setting);
+        ReadColorFilterConditions(setting);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF SetupColorFilter: ") + e.what(), "D");
+        FColorFilterConditions.clear();
+    }
+    BuildColorMenu();
+    FColorButton->SetVisible(!FColorFilterConditions.empty() && btnQuery->Visible());
+}
+
+void TfrmSingle::BuildColorMenu()
+{
+    if (FColorFilterConditions.empty())
+        return;
+    pmColorCondition->Items()->Clear();
+    pmColorCondition->SetOwnerDraw(true);
+    for (std::size_t i = 0; i < FColorFilterConditions.size(); ++i) {
+        auto* item = New<TMenuItem>(this);
+        item->SetName("mnuColor" + IntToStr(static_cast<int>(i)));
+        item->SetCaption(VarToStr(ToUI(FColorFilterConditions[i].Msg)));
+        item->SetTag(static_cast<int>(i));
+        item->OnClick = MakeEvent(this, &TfrmSingle::ColorConditionClick);
+        item->OnDrawItem = MakeEvent(this, &TfrmSingle::ColorMenuDrawItem);
+        pmColorCondition->Items()->Add(item);
+    }
+}
+
+void TfrmSingle::ColorMenuDrawItem(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)
+{
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item || item->Tag() < 0 || item->Tag() >= static_cast<int>(FColorFilterConditions.size()))
+        return;
+    const TColorFilterCondition& c = FColorFilterConditions[static_cast<std::size_t>(item->Tag())];
+    ACanvas->Font()->SetColor(ColorOf(c.ColorX, clBlack));
+    if (Selected)
+        ACanvas->Brush()->SetColor(clHighlight);
+    else
+        ACanvas->Brush()->SetColor(Trim(c.BkColor).IsEmpty() ? clMenu : ColorOf(c.BkColor, clMenu));
+    ACanvas->FillRect(ARect);
+    const AnsiString text = item->Caption();
+    const int x = ARect.Left + (ARect.Right - ARect.Left - ACanvas->TextWidth(text)) / 2;
+    const int y = ARect.Top + (ARect.Bottom - ARect.Top - ACanvas->TextHeight(text)) / 2;
+    ACanvas->TextOut(x, y, text);
+}
+
+void TfrmSingle::ColorConditionClick(TObject* Sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    for (std::size_t i = 0; i < FColorFilterConditions.size(); ++i)
+        FColorFilterConditions[i].Checked = static_cast<int>(i) == item->Tag();
+    ApplyColorFilter();
+}
+
+void TfrmSingle::ApplyColorFilter()
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm)
+        return;
+    AnsiString T;
+    for (const TColorFilterCondition& c : FColorFilterConditions)
+        if (c.Checked)
+            T += " ( " + c.Value + " ) or ";
+    if (!T.IsEmpty())
+        T = T.SubString(1, T.Length() - 3);
+    // The filter narrows the user's own query and never replaces it.
+    if (!T.IsEmpty() && !Trim(FWhere).IsEmpty())
+        T = "(" + FWhere + ") and (" + T + ")";
+    if (T.IsEmpty())
+        T = FWhere;
+    T = ReplaceDatabasePrefix(T, Brokers->Database + "..");
+    TScopeExit browse([&] {
+        pgHead->SetActivePage(tbsBrowse);
+        if (gdHead->CanFocus())
+            gdHead->SetFocus();
+    });
+    try {
+        const TCursor cursor = Screen->Cursor();
+        Screen->SetCursor(crHourGlass);
+        TScopeExit back([&] { Screen->SetCursor(cursor); });
+        if (SQLType == 0)
+            if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
+                dm->AppServer.OleProcedure("SetTopRow", qbe->GetTopRows());
+        const AnsiString W = FWhere;
+        const AnsiString O = FOrderBy;
+        const bool ok = SetCondition(dm->cdsMain, T, O);
+        // The filter is not the form's query: the next filter starts from it.
+        FWhere = W;
+        if (!ok) {
+            Brokers->ShowCodedMessage("E", "000032", {GB("颜色筛选出错！！")});
+            SetCondition(dm->cdsMain, FWhere, FOrderBy);
+        }
+        SetFormState(0);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ::MessageDlg(VarToStr(ToUI(AnsiString(e.what()))), mtError, {mbOK}, 0);
+        Brokers->ShowCodedMessage("W", "000001", {""}, 936, false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Batch print and selection
+
+void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
+
+void TfrmSingle::miBBPrintClick(TObject*)
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || gdHead->SelectedRows()->Count() == 0)
+        return;
+    {
+        TControlsDisabled controls(*dm->cdsMain);
+        std::vector<TBookmark> marks;
+        for (int i = 0; i < gdHead->SelectedRows()->Count(); ++i)
+            marks.push_back(gdHead->SelectedRows()->Items(i));
+        for (const TBookmark& mark : marks) {
+            dm->cdsMain->GotoBookmark(mark);
+            DoPrint();
+        }
+    }
+    gdHead->SelectedRows()->Clear();
+}
+
+void TfrmSingle::miBBSelectAllClick(TObject* Sender)
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm)
+        return;
+    pgHead->SetActivePage(tbsBrowse);
+    pgHead->SetAlign(alClient);
+    // All rows means the rows fetched so far: selecting must not fetch the
+    // rest of a large query.
+    TRestore<bool> fetch(dm->FAutoFetch, false);
+    miSelectAllClick(Sender);
+}
+
+void TfrmSingle::miBBUnSelectAllClick(TObject* Sender) { miUnSelectAllClick(Sender); }
+
+// ---------------------------------------------------------------------------
+// Sign-off settings for descendants
+
+void TfrmSingle::GetSignSetting(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result)
+{
+    Result = VarArrayOf({"N", ""});
+    const bool web = Brokers->GetSysValue("SYS174") == "Y";
+    const AnsiString sql = web
+        ? " SELECT MC001,MC002,MC006 \r FROM $$MLSMC AS MLSMC    \r WHERE MC001=" + QuotedStr(ProgramID)
+            + " AND (MC002=" + QuotedStr(DocType) + " OR MC002='****') "
+        : " SELECT MQ001,MQ002,MQ003 \r FROM $$ADMMQ AS ADMMQ   \r WHERE MQ001=" + QuotedStr(ProgramID)
+            + " AND (MQ002=" + QuotedStr(DocType) + " OR MQ002='****') ";
+    const auto rows = Rows(SimpleSql(sql, web ? "MC006" : "MQ003"));
+    if (!rows.empty() && !rows[0].empty())
+        Result = VarArrayOf({"0", rows[0][0]});
+}
+
+void TfrmSingle::GetSignFlow(const AnsiString& ProgramID, const AnsiString& DocType, Variant& Result)
+{
+    Result = VarArrayOf({"N", ""});
+    if (Brokers->GetSysValue("SYS060") != "Y")
+        return;
+    const bool web = Brokers->GetSysValue("SYS174") == "Y";
+    try {
+        const AnsiString sql = web
+            ? " SELECT top  1  MC006,MC009 \r FROM  $$MLSMC  \r WHERE MC001=" + QuotedStr(ProgramID) + " AND (MC002="
+                + QuotedStr(DocType) + " OR MC002='****') \r ORDER  BY  MC002 DESC  "
+            : " SELECT top  1  MQ003,MQ004 \r FROM  $$ADMMQ  \r WHERE MQ001=" + QuotedStr(ProgramID) + " AND (MQ002="
+                + QuotedStr(DocType) + " OR MQ002='****') \r ORDER  BY  MQ002 DESC  ";
+        const auto rows = Rows(SimpleSql(sql, web ? "MC006,MC009" : "MQ003,MQ004"));
+        if (!rows.empty() && rows[0].size() >= 2)
+            Result = VarArrayOf({rows[0][0], rows[0][1]});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        Result = VarArrayOf({"N", ""});
+    }
+}
+
+void TfrmSingle::GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Table, AnsiString& Result,
+    const AnsiString& Where, const AnsiString& DocType, const AnsiString& Alias)
+{
+    Result = "";
+    const auto links = Rows(SimpleSql("  SELECT  MR005,MR004,MR007 \r  FROM $$ADMMR \r  WHERE  MR001=" + QuotedStr(ProgramID)
+            + " AND MR002=" + QuotedStr(DocType),
+        "MR005,MR004,MR007"));
+    for (const auto& link : links) {
+        if (link.size() < 3 || Trim(link[2]).IsEmpty())
+            continue;
+        const AnsiString from = SameText(Trim(Table), Trim(link[0])) ? Table + "   " + Table : Alias + "  " + Alias;
+        // The server reads the statement with its grammar: the names and the
+        // descendant's condition are checked against its tables there.
+        const Variant values = SimpleSql(
+            " SELECT   " + Trim(link[2]) + " FROM  " + Brokers->Database + ".." + from + "  WHERE " + Where, Trim(link[2]));
+        if (!VarIsArray(values) || VarArrayHighBound(values, 1) < VarArrayLowBound(values, 1))
+            continue;
+        const Variant row = values[VarArrayLowBound(values, 1)];
+        const Variant first = VarIsArray(row) ? row[VarArrayLowBound(row, 1)] : row;
+        const bool text = VarIsStr(first);
+        Result += Trim(link[1]) + "," + (text ? "C," : "N,") + VarToStr(first) + ";";
+    }
+}
+
+void TfrmSingle::AddComboRequiredFields()
+{
+    TdmSingle* dm = SingleModule();
+    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+        return;
+    // The head's required fields so far, as whole names.
+    std::vector<AnsiString> required;
+    for (int i = 1; i <= TokenCount(FRequiredFields, ";"); ++i) {
+        const AnsiString item = GetToken(FRequiredFields, ";", i);
+        if (!SameText(Trim(GetToken(item, ":", 1)), "cdsMain"))
+            continue;
+        const AnsiString list = GetToken(item, ":", 2);
+        for (int j = 1; j <= TokenCount(list, ","); ++j)
+            required.push_back(UpperCase(Trim(GetToken(list, ",", j))));
+    }
+    AnsiString names;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* combo = dynamic_cast<TwwDBComboBox*>(Components(i));
+        if (!combo || !combo->Enabled() || !combo->Visible() || combo->ReadOnly()
+            || UpperCase(combo->Name()).Pos("CBOUDF") > 0)
+            continue;
+        if (!combo->DataSource() || combo->DataSource()->DataSet() != dm->cdsMain)
+            continue;
+        TField* f = dm->cdsMain->FindField(combo->DataField());
+        if (!f || f->ReadOnly())
+            continue;
+        const AnsiString name = UpperCase(f->FieldName());
+        if (std::find(required.begin(), required.end(), name) != required.end())
+            continue;
+        required.push_back(name);
+        names += (names.IsEmpty() ? AnsiString() : AnsiString(",")) + f->FieldName();
+    }
+    if (!names.IsEmpty())
+        AddRequiredFields("cdsMain:" + names);
+}

@@ -1,0 +1,423 @@
+// The single-table form's services over the demo database, in-process and
+// through the daemon: attachments by the exact key text, links to another
+// program, voucher formats with the workstation's default, saved query
+// conditions, the colour filter and batch print.
+
+#include "framework/QvQBE.h"
+#include "framework/SingleCF.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "framework/HostedStart_test.h"
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/UserDefINI.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/attachments/Attachments.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Messages.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+
+class TfrmServicesSingle : public TfrmSingle {
+    KW_CLASS(TfrmServicesSingle, TfrmSingle)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmServicesSingle");
+        SetClientWidth(640);
+        SetClientHeight(400);
+        DataModule = DataModuleClass().Create(this);
+        edTA015 = New<TDBEdit>(this);
+        edTA015->SetName("edTA015");
+        edTA015->SetParent(tbsHead1);
+        edTA015->SetBounds(8, 8, 120, 22);
+        cboTA016 = Combo("cboTA016", 40);
+        cboUDF01 = Combo("cboUDF01", 70);
+    }
+    TwwDBComboBox* Combo(const char* name, int top)
+    {
+        auto* c = New<TwwDBComboBox>(this);
+        c->SetName(name);
+        c->SetParent(tbsHead1);
+        c->SetBounds(8, top, 120, 22);
+        return c;
+    }
+    void SetupForm() override
+    {
+        edTA015->SetDataSource(SingleModule()->dsMain);
+        edTA015->SetDataField("TA015");
+        cboTA016->SetDataSource(SingleModule()->dsMain);
+        cboTA016->SetDataField("TA016");
+        cboUDF01->SetDataSource(SingleModule()->dsMain);
+        cboUDF01->SetDataField("UDF01");
+        inherited::SetupForm();
+    }
+    bool DoPrint() override
+    {
+        Printed.push_back(SingleModule()->cdsMain->FieldByName("TA002")->AsString().str());
+        return true;
+    }
+    TDBEdit* edTA015 = nullptr;
+    TwwDBComboBox* cboTA016 = nullptr;
+    TwwDBComboBox* cboUDF01 = nullptr;
+    std::vector<std::string> Printed;
+};
+
+class SingleServicesTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        attachments::RegisterAttachmentManager();
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        workcenter::UnregisterWorkProgram("KWAT99");
+    }
+    TfrmServicesSingle* Start(const char* user = "admin")
+    {
+        centers.push_back(framework_testing::LoggedInWorkCenter(world, user));
+        auto* f = New<TfrmServicesSingle>(nullptr);
+        f->SetModulePath("/opt/varnel/libKWAT27C.so");
+        f->Brokers->HostObject = Variant(centers.back());
+        EXPECT_TRUE(f->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        f->Show();
+        return f;
+    }
+    TClientDataSet* Head() const { return form->SingleModule()->cdsMain; }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    void Execute(const std::string& sql) { world.Open()->Execute(sql); }
+    TMenuItem* Item(TMenuItem* menu, const AnsiString& caption)
+    {
+        for (int i = 0; i < menu->Count(); ++i)
+            if (menu->Items(i)->Caption() == caption)
+                return menu->Items(i);
+        return nullptr;
+    }
+    // The grid column of the field, and the middle of its cell in the
+    // current row.
+    TPoint CellOf(const char* field)
+    {
+        TFDBGrid* g = form->gdHead;
+        for (int c = 0; c < g->Columns()->Count(); ++c)
+            if (g->Columns()->Items(c)->Field() && g->Columns()->Items(c)->Field()->FieldName() == field) {
+                const TRect r = g->CellRect(c + g->IndicatorOffset(), g->ActiveRow() + g->TitleOffset());
+                return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+            }
+        ADD_FAILURE() << "no column " << field;
+        return TPoint{0, 0};
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
+    TfrmServicesSingle* form = nullptr;
+};
+
+TEST_P(SingleServicesTest, AttachmentsAreFoundByTheExactKeyTextAndGoWithTheDeletedDocument)
+{
+    form = Start();
+    TClientDataSet* h = Head();
+    // The document that is not confirmed yet, so it may be deleted.
+    ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA002 = '20240002'", ""));
+    AnsiString keys;
+    form->JoinKeyValues("||", keys);
+    EXPECT_EQ(keys, h->FieldByName("TA001")->Text() + "||" + h->FieldByName("TA002")->Text() + "||"
+            + h->FieldByName("TA003")->Text() + "||" + h->FieldByName("TAC04")->Text() + "||"
+            + h->FieldByName("TA026")->Text());
+    EXPECT_FALSE(form->HasAttachment());
+    // A key text that merely starts with this one belongs to another document.
+    Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('KWAT27', 'DEMO', '"
+        + keys.str() + "0', 1, 'other.txt')");
+    form->LoadAttachmentKeys();
+    EXPECT_FALSE(form->HasAttachment());
+    Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('KWAT27', 'DEMO', '"
+        + keys.str() + "', 1, 'mine.txt')");
+    form->LoadAttachmentKeys();
+    EXPECT_TRUE(form->HasAttachment());
+
+    // The manager opens for the document, with adding allowed by the edit
+    // right.
+    form->FAttachmentsEnabled = true;
+    bool addable = false;
+    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
+        addable = dlg->btnAdd->Enabled();
+        dlg->SetModalResult(mrOk);
+    });
+    form->ShowAttachments();
+    EXPECT_TRUE(addable);
+
+    // Deleting the document deletes its attachment rows, no one else's.
+    ASSERT_TRUE(form->DoDelete(false));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = '" + keys.str() + "'"), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = '" + keys.str() + "0'"), 1);
+    int at = 0;
+    EXPECT_FALSE(form->FAttachmentKeys->Find(keys, at));
+}
+
+TEST_P(SingleServicesTest, AViewerOpensTheAttachmentsWithoutAddingOrDeleting)
+{
+    form = Start("viewer");
+    form->FAttachmentsEnabled = true;
+    bool addable = true;
+    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
+        addable = dlg->btnAdd->Enabled();
+        dlg->SetModalResult(mrOk);
+    });
+    form->ShowAttachments();
+    EXPECT_FALSE(addable);
+}
+
+TEST_P(SingleServicesTest, ACtrlClickOnALinkColumnOpensTheTargetProgramWithItsValue)
+{
+    Variant launched;
+    workcenter::RegisterWorkProgram("KWAT99", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        launched = launch.Param;
+        return 0;
+    });
+    Execute("UPDATE QMSTA SET TA015 = 'O''Neil' WHERE COMPANY = 'DEMO'");
+    Execute("INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011) VALUES "
+            "('KWAT27', '', '', 'TA015', 'TA015', 'KWAT99', 'TA040', 'TA040', '', '', 1)");
+    form = Start();
+    EXPECT_EQ(form->FLinkFields, "TA015");
+    TFDBGrid* g = form->gdHead;
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    g->SetSelectedField(Head()->FieldByName("TA015"));
+    const TPoint at = CellOf("TA015");
+    // Without Ctrl the link only shows its hint.
+    g->Perform(WM_MOUSEMOVE, 0, TWMMouse::MakePos(at.X, at.Y));
+    EXPECT_FALSE(form->FLinkArmed);
+    EXPECT_FALSE(g->Hint().IsEmpty());
+    g->Perform(WM_MOUSEMOVE, MK_CONTROL, TWMMouse::MakePos(at.X, at.Y));
+    EXPECT_TRUE(form->FLinkArmed);
+    EXPECT_EQ(g->Cursor(), crHandPoint);
+    g->Perform(WM_LBUTTONDOWN, MK_CONTROL | MK_LBUTTON, TWMMouse::MakePos(at.X, at.Y));
+    EXPECT_FALSE(form->FLinkArmed);
+    EXPECT_EQ(VarToStr(launched), "TA040='O''Neil'");
+}
+
+TEST_P(SingleServicesTest, LinkConditionsTakeEveryShapeOfDefinition)
+{
+    form = Start();
+    TClientDataSet* h = Head();
+    h->Edit();
+    h->FieldByName("TA015")->SetAsString("AB-12345678901234567");
+    h->FieldByName("TA040")->SetAsString("it's");
+    struct TCase {
+        const char* A;
+        const char* B;
+        const char* X;
+        const char* Y;
+        const char* Sep;
+        int SQLType;
+        const char* Expected;
+    } cases[] = {
+        {"TA040", "TA040", "TB001", "TB001", "", 0, "TB001='it''s'"},
+        {"TA015", "TA040", "TB001", "TB002", "", 0, "TB001='AB-12345678901234567' and TB002='it''s'"},
+        {"TA015", "TA040", "TB001", "TB001", "/", 0, "TB001='AB-12345678901234567/it''s'"},
+        {"TA015", "TA015", "TB001", "TB002", "-", 0, "SUBSTRING(TB001,1,2)+'-'+SUBSTRING(TB002,1,17)='AB-12345678901234567'"},
+        {"TA015", "TA015", "TB001", "TB002", "-", 1, "TB001||'-'||TB002='AB-12345678901234567'"},
+        {"TA015", "TA015", "TB001", "TB002", "", 0, "TB001+TB002='AB-123456789012'"},
+        {"TA015", "TA015", "TB001", "TB002", "", 1, "TB001||TB002='AB-123456789012'"},
+        // A separator holding a quote stays a literal.
+        {"TA040", "TA040", "TB001", "TB002", "'", 1, "TB001||''''||TB002='it''s'"},
+        // Nothing to follow.
+        {"TA016", "TA016", "TB001", "TB001", "", 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.A) + "/" + c.B + " -> " + c.X + "/" + c.Y + " sep '" + c.Sep + "' type "
+            + std::to_string(c.SQLType));
+        h->FieldByName("TA016")->Clear();
+        form->SQLType = c.SQLType;
+        const AnsiString row[6] = {c.A, c.B, "KWAT99", c.X, c.Y, c.Sep};
+        EXPECT_EQ(form->LinkCondition(h, row).str(), c.Expected);
+    }
+    form->SQLType = 0;
+    h->Cancel();
+}
+
+TEST_P(SingleServicesTest, VoucherFormatsListTheReportsOwnAndKeepTheWorkstationDefault)
+{
+    Execute("INSERT INTO WARRANT (NT001, NT002) VALUES ('KWAR63', 'B-format'), ('KWAR630', 'other report')");
+    form = Start();
+    // The demo program record names no report program: the form prints
+    // with the inspection report.
+    form->ReportID = "KWAR63";
+    TMenuItem* menu = form->miVoucherFormatsPrint;
+    form->popPrint->OnPopup(form->popPrint);
+    ASSERT_EQ(menu->Count(), 2);
+    EXPECT_EQ(menu->Items(0)->Caption(), "B-format");
+    EXPECT_EQ(menu->Items(1)->Caption(), GB("标准格式"));
+    EXPECT_FALSE(menu->Items(0)->Checked());
+
+    // Setting the default asks first; OK writes it for this workstation.
+    ScriptedUser().AnswerMessage(mbOK, "B-format");
+    menu->Items(0)->Click();
+    EXPECT_TRUE(menu->Items(0)->Checked());
+    AnsiString key;
+    form->GetFormatKeyValue(key);
+    {
+        TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
+        EXPECT_EQ(defs->GetFormat("KWAR63", key), "B-format");
+    }
+    form->LoadVoucherFormats(form->miVoucherFormats, true);
+    EXPECT_TRUE(form->miVoucherFormats->Items(0)->Checked());
+    // Declining changes nothing; OK on a marked format takes the default away.
+    ScriptedUser().AnswerMessage(mbCancel);
+    menu->Items(0)->Click();
+    EXPECT_TRUE(menu->Items(0)->Checked());
+    ScriptedUser().AnswerMessage(mbOK);
+    menu->Items(0)->Click();
+    EXPECT_FALSE(menu->Items(0)->Checked());
+    {
+        TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
+        EXPECT_EQ(defs->GetFormat("KWAR63", key), kNoVoucherFormat);
+    }
+
+    // A report without formats offers one disabled item.
+    form->ReportID = "KWAR6";
+    form->LoadVoucherFormats(menu, true);
+    ASSERT_EQ(menu->Count(), 1);
+    EXPECT_EQ(menu->Items(0)->Caption(), GB("<无格式>"));
+    EXPECT_FALSE(menu->Items(0)->Enabled());
+}
+
+TEST_P(SingleServicesTest, ASavedConditionRunsFromTheQueryButtonsMenu)
+{
+    form = Start();
+    EXPECT_EQ(form->btnQuery->Style(), tbsButton);
+    const AnsiString number = Head()->FieldByName("TA002")->AsString();
+    TQBEForm* qbe = form->QBEForm();
+    qbe->ExtPageControl1->SetActivePage(qbe->TabSheet2);
+    qbe->Memo1->Lines()->SetText("(QMSTA.TA002 = '" + number + "')");
+    ASSERT_TRUE(qbe->SaveScheme("mine", false));
+    form->LoadQueryConditions();
+    ASSERT_EQ(form->mnCondition->Items()->Count(), 1);
+    EXPECT_EQ(form->btnQuery->Style(), tbsDropDown);
+    TMenuItem* item = form->mnCondition->Items()->Items(0);
+    EXPECT_EQ(item->Name(), "mnu0");
+    EXPECT_EQ(item->Caption(), "mine");
+    item->Click();
+    TClientDataSet* h = Head();
+    ASSERT_FALSE(h->IsEmpty());
+    for (h->First(); !h->Eof(); h->Next())
+        EXPECT_EQ(h->FieldByName("TA002")->AsString(), number);
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+}
+
+TEST_P(SingleServicesTest, TheColourButtonOffersTheHeadGridsConditionsWhileColourRulesAreOn)
+{
+    Execute("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('KWAT27', '', '<colormanager><head>"
+            "<component name=\"gdHead\" enable=\"Y\"><condition value=\"QMSTA.TA001 = ''3401''\" colorx=\"255\" msg=\"A\"/>"
+            "</component></head></colormanager>')");
+    form = Start();
+    EXPECT_FALSE(form->FColorButton->Visible());
+    form->FColorManage = true;
+    form->SetupColorFilter();
+    EXPECT_TRUE(form->FColorButton->Visible());
+    EXPECT_EQ(form->FColorButton->DropdownMenu(), form->pmColorCondition);
+    ASSERT_EQ(form->pmColorCondition->Items()->Count(), 1);
+    EXPECT_EQ(form->pmColorCondition->Items()->Items(0)->Caption(), "A");
+}
+
+TEST_P(SingleServicesTest, TheColourFilterNarrowsTheUsersQueryAndSelectsOneCondition)
+{
+    form = Start();
+    TClientDataSet* h = Head();
+    const std::int64_t all = Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA001 = '3401'");
+    ASSERT_GT(all, 1);
+    const AnsiString number = h->FieldByName("TA002")->AsString();
+    form->ReadColorFilterConditions(
+        "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
+        "<condition value=\"QMSTA.TA001 = '3401'\" colorx=\"255\" bkcolor=\"65535\" msg=\"type 3401\"/>"
+        "<condition value=\"QMSTA.TA015 = 'a$$b'\" colorx=\"0\" msg=\"marked\"/>"
+        "</component><component name=\"gdHead\" enable=\"N\"><condition value=\"1=2\"/></component></head></colormanager>");
+    ASSERT_EQ(form->FColorFilterConditions.size(), 2u);
+    form->BuildColorMenu();
+    ASSERT_EQ(form->pmColorCondition->Items()->Count(), 2);
+    TMenuItem* first = form->pmColorCondition->Items()->Items(0);
+    EXPECT_EQ(first->Name(), "mnuColor0");
+    EXPECT_EQ(first->Caption(), "type 3401");
+
+    // The user's own query holds the filter's text; the filter still
+    // narrows it instead of replacing it.
+    const AnsiString mine = " ( QMSTA.TA001 = '3401' ) and QMSTA.TA002 = '" + number + "'";
+    ASSERT_TRUE(form->SetCondition(h, mine, ""));
+    first->Click();
+    EXPECT_EQ(h->RecordCount(), 1);
+    EXPECT_EQ(form->FWhere, mine);
+
+    // Back to a broad query: the filter shows the matching part of it.
+    ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA001 = '3401'", ""));
+    first->Click();
+    EXPECT_EQ(h->RecordCount(), all);
+    // A "$$" inside a literal is data: no row holds "a$$b".
+    form->pmColorCondition->Items()->Items(1)->Click();
+    EXPECT_TRUE(form->FColorFilterConditions[1].Checked);
+    EXPECT_FALSE(form->FColorFilterConditions[0].Checked);
+    EXPECT_TRUE(h->IsEmpty());
+    EXPECT_EQ(form->FWhere, "QMSTA.TA001 = '3401'");
+}
+
+TEST_P(SingleServicesTest, BatchPrintPrintsEachSelectedRowAndClearsTheSelection)
+{
+    form = Start();
+    form->ReportID = "KWAR63";
+    form->UpdateCommands();
+    form->P1->Click();
+    ASSERT_TRUE(form->miBBPrint->Enabled());
+    ASSERT_TRUE(form->miBBSelectAll->Enabled());
+    form->miBBSelectAll->Click();
+    const int n = form->gdHead->SelectedRows()->Count();
+    ASSERT_EQ(n, Head()->RecordCount());
+    form->miBBPrint->Click();
+    EXPECT_EQ(static_cast<int>(form->Printed.size()), n);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+}
+
+TEST_P(SingleServicesTest, HeadCombosAreRequiredOutsideASimplifiedChineseInterface)
+{
+    form = Start();
+    EXPECT_EQ(form->FRequiredFields.Pos("TA016"), 0);
+    form->Free();
+    form = nullptr;
+    framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()), "950");
+    form = Start();
+    EXPECT_GT(form->FRequiredFields.Pos("cdsMain:TA016"), 0) << form->FRequiredFields.str();
+    // The user-defined fields' combos keep their own rules.
+    EXPECT_EQ(form->FRequiredFields.Pos("UDF01"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SingleServicesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
