@@ -337,6 +337,7 @@ TEST_P(SingleServicesTest, ASavedConditionRunsFromTheQueryButtonsMenu)
 
 TEST_P(SingleServicesTest, TheColourButtonOffersTheHeadGridsConditionsWhileColourRulesAreOn)
 {
+    Execute("DELETE FROM ADMNH WHERE NH001 = 'KWAT27'");
     Execute("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('KWAT27', '', '<colormanager><head>"
             "<component name=\"gdHead\" enable=\"Y\"><condition value=\"QMSTA.TA001 = ''3401''\" colorx=\"255\" msg=\"A\"/>"
             "</component></head></colormanager>')");

@@ -225,7 +225,7 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     EXPECT_EQ(H("TA001C")->AsString(), GB("进口进货单"));
     EXPECT_FALSE(form->ConfirmAfterSave);
     EXPECT_FALSE(form->PrintAfterSave);
-    EXPECT_EQ(H("TA021")->AsString(), "N") << "no sign-off for the type";
+    EXPECT_EQ(H("TA021")->AsString(), "0") << "the demo has a sign-off flow for every type of the program";
     EXPECT_EQ(H("TA019")->AsString(), "20240120");
     EXPECT_EQ(H("TA029")->AsString(), "20240120");
     EXPECT_EQ(H("CD004C")->AsString(), "P4001");
