@@ -245,6 +245,23 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
     return Null();
 }
 
+void WriteSlot(const TColumn& c, std::uint8_t* p, const Variant& v)
+{
+    switch (c.Kind) {
+    case TSlotKind::I16: Store<std::int16_t>(p, static_cast<std::int16_t>(v.AsInteger())); break;
+    case TSlotKind::U16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(v.AsInteger())); break;
+    case TSlotKind::I32: Store<std::int32_t>(p, v.AsInteger()); break;
+    case TSlotKind::I64: Store<std::int64_t>(p, v.AsInt64()); break;
+    case TSlotKind::Bool: *p = v.AsBoolean() ? 1 : 0; break;
+    case TSlotKind::Cur: Store<std::int64_t>(p, v.AsCurrency().Raw()); break;
+    case TSlotKind::F64:
+        Store<double>(p, (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? v.AsDateTime().Val
+                                                                                       : v.AsDouble());
+        break;
+    default: break;
+    }
+}
+
 TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
 {
     std::vector<std::string> var(l.Columns.size());
@@ -279,22 +296,8 @@ TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
             Store<std::uint32_t>(p, varPos);
             continue;
         }
-        if (blank)
-            continue;
-        const Variant& v = values[i];
-        switch (c.Kind) {
-        case TSlotKind::I16: Store<std::int16_t>(p, static_cast<std::int16_t>(v.AsInteger())); break;
-        case TSlotKind::U16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(v.AsInteger())); break;
-        case TSlotKind::I32: Store<std::int32_t>(p, v.AsInteger()); break;
-        case TSlotKind::I64: Store<std::int64_t>(p, v.AsInt64()); break;
-        case TSlotKind::Bool: *p = v.AsBoolean() ? 1 : 0; break;
-        case TSlotKind::Cur: Store<std::int64_t>(p, v.AsCurrency().Raw()); break;
-        case TSlotKind::F64:
-            Store<double>(p, (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? v.AsDateTime().Val
-                                                                                           : v.AsDouble());
-            break;
-        default: break;
-        }
+        if (!blank)
+            WriteSlot(c, p, values[i]);
     }
     TRecData r;
     r.Data = rec;

@@ -135,6 +135,8 @@ inline double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
 }
 
 Variant ReadValue(const TLayout& l, const TRecData& rec, int col);
+// Writes a value (not blank) into a fixed slot of a column.
+void WriteSlot(const TColumn& c, std::uint8_t* slot, const Variant& v);
 // Builds a record from one value per column (nested columns ignored).
 TRecData MakeRecord(const TLayout& l, std::span<const Variant> values);
 // Checks that a record's offsets lie inside it and follow each other.
