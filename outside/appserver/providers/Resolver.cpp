@@ -34,6 +34,10 @@ struct LevelMap {
     // Per delta column: the stored column it writes, or nullptr (computed,
     // unknown or nested columns are never written).
     std::vector<const ColumnDef*> Stored;
+    // The server's stamp of each delta column (None where nothing is
+    // stored) and of each column of the table, worked out once per apply.
+    std::vector<Audit> StoredAudit;
+    std::vector<Audit> TableAudit;
     // Delta index of each primary-key column, and of each column holding
     // the parent's key; kSessionCompany for COMPANY.
     std::vector<int> Key;
@@ -61,7 +65,10 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
         if (c.DataType != ftDataSet && at >= 0 && level.Columns[static_cast<std::size_t>(at)].Stored)
             def = level.Table->FindColumn(c.Name.view());
         m->Stored.push_back(def);
+        m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
     }
+    for (const ColumnDef& c : level.Table->Columns)
+        m->TableAudit.push_back(AuditKind(c.Name));
     for (const std::string& k : level.Table->PrimaryKey) {
         // The company of a row is the session's, whatever the delta says.
         if (SameText(k, "COMPANY")) {
@@ -402,11 +409,13 @@ private:
     std::string Stamps(const LevelMap& m, SqlParams& params) const
     {
         std::string set;
-        for (const ColumnDef& c : m.Level->Table->Columns) {
-            if (AuditKind(c.Name) == Audit::OnUpdate) {
+        const auto& columns = m.Level->Table->Columns;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ColumnDef& c = columns[i];
+            if (m.TableAudit[i] == Audit::OnUpdate) {
                 set += (set.empty() ? "" : ", ") + c.Name + " = ?";
                 params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
-            } else if (AuditKind(c.Name) == Audit::Flag) {
+            } else if (m.TableAudit[i] == Audit::Flag) {
                 set += (set.empty() ? "" : ", ") + c.Name + " = " + kNextFlagSql;
             }
         }
@@ -418,6 +427,7 @@ private:
         const TableDef& t = *m.Level->Table;
         std::string columns, marks;
         SqlParams params;
+        params.reserve(m.Stored.size() + t.Columns.size());
         auto add = [&](const std::string& name, SqlValue v) {
             columns += (columns.empty() ? "" : ", ") + name;
             marks += marks.empty() ? "?" : ", ?";
@@ -427,14 +437,15 @@ private:
         // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) != Audit::None)
+            if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
             SqlValue v = Value(m, row.Values, static_cast<int>(i));
             if (!v.IsNull())
                 add(def->Name, std::move(v));
         }
-        for (const ColumnDef& c : t.Columns) {
-            switch (AuditKind(c.Name)) {
+        for (std::size_t i = 0; i < t.Columns.size(); ++i) {
+            const ColumnDef& c = t.Columns[i];
+            switch (m.TableAudit[i]) {
             case Audit::OnInsert: add(c.Name, InsertStamp(c.Name)); break;
             case Audit::OnUpdate: add(c.Name, ""); break;
             // A new record is stored as saved once.
@@ -455,7 +466,7 @@ private:
         // stores the next save count.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) != Audit::None)
+            if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
             if (i < row.Values.size() && i < row.OldValues.size() && Same(row.Values[i], row.OldValues[i]))
                 continue;
@@ -496,11 +507,7 @@ private:
             SqlParams params = level.SelectParams();
             SqlParams key = KeyOf(m, NewValues(*row));
             params.insert(params.end(), key.begin(), key.end());
-            TDataPacket packet;
-            packet.Columns = level.PacketColumns();
-            packet.Rows = BuildPacketRows(m_db, level, m_db.Query(sql, params), m_s.CodePage);
-            Variant bytes = EncodePacket(packet);
-            const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(bytes, 1) - VarArrayLowBound(bytes, 1) + 1);
+            const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
             if (size > kMaxDocumentPacketBytes) {
                 Refuse(m, *row, number,
                     {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
