@@ -199,6 +199,7 @@ public:
         auto map = MapLevel(top, delta.Columns);
         TransactionGuard tx(m_db);
         Rows(*map, delta.Rows, nullptr);
+        Flush();
         if (!m_stop)
             CheckSizes(*map);
         m_result.Committed = !m_stop;
@@ -235,6 +236,11 @@ private:
             };
             const std::vector<TPacketRow>* nested =
                 m.Child && m.NestedList < static_cast<int>(row.Nested.size()) ? &row.Nested[m.NestedList] : nullptr;
+            // Whatever else this row does comes after the new rows waiting
+            // before it.
+            const bool batched = Batchable(row, nested, parentKey);
+            if (!batched)
+                Flush();
             if (m_stop) {
                 skipNested();
                 continue;
@@ -259,8 +265,9 @@ private:
             // A row that only carries changed rows below it is saved all the
             // same: its FLAG counts the save of the whole, so two writers of
             // one document never both succeed.
-            const bool ok = row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
-                                                                        : Apply(m, row, number, parentKey);
+            const bool ok = batched                                   ? Queue(m, row, number, parentKey)
+                : row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
+                                                              : Apply(m, row, number, parentKey);
             if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
                 m_saved.push_back({&row, number});
             if (!ok || !nested) {
@@ -271,11 +278,108 @@ private:
         }
     }
 
+    // New nested rows with nothing changed below them go to the database
+    // many rows to one INSERT: a statement's preparation costs far more
+    // than the row it stores.
+    static bool Batchable(const TPacketRow& row, const std::vector<TPacketRow>* nested, const SqlParams* parentKey)
+    {
+        return parentKey && row.Status == usInserted && !(nested && HasChanges(*nested));
+    }
+
+    // Checks a new row and puts it with the rows waiting to be inserted;
+    // false when it was refused, or when the rows before it stopped the
+    // apply.
+    bool Queue(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
+    {
+        Refusal refusal = Placed(m, row, parentKey);
+        if (refusal.Code == 0)
+            refusal = Fits(m, row);
+        std::string columns;
+        SqlParams params;
+        if (refusal.Code == 0)
+            InsertValues(m, row, columns, params);
+        if (refusal.Code != 0 || &m != m_pendingMap || columns != m_pendingColumns ||
+            m_pendingParams.size() + params.size() > kMaxBatchValues)
+            Flush();
+        if (m_stop)
+            return false;
+        if (refusal.Code != 0) {
+            Refuse(m, row, number, refusal);
+            return false;
+        }
+        m_pendingMap = &m;
+        m_pendingColumns = std::move(columns);
+        m_pendingParams.insert(m_pendingParams.end(), std::make_move_iterator(params.begin()),
+            std::make_move_iterator(params.end()));
+        m_pending.push_back({&row, number});
+        return true;
+    }
+
+    // Inserts the waiting rows. When the database refuses them, none is
+    // kept and they go again one by one, so that each refusal names its own
+    // row as it would have without the batch.
+    void Flush()
+    {
+        if (m_pending.empty())
+            return;
+        const LevelMap& m = *m_pendingMap;
+        std::vector<std::pair<const TPacketRow*, int>> rows = std::move(m_pending);
+        SqlParams params = std::move(m_pendingParams);
+        m_pending.clear();
+        m_pendingParams.clear();
+        m_pendingMap = nullptr;
+        if (rows.size() > 1) {
+            const std::size_t width = params.size() / rows.size();
+            std::string tuple = "(";
+            for (std::size_t i = 0; i < width; ++i)
+                tuple += i ? ", ?" : "?";
+            tuple += ")";
+            std::string sql = "INSERT INTO " + m.Level->Table->Name + " (" + m_pendingColumns + ") VALUES ";
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                sql += (r ? ", " : "") + tuple;
+            // A failed statement spoils a PostgreSQL transaction unless a
+            // savepoint takes it back.
+            const bool savepoint = m_db.Dialect() == SqlDialect::PostgreSQL;
+            if (savepoint)
+                m_db.Execute("SAVEPOINT kw_apply_batch");
+            try {
+                m_db.Execute(sql, params);
+                if (savepoint)
+                    m_db.Execute("RELEASE SAVEPOINT kw_apply_batch");
+                return;
+            } catch (const EStorageError&) {
+                if (savepoint) {
+                    m_db.Execute("ROLLBACK TO SAVEPOINT kw_apply_batch");
+                    m_db.Execute("RELEASE SAVEPOINT kw_apply_batch");
+                }
+            }
+        }
+        for (const auto& [row, number] : rows) {
+            if (m_stop)
+                break;
+            if (m_savepoints)
+                m_db.Execute("SAVEPOINT kw_apply_row");
+            Refusal refusal;
+            try {
+                refusal = Insert(m, *row);
+            } catch (const EStorageError& e) {
+                refusal = {StorageRefusal(e), 2, true};
+            }
+            if (m_savepoints)
+                m_db.Execute(refusal.Db ? "ROLLBACK TO SAVEPOINT kw_apply_row" : "RELEASE SAVEPOINT kw_apply_row");
+            if (refusal.Code != 0)
+                Refuse(m, *row, number, refusal);
+        }
+    }
+
     // Applies one row; false when it was refused.
     bool Apply(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
         if (row.Status == usUnmodified)
             return true;
+        Flush();
+        if (m_stop)
+            return false;
         if (m_savepoints)
             m_db.Execute("SAVEPOINT kw_apply_row");
         Refusal refusal = Placed(m, row, parentKey);
@@ -386,6 +490,9 @@ private:
     // still match.
     bool Carry(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
+        Flush();
+        if (m_stop)
+            return false;
         Refusal refusal = Placed(m, row, parentKey);
         if (refusal.Code == 0) {
             SqlParams params;
@@ -424,13 +531,22 @@ private:
 
     Refusal Insert(const LevelMap& m, const TPacketRow& row)
     {
-        const TableDef& t = *m.Level->Table;
         std::string columns, marks;
         SqlParams params;
+        InsertValues(m, row, columns, params);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            marks += i ? ", ?" : "?";
+        m_db.Execute("INSERT INTO " + m.Level->Table->Name + " (" + columns + ") VALUES (" + marks + ")", params);
+        return {};
+    }
+
+    // The columns a new row stores, and their values.
+    void InsertValues(const LevelMap& m, const TPacketRow& row, std::string& columns, SqlParams& params) const
+    {
+        const TableDef& t = *m.Level->Table;
         params.reserve(m.Stored.size() + t.Columns.size());
         auto add = [&](const std::string& name, SqlValue v) {
             columns += (columns.empty() ? "" : ", ") + name;
-            marks += marks.empty() ? "?" : ", ?";
             params.push_back(std::move(v));
         };
         // Null columns are left out: they stay null (or take their default)
@@ -453,8 +569,6 @@ private:
             default: break;
             }
         }
-        m_db.Execute("INSERT INTO " + t.Name + " (" + columns + ") VALUES (" + marks + ")", params);
-        return {};
     }
 
     Refusal Update(const LevelMap& m, const TPacketRow& row)
@@ -608,6 +722,14 @@ private:
     TApplyResult m_result;
     int m_next = 0;
     bool m_stop = false;
+    // New rows checked and waiting for one INSERT of them all: the level,
+    // its column list, every row's values one after another, and the rows
+    // with their numbers in the delta.
+    static constexpr std::size_t kMaxBatchValues = 999;
+    const LevelMap* m_pendingMap = nullptr;
+    std::string m_pendingColumns;
+    SqlParams m_pendingParams;
+    std::vector<std::pair<const TPacketRow*, int>> m_pending;
     // The heads saved, with their numbers in the delta, for CheckSizes.
     std::vector<std::pair<const TPacketRow*, int>> m_saved;
 };
