@@ -763,7 +763,7 @@ void TClientDataSet::InternalPost()
         if (extra)
             row.Extra = extra;
     }
-    s->Touch();
+    s->TouchRow(m_curRow);
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();

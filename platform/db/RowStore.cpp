@@ -586,6 +586,43 @@ void TRowStore::CacheColumns(std::span<const int> cols, const TLiveRows* live)
         Cache.Ready[static_cast<std::size_t>(col)] = 1;
 }
 
+void TRowStore::TouchRow(int id)
+{
+    const bool current = Cache.Valid && Cache.Version == Version;
+    Touch();
+    if (!current)
+        return;
+    Cache.Version = Version;
+    const TLayout& l = *Layout;
+    const std::size_t n = Rows.size(), i = static_cast<std::size_t>(id);
+    // A row added since the cache was filled (an insert) takes a new entry.
+    if (Cache.LiveReady)
+        Cache.Live.resize(n, 0);
+    for (std::size_t c = 0; c < Cache.Ready.size(); ++c) {
+        if (!Cache.Ready[c])
+            continue;
+        TColumnValues& v = *Cache.Columns[c];
+        const TSlotKind kind = l.Columns[c].Kind;
+        if (kind == TSlotKind::Var) {
+            v.S.resize(n);
+            continue;
+        }
+        v.Null.resize(n, 1);
+        if (kind == TSlotKind::F64)
+            v.D.resize(n);
+        else if (kind != TSlotKind::None)
+            v.I.resize(n);
+    }
+    const TRow& row = Rows[i];
+    if (Cache.LiveReady)
+        Cache.Live[i] = row.Gone ? 0 : 1;
+    if (row.Gone)
+        return;
+    for (std::size_t c = 0; c < Cache.Ready.size(); ++c)
+        if (Cache.Ready[c])
+            ExtractValue(*Cache.Columns[c], l, l.Columns[c], static_cast<int>(c), row.Cur.Data, i);
+}
+
 const std::vector<std::uint8_t>& TRowStore::LiveRows()
 {
     CacheColumns({});
@@ -621,7 +658,10 @@ void TRowStore::DeleteRow(TRow& row, bool logChanges)
         row.Status = usUnmodified;
         row.Seq = 0;
     }
-    Touch();
+    if (&row >= Rows.data() && &row < Rows.data() + Rows.size())
+        TouchRow(static_cast<int>(&row - Rows.data()));
+    else
+        Touch();
 }
 
 int TRowStore::ChangeCount() const

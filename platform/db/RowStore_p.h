@@ -291,6 +291,10 @@ struct TRowStore {
     // A deep copy (for rolling back a master row's nested changes).
     std::shared_ptr<TRowStore> Clone() const;
     void Touch() { ++Version; }
+    // The same for a change to one row alone (a post, an insert, a delete):
+    // the column cache takes the row's new values rather than being built
+    // again by its next reader.
+    void TouchRow(int id);
     // Takes a row out of every view; logged as deleted unless it was
     // inserted since the last merge (then there is nothing to tell).
     void DeleteRow(TRow& row, bool logChanges);
