@@ -181,6 +181,7 @@ TEST(TColumnCache, APostedRowTakesItsNewValuesIntoTheCachedColumns)
     EXPECT_EQ(s->LiveRows()[2], 0);
 
     // An added row, and one deleted.
+    s->CachedColumn(8);
     TRow added = s->NewRow();
     v[3] = 9;
     added.Cur = MakeRecord(l, v);
