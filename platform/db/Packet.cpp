@@ -129,7 +129,7 @@ std::shared_ptr<TLayout> ReadColumns(TReader& r, int depth)
     return layout;
 }
 
-TRecData ReadRecord(TReader& r, const TLayout& l, const std::shared_ptr<const void>& arena)
+TRecData ReadRecord(TReader& r, const TLayout& l, const TRecOwner& arena)
 {
     std::uint32_t n = r.Get<std::uint32_t>();
     const std::uint8_t* p = r.Take(n);
@@ -143,7 +143,7 @@ TRecData ReadRecord(TReader& r, const TLayout& l, const std::shared_ptr<const vo
 }
 
 std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
-                                    const std::shared_ptr<const void>& arena)
+                                    const TRecOwner& arena)
 {
     auto store = std::make_shared<TRowStore>(layout);
     std::uint32_t count = r.Get<std::uint32_t>();
@@ -431,8 +431,10 @@ std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expect
     if (kind != expected)
         Malformed();
     // One copy of the bytes; every record points into it.
-    auto arena = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-    TReader r(arena->data(), arena->size());
+    TRecOwner arena = TRecOwner::Allocate(bytes.size(), false);
+    if (!bytes.empty())
+        std::memcpy(arena.Bytes(), bytes.data(), bytes.size());
+    TReader r(arena.Bytes(), bytes.size());
     r.Take(6);
     std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
     auto store = ReadRows(r, layout, kind, arena);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace detail {
 
@@ -245,6 +246,25 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
     return Null();
 }
 
+TRecOwner TRecOwner::Allocate(std::size_t size, bool zeroed)
+{
+    void* p = ::operator new(sizeof(Block) + size);
+    TRecOwner o;
+    o.m_block = new (p) Block;
+    if (zeroed)
+        std::memset(o.Bytes(), 0, size);
+    return o;
+}
+
+void TRecOwner::Release() noexcept
+{
+    if (m_block && m_block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_block->~Block();
+        ::operator delete(m_block);
+    }
+    m_block = nullptr;
+}
+
 void WriteSlot(const TColumn& c, std::uint8_t* p, const Variant& v)
 {
     switch (c.Kind) {
@@ -281,8 +301,8 @@ TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
         }
         total += static_cast<std::uint32_t>(var[i].size());
     }
-    auto buf = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[total]());
-    std::uint8_t* rec = buf.get();
+    TRecOwner buf = TRecOwner::Allocate(total);
+    std::uint8_t* rec = buf.Bytes();
     std::uint32_t varPos = l.FixedSize;
     for (std::size_t i = 0; i < l.Columns.size(); ++i) {
         const TColumn& c = l.Columns[i];
@@ -729,12 +749,9 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
     copy->Order = Order;
     copy->NextSeq = NextSeq;
     copy->Arenas = Arenas;
-    for (TRow& r : copy->Rows) {
+    for (TRow& r : copy->Rows)
         for (auto& s : r.Nested)
             s = s->Clone();
-        if (r.Extra)
-            r.Extra = std::make_shared<std::vector<Variant>>(*r.Extra);
-    }
     return copy;
 }
 
