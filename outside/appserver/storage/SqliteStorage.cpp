@@ -87,8 +87,26 @@ void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+// SQLite counts the memory it uses under one lock for the whole process,
+// which every allocation of every connection takes: with the daemon's
+// sessions reading side by side, they queue on it. Nothing here reads the
+// count, so it is switched off before the library starts.
+void StartSqlite()
+{
+    static const bool started = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused once the library has started: it then keeps counting
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
+} // namespace
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int busyTimeoutMs)
 {
+    StartSqlite();
     std::unique_ptr<SqliteStorage> s(new SqliteStorage());
     s->m_path = path;
     int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
