@@ -3,7 +3,7 @@
 // of the daemon (brennixd_testing), never into brennixd itself.
 //
 // With KW_BRENNIXD_PAUSE_APPLY="N FILE" in its environment, a session that
-// inserts its N-th item row (QMSTB) within one transaction writes FILE and
+// has inserted N item rows (QMSTB) within one transaction writes FILE and
 // then stops for good, holding its transaction open, so that a test can
 // kill the daemon in the middle of an apply at a moment it knows.
 
@@ -33,7 +33,8 @@ public:
     std::int64_t Execute(std::string_view sql, const SqlParams& params) override
     {
         std::int64_t n = m_inner->Execute(sql, params);
-        if (IsItemInsert(sql) && ++m_items == m_pauseAt) {
+        // One statement may insert many items: it counts them all.
+        if (IsItemInsert(sql) && m_items < m_pauseAt && (m_items += static_cast<int>(n)) >= m_pauseAt) {
             std::ofstream(m_marker) << "paused\n";
             for (;;)
                 ::pause();

@@ -8,8 +8,13 @@
 //   bench_dataset --benchmark_filter=Scan
 //
 // Locate and the filter read the store's column cache, which the first
-// search of a column builds after any change to the rows; the _Cold runs
-// change one row before each search, so they pay for that build every time.
+// search of a column builds and which follows the rows as they are posted,
+// inserted and deleted; the AfterEdit and AfterInsert runs change the rows
+// before each search, so they measure the first search after a change.
+// BM_Ratios times every operation against its baseline in turns and
+// reports the ratios side by side (scan_x, locate_after_edit_x, memory_x...).
+
+#include "bench/Ratio.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/db/Packet.h"
@@ -189,44 +194,37 @@ TClientDataSet* Loaded()
 }
 
 // ---------------------------------------------------------------------------
-// Decode
+// The operations, each returning the seconds its measured part took
 
-void BM_Decode_DataSet(benchmark::State& state)
+double DecodeDataSet(TClientDataSet* cds)
 {
-    auto* cds = New<TClientDataSet>(nullptr);
-    for (auto _ : state) {
+    return bench::Seconds([&] {
         cds->SetData(Packet());
         benchmark::DoNotOptimize(cds->RecordCount());
-    }
-    cds->Free();
+    });
 }
-BENCHMARK(BM_Decode_DataSet)->Unit(benchmark::kMillisecond);
 
-void BM_Decode_Baseline(benchmark::State& state)
+double DecodeBaseline()
 {
-    for (auto _ : state) {
+    return bench::Seconds([] {
         std::vector<PlainRow> rows = ParsePlain(Packet().Bytes());
         benchmark::DoNotOptimize(rows.size());
-    }
+    });
 }
-BENCHMARK(BM_Decode_Baseline)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
 // Scan: every field of every row read as a Variant
-
-void BM_Scan_DataSet(benchmark::State& state)
+double ScanDataSet()
 {
     TClientDataSet* cds = Loaded();
     std::vector<TField*> fields(cds->Fields().List());
-    for (auto _ : state) {
+    return bench::Seconds([&] {
         std::size_t n = 0;
         for (cds->First(); !cds->Eof(); cds->Next())
             for (TField* f : fields)
                 n += f->AsVariant().VarType();
         benchmark::DoNotOptimize(n);
-    }
+    });
 }
-BENCHMARK(BM_Scan_DataSet)->Unit(benchmark::kMillisecond);
 
 Variant ToVariant(const PlainValue& v, TFieldType type)
 {
@@ -242,40 +240,35 @@ Variant ToVariant(const PlainValue& v, TFieldType type)
     }
 }
 
-void BM_Scan_Baseline(benchmark::State& state)
+double ScanBaseline()
 {
     const std::vector<PlainRow>& rows = Plain();
     std::vector<TFieldType> types;
     for (TField* f : Loaded()->Fields().List())
         types.push_back(f->DataType());
-    for (auto _ : state) {
+    return bench::Seconds([&] {
         std::size_t n = 0;
         for (const PlainRow& row : rows)
             for (std::size_t i = 0; i < row.size(); ++i)
                 n += ToVariant(row[i], types[i]).VarType();
         benchmark::DoNotOptimize(n);
-    }
+    });
 }
-BENCHMARK(BM_Scan_Baseline)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
 // Index on a text and an integer field
-
-void BM_Index_DataSet(benchmark::State& state)
+double IndexDataSet()
 {
     TClientDataSet* cds = Loaded();
-    for (auto _ : state) {
+    double t = bench::Seconds([&] {
         cds->SetIndexFieldNames("S1;I3");
         benchmark::DoNotOptimize(cds->RecordCount());
-        state.PauseTiming();
-        cds->SetIndexFieldNames("");
-        cds->RecordCount();
-        state.ResumeTiming();
-    }
+    });
+    cds->SetIndexFieldNames("");
+    cds->RecordCount();
+    return t;
 }
-BENCHMARK(BM_Index_DataSet)->Unit(benchmark::kMillisecond);
 
-void BM_Index_Baseline(benchmark::State& state)
+double IndexBaseline()
 {
     const std::vector<PlainRow>& rows = Plain();
     struct Key {
@@ -283,7 +276,7 @@ void BM_Index_Baseline(benchmark::State& state)
         std::int64_t I;
         int Row;
     };
-    for (auto _ : state) {
+    return bench::Seconds([&] {
         std::vector<Key> keys;
         keys.reserve(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -293,15 +286,13 @@ void BM_Index_Baseline(benchmark::State& state)
             return c != 0 ? c < 0 : a.I < b.I;
         });
         benchmark::DoNotOptimize(keys.data());
-    }
+    });
 }
-BENCHMARK(BM_Index_Baseline)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
 // Locate on a field without an index: the last row's text
 
 // Posts a changed value into the first row, so that the rows' next reader
-// finds its column cache stale.
+// meets a changed row.
 void ChangeFirstRow(TClientDataSet* cds)
 {
     cds->First();
@@ -311,76 +302,74 @@ void ChangeFirstRow(TClientDataSet* cds)
     cds->Post();
 }
 
-void RunLocate(benchmark::State& state, bool cold)
+// Takes a row in and out again: the next reader meets rows that were
+// added and deleted.
+void InsertAndDeleteRow(TClientDataSet* cds)
+{
+    cds->Append();
+    cds->FieldByName("I0")->SetAsInteger(1);
+    cds->Post();
+    cds->Delete();
+}
+
+enum class Before { Nothing, Edit, InsertDelete };
+
+void Prepare(TClientDataSet* cds, Before before)
+{
+    if (before == Before::Edit)
+        ChangeFirstRow(cds);
+    else if (before == Before::InsertDelete)
+        InsertAndDeleteRow(cds);
+}
+
+const Variant& LocateKey()
+{
+    static const Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
+    return key;
+}
+
+double LocateDataSet(Before before)
 {
     TClientDataSet* cds = Loaded();
     cds->SetIndexFieldNames("");
-    Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
-    for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            ChangeFirstRow(cds);
-            state.ResumeTiming();
-        }
+    Prepare(cds, before);
+    return bench::Seconds([&] {
         cds->First();
-        benchmark::DoNotOptimize(cds->Locate("S2", key, {}));
-    }
-    cds->CancelUpdates();
+        benchmark::DoNotOptimize(cds->Locate("S2", LocateKey(), {}));
+    });
 }
 
-void BM_Locate_DataSet(benchmark::State& state) { RunLocate(state, false); }
-BENCHMARK(BM_Locate_DataSet)->Unit(benchmark::kMillisecond);
-
-void BM_Locate_DataSetCold(benchmark::State& state) { RunLocate(state, true); }
-BENCHMARK(BM_Locate_DataSetCold)->Unit(benchmark::kMillisecond);
-
-void BM_Locate_Baseline(benchmark::State& state)
+double LocateBaseline()
 {
     const std::vector<PlainRow>& rows = Plain();
-    Variant key = AnsiString(rows.back()[Ints + Floats + 2].S);
-    for (auto _ : state) {
-        AnsiString k = key.AsString();
+    return bench::Seconds([&] {
+        AnsiString k = LocateKey().AsString();
         auto it = std::find_if(rows.begin(), rows.end(),
                                [&](const PlainRow& r) { return !r[Ints + Floats + 2].Null && r[Ints + Floats + 2].S == k.str(); });
         benchmark::DoNotOptimize(it);
-    }
+    });
 }
-BENCHMARK(BM_Locate_Baseline)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------------------
 // Filter: a comparison on an integer and one on a float
-
-void RunFilter(benchmark::State& state, bool cold)
+double FilterDataSet(Before before)
 {
     TClientDataSet* cds = Loaded();
     cds->SetFiltered(true);
-    for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            ChangeFirstRow(cds);
-            state.ResumeTiming();
-        }
+    Prepare(cds, before);
+    double t = bench::Seconds([&] {
         cds->SetFilter("I2 > 500 and F1 < 50");
         benchmark::DoNotOptimize(cds->RecordCount());
-        state.PauseTiming();
-        cds->SetFilter("");
-        cds->RecordCount();
-        state.ResumeTiming();
-    }
+    });
+    cds->SetFilter("");
+    cds->RecordCount();
     cds->SetFiltered(false);
-    cds->CancelUpdates();
+    return t;
 }
 
-void BM_Filter_DataSet(benchmark::State& state) { RunFilter(state, false); }
-BENCHMARK(BM_Filter_DataSet)->Unit(benchmark::kMillisecond);
-
-void BM_Filter_DataSetCold(benchmark::State& state) { RunFilter(state, true); }
-BENCHMARK(BM_Filter_DataSetCold)->Unit(benchmark::kMillisecond);
-
-void BM_Filter_Baseline(benchmark::State& state)
+double FilterBaseline()
 {
     const std::vector<PlainRow>& rows = Plain();
-    for (auto _ : state) {
+    return bench::Seconds([&] {
         std::vector<int> view;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const PlainValue& a = rows[r][2];
@@ -389,45 +378,129 @@ void BM_Filter_Baseline(benchmark::State& state)
                 view.push_back(static_cast<int>(r));
         }
         benchmark::DoNotOptimize(view.size());
-    }
+    });
 }
-BENCHMARK(BM_Filter_Baseline)->Unit(benchmark::kMillisecond);
+
+// Each operation alone, as Google Benchmark times it.
+template<typename F>
+void Run(benchmark::State& state, F&& op)
+{
+    for (auto _ : state)
+        state.SetIterationTime(op());
+    Loaded()->CancelUpdates();
+}
+
+void BM_Decode_DataSet(benchmark::State& state)
+{
+    auto* cds = New<TClientDataSet>(nullptr);
+    Run(state, [&] { return DecodeDataSet(cds); });
+    cds->Free();
+}
+void BM_Decode_Baseline(benchmark::State& state) { Run(state, DecodeBaseline); }
+void BM_Scan_DataSet(benchmark::State& state) { Run(state, ScanDataSet); }
+void BM_Scan_Baseline(benchmark::State& state) { Run(state, ScanBaseline); }
+void BM_Index_DataSet(benchmark::State& state) { Run(state, IndexDataSet); }
+void BM_Index_Baseline(benchmark::State& state) { Run(state, IndexBaseline); }
+void BM_Locate_DataSet(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::Nothing); }); }
+void BM_Locate_DataSetAfterEdit(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::Edit); }); }
+void BM_Locate_DataSetAfterInsert(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::InsertDelete); }); }
+void BM_Locate_Baseline(benchmark::State& state) { Run(state, LocateBaseline); }
+void BM_Filter_DataSet(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::Nothing); }); }
+void BM_Filter_DataSetAfterEdit(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::Edit); }); }
+void BM_Filter_DataSetAfterInsert(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::InsertDelete); }); }
+void BM_Filter_Baseline(benchmark::State& state) { Run(state, FilterBaseline); }
+
+BENCHMARK(BM_Decode_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Decode_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Scan_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Scan_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Index_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Index_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Locate_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Locate_DataSetAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Locate_DataSetAfterInsert)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Locate_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Filter_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Filter_DataSetAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Filter_DataSetAfterInsert)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Filter_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---------------------------------------------------------------------------
 // Memory of the decoded rows against the packet
 
+// The memory the decoded rows take per byte of the packet, without and with
+// the column caches of the Locate and the filter above.
+struct Memory {
+    double Rows = 0, WithCaches = 0;
+};
+
+Memory RowMemory()
+{
+    const Variant& packet = Packet(); // made before measuring
+    auto used = [] {
+        struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd; // heap and mapped blocks
+    };
+    auto perPacket = [&](std::size_t bytes) {
+        return static_cast<double>(bytes) / static_cast<double>(packet.Bytes().size());
+    };
+    Memory m;
+    std::size_t before = used();
+    auto* cds = New<TClientDataSet>(nullptr);
+    cds->SetData(packet);
+    m.Rows = perPacket(used() - before);
+    // The column caches of the Locate and the filter above stay with the
+    // rows; the view a filter leaves is the cursor's, not the rows'.
+    cds->Locate("S2", LocateKey(), {});
+    cds->SetFilter("I2 > 500 and F1 < 50");
+    cds->SetFiltered(true);
+    cds->SetFiltered(false);
+    cds->RecordCount();
+    m.WithCaches = perPacket(used() - before);
+    cds->Free();
+    return m;
+}
+
 void BM_RowMemory(benchmark::State& state)
 {
-    double ratio = 0, cached = 0;
-    const Variant& packet = Packet(); // made before measuring
-    Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
-    for (auto _ : state) {
-        auto used = [] {
-            struct mallinfo2 m = mallinfo2();
-            return m.uordblks + m.hblkhd; // heap and mapped blocks
-        };
-        auto perPacket = [&](std::size_t bytes) {
-            return static_cast<double>(bytes) / static_cast<double>(packet.Bytes().size());
-        };
-        std::size_t before = used();
-        auto* cds = New<TClientDataSet>(nullptr);
-        cds->SetData(packet);
-        ratio = perPacket(used() - before);
-        // The column caches of the Locate and the filter above stay with the
-        // rows; the view a filter leaves is the cursor's, not the rows'.
-        cds->Locate("S2", key, {});
-        cds->SetFilter("I2 > 500 and F1 < 50");
-        cds->SetFiltered(true);
-        cds->SetFiltered(false);
-        cds->RecordCount();
-        cached = perPacket(used() - before);
-        cds->Free();
-    }
+    Memory m;
+    for (auto _ : state)
+        m = RowMemory();
     state.counters["packet_MB"] = static_cast<double>(Packet().Bytes().size()) / 1e6;
-    state.counters["rows_per_packet"] = ratio;
-    state.counters["with_caches"] = cached;
+    state.counters["rows_per_packet"] = m.Rows;
+    state.counters["with_caches"] = m.WithCaches;
 }
 BENCHMARK(BM_RowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every operation against its baseline in turns, as ratios of the medians:
+// what the targets (1.5 at most, memory included) are read from.
+void BM_Ratios(benchmark::State& state)
+{
+    constexpr int Rounds = 9;
+    for (auto _ : state) {
+        bench::TRatios r;
+        auto* cds = New<TClientDataSet>(nullptr);
+        for (int round = 0; round < Rounds; ++round) {
+            r.Add("decode", DecodeDataSet(cds), DecodeBaseline());
+            r.Add("scan", ScanDataSet(), ScanBaseline());
+            r.Add("index", IndexDataSet(), IndexBaseline());
+            double locate = LocateBaseline(), filter = FilterBaseline();
+            r.Add("locate", LocateDataSet(Before::Nothing), locate);
+            r.Add("locate_after_edit", LocateDataSet(Before::Edit), locate);
+            r.Add("locate_after_insert", LocateDataSet(Before::InsertDelete), locate);
+            r.Add("filter", FilterDataSet(Before::Nothing), filter);
+            r.Add("filter_after_edit", FilterDataSet(Before::Edit), filter);
+            r.Add("filter_after_insert", FilterDataSet(Before::InsertDelete), filter);
+        }
+        cds->Free();
+        Loaded()->CancelUpdates();
+        r.Report(state);
+        Memory m = RowMemory();
+        state.counters["memory_x"] = m.Rows;
+        state.counters["memory_with_caches_x"] = m.WithCaches;
+    }
+}
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -10,10 +10,13 @@
 //   Apply/Largest   the largest delta one apply takes (kMaxDeltaRows rows),
 //                   which holds the write lock while it runs
 //
-// Targets: opening within 3x of the plain read locally and 4x over TCP,
-// applying within 2x of the plain inserts, and the largest apply well within
-// the busy timeout other savers wait (5 s): under 1 s. The database is
-// SQLite in memory, made from the schema and the demo data.
+//   Ratios          all of them in turns, as ratios of the medians
+//                   (open_x, open_tcp_x, apply_x)
+//
+// Targets: opening within 1.5x of the plain read locally and 2x over TCP,
+// applying within 1.3x of the plain inserts, and the largest apply well
+// within the busy timeout other savers wait (5 s): under 1 s. The database
+// is SQLite in memory, made from the schema and the demo data.
 
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/storage/Database.h"
@@ -22,11 +25,14 @@
 #include "outside/appserver/Session.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 
+#include "bench/Ratio.h"
+
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/AnsiString.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -117,18 +123,21 @@ Database& Shared()
     return db;
 }
 
-// Opens every document through server, as many times as the state asks.
+// Opens every document through server; false when they did not all come.
+bool OpenOnce(IAppServer& server)
+{
+    int recs = 0;
+    Variant params, owner;
+    Variant packet = server.AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params, owner);
+    benchmark::DoNotOptimize(packet);
+    return recs == kDocuments;
+}
+
 void OpenAll(benchmark::State& state, IAppServer& server)
 {
-    for (auto _ : state) {
-        int recs = 0;
-        Variant params, owner;
-        Variant packet = server.AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params,
-            owner);
-        if (recs != kDocuments)
+    for (auto _ : state)
+        if (!OpenOnce(server))
             state.SkipWithError("wrong number of documents");
-        benchmark::DoNotOptimize(packet);
-    }
 }
 
 void OpenProvider(benchmark::State& state) { OpenAll(state, *Shared().Server()); }
@@ -176,17 +185,21 @@ void OpenTcp(benchmark::State& state)
     OpenAll(state, *client.Connection->GetServer());
 }
 
-void OpenPlainRead(benchmark::State& state)
+bool PlainReadOnce()
 {
     Storage& db = *Shared().Db;
-    for (auto _ : state) {
-        SqlResult heads = db.Query("SELECT * FROM QMSTA ORDER BY TA001, TA002, TA003, TAC04, TA026");
-        SqlResult items = db.Query("SELECT * FROM QMSTB ORDER BY TB001, TB002, TB003, TBC01, TB014, TB004");
-        SqlResult defects = db.Query("SELECT * FROM QMSTC ORDER BY TC001, TC002, TC003, TCC01, TC008, TC004, TC005");
-        if (heads.Rows.size() != kDocuments || items.Rows.size() != kDocuments * kItems)
+    SqlResult heads = db.Query("SELECT * FROM QMSTA ORDER BY TA001, TA002, TA003, TAC04, TA026");
+    SqlResult items = db.Query("SELECT * FROM QMSTB ORDER BY TB001, TB002, TB003, TBC01, TB014, TB004");
+    SqlResult defects = db.Query("SELECT * FROM QMSTC ORDER BY TC001, TC002, TC003, TCC01, TC008, TC004, TC005");
+    benchmark::DoNotOptimize(defects);
+    return heads.Rows.size() == kDocuments && items.Rows.size() == kDocuments * kItems;
+}
+
+void OpenPlainRead(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (!PlainReadOnce())
             state.SkipWithError("wrong number of rows");
-        benchmark::DoNotOptimize(defects);
-    }
 }
 
 const char* kNewNo = "N0000001";
@@ -238,39 +251,80 @@ Variant NewDocumentDelta(TProviderServer& server, int items = kNewItems)
     return EncodePacket(d);
 }
 
+// Seconds one apply of delta takes (the new document is removed after it,
+// untimed); negative when the delta was refused.
+double ApplyOnce(TProviderServer& server, const Variant& delta)
+{
+    int errors = 0;
+    double t = bench::Seconds([&] {
+        Variant owner;
+        server.AS_ApplyUpdates("pvdMain", delta, 0, errors, owner);
+    });
+    RemoveNewDocument(*Shared().Db);
+    return errors == 0 ? t : -1;
+}
+
 void ApplyDelta(benchmark::State& state, int items)
 {
     auto server = Shared().Server();
-    Storage& db = *Shared().Db;
     Variant delta = NewDocumentDelta(*server, items);
     for (auto _ : state) {
-        int errors = 0;
-        Variant owner;
-        Variant result = server->AS_ApplyUpdates("pvdMain", delta, 0, errors, owner);
-        if (errors != 0)
+        double t = ApplyOnce(*server, delta);
+        if (t < 0)
             state.SkipWithError("the delta was refused");
-        state.PauseTiming();
-        RemoveNewDocument(db);
-        state.ResumeTiming();
+        state.SetIterationTime(std::max(t, 0.0));
     }
 }
 
 void ApplyProvider(benchmark::State& state) { ApplyDelta(state, kNewItems); }
 void ApplyLargest(benchmark::State& state) { ApplyDelta(state, kMaxDeltaRows - 1); }
 
-void ApplyPlainInserts(benchmark::State& state)
+double PlainInsertsOnce()
 {
     Storage& db = *Shared().Db;
-    const std::string head = InsertSql("QMSTA", kHeadColumns), item = InsertSql("QMSTB", kItemColumns);
-    for (auto _ : state) {
+    static const std::string head = InsertSql("QMSTA", kHeadColumns), item = InsertSql("QMSTB", kItemColumns);
+    double t = bench::Seconds([&] {
         TransactionGuard tx(db);
         db.Execute(head, HeadRow(kNewNo));
         for (int i = 0; i < kNewItems; ++i)
             db.Execute(item, ItemRow(kNewNo, Number("Q", i, 3)));
         tx.Commit();
-        state.PauseTiming();
-        RemoveNewDocument(db);
-        state.ResumeTiming();
+    });
+    RemoveNewDocument(db);
+    return t;
+}
+
+void ApplyPlainInserts(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(PlainInsertsOnce());
+}
+
+// The opens and the apply against their baselines in turns, as ratios of
+// the medians: what the targets are read from.
+void Ratios(benchmark::State& state)
+{
+    TcpClient client;
+    auto server = Shared().Server();
+    Variant delta = NewDocumentDelta(*server);
+    for (auto _ : state) {
+        bench::TRatios r;
+        bool complete = true;
+        for (int round = 0; round < 5; ++round) {
+            double plain = bench::Seconds([&] { complete = PlainReadOnce() && complete; });
+            double local = bench::Seconds([&] { complete = OpenOnce(*server) && complete; });
+            double tcp = bench::Seconds([&] { complete = OpenOnce(*client.Connection->GetServer()) && complete; });
+            r.Add("open", local, plain);
+            r.Add("open_tcp", tcp, plain);
+        }
+        for (int round = 0; round < 25; ++round) {
+            double apply = ApplyOnce(*server, delta);
+            complete = apply >= 0 && complete;
+            r.Add("apply", apply, PlainInsertsOnce());
+        }
+        if (!complete)
+            state.SkipWithError("rows were missing or the delta was refused");
+        r.Report(state);
     }
 }
 
@@ -280,8 +334,9 @@ BENCHMARK(OpenProvider)->Name("Open/Provider")->Unit(benchmark::kMillisecond);
 // The work happens in the daemon's thread, so the time that counts is the wall clock.
 BENCHMARK(OpenTcp)->Name("Open/Tcp")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenPlainRead)->Name("Open/PlainRead")->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyProvider)->Name("Apply/Provider")->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMillisecond);
-BENCHMARK(ApplyLargest)->Name("Apply/Largest")->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyProvider)->Name("Apply/Provider")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ApplyLargest)->Name("Apply/Largest")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(Ratios)->Name("Ratios")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

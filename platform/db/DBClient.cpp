@@ -372,7 +372,7 @@ void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
             return;
         TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
         if (!row.Extra)
-            row.Extra = std::make_shared<std::vector<Variant>>(static_cast<std::size_t>(m_extraCount), Null());
+            row.Extra = TExtraValues(std::vector<Variant>(static_cast<std::size_t>(m_extraCount), Null()));
         (*row.Extra)[i - static_cast<std::size_t>(ColumnCount())] = value;
         return;
     }
@@ -735,13 +735,13 @@ void TClientDataSet::InternalPost()
     TRowStore* s = Store();
     int cols = ColumnCount();
     TRecData rec = MakeRecord(Layout(), std::span<const Variant>(m_buffer.data(), static_cast<std::size_t>(cols)));
-    std::shared_ptr<std::vector<Variant>> extra;
+    TExtraValues extra;
     if (m_extraCount > 0)
-        extra = std::make_shared<std::vector<Variant>>(m_buffer.begin() + cols, m_buffer.end());
+        extra = TExtraValues(std::vector<Variant>(m_buffer.begin() + cols, m_buffer.end()));
     if (m_inserting) {
         TRow row;
         row.Cur = rec;
-        row.Extra = extra;
+        row.Extra = std::move(extra);
         row.Nested = m_bufferNested;
         if (m_logChanges) {
             row.Status = usInserted;
@@ -761,9 +761,9 @@ void TClientDataSet::InternalPost()
         }
         row.Cur = rec;
         if (extra)
-            row.Extra = extra;
+            row.Extra = std::move(extra);
     }
-    s->Touch();
+    s->TouchRow(m_curRow);
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();

@@ -8,6 +8,9 @@
 
 namespace detail {
 
+// What the packet builder writes into (the codec's writer).
+struct TPacketSink {};
+
 namespace {
 
 constexpr char Magic[4] = {'K', 'W', 'D', 'P'};
@@ -55,7 +58,7 @@ private:
     const std::uint8_t* m_end;
 };
 
-class TWriter {
+class TWriter : public TPacketSink {
 public:
     std::vector<std::uint8_t> Out;
     template<typename T>
@@ -126,7 +129,7 @@ std::shared_ptr<TLayout> ReadColumns(TReader& r, int depth)
     return layout;
 }
 
-TRecData ReadRecord(TReader& r, const TLayout& l, const std::shared_ptr<const void>& arena)
+TRecData ReadRecord(TReader& r, const TLayout& l, const TRecOwner& arena)
 {
     std::uint32_t n = r.Get<std::uint32_t>();
     const std::uint8_t* p = r.Take(n);
@@ -140,7 +143,7 @@ TRecData ReadRecord(TReader& r, const TLayout& l, const std::shared_ptr<const vo
 }
 
 std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
-                                    const std::shared_ptr<const void>& arena)
+                                    const TRecOwner& arena)
 {
     auto store = std::make_shared<TRowStore>(layout);
     std::uint32_t count = r.Get<std::uint32_t>();
@@ -428,8 +431,10 @@ std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expect
     if (kind != expected)
         Malformed();
     // One copy of the bytes; every record points into it.
-    auto arena = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-    TReader r(arena->data(), arena->size());
+    TRecOwner arena = TRecOwner::Allocate(bytes.size(), false);
+    if (!bytes.empty())
+        std::memcpy(arena.Bytes(), bytes.data(), bytes.size());
+    TReader r(arena.Bytes(), bytes.size());
     r.Take(6);
     std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
     auto store = ReadRows(r, layout, kind, arena);
@@ -666,4 +671,178 @@ TApplyResult DecodeApplyResult(const Variant& packet)
     if (!r.AtEnd())
         Malformed();
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// TPacketBuilder
+
+TPacketBuilder::TLevel::TLevel(std::shared_ptr<const TLayout> layout) : m_layout(std::move(layout))
+{
+    for (int col : m_layout->NestedColumns)
+        m_nested.push_back(std::make_unique<TLevel>(m_layout->Columns[static_cast<std::size_t>(col)].Nested));
+    m_var.resize(m_layout->Columns.size());
+    m_start.push_back(0);
+}
+
+TPacketBuilder::TLevel::~TLevel() = default;
+
+void TPacketBuilder::TLevel::BeginRow(int master)
+{
+    const TLayout& l = *m_layout;
+    m_fixed.assign(l.FixedSize, 0);
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        if (l.Columns[i].Kind != TSlotKind::None)
+            m_fixed[i >> 3] = static_cast<std::uint8_t>(m_fixed[i >> 3] | (1u << (i & 7)));
+        m_var[i].clear();
+    }
+    m_masters.push_back(master);
+}
+
+namespace {
+
+const TColumn& BuilderColumn(const TLayout& l, int col)
+{
+    if (col < 0 || static_cast<std::size_t>(col) >= l.Columns.size())
+        DatabaseError("Column index out of range");
+    return l.Columns[static_cast<std::size_t>(col)];
+}
+
+void MarkSet(std::vector<std::uint8_t>& fixed, int col)
+{
+    std::size_t i = static_cast<std::size_t>(col);
+    fixed[i >> 3] = static_cast<std::uint8_t>(fixed[i >> 3] & ~(1u << (i & 7)));
+}
+
+} // namespace
+
+void TPacketBuilder::TLevel::SetInt(int col, std::int64_t v)
+{
+    const TColumn& c = BuilderColumn(*m_layout, col);
+    std::uint8_t* p = m_fixed.data() + c.Offset;
+    switch (c.Kind) {
+    case TSlotKind::None: return;
+    case TSlotKind::I32: {
+        auto i = static_cast<std::int32_t>(v);
+        if (i != v)
+            WriteSlot(c, p, Variant(static_cast<long long>(v))); // raises as a Variant would
+        std::memcpy(p, &i, sizeof i);
+        break;
+    }
+    case TSlotKind::I64: std::memcpy(p, &v, sizeof v); break;
+    case TSlotKind::Var: m_var[static_cast<std::size_t>(col)] = VarToStr(Variant(static_cast<long long>(v))).str(); break;
+    default: WriteSlot(c, p, Variant(static_cast<long long>(v))); break;
+    }
+    MarkSet(m_fixed, col);
+}
+
+void TPacketBuilder::TLevel::SetFloat(int col, double v)
+{
+    const TColumn& c = BuilderColumn(*m_layout, col);
+    std::uint8_t* p = m_fixed.data() + c.Offset;
+    switch (c.Kind) {
+    case TSlotKind::None: return;
+    case TSlotKind::F64: std::memcpy(p, &v, sizeof v); break;
+    case TSlotKind::Var: m_var[static_cast<std::size_t>(col)] = VarToStr(Variant(v)).str(); break;
+    default: WriteSlot(c, p, Variant(v)); break;
+    }
+    MarkSet(m_fixed, col);
+}
+
+void TPacketBuilder::TLevel::SetText(int col, std::string_view bytes)
+{
+    const TColumn& c = BuilderColumn(*m_layout, col);
+    switch (c.Kind) {
+    case TSlotKind::None: return;
+    case TSlotKind::Var:
+        if (c.Type == ftWideString) {
+            WideString w = VarToWideStr(Variant(AnsiString(bytes)));
+            m_var[static_cast<std::size_t>(col)].assign(reinterpret_cast<const char*>(w.str().data()), w.str().size() * 2);
+        } else {
+            m_var[static_cast<std::size_t>(col)].assign(bytes);
+        }
+        break;
+    default: WriteSlot(c, m_fixed.data() + c.Offset, Variant(AnsiString(bytes))); break;
+    }
+    MarkSet(m_fixed, col);
+}
+
+void TPacketBuilder::TLevel::EndRow()
+{
+    const TLayout& l = *m_layout;
+    const std::size_t at = m_bytes.size();
+    m_bytes.insert(m_bytes.end(), m_fixed.begin(), m_fixed.end());
+    std::uint32_t end = l.FixedSize;
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        const TColumn& c = l.Columns[i];
+        if (c.Kind != TSlotKind::Var)
+            continue;
+        const std::string& v = m_var[i];
+        m_bytes.insert(m_bytes.end(), v.begin(), v.end());
+        end += static_cast<std::uint32_t>(v.size());
+        std::memcpy(m_bytes.data() + at + c.Offset, &end, sizeof end);
+    }
+    m_start.push_back(static_cast<std::uint32_t>(m_bytes.size()));
+}
+
+TPacketBuilder::TPacketBuilder(const std::vector<TPacketColumn>& columns)
+    : m_top(std::make_unique<TLevel>(LayoutFromColumns(columns, 0)))
+{
+}
+
+TPacketBuilder::~TPacketBuilder() = default;
+
+// Groups the rows of every nested level by their master row (a counting
+// sort that keeps the order they were added in): the rows under master m are
+// m_under[m_first[m]] up to m_under[m_first[m + 1]].
+void TPacketBuilder::TLevel::GroupByMaster(int masterCount)
+{
+    m_first.assign(static_cast<std::size_t>(masterCount) + 1, 0);
+    for (int m : m_masters)
+        if (m >= 0 && m < masterCount)
+            ++m_first[static_cast<std::size_t>(m) + 1];
+    for (std::size_t i = 1; i < m_first.size(); ++i)
+        m_first[i] += m_first[i - 1];
+    m_under.resize(m_first.back());
+    std::vector<std::uint32_t> next(m_first.begin(), m_first.end() - 1);
+    for (std::size_t r = 0; r < m_masters.size(); ++r)
+        if (m_masters[r] >= 0 && m_masters[r] < masterCount)
+            m_under[next[static_cast<std::size_t>(m_masters[r])]++] = static_cast<int>(r);
+    for (auto& n : m_nested)
+        n->GroupByMaster(RowCount());
+}
+
+void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const int> rows) const
+{
+    TWriter& w = static_cast<TWriter&>(sink);
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(rows.size()));
+    for (int r : rows) {
+        std::size_t i = static_cast<std::size_t>(r);
+        w.Put<std::uint8_t>(tagData);
+        std::uint32_t size = m_start[i + 1] - m_start[i];
+        w.Put<std::uint32_t>(size);
+        w.Bytes(m_bytes.data() + m_start[i], size);
+        for (const auto& n : m_nested)
+            n->Write(sink, std::span<const int>(n->m_under.data() + n->m_first[i], n->m_first[i + 1] - n->m_first[i]));
+    }
+}
+
+Variant TPacketBuilder::Finish()
+{
+    for (auto& n : m_top->m_nested)
+        n->GroupByMaster(m_top->RowCount());
+    TWriter w;
+    std::size_t total = 64;
+    std::vector<const TLevel*> levels{m_top.get()};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        total += levels[i]->m_bytes.size() + 5 * levels[i]->m_masters.size() + 4 * levels[i]->m_masters.size();
+        for (const auto& n : levels[i]->m_nested)
+            levels.push_back(n.get());
+    }
+    w.Out.reserve(total);
+    w.Header(pkData);
+    WriteColumns(w, *m_top->m_layout);
+    std::vector<int> all(static_cast<std::size_t>(m_top->RowCount()));
+    std::iota(all.begin(), all.end(), 0);
+    m_top->Write(w, all);
+    return detail::Finish(w);
 }

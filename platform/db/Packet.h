@@ -31,6 +31,10 @@
 
 #include "platform/db/DB.h"
 
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 enum TPacketKind : std::uint8_t { pkData = 1, pkDelta = 2, pkErrors = 3 };
@@ -71,6 +75,70 @@ struct TDataPacket {
 
 Variant EncodePacket(const TDataPacket& packet);
 TDataPacket DecodePacket(const Variant& packet);
+
+namespace detail {
+struct TLayout;
+struct TPacketSink;
+}
+
+// Writes a data packet straight from plain values, one record at a time and
+// with no Variant or TPacketRow per value: what a provider that reads many
+// rows from a database uses. Each level holds the rows of one data-set
+// column; a nested row names its master row of the level above, and Finish
+// writes every master's rows under it in the order they were added. The
+// packet is the one EncodePacket writes for the same rows.
+//
+//   TPacketBuilder b(columns);
+//   TPacketBuilder::TLevel& head = b.Top();
+//   head.BeginRow(); head.SetText(0, "A1"); head.SetFloat(1, 2.5); head.EndRow();
+//   Variant packet = b.Finish();
+class TPacketBuilder {
+public:
+    class TLevel {
+    public:
+        explicit TLevel(std::shared_ptr<const detail::TLayout> layout);
+        ~TLevel();
+        // Starts the next row, under row master of the level above (the top
+        // level has none); every column starts blank.
+        void BeginRow(int master = -1);
+        // A value of the row, converted to the column's type as a Variant
+        // of it would be.
+        void SetInt(int col, std::int64_t v);
+        void SetFloat(int col, double v);
+        // The bytes of a text or binary column, or a text for another type.
+        void SetText(int col, std::string_view bytes);
+        void EndRow();
+        int RowCount() const { return static_cast<int>(m_masters.size()); }
+        // The rows of the i-th data-set column (in column order).
+        TLevel& Nested(int i = 0) { return *m_nested.at(static_cast<std::size_t>(i)); }
+        int NestedCount() const { return static_cast<int>(m_nested.size()); }
+
+    private:
+        friend class TPacketBuilder;
+        void GroupByMaster(int masterCount);
+        void Write(detail::TPacketSink& sink, std::span<const int> rows) const;
+
+        std::shared_ptr<const detail::TLayout> m_layout;
+        std::vector<std::unique_ptr<TLevel>> m_nested;
+        std::vector<std::uint8_t> m_bytes;  // the records, one after another
+        std::vector<std::uint32_t> m_start; // where each record starts; one more for the end
+        std::vector<int> m_masters;
+        // The row being built: its fixed area and each text column's bytes.
+        std::vector<std::uint8_t> m_fixed;
+        std::vector<std::string> m_var;
+        // Made by Finish: the rows under each master row of the level above.
+        std::vector<std::uint32_t> m_first;
+        std::vector<int> m_under;
+    };
+
+    explicit TPacketBuilder(const std::vector<TPacketColumn>& columns);
+    ~TPacketBuilder();
+    TLevel& Top() { return *m_top; }
+    Variant Finish();
+
+private:
+    std::unique_ptr<TLevel> m_top;
+};
 
 // Column lists to and from field definitions.
 std::vector<TPacketColumn> ColumnsFromDefs(const TFieldDefs* defs);

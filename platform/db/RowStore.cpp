@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace detail {
 
@@ -245,6 +246,42 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
     return Null();
 }
 
+TRecOwner TRecOwner::Allocate(std::size_t size, bool zeroed)
+{
+    void* p = ::operator new(sizeof(Block) + size);
+    TRecOwner o;
+    o.m_block = new (p) Block;
+    if (zeroed)
+        std::memset(o.Bytes(), 0, size);
+    return o;
+}
+
+void TRecOwner::Release() noexcept
+{
+    if (m_block && m_block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_block->~Block();
+        ::operator delete(m_block);
+    }
+    m_block = nullptr;
+}
+
+void WriteSlot(const TColumn& c, std::uint8_t* p, const Variant& v)
+{
+    switch (c.Kind) {
+    case TSlotKind::I16: Store<std::int16_t>(p, static_cast<std::int16_t>(v.AsInteger())); break;
+    case TSlotKind::U16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(v.AsInteger())); break;
+    case TSlotKind::I32: Store<std::int32_t>(p, v.AsInteger()); break;
+    case TSlotKind::I64: Store<std::int64_t>(p, v.AsInt64()); break;
+    case TSlotKind::Bool: *p = v.AsBoolean() ? 1 : 0; break;
+    case TSlotKind::Cur: Store<std::int64_t>(p, v.AsCurrency().Raw()); break;
+    case TSlotKind::F64:
+        Store<double>(p, (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? v.AsDateTime().Val
+                                                                                       : v.AsDouble());
+        break;
+    default: break;
+    }
+}
+
 TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
 {
     std::vector<std::string> var(l.Columns.size());
@@ -264,8 +301,8 @@ TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
         }
         total += static_cast<std::uint32_t>(var[i].size());
     }
-    auto buf = std::shared_ptr<std::uint8_t[]>(new std::uint8_t[total]());
-    std::uint8_t* rec = buf.get();
+    TRecOwner buf = TRecOwner::Allocate(total);
+    std::uint8_t* rec = buf.Bytes();
     std::uint32_t varPos = l.FixedSize;
     for (std::size_t i = 0; i < l.Columns.size(); ++i) {
         const TColumn& c = l.Columns[i];
@@ -279,22 +316,8 @@ TRecData MakeRecord(const TLayout& l, std::span<const Variant> values)
             Store<std::uint32_t>(p, varPos);
             continue;
         }
-        if (blank)
-            continue;
-        const Variant& v = values[i];
-        switch (c.Kind) {
-        case TSlotKind::I16: Store<std::int16_t>(p, static_cast<std::int16_t>(v.AsInteger())); break;
-        case TSlotKind::U16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(v.AsInteger())); break;
-        case TSlotKind::I32: Store<std::int32_t>(p, v.AsInteger()); break;
-        case TSlotKind::I64: Store<std::int64_t>(p, v.AsInt64()); break;
-        case TSlotKind::Bool: *p = v.AsBoolean() ? 1 : 0; break;
-        case TSlotKind::Cur: Store<std::int64_t>(p, v.AsCurrency().Raw()); break;
-        case TSlotKind::F64:
-            Store<double>(p, (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime) ? v.AsDateTime().Val
-                                                                                           : v.AsDouble());
-            break;
-        default: break;
-        }
+        if (!blank)
+            WriteSlot(c, p, values[i]);
     }
     TRecData r;
     r.Data = rec;
@@ -583,6 +606,43 @@ void TRowStore::CacheColumns(std::span<const int> cols, const TLiveRows* live)
         Cache.Ready[static_cast<std::size_t>(col)] = 1;
 }
 
+void TRowStore::TouchRow(int id)
+{
+    const bool current = Cache.Valid && Cache.Version == Version;
+    Touch();
+    if (!current)
+        return;
+    Cache.Version = Version;
+    const TLayout& l = *Layout;
+    const std::size_t n = Rows.size(), i = static_cast<std::size_t>(id);
+    // A row added since the cache was filled (an insert) takes a new entry.
+    if (Cache.LiveReady)
+        Cache.Live.resize(n, 0);
+    for (std::size_t c = 0; c < Cache.Ready.size(); ++c) {
+        if (!Cache.Ready[c])
+            continue;
+        TColumnValues& v = *Cache.Columns[c];
+        const TSlotKind kind = l.Columns[c].Kind;
+        if (kind == TSlotKind::Var) {
+            v.S.resize(n);
+            continue;
+        }
+        v.Null.resize(n, 1);
+        if (kind == TSlotKind::F64)
+            v.D.resize(n);
+        else if (kind != TSlotKind::None)
+            v.I.resize(n);
+    }
+    const TRow& row = Rows[i];
+    if (Cache.LiveReady)
+        Cache.Live[i] = row.Gone ? 0 : 1;
+    if (row.Gone)
+        return;
+    for (std::size_t c = 0; c < Cache.Ready.size(); ++c)
+        if (Cache.Ready[c])
+            ExtractValue(*Cache.Columns[c], l, l.Columns[c], static_cast<int>(c), row.Cur.Data, i);
+}
+
 const std::vector<std::uint8_t>& TRowStore::LiveRows()
 {
     CacheColumns({});
@@ -618,7 +678,10 @@ void TRowStore::DeleteRow(TRow& row, bool logChanges)
         row.Status = usUnmodified;
         row.Seq = 0;
     }
-    Touch();
+    if (&row >= Rows.data() && &row < Rows.data() + Rows.size())
+        TouchRow(static_cast<int>(&row - Rows.data()));
+    else
+        Touch();
 }
 
 int TRowStore::ChangeCount() const
@@ -686,12 +749,9 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
     copy->Order = Order;
     copy->NextSeq = NextSeq;
     copy->Arenas = Arenas;
-    for (TRow& r : copy->Rows) {
+    for (TRow& r : copy->Rows)
         for (auto& s : r.Nested)
             s = s->Clone();
-        if (r.Extra)
-            r.Extra = std::make_shared<std::vector<Variant>>(*r.Extra);
-    }
     return copy;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/db/DB.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -71,9 +72,41 @@ struct TLayout {
     int IndexOf(const AnsiString& name) const;
 };
 
+// Shared ownership of the bytes records point into, in one pointer (a
+// row holds two records, so their size counts): a decoded packet's copy,
+// or the bytes of one record a change made.
+class TRecOwner {
+public:
+    TRecOwner() = default;
+    // A block of size bytes (zeroed unless the caller fills it at once),
+    // owned by the one owner made.
+    static TRecOwner Allocate(std::size_t size, bool zeroed = true);
+    TRecOwner(const TRecOwner& o) noexcept : m_block(o.m_block)
+    {
+        if (m_block)
+            m_block->Refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TRecOwner(TRecOwner&& o) noexcept : m_block(o.m_block) { o.m_block = nullptr; }
+    TRecOwner& operator=(TRecOwner o) noexcept
+    {
+        std::swap(m_block, o.m_block);
+        return *this;
+    }
+    ~TRecOwner() { Release(); }
+    std::uint8_t* Bytes() const { return m_block ? reinterpret_cast<std::uint8_t*>(m_block + 1) : nullptr; }
+    explicit operator bool() const { return m_block != nullptr; }
+
+private:
+    struct alignas(16) Block {
+        std::atomic<std::size_t> Refs{1};
+    };
+    void Release() noexcept;
+    Block* m_block = nullptr;
+};
+
 // One stored record: shared bytes, never written after they are made.
 struct TRecData {
-    std::shared_ptr<const void> Owner;
+    TRecOwner Owner;
     const std::uint8_t* Data = nullptr;
     std::uint32_t Size = 0;
     bool Assigned() const { return Data != nullptr; }
@@ -135,6 +168,8 @@ inline double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
 }
 
 Variant ReadValue(const TLayout& l, const TRecData& rec, int col);
+// Writes a value (not blank) into a fixed slot of a column.
+void WriteSlot(const TColumn& c, std::uint8_t* slot, const Variant& v);
 // Builds a record from one value per column (nested columns ignored).
 TRecData MakeRecord(const TLayout& l, std::span<const Variant> values);
 // Checks that a record's offsets lie inside it and follow each other.
@@ -230,6 +265,29 @@ private:
 
 struct TRowStore;
 
+// The values of a row's internal-calculated fields, by their storage index,
+// or none; a copy of the row copies them. One pointer wide: every row has one.
+class TExtraValues {
+public:
+    TExtraValues() = default;
+    explicit TExtraValues(std::vector<Variant> values) : m_values(std::make_unique<std::vector<Variant>>(std::move(values))) {}
+    TExtraValues(const TExtraValues& o) : m_values(o.m_values ? std::make_unique<std::vector<Variant>>(*o.m_values) : nullptr) {}
+    TExtraValues(TExtraValues&&) noexcept = default;
+    TExtraValues& operator=(const TExtraValues& o)
+    {
+        if (this != &o)
+            m_values = o.m_values ? std::make_unique<std::vector<Variant>>(*o.m_values) : nullptr;
+        return *this;
+    }
+    TExtraValues& operator=(TExtraValues&&) noexcept = default;
+    explicit operator bool() const { return m_values != nullptr; }
+    std::vector<Variant>& operator*() const { return *m_values; }
+    std::vector<Variant>* operator->() const { return m_values.get(); }
+
+private:
+    std::unique_ptr<std::vector<Variant>> m_values;
+};
+
 // A row and its change-log entry. Orig holds the values before the first
 // change since the log was last merged (modified and deleted rows).
 struct TRow {
@@ -240,7 +298,7 @@ struct TRow {
     std::uint32_t Seq = 0;    // when the row first entered the change log
     std::vector<std::shared_ptr<TRowStore>> Nested;
     // Values of internal-calculated fields, by their storage index.
-    std::shared_ptr<std::vector<Variant>> Extra;
+    TExtraValues Extra;
 };
 
 // The rows every cursor over the same data (clones included) shares.
@@ -250,7 +308,7 @@ struct TRowStore {
     std::vector<int> Order;        // ids of the rows not gone, in their default order
     std::uint64_t Version = 0;     // bumped by every change a view depends on
     std::uint32_t NextSeq = 1;
-    std::vector<std::shared_ptr<const void>> Arenas;
+    std::vector<TRecOwner> Arenas;
     // Filled as searches and filters read columns; never copied with the rows.
     TColumnCache Cache;
     // The highest number of each auto-increment column (by column index),
@@ -289,6 +347,10 @@ struct TRowStore {
     // A deep copy (for rolling back a master row's nested changes).
     std::shared_ptr<TRowStore> Clone() const;
     void Touch() { ++Version; }
+    // The same for a change to one row alone (a post, an insert, a delete):
+    // the column cache takes the row's new values rather than being built
+    // again by its next reader.
+    void TouchRow(int id);
     // Takes a row out of every view; logged as deleted unless it was
     // inserted since the last merge (then there is nothing to tell).
     void DeleteRow(TRow& row, bool logChanges);

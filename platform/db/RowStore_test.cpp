@@ -151,4 +151,51 @@ TEST(TColumnCache, AChangeToTheRowsRefillsTheColumns)
     EXPECT_EQ(s->LiveRows()[10], 1);
 }
 
+TEST(TColumnCache, APostedRowTakesItsNewValuesIntoTheCachedColumns)
+{
+    auto s = MixedStore();
+    const TLayout& l = *s->Layout;
+    const TColumnValues& ints = s->CachedColumn(3);
+    const TColumnValues& texts = s->CachedColumn(0);
+    const TColumnValues& floats = s->CachedColumn(8);
+    std::vector<Variant> v(l.Columns.size(), Null());
+    v[3] = 42;
+    v[0] = AnsiString("pear");
+    s->Rows[1].Cur = MakeRecord(l, v);
+    const std::uint64_t before = s->Version;
+    s->TouchRow(1);
+    EXPECT_GT(s->Version, before); // views over the rows see the change
+    EXPECT_EQ(ints.I[1], 42);
+    EXPECT_EQ(texts.S[1].View(), "pear");
+    EXPECT_EQ(ints.I[4], 1); // the others keep theirs
+    // A column not cached before is read from the rows as they are now.
+    EXPECT_TRUE(s->CachedColumn(5).Null[1]);
+
+    // A cache already stale stays so: its next reader builds it whole.
+    s->Rows[2].Gone = true;
+    s->Touch();
+    v[3] = 7;
+    s->Rows[4].Cur = MakeRecord(l, v);
+    s->TouchRow(4);
+    EXPECT_EQ(s->CachedColumn(3).I[4], 7);
+    EXPECT_EQ(s->LiveRows()[2], 0);
+
+    // An added row, and one deleted.
+    s->CachedColumn(8);
+    TRow added = s->NewRow();
+    v[3] = 9;
+    added.Cur = MakeRecord(l, v);
+    s->Rows.push_back(std::move(added));
+    s->Order.push_back(10);
+    s->TouchRow(10);
+    s->DeleteRow(s->Rows[5], true);
+    ASSERT_EQ(ints.I.size(), 11u);
+    EXPECT_EQ(&s->CachedColumn(3), &ints);
+    EXPECT_EQ(ints.I[10], 9);
+    ASSERT_EQ(floats.D.size(), 11u);
+    EXPECT_EQ(floats.Null[10], 1);
+    EXPECT_EQ(s->LiveRows()[10], 1);
+    EXPECT_EQ(s->LiveRows()[5], 0);
+}
+
 } // namespace

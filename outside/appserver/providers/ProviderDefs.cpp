@@ -448,4 +448,99 @@ std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level,
     return out;
 }
 
+namespace {
+
+void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlRow& row, int master, int codePage)
+{
+    out.BeginRow(master);
+    const std::size_t width = level.Columns.size();
+    for (std::size_t c = 0; c < width; ++c) {
+        const SqlValue& value = row[c];
+        if (value.IsNull())
+            continue;
+        const int col = static_cast<int>(c);
+        switch (level.Columns[c].Type) {
+        case ftFloat: out.SetFloat(col, value.AsDouble()); break;
+        case ftInteger: out.SetInt(col, static_cast<int>(value.AsInt())); break;
+        case ftBlob:
+            if (value.Type() == SqlType::Blob) {
+                const SqlBlob& b = value.AsBlob();
+                out.SetText(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+            } else {
+                out.SetText(col, value.AsText());
+            }
+            break;
+        default: {
+            std::string text = value.AsText();
+            if (IsAscii(text))
+                out.SetText(col, text);
+            else
+                out.SetText(col, Utf8ToAnsi(text, codePage).view());
+            break;
+        }
+        }
+    }
+    out.EndRow();
+}
+
+// Adds rows of level to out, row i under master row masters[i] of the level
+// above (-1 for none), then reads their nested rows.
+void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlResult& rows,
+    const std::vector<int>& masters, int codePage)
+{
+    const int base = out.RowCount();
+    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
+        AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage);
+    if (!level.Child || rows.Rows.empty())
+        return;
+
+    const ProviderLevel& child = *level.Child;
+    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
+    std::string on;
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
+    std::string tuple = "(";
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        tuple += k ? ", ?" : "?";
+    tuple += ")";
+
+    std::unordered_map<std::string, int> parentOf;
+    parentOf.reserve(rows.Rows.size());
+    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
+        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), base + static_cast<int>(i));
+
+    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
+        std::string values;
+        SqlParams params = child.SelectParams();
+        for (std::size_t i = first; i < last; ++i) {
+            values += (i > first ? ", " : "") + tuple;
+            for (int c : parentKey)
+                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
+        }
+        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
+            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
+        if (db.Dialect() != SqlDialect::SQLite)
+            sql += " ORDER BY " + child.KeyOrder();
+        SqlResult nested = db.Query(sql, params);
+        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
+        std::vector<int> nestedMasters(nested.Rows.size(), -1);
+        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
+            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
+            if (it != parentOf.end())
+                nestedMasters[n] = it->second;
+        }
+        AddPacketRows(db, out.Nested(), child, nested, nestedMasters, codePage);
+    }
+}
+
+} // namespace
+
+Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage)
+{
+    TPacketBuilder builder(level.PacketColumns());
+    AddPacketRows(db, builder.Top(), level, rows, {}, codePage);
+    return builder.Finish();
+}
+
 } // namespace appserver

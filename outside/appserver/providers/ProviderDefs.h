@@ -131,5 +131,7 @@ std::string SelectStatement(const ProviderLevel& level, const std::string& where
 // The packet rows of a query on level (as SelectStatement built it), each
 // with its nested rows read from the database.
 std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
+// The same rows as one encoded data packet, written record by record.
+Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
 
 } // namespace appserver

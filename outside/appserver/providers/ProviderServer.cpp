@@ -195,28 +195,32 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     if ((options & grReset) || !p.Open)
         Reset(p);
     Storage& db = *m_session->Db;
-    TDataPacket packet;
-    packet.Columns = p.Levels->PacketColumns();
     int n = count;
     if (m_session->TopRow > 0 && p.What != Kind::Schemes) {
         int left = std::max(0, m_session->TopRow - p.Offset);
         n = count < 0 ? left : std::min(count, left);
     }
+    Variant encoded;
+    std::size_t rows = 0;
     if (n != 0) {
         CompiledSql where = Where(p);
         SqlParams params = p.Levels->SelectParams();
         params.insert(params.end(), where.Params.begin(), where.Params.end());
         params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
         SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
-        packet.Rows = BuildPacketRows(db, *p.Levels, r, m_session->CodePage);
+        rows = r.Rows.size();
+        encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
+    } else {
+        TDataPacket packet;
+        packet.Columns = p.Levels->PacketColumns();
+        encoded = EncodePacket(packet);
     }
-    Variant encoded = EncodePacket(packet);
-    const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(encoded, 1) - VarArrayLowBound(encoded, 1) + 1);
+    const std::size_t size = encoded.Bytes().size();
     if (size > m_session->MaxPacketBytes)
-        Refuse("The " + std::to_string(packet.Rows.size()) + " rows asked for take " + std::to_string(size >> 20) +
+        Refuse("The " + std::to_string(rows) + " rows asked for take " + std::to_string(size >> 20) +
             " MB, more than one packet carries; ask for fewer rows at a time");
-    p.Offset += static_cast<int>(packet.Rows.size());
-    recsOut = static_cast<int>(packet.Rows.size());
+    p.Offset += static_cast<int>(rows);
+    recsOut = static_cast<int>(rows);
     return encoded;
 }
 

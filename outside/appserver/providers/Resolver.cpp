@@ -41,6 +41,10 @@ struct LevelMap {
     // Per delta column: the stored column it writes, or nullptr (computed,
     // unknown or nested columns are never written).
     std::vector<const ColumnDef*> Stored;
+    // The server's stamp of each delta column (None where nothing is
+    // stored) and of each column of the table, worked out once per apply.
+    std::vector<Audit> StoredAudit;
+    std::vector<Audit> TableAudit;
     // Delta index of each primary-key column, and of each column holding
     // the parent's key; kSessionCompany for COMPANY.
     std::vector<int> Key;
@@ -68,7 +72,10 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
         if (c.DataType != ftDataSet && at >= 0 && level.Columns[static_cast<std::size_t>(at)].Stored)
             def = level.Table->FindColumn(c.Name.view());
         m->Stored.push_back(def);
+        m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
     }
+    for (const ColumnDef& c : level.Table->Columns)
+        m->TableAudit.push_back(AuditKind(c.Name));
     for (const std::string& k : level.Table->PrimaryKey) {
         // The company of a row is the session's, whatever the delta says.
         if (SameText(k, "COMPANY")) {
@@ -201,6 +208,7 @@ public:
         if (m_s.AutoNumber)
             Number(*map, delta.Rows);
         Rows(*map, delta.Rows, nullptr);
+        Flush();
         if (!m_stop)
             CheckSizes(*map);
         m_result.Committed = !m_stop;
@@ -303,6 +311,11 @@ private:
             };
             const std::vector<TPacketRow>* nested =
                 m.Child && m.NestedList < static_cast<int>(row.Nested.size()) ? &row.Nested[m.NestedList] : nullptr;
+            // Whatever else this row does comes after the new rows waiting
+            // before it.
+            const bool batched = Batchable(row, nested, parentKey);
+            if (!batched)
+                Flush();
             if (m_stop) {
                 skipNested();
                 continue;
@@ -327,8 +340,9 @@ private:
             // A row that only carries changed rows below it is saved all the
             // same: its FLAG counts the save of the whole, so two writers of
             // one document never both succeed.
-            const bool ok = row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
-                                                                        : Apply(m, row, number, parentKey);
+            const bool ok = batched                                   ? Queue(m, row, number, parentKey)
+                : row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
+                                                              : Apply(m, row, number, parentKey);
             if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
                 m_saved.push_back({&row, number});
             if (!ok || !nested) {
@@ -339,11 +353,108 @@ private:
         }
     }
 
+    // New nested rows with nothing changed below them go to the database
+    // many rows to one INSERT: a statement's preparation costs far more
+    // than the row it stores.
+    static bool Batchable(const TPacketRow& row, const std::vector<TPacketRow>* nested, const SqlParams* parentKey)
+    {
+        return parentKey && row.Status == usInserted && !(nested && HasChanges(*nested));
+    }
+
+    // Checks a new row and puts it with the rows waiting to be inserted;
+    // false when it was refused, or when the rows before it stopped the
+    // apply.
+    bool Queue(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
+    {
+        Refusal refusal = Placed(m, row, parentKey);
+        if (refusal.Code == 0)
+            refusal = Fits(m, row);
+        std::string columns;
+        SqlParams params;
+        if (refusal.Code == 0)
+            InsertValues(m, row, columns, params);
+        if (refusal.Code != 0 || &m != m_pendingMap || columns != m_pendingColumns ||
+            m_pendingParams.size() + params.size() > kMaxBatchValues)
+            Flush();
+        if (m_stop)
+            return false;
+        if (refusal.Code != 0) {
+            Refuse(m, row, number, refusal);
+            return false;
+        }
+        m_pendingMap = &m;
+        m_pendingColumns = std::move(columns);
+        m_pendingParams.insert(m_pendingParams.end(), std::make_move_iterator(params.begin()),
+            std::make_move_iterator(params.end()));
+        m_pending.push_back({&row, number});
+        return true;
+    }
+
+    // Inserts the waiting rows. When the database refuses them, none is
+    // kept and they go again one by one, so that each refusal names its own
+    // row as it would have without the batch.
+    void Flush()
+    {
+        if (m_pending.empty())
+            return;
+        const LevelMap& m = *m_pendingMap;
+        std::vector<std::pair<const TPacketRow*, int>> rows = std::move(m_pending);
+        SqlParams params = std::move(m_pendingParams);
+        m_pending.clear();
+        m_pendingParams.clear();
+        m_pendingMap = nullptr;
+        if (rows.size() > 1) {
+            const std::size_t width = params.size() / rows.size();
+            std::string tuple = "(";
+            for (std::size_t i = 0; i < width; ++i)
+                tuple += i ? ", ?" : "?";
+            tuple += ")";
+            std::string sql = "INSERT INTO " + m.Level->Table->Name + " (" + m_pendingColumns + ") VALUES ";
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                sql += (r ? ", " : "") + tuple;
+            // A failed statement spoils a PostgreSQL transaction unless a
+            // savepoint takes it back.
+            const bool savepoint = m_db.Dialect() == SqlDialect::PostgreSQL;
+            if (savepoint)
+                m_db.Execute("SAVEPOINT kw_apply_batch");
+            try {
+                m_db.Execute(sql, params);
+                if (savepoint)
+                    m_db.Execute("RELEASE SAVEPOINT kw_apply_batch");
+                return;
+            } catch (const EStorageError&) {
+                if (savepoint) {
+                    m_db.Execute("ROLLBACK TO SAVEPOINT kw_apply_batch");
+                    m_db.Execute("RELEASE SAVEPOINT kw_apply_batch");
+                }
+            }
+        }
+        for (const auto& [row, number] : rows) {
+            if (m_stop)
+                break;
+            if (m_savepoints)
+                m_db.Execute("SAVEPOINT kw_apply_row");
+            Refusal refusal;
+            try {
+                refusal = Insert(m, *row);
+            } catch (const EStorageError& e) {
+                refusal = {StorageRefusal(e), 2, true};
+            }
+            if (m_savepoints)
+                m_db.Execute(refusal.Db ? "ROLLBACK TO SAVEPOINT kw_apply_row" : "RELEASE SAVEPOINT kw_apply_row");
+            if (refusal.Code != 0)
+                Refuse(m, *row, number, refusal);
+        }
+    }
+
     // Applies one row; false when it was refused.
     bool Apply(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
         if (row.Status == usUnmodified)
             return true;
+        Flush();
+        if (m_stop)
+            return false;
         if (m_savepoints)
             m_db.Execute("SAVEPOINT kw_apply_row");
         Refusal refusal = Placed(m, row, parentKey);
@@ -504,6 +615,9 @@ private:
     // still match.
     bool Carry(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
+        Flush();
+        if (m_stop)
+            return false;
         Refusal refusal = Placed(m, row, parentKey);
         if (refusal.Code == 0) {
             SqlParams params;
@@ -527,11 +641,13 @@ private:
     std::string Stamps(const LevelMap& m, SqlParams& params) const
     {
         std::string set;
-        for (const ColumnDef& c : m.Level->Table->Columns) {
-            if (AuditKind(c.Name) == Audit::OnUpdate) {
+        const auto& columns = m.Level->Table->Columns;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ColumnDef& c = columns[i];
+            if (m.TableAudit[i] == Audit::OnUpdate) {
                 set += (set.empty() ? "" : ", ") + c.Name + " = ?";
                 params.push_back(SameText(c.Name, "MODIFIER") ? m_s.UserID : m_today);
-            } else if (AuditKind(c.Name) == Audit::Flag) {
+            } else if (m.TableAudit[i] == Audit::Flag) {
                 set += (set.empty() ? "" : ", ") + c.Name + " = " + kNextFlagSql;
             }
         }
@@ -540,19 +656,29 @@ private:
 
     Refusal Insert(const LevelMap& m, const TPacketRow& row)
     {
-        const TableDef& t = *m.Level->Table;
         std::string columns, marks;
         SqlParams params;
+        InsertValues(m, row, columns, params);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            marks += i ? ", ?" : "?";
+        m_db.Execute("INSERT INTO " + m.Level->Table->Name + " (" + columns + ") VALUES (" + marks + ")", params);
+        return {};
+    }
+
+    // The columns a new row stores, and their values.
+    void InsertValues(const LevelMap& m, const TPacketRow& row, std::string& columns, SqlParams& params) const
+    {
+        const TableDef& t = *m.Level->Table;
+        params.reserve(m.Stored.size() + t.Columns.size());
         auto add = [&](const std::string& name, SqlValue v) {
             columns += (columns.empty() ? "" : ", ") + name;
-            marks += marks.empty() ? "?" : ", ?";
             params.push_back(std::move(v));
         };
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) != Audit::None)
+            if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
             SqlValue v = Value(m, row.Values, static_cast<int>(i));
             // A new document is stored unconfirmed, whatever the delta says:
@@ -562,8 +688,9 @@ private:
             if (!v.IsNull())
                 add(def->Name, std::move(v));
         }
-        for (const ColumnDef& c : t.Columns) {
-            switch (AuditKind(c.Name)) {
+        for (std::size_t i = 0; i < t.Columns.size(); ++i) {
+            const ColumnDef& c = t.Columns[i];
+            switch (m.TableAudit[i]) {
             case Audit::OnInsert: add(c.Name, InsertStamp(c.Name)); break;
             case Audit::OnUpdate: add(c.Name, ""); break;
             // A new record is stored as saved once.
@@ -571,8 +698,6 @@ private:
             default: break;
             }
         }
-        m_db.Execute("INSERT INTO " + t.Name + " (" + columns + ") VALUES (" + marks + ")", params);
-        return {};
     }
 
     Refusal Update(const LevelMap& m, const TPacketRow& row)
@@ -584,7 +709,7 @@ private:
         // stores the next save count.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
-            if (!def || AuditKind(def->Name) != Audit::None)
+            if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
             if (i < row.Values.size() && i < row.OldValues.size() && Same(row.Values[i], row.OldValues[i]))
                 continue;
@@ -625,11 +750,7 @@ private:
             SqlParams params = level.SelectParams();
             SqlParams key = KeyOf(m, NewValues(*row));
             params.insert(params.end(), key.begin(), key.end());
-            TDataPacket packet;
-            packet.Columns = level.PacketColumns();
-            packet.Rows = BuildPacketRows(m_db, level, m_db.Query(sql, params), m_s.CodePage);
-            Variant bytes = EncodePacket(packet);
-            const std::size_t size = static_cast<std::size_t>(VarArrayHighBound(bytes, 1) - VarArrayLowBound(bytes, 1) + 1);
+            const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
             if (size > kMaxDocumentPacketBytes) {
                 Refuse(m, *row, number,
                     {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
@@ -732,6 +853,14 @@ private:
     bool m_stop = false;
     // The last number Number gave.
     std::string m_number;
+    // New rows checked and waiting for one INSERT of them all: the level,
+    // its column list, every row's values one after another, and the rows
+    // with their numbers in the delta.
+    static constexpr std::size_t kMaxBatchValues = 999;
+    const LevelMap* m_pendingMap = nullptr;
+    std::string m_pendingColumns;
+    SqlParams m_pendingParams;
+    std::vector<std::pair<const TPacketRow*, int>> m_pending;
     // The heads saved, with their numbers in the delta, for CheckSizes.
     std::vector<std::pair<const TPacketRow*, int>> m_saved;
 };

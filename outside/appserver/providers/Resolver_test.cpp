@@ -214,6 +214,37 @@ TEST_P(ResolverTest, ARefusedRowWithNoErrorsAllowedLeavesNothingOfThePacket)
     EXPECT_FALSE(f.Db().InTransaction());
 }
 
+// New items go to the database many to a statement; a refused one is still
+// named alone, in delta order, and the others stay.
+TEST_P(ResolverTest, RefusedNewItemsAmongManyAreNamedOneByOneInOrder)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    auto rows = NewDocument(b, 200);
+    auto& items = rows[0].Nested[0];
+    DeltaBuilder::Set(items[30], b.Body(), "TB013", Null()); // another column list
+    DeltaBuilder::Set(items[60], b.Body(), "TB004", VarToStr(items[59].Values[5])); // the key of the one before
+    DeltaBuilder::Set(items[120], b.Body(), "TB012", AnsiString(std::string(256, 'x'))); // too long
+    const Variant delta = b.Encode(rows);
+
+    Applied a = Apply(*s, delta, 1); // the second refusal is one too many
+    ASSERT_EQ(a.Errors, 2);
+    EXPECT_FALSE(a.Result.Committed);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "0");
+
+    a = Apply(*s, delta, -1);
+    ASSERT_EQ(a.Errors, 2);
+    EXPECT_TRUE(a.Result.Committed);
+    EXPECT_EQ(a.Result.Errors[0].Row, 61); // after the head
+    EXPECT_EQ(a.Result.Errors[0].ErrorCode, 2);
+    EXPECT_EQ(a.Result.Errors[1].Row, 121);
+    EXPECT_EQ(a.Result.Errors[1].ErrorCode, 4);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "198");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND TB013 IS NULL"), "1");
+    EXPECT_FALSE(f.Db().InTransaction());
+}
+
 TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <thread>
 
 namespace appserver {
 
@@ -87,21 +88,56 @@ void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 } // namespace
 
+namespace {
+
+// SQLite counts the memory it uses under one lock for the whole process,
+// which every allocation of every connection takes: with the daemon's
+// sessions reading side by side, they queue on it. Nothing here reads the
+// count, so it is switched off before the library starts.
+void StartSqlite()
+{
+    static const bool started = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused once the library has started: it then keeps counting
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)started;
+}
+
+} // namespace
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int busyTimeoutMs)
 {
+    StartSqlite();
     std::unique_ptr<SqliteStorage> s(new SqliteStorage());
     s->m_path = path;
     int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK)
         s->FailFromDb("Cannot open database \"" + path + "\"");
     sqlite3_extended_result_codes(s->m_db, 1);
-    sqlite3_busy_timeout(s->m_db, busyTimeoutMs);
+    s->m_busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_handler(s->m_db, &SqliteStorage::WaitWhileBusy, s.get());
     sqlite3_create_function(s->m_db, "rpad", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     sqlite3_create_function(s->m_db, "rpad", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     if (path != ":memory:" && !path.empty())
         s->ExecuteScript("PRAGMA journal_mode=WAL");
     s->ExecuteScript("PRAGMA foreign_keys=ON");
     return s;
+}
+
+// A connection that finds the database locked tries again every
+// millisecond until its timeout: the lock is mostly held for a few
+// milliseconds, and SQLite's own waits, which grow to 100 ms, would keep a
+// session waiting long after it was free.
+int SqliteStorage::WaitWhileBusy(void* self, int attempts)
+{
+    auto* s = static_cast<SqliteStorage*>(self);
+    using Clock = std::chrono::steady_clock;
+    if (attempts == 0)
+        s->m_busySince = Clock::now();
+    if (Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
 }
 
 SqliteStorage::~SqliteStorage()

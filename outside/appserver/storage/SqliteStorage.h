@@ -10,6 +10,8 @@
 
 #include "outside/appserver/storage/Storage.h"
 
+#include <chrono>
+
 struct sqlite3;
 
 namespace appserver {
@@ -32,9 +34,12 @@ private:
     SqliteStorage() = default;
     SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes);
     [[noreturn]] void FailFromDb(const std::string& context);
+    static int WaitWhileBusy(void* self, int attempts);
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    int m_busyTimeoutMs = 5000;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 } // namespace appserver

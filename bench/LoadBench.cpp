@@ -1,0 +1,381 @@
+// The daemon under load: 50 clients on loopback, each over its own socket
+// connection and session, opening documents and saving them for a bounded
+// time (a few seconds; --load_seconds=N changes it), with a user's pause
+// between one step and the next. Every client edits the head of documents
+// drawn from a small shared set, so two users often change one document at
+// once, and adds documents of its own.
+//
+// Afterwards it checks that nothing was lost or duplicated: every added
+// document is stored once with all its items, and each edited document's
+// save count (FLAG) grew by exactly the saves that succeeded. The only
+// error allowed is the one two users editing one document must get: the
+// second save of a document changed since it was read is refused as
+// changed by another user (error code 1), for its client to reconcile.
+//
+// Counters: open_alone_ms (the median open of one document with no other
+// client), open_p99_ms (the 99th percentile of the opens under load, each
+// session having opened one document before),
+// open_p99_x (their ratio; target at most 5), and the numbers of opens,
+// saves, conflicts, added documents and failures (target 0).
+
+#include "bench/Ratio.h"
+
+#include "outside/appserver/Daemon.h"
+#include "outside/appserver/Session.h"
+#include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/SqliteStorage.h"
+
+#include "platform/db/Packet.h"
+#include "platform/db/SocketConnection.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using namespace appserver;
+
+namespace {
+
+constexpr int kClients = 50, kDocuments = 200, kItems = 20, kDefects = 3, kShared = 40, kNewItems = 5;
+// The pause of a user between one open and save and the next: on average
+// this many milliseconds.
+constexpr unsigned kThinkMs = 100;
+double g_seconds = 5;
+
+std::string Number(const char* prefix, int n, int width)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%0*d", prefix, width, n);
+    return buf;
+}
+
+std::string DocumentNo(int d) { return Number("L", d, 7); }
+
+// A database file of the schema, the demo data and kDocuments documents.
+struct World {
+    std::filesystem::path Folder;
+    std::string Path;
+    std::string Password;
+
+    World()
+    {
+        char tmpl[] = "/tmp/kw-loadbench-XXXXXX";
+        if (!mkdtemp(tmpl))
+            throw Exception("no folder for the benchmark's database");
+        Folder = tmpl;
+        Path = (Folder / "load.db").string();
+        std::unique_ptr<Storage> db = OpenOrCreate(Path, DemoOptions{1000});
+        EnsureSessionTable(*db);
+        for (const DemoAccount& a : DemoAccounts())
+            if (a.UserID == "admin")
+                Password = a.Password;
+        TransactionGuard tx(*db);
+        const std::string head = "INSERT INTO QMSTA (TA001, TA002, TA003, TAC04, TA026, TA004, TA006, TA011, TA014, TA015, "
+                                 "COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG) VALUES "
+                                 "('3401', ?, '0001', '0001', '0001', '20240501', 'E001', '2', 'N', 'load', ?, 'admin', "
+                                 "'G01', '20240501', '', '', 1)";
+        const std::string item = "INSERT INTO QMSTB (TB001, TB002, TB003, TBC01, TB014, TB004, TB005, TB015, COMPANY, CREATOR, "
+                                 "USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG) VALUES ('3401', ?, '0001', '0001', "
+                                 "'0001', ?, 13, '1', ?, 'admin', 'G01', '20240501', '', '', 1)";
+        const std::string defect = "INSERT INTO QMSTC (TC001, TC002, TC003, TCC01, TC008, TC004, TC005, TC006, COMPANY, "
+                                   "CREATOR, USR_GROUP, CREATE_DATE, MODIFIER, MODI_DATE, FLAG) VALUES ('3401', ?, '0001', "
+                                   "'0001', '0001', ?, ?, 1, ?, 'admin', 'G01', '20240501', '', '', 1)";
+        for (int d = 0; d < kDocuments; ++d) {
+            const std::string no = DocumentNo(d);
+            db->Execute(head, {no, kDemoCompany});
+            for (int i = 0; i < kItems; ++i) {
+                const std::string code = Number("Q", i, 3);
+                db->Execute(item, {no, code, kDemoCompany});
+                for (int k = 1; k <= kDefects; ++k)
+                    db->Execute(defect, {no, code, Number("D", k, 2), kDemoCompany});
+            }
+        }
+        tx.Commit();
+    }
+    ~World()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+    std::shared_ptr<Storage> Open() const { return std::shared_ptr<Storage>(SqliteStorage::Open(Path)); }
+};
+
+int Col(const std::vector<TPacketColumn>& columns, const char* name)
+{
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Name == name)
+            return static_cast<int>(i);
+    throw Exception(AnsiString("no column ") + name);
+}
+
+// One user: a socket connection to the daemon and a session of its own.
+class Client {
+public:
+    Client(int port, const std::string& token)
+    {
+        m_connection = New<TSocketConnection>(nullptr);
+        m_connection->SetAddress("127.0.0.1");
+        m_connection->SetPort(port);
+        m_connection->SetSessionToken(token);
+        m_connection->Open();
+        if (m_connection->AppServer().OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"}))
+                .AsInteger() != 0)
+            throw Exception("the session was refused");
+    }
+    ~Client() { m_connection->Free(); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // The document with its items and defects, as the client reads it.
+    TDataPacket Open(const std::string& no)
+    {
+        IAppServer& s = *m_connection->GetServer();
+        s.AS_DataRequest("pvdMain", VarArrayOf({WideString::FromUtf8("QMSTA.TA002 = '" + no + "'"), ""}));
+        int recs = 0;
+        Variant params, owner;
+        return DecodePacket(s.AS_GetRecords("pvdMain", -1, recs, grMetaData | grReset, WideString(), params, owner));
+    }
+
+    // Sends a delta; the refused rows' error codes.
+    std::vector<int> Apply(const TDataPacket& delta)
+    {
+        int errors = 0;
+        Variant owner;
+        Variant r = m_connection->GetServer()->AS_ApplyUpdates("pvdMain", EncodePacket(delta), -1, errors, owner);
+        std::vector<int> codes;
+        if (!r.IsNull())
+            for (const TPacketError& e : DecodeApplyResult(r).Errors)
+                codes.push_back(e.ErrorCode);
+        return codes;
+    }
+
+private:
+    TSocketConnection* m_connection = nullptr;
+};
+
+// The delta of a client that changed the head's remark.
+TDataPacket EditHead(const TDataPacket& read, const std::string& remark)
+{
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = read.Columns;
+    TPacketRow row;
+    row.Status = usModified;
+    row.OldValues = read.Rows.at(0).Values;
+    row.Values = row.OldValues;
+    row.Values[static_cast<std::size_t>(Col(d.Columns, "TA015"))] = AnsiString(remark);
+    row.Nested.resize(read.Rows[0].Nested.size());
+    d.Rows.push_back(std::move(row));
+    return d;
+}
+
+// The delta of a client that added a copy of read as document no, with
+// kNewItems items.
+TDataPacket AddCopy(const TDataPacket& read, const std::string& no)
+{
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = read.Columns;
+    const auto& bodyColumns = d.Columns[static_cast<std::size_t>(Col(d.Columns, "qryBody"))].Children;
+    TPacketRow head;
+    head.Status = usInserted;
+    head.Values = read.Rows.at(0).Values;
+    head.Values[static_cast<std::size_t>(Col(d.Columns, "TA002"))] = AnsiString(no);
+    head.Nested.resize(read.Rows[0].Nested.size());
+    for (int i = 0; i < kNewItems; ++i) {
+        TPacketRow item;
+        item.Status = usInserted;
+        item.Values = read.Rows[0].Nested.at(0).at(static_cast<std::size_t>(i)).Values;
+        item.Values[static_cast<std::size_t>(Col(bodyColumns, "TB002"))] = AnsiString(no);
+        item.Nested.resize(1);
+        head.Nested[0].push_back(std::move(item));
+    }
+    d.Rows.push_back(std::move(head));
+    return d;
+}
+
+struct Tally {
+    std::mutex Lock;
+    std::vector<double> Opens;
+    std::map<int, int> Saves; // per shared document, the saves that succeeded
+    std::vector<std::string> Added;
+    int Conflicts = 0;
+    std::vector<std::string> Failures;
+};
+
+void Work(Client& client, int id, std::atomic<bool>& stop, Tally& tally)
+{
+    std::mt19937 random(static_cast<unsigned>(id) * 7919u + 1);
+    std::vector<double> opens;
+    std::map<int, int> saves;
+    std::vector<std::string> added;
+    int conflicts = 0, round = 0;
+    std::vector<std::string> failures;
+    // Users do not all start at the same instant.
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % (2 * kThinkMs)));
+    while (!stop) {
+        try {
+            const int d = static_cast<int>(random() % kShared);
+            TDataPacket read;
+            opens.push_back(bench::Seconds([&] { read = client.Open(DocumentNo(d)); }));
+            if (read.Rows.size() != 1 || read.Rows[0].Nested.at(0).size() != kItems)
+                throw Exception("document " + DocumentNo(d) + " came incomplete");
+            std::vector<int> codes = client.Apply(EditHead(read, "c" + std::to_string(id) + "-" + std::to_string(round)));
+            if (codes.empty())
+                ++saves[d];
+            else if (codes == std::vector<int>{1})
+                ++conflicts;
+            else
+                throw Exception("the edit of " + DocumentNo(d) + " was refused with code " + std::to_string(codes[0]));
+            if (round % 4 == 0) {
+                const std::string no = "N" + Number("", id, 2) + Number("", round, 4);
+                codes = client.Apply(AddCopy(read, no));
+                if (!codes.empty())
+                    throw Exception("the new document " + no + " was refused with code " + std::to_string(codes[0]));
+                added.push_back(no);
+            }
+        } catch (const Exception& e) {
+            failures.push_back(e.Message().str());
+        }
+        ++round;
+        // A user reads what came before the next step.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kThinkMs / 2 + random() % kThinkMs));
+    }
+    std::lock_guard<std::mutex> hold(tally.Lock);
+    tally.Opens.insert(tally.Opens.end(), opens.begin(), opens.end());
+    for (auto [d, n] : saves)
+        tally.Saves[d] += n;
+    tally.Added.insert(tally.Added.end(), added.begin(), added.end());
+    tally.Conflicts += conflicts;
+    tally.Failures.insert(tally.Failures.end(), failures.begin(), failures.end());
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    std::size_t at = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(at, v.size() - 1)];
+}
+
+void Load(benchmark::State& state)
+{
+    World world;
+    DaemonOptions options;
+    options.Port = 0;
+    options.MaxConnections = kClients + 8;
+    Daemon daemon(options, [&] { return world.Open(); });
+    daemon.Start();
+    std::vector<std::unique_ptr<Client>> clients;
+    {
+        auto db = world.Open();
+        SessionTokens tokens(*db);
+        for (int c = 0; c < kClients; ++c)
+            clients.push_back(std::make_unique<Client>(daemon.Port(), tokens.Login("admin", world.Password, kDemoCompany)));
+    }
+    std::vector<std::int64_t> flagsBefore(kShared);
+    auto flagOf = [&](Storage& db, int d) {
+        return db.Query("SELECT FLAG FROM QMSTA WHERE TA002 = ?", {DocumentNo(d)}).Rows.at(0).at(0).AsInt();
+    };
+    {
+        auto db = world.Open();
+        for (int d = 0; d < kShared; ++d)
+            flagsBefore[static_cast<std::size_t>(d)] = flagOf(*db, d);
+    }
+
+    // A session's first statements read the schema into its connection:
+    // each client opens a document once before the clock runs, as a user
+    // who has been at work for a while would have.
+    for (auto& c : clients)
+        c->Open(DocumentNo(kShared));
+
+    for (auto _ : state) {
+        // The open alone: one client, nobody else.
+        std::vector<double> alone;
+        for (int i = 0; i < 30; ++i)
+            alone.push_back(bench::Seconds([&] { clients[0]->Open(DocumentNo(kShared + i)); }));
+
+        Tally tally;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kClients; ++c)
+            threads.emplace_back([&, c] { Work(*clients[static_cast<std::size_t>(c)], c, stop, tally); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(g_seconds));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+
+        // Nothing lost, nothing twice.
+        auto db = world.Open();
+        int lost = 0;
+        for (int d = 0; d < kShared; ++d) {
+            std::int64_t grew = flagOf(*db, d) - flagsBefore[static_cast<std::size_t>(d)];
+            if (grew != tally.Saves[d]) {
+                ++lost;
+                std::fprintf(stderr, "document %s: %d saves, FLAG grew by %lld\n", DocumentNo(d).c_str(), tally.Saves[d],
+                    static_cast<long long>(grew));
+            }
+            flagsBefore[static_cast<std::size_t>(d)] += grew;
+        }
+        for (const std::string& no : tally.Added) {
+            std::int64_t heads = db->Query("SELECT COUNT(*) FROM QMSTA WHERE TA002 = ?", {no}).Rows[0][0].AsInt();
+            std::int64_t items = db->Query("SELECT COUNT(*) FROM QMSTB WHERE TB002 = ?", {no}).Rows[0][0].AsInt();
+            if (heads != 1 || items != kNewItems) {
+                ++lost;
+                std::fprintf(stderr, "document %s: %lld heads, %lld items\n", no.c_str(), static_cast<long long>(heads),
+                    static_cast<long long>(items));
+            }
+        }
+        std::int64_t stored = db->Query("SELECT COUNT(*) FROM QMSTA WHERE TA002 LIKE 'N%'").Rows[0][0].AsInt();
+        if (stored != static_cast<std::int64_t>(tally.Added.size()))
+            ++lost;
+        for (const std::string& f : tally.Failures)
+            std::fprintf(stderr, "failure: %s\n", f.c_str());
+
+        int saves = 0;
+        for (auto [d, n] : tally.Saves)
+            saves += n;
+        const double aloneMs = bench::Median(alone) * 1e3, p99Ms = Percentile(tally.Opens, 0.99) * 1e3;
+        state.counters["clients"] = kClients;
+        state.counters["opens"] = static_cast<double>(tally.Opens.size());
+        state.counters["saves"] = saves;
+        state.counters["conflicts"] = tally.Conflicts;
+        state.counters["added"] = static_cast<double>(tally.Added.size());
+        state.counters["lost_or_twice"] = lost;
+        state.counters["failures"] = static_cast<double>(tally.Failures.size());
+        state.counters["open_alone_ms"] = aloneMs;
+        state.counters["open_median_ms"] = Percentile(tally.Opens, 0.5) * 1e3;
+        state.counters["open_p90_ms"] = Percentile(tally.Opens, 0.90) * 1e3;
+        state.counters["open_p99_ms"] = p99Ms;
+        state.counters["open_p99_x"] = aloneMs > 0 ? p99Ms / aloneMs : 0;
+        if (lost != 0 || !tally.Failures.empty())
+            state.SkipWithError("documents were lost or doubled, or a save failed");
+    }
+    clients.clear();
+    daemon.Stop();
+}
+
+} // namespace
+
+BENCHMARK(Load)->Name("Load/50Clients")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--load_seconds=", 15) == 0)
+            g_seconds = std::atof(argv[i] + 15);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
