@@ -88,7 +88,7 @@ protected:
 
 // The colour of the retained-sample warehouse and location edits while they
 // are required: RGB(255,255,175).
-inline constexpr TColor kRequiredPlaceColor = 0x00AFFFFF;
+inline constexpr TColor kRequiredPlaceColor = RGB(255, 255, 175);
 
 // The text Value as a quoted literal of a "SimpleSQL" query: in single
 // quotes, each single quote doubled. Every value this program puts into a
@@ -217,6 +217,23 @@ private:
     Variant SimpleSQL(const AnsiString& Query, const AnsiString& Columns);
     // The server's named function Name over Params; raises on failure.
     Variant Counter(const AnsiString& Name, const Variant& Params);
+    // The package twin of a quantity (or, Backwards, the quantity of a
+    // package field) by the item's conversion.
+    void ConvertToPackages(TField* Sender, const char* Twin, bool Backwards = false);
+    // The view's colour of the retained-sample warehouse and location.
+    void ColourRetainedPlace(double Retained, double RetainedPackages);
+    // Value in the quantity display of the head's computed texts.
+    void ShowQuantityText(TField* Sender, double Value, AnsiString& Text);
+    // The quantity of the arrival line still to inspect, less the batch's
+    // quantity awaiting re-inspection, in the arrival unit, from the head's
+    // current values.
+    double QuantityToInspect();
+    // After a body post or delete: the destroyed quantity from the items
+    // whose samples are destroyed, and the judgement back to accept when
+    // every decisive item passes.
+    void FollowBody();
+    // The judgement of a count item from its RE and defect quantity.
+    void JudgeCountItem(double Rejection, double Defects);
 
     IInspectionFormView* FView = nullptr;
     // Own list for the formula display while the view has none.
@@ -224,7 +241,4 @@ private:
     double FUninspectedQty = 0;
     double FReinspectQty = 0;
     bool FConverting = false;
-    // Set while the module writes rows itself (generation), so that the
-    // after-post rules of each generated row run once, at its post.
-    bool FGenerating = false;
 };

@@ -1,0 +1,443 @@
+// The inspection data module over the demo database, in-process and through
+// the daemon, on SQLite and PostgreSQL, driven through its view by a test
+// form: a new document filled from an arrival line, its items generated
+// from the inspection plans, judged and saved whole; the head's and the
+// items' rules; and the quoting of query values.
+
+#include "inspection/KWAT27CD.h"
+
+#include "framework/HostedStart_test.h"
+#include "framework/SingleCF.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+
+TEST(SqlQuote, QuotesAndDoublesEveryQuote)
+{
+    EXPECT_EQ(SqlQuote("Q006"), "'Q006'");
+    EXPECT_EQ(SqlQuote("O'X"), "'O''X'");
+    EXPECT_EQ(SqlQuote("' or '1'='1"), "''' or ''1''=''1'");
+    EXPECT_EQ(SqlQuote(""), "''");
+}
+
+TEST(InspectionCodes, JudgementOffersReinspectionOnlyWhenAsked)
+{
+    TStringList* items = New<TStringList>();
+    GetInspectionCodeItems("TA011", items);
+    EXPECT_EQ(items->Count(), 3);
+    items->Clear();
+    GetInspectionCodeItems("TA011", items, true);
+    ASSERT_EQ(items->Count(), 4);
+    EXPECT_EQ(items->Strings(3), GB("进行复检") + "\t5");
+    items->Clear();
+    GetInspectionCodeItems("TB015", items);
+    EXPECT_EQ(items->Text(), GB("1.计数") + "\t1\r\n" + GB("2.计量") + "\t2\r\n");
+    items->Free();
+    EXPECT_EQ(DefaultProgramText(8), GB("此到货单已检验完毕"));
+    EXPECT_EQ(DefaultProgramText(15), "");
+}
+
+// The form as far as the data module sees it: it records what the module
+// tells it and answers with what the test sets.
+class TfrmTestInspection : public TfrmSingle, public IInspectionFormView {
+    KW_CLASS(TfrmTestInspection, TfrmSingle)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmTestInspection");
+        DataModule = DataModuleClass().Create(this);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
+    TdmKWAT27* Dm() const { return static_cast<TdmKWAT27*>(DataModule); }
+
+    AnsiString ReinspectMode() override { return Mode; }
+    int BodyTab() override { return Tab; }
+    void SetBodyTypeItems(const AnsiString& Item) override { TypeItem = Item; }
+    void SetResultTypeItems(const AnsiString& Item) override { ResultItem = Item; }
+    void ShowMessagePanel(bool Show) override { Trace += Show ? "panel+;" : "panel-;"; }
+    void EnableRetainedSampleControls(bool Enabled) override { Retained = Enabled ? 1 : 0; }
+    void SetRetainedPlaceColor(TColor Color) override { PlaceColor = Color; }
+    void SetConfirmAfterSave(bool Value) override { ConfirmAfterSave = Value; }
+    void SetPrintAfterSave(bool Value) override { PrintAfterSave = Value; }
+
+    AnsiString Mode = "2";
+    int Tab = 0;
+    AnsiString TypeItem, ResultItem;
+    std::string Trace;
+    int Retained = -1;
+    TColor PlaceColor = 0;
+    bool ConfirmAfterSave = true, PrintAfterSave = true;
+};
+
+class InspectionModuleTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        SetClock([] { return EncodeDate(2024, 1, 20); });
+        center = framework_testing::LoggedInWorkCenter(world, "admin");
+        form = New<TfrmTestInspection>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        foot = dm->cdsFoot;
+        ASSERT_TRUE(foot->Active());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        ResetClock();
+    }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    TField* H(const char* name) { return head->FieldByName(name); }
+    TField* B(const char* name) { return body->FieldByName(name); }
+    // A new document on an arrival line, entered as the user enters it.
+    void NewDocument(const char* type, const char* number, const char* line)
+    {
+        form->FIsKeepOnAdd = false;
+        ASSERT_TRUE(form->DoAdd(true));
+        H("TA001")->SetAsString(type);
+        H("TA002")->SetAsString(number);
+        H("TA003")->SetAsString(line);
+    }
+    // The body row of an inspection item, or False.
+    bool ToItem(const char* code)
+    {
+        body->SetFiltered(false);
+        return body->Locate("TB004", code, {});
+    }
+    // A refused entry: the coded message shown and the old value kept.
+    void ExpectRefused(TField* field, const AnsiString& value, const char* code)
+    {
+        SCOPED_TRACE(field->FieldName().str() + "=" + value.str());
+        const AnsiString before = field->AsString();
+        ScriptedUser().AnswerMessage(mbOK);
+        EXPECT_THROW(field->SetAsString(value), EAbort);
+        ASSERT_FALSE(ScriptedUser().Shown().empty());
+        EXPECT_NE(ScriptedUser().Shown().back().Text.Pos(code), 0) << ScriptedUser().Shown().back().Text.str();
+        EXPECT_EQ(field->AsString(), before);
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmTestInspection* form = nullptr;
+    TdmKWAT27* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+    TClientDataSet* foot = nullptr;
+};
+
+TEST_P(InspectionModuleTest, ThePacketCarriesTheLabelsSizesAndStatesOfItsFields)
+{
+    struct Case {
+        TDataSet* ds;
+        const char* field;
+        int size;
+        const char* label;
+        bool readOnly, visible;
+    } cases[] = {
+        {head, "TA001", 4, "到货单别", false, true}, {head, "TA002", 11, "到货单号", false, true},
+        {head, "TA012", 1, "检验方式", true, true}, {head, "TA027", 80, "判定说明", false, true},
+        {head, "CD005C", 60, "品名", true, true}, {head, "TA036C", 20, "仓库名称", false, true},
+        {head, "TA003C6C", 0, "到货未验量", true, false}, {head, "MB077C", 6, "MB077C", false, false},
+        {body, "TB004", 6, "检验编号", false, true}, {body, "TB022", 255, "计算公式", true, true},
+        {body, "TB014", 4, "TB014", false, false}, {foot, "TC005", 10, "不良原因编号", false, true},
+        {foot, "TC005C", 30, "原因说明", true, true}, {foot, "UDF01", 255, "UDF01", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TField* f = c.ds->FieldByName(c.field);
+        if (c.size) {
+            EXPECT_EQ(f->Size(), c.size);
+        }
+        EXPECT_EQ(f->DisplayLabel(), GB(c.label));
+        EXPECT_EQ(f->ReadOnly(), c.readOnly);
+        EXPECT_EQ(f->Visible(), c.visible);
+    }
+}
+
+// The walk of the issue: arrival line, generated items with their ISO 2859-1
+// plans, judged entries, a defect reason, the save and the document read
+// back.
+TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSavedWhole)
+{
+    NewDocument("3403", "20240002", "0001");
+    EXPECT_EQ(H("TA001C")->AsString(), GB("进口进货单"));
+    EXPECT_FALSE(form->ConfirmAfterSave);
+    EXPECT_EQ(H("TA019")->AsString(), "20240120");
+    EXPECT_EQ(H("TA029")->AsString(), "20240120");
+    EXPECT_EQ(H("CD004C")->AsString(), "P4001");
+    EXPECT_DOUBLE_EQ(H("CD008C")->AsFloat(), 1200);
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 1200);
+    EXPECT_EQ(H("TA012")->AsString(), "1") << "the supplier's method for the item";
+    EXPECT_EQ(H("TAC04")->AsString(), "0001");
+    EXPECT_EQ(H("TA026")->AsString(), "0001");
+    EXPECT_EQ(H("TA035")->AsString(), "PCS");
+    EXPECT_EQ(H("CD0123")->AsString(), "3301-20231206-0001");
+    // The item retains no samples: the quality parameters' warehouse is
+    // taken back and the retained-sample controls are off.
+    EXPECT_EQ(form->Retained, 0);
+    EXPECT_EQ(H("TA036")->AsString(), "");
+    EXPECT_EQ(H("TA037")->AsString(), "");
+
+    dm->GenerateInspectItems();
+    EXPECT_EQ(form->Trace, "panel+;panel-;");
+    ASSERT_EQ(body->RecordCount(), 3);
+    // Lot 1200 at level II: code letter J, 80 samples; AQL 0.65 (MA): Ac 1,
+    // Re 2; AQL 1.5 (MI): Ac 3, Re 4. Q003 is the generic item of every item.
+    struct Item {
+        const char* code;
+        const char* type;
+        double sample, ac, re;
+        const char* decisive;
+    } items[] = {{"Q001", "1", 80, 1, 2, "Y"}, {"Q006", "2", 80, 1, 2, "N"}, {"Q003", "1", 80, 3, 4, "N"}};
+    for (const Item& it : items) {
+        SCOPED_TRACE(it.code);
+        ASSERT_TRUE(ToItem(it.code));
+        EXPECT_EQ(B("TB015")->AsString(), it.type);
+        EXPECT_DOUBLE_EQ(B("TB005")->AsFloat(), it.sample);
+        EXPECT_DOUBLE_EQ(B("TB007")->AsFloat(), it.ac);
+        EXPECT_DOUBLE_EQ(B("TB008")->AsFloat(), it.re);
+        EXPECT_EQ(B("TB010")->AsString(), "Y");
+        EXPECT_EQ(B("TB023")->AsString(), it.decisive);
+        EXPECT_FALSE(B("TB004C")->AsString().IsEmpty());
+    }
+    EXPECT_DOUBLE_EQ(H("TA022")->AsFloat(), 240);
+
+    // A measure on the numeric item: the upper limit 5.05 itself passes.
+    ASSERT_TRUE(ToItem("Q006"));
+    body->Edit();
+    B("TB017")->SetAsFloat(5.06);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    B("TB017")->SetAsFloat(5.05);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Post();
+
+    // Defects on the decisive count item turn it, and the head follows it
+    // back to accept once it passes.
+    H("TA011")->SetAsString("3");
+    EXPECT_EQ(H("TA027")->AsString(), GB("拒收"));
+    ASSERT_TRUE(ToItem("Q001"));
+    body->Edit();
+    B("TB009")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    body->Post();
+    EXPECT_EQ(H("TA011")->AsString(), "3") << "a failing decisive item keeps the rejection";
+    body->Edit();
+    B("TB009")->SetAsFloat(1);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Post();
+    EXPECT_EQ(H("TA011")->AsString(), "2") << "every decisive item passes: accepted again";
+    EXPECT_EQ(H("TA027")->AsString(), GB("允收"));
+    foot->Append();
+    foot->FieldByName("TC005")->SetAsString("D01");
+    EXPECT_EQ(foot->FieldByName("TC005C")->AsString(), GB("划伤"));
+    foot->FieldByName("TC006")->SetAsFloat(1);
+    foot->Post();
+    EXPECT_DOUBLE_EQ(H("TA023")->AsFloat(), 1);
+
+    ASSERT_TRUE(form->DoSave());
+    const std::string where = " WHERE TB001 = '3403' AND TB002 = '20240002' AND TB003 = '0001' AND TBC01 = '0001' AND "
+                              "TB014 = '0001'";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB" + where), 3);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240002' AND TC003 = '0001' AND "
+                   "TCC01 = '0001' AND TC008 = '0001' AND TC004 = 'Q001' AND TC005 = 'D01'"),
+        1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 LIKE '~%'"), 0);
+
+    // Read back in a fresh module: the same document.
+    std::map<std::string, std::string> saved;
+    auto snapshot = [&](std::map<std::string, std::string>& into) {
+        for (const char* f : {"TA001", "TA002", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA019", "TA022",
+                 "TA023", "TA035", "TA036", "TA037"})
+            into[f] = H(f)->AsString().str();
+        body->SetFiltered(false);
+        for (body->First(); !body->Eof(); body->Next()) {
+            const std::string code = B("TB004")->AsString().str();
+            for (const char* f : {"TB005", "TB007", "TB008", "TB009", "TB010", "TB015", "TB017", "TB023"})
+                into[code + "." + f] = B(f)->AsString().str();
+            for (foot->First(); !foot->Eof(); foot->Next())
+                into[code + ".foot"] += foot->FieldByName("TC005")->AsString().str() + "=" +
+                    foot->FieldByName("TC006")->AsString().str() + ";";
+        }
+    };
+    snapshot(saved);
+    form->Free();
+    form = New<TfrmTestInspection>(nullptr);
+    form->SetModulePath("/opt/varnel/libKWAT27C.so");
+    form->Brokers->HostObject = Variant(center);
+    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+    dm = form->Dm();
+    head = dm->cdsMain;
+    body = dm->cdsBody1;
+    foot = dm->cdsFoot;
+    ASSERT_TRUE(head->Locate("TA001;TA002;TA003;TAC04;TA026",
+        VarArrayOf({"3403", "20240002", "0001", "0001", "0001"}), {}));
+    std::map<std::string, std::string> read;
+    snapshot(read);
+    EXPECT_EQ(read, saved);
+    EXPECT_EQ(read["Q001.foot"], "D01=1;");
+}
+
+TEST_P(InspectionModuleTest, RefusedHeadEntriesShowTheirMessageAndKeepTheOldValue)
+{
+    NewDocument("3403", "20240002", "0001");
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"TAC01", "-1", "数值不可为负数"}, {"TA025", "-0.5", "数值不可为负数"}, {"TA008", "-1", "数值不可为负数"},
+        {"TA007", "-1", "数值不可为负数"}, {"TA032", "-1", "数值不可为负数"}, {"TA009", "-1", "数值不可为负数"},
+        {"TAC03", "-1", "数值不可为负数"}, {"TA042", "-1", "数值不可为负数"}, {"TA041", "-1", "数值不可为负数"},
+        {"TA031", "-1", "数值不可为负数"}, {"TA033", "-1", "数值不可为负数"},
+        {"TA019", "20231231", "已结帐"}, {"TA006", "E999", "人员不存在"}, {"TA030", "E003", "人员不存在"},
+        {"TA036", "W99", "仓库不存在"},
+    };
+    for (const Case& c : cases)
+        ExpectRefused(H(c.field), c.value, GB(c.text).str().c_str());
+    // Accepted values run their rules.
+    H("TA006")->SetAsString("E001");
+    EXPECT_EQ(H("TA006C")->AsString(), GB("张三"));
+    H("TA019")->SetAsString("20240118");
+    EXPECT_EQ(H("TA004")->AsString(), "20240118");
+    EXPECT_EQ(H("TA029")->AsString(), "20240118");
+    H("TA036")->SetAsString("W01");
+    EXPECT_EQ(H("TA036C")->AsString(), GB("原料仓"));
+    EXPECT_EQ(H("TA037")->AsString(), "A-02") << "the item's location in that warehouse";
+    ExpectRefused(H("TA037"), "X-9", GB("代码不存在").str().c_str());
+    H("TA037")->SetAsString("**********");
+    EXPECT_EQ(H("TA037")->AsString(), "**********") << "no location chosen yet is not checked";
+    H("TA011")->SetAsString("4");
+    EXPECT_EQ(H("TA027")->AsString(), GB("特采"));
+    // A line that is not to be inspected, and a type the user may not use.
+    ExpectRefused(H("TA003"), "0009", GB("到货单身不存在或无需检验").str().c_str());
+    ExpectRefused(H("TA001"), "3101", GB("到货单别不正确").str().c_str());
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, ANewDocumentTakesNothingOfThePreviousOne)
+{
+    NewDocument("3403", "20240002", "0001");
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 1200);
+    EXPECT_TRUE(form->DoCancel(false));
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 0);
+    EXPECT_DOUBLE_EQ(dm->ReinspectQty(), 0);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
+{
+    NewDocument("3403", "20240003", "0001");
+    EXPECT_EQ(form->Retained, 1) << "first batch of a retaining type and item";
+    EXPECT_EQ(H("TA036")->AsString(), "W09");
+    EXPECT_EQ(H("TA037")->AsString(), "R-01");
+    dm->GenerateInspectItems();
+    ASSERT_TRUE(ToItem("Q002"));
+    EXPECT_EQ(B("TB022")->DisplayText(), GB("长度")) << "the formula [L] with the item's parameter";
+    EXPECT_EQ(B("TB022")->AsString(), "[L]");
+
+    // RE 2 and 1.6 defects judge the same whichever is entered last.
+    ASSERT_TRUE(ToItem("Q001"));
+    body->Edit();
+    B("TB009")->SetAsFloat(1.6);
+    B("TB008")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    B("TB008")->SetAsFloat(3);
+    B("TB009")->SetAsFloat(1.6);
+    B("TB008")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    B("TB009")->SetAsFloat(2);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    ExpectRefused(B("TB009"), "-1", GB("数值不可为负数").str().c_str());
+    // Its samples are destroyed by testing: the head's destroyed quantity.
+    B("TB019")->SetAsString("Y");
+    const double sample = B("TB005")->AsFloat();
+    body->Post();
+    EXPECT_DOUBLE_EQ(H("TA007")->AsFloat(), sample);
+
+    // A measured item without limits passes any value.
+    ASSERT_TRUE(ToItem("Q002"));
+    body->Edit();
+    SetFieldText(B("TB020"), "");
+    SetFieldText(B("TB021"), "");
+    ASSERT_TRUE(B("TB020")->IsNull());
+    B("TB017")->SetAsFloat(123);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Cancel();
+
+    struct Page {
+        int page;
+        const char* filter;
+        const char* shown;
+        const char* hidden;
+        const char* type;
+    } pages[] = {
+        {0, "TB015=1", "TB009", "TB017", "1.计数\t1"},
+        {1, "TB015=2 and TB016=3", "TB017", "TB009", "2.计量\t2"},
+        {2, "TB015=2 and TB016=4", "TB018", "TB017", "2.计量\t2"},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.page);
+        dm->ShowBodyPage(p.page);
+        EXPECT_TRUE(body->Filtered());
+        EXPECT_EQ(body->Filter(), p.filter);
+        EXPECT_TRUE(B(p.shown)->Visible());
+        EXPECT_FALSE(B(p.hidden)->Visible());
+        EXPECT_EQ(form->TypeItem, GB(p.type));
+        for (body->First(); !body->Eof(); body->Next())
+            EXPECT_EQ(B("TB015")->AsString(), p.page == 0 ? "1" : "2");
+    }
+    EXPECT_EQ(form->ResultItem, GB("4.文字型") + "\t4");
+
+    // A second item with a code the document has on another page.
+    dm->ShowBodyPage(1);
+    form->Tab = 1;
+    body->Append();
+    EXPECT_EQ(B("TB015")->AsString(), "2");
+    EXPECT_FALSE(B("TB004")->ReadOnly());
+    ExpectRefused(B("TB004"), "Q001", GB("资料重复").str().c_str());
+    body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionModuleTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+} // namespace
