@@ -1,0 +1,433 @@
+// The nested detail editor over the defect rows of the demo inspection
+// documents, in-process and through the daemon: its binding and the events
+// it takes over, the edit mode, new rows with their keys, placeholders and
+// stamps, the required keys, the keys of the window and its grid, and the
+// key sync of a new document.
+
+#include "framework/QvSimpleBodyCF.h"
+
+#include "framework/DoubleCD.h"
+#include "framework/HostedStart_test.h"
+#include "framework/KnlDouble.h"
+#include "framework/SingleCF.h"
+
+#include "controls/FDBGrid.h"
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+
+// The document's module with the defect rows under the items, as the
+// inspection module has them.
+class TdmBodyDocument : public TdmDouble {
+    KW_CLASS(TdmBodyDocument, TdmDouble)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsFoot = New<TClientDataSet>(this);
+        cdsFoot->SetName("cdsFoot");
+        dsFoot = New<TDataSource>(this);
+        dsFoot->SetName("dsFoot");
+        dsFoot->SetDataSet(cdsFoot);
+        // The module's own handlers, which the editor must keep calling.
+        cdsFoot->BeforePost = MakeEvent<void(TDataSet*)>([this](TDataSet*) { Trace += "module BeforePost;"; });
+        cdsFoot->AfterPost = MakeEvent<void(TDataSet*)>([this](TDataSet*) { Trace += "module AfterPost;"; });
+        cdsFoot->OnNewRecord = MakeEvent<void(TDataSet*)>([this](TDataSet* d) {
+            Trace += "module NewRecord(" + d->FieldByName("TC001")->AsString().str() + ");";
+        });
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        cdsFoot->SetDataSetField(static_cast<TDataSetField*>(cdsBody1->FieldByName("qryFoot")));
+        cdsFoot->Open();
+        return opened;
+    }
+    TClientDataSet* cdsFoot = nullptr;
+    TDataSource* dsFoot = nullptr;
+    std::string Trace;
+};
+
+class TfrmBodyDocument : public TfrmSingle {
+    KW_CLASS(TfrmBodyDocument, TfrmSingle)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmBodyDocument");
+        DataModule = DataModuleClass().Create(this);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmBodyDocument::StaticClass()); }
+    TdmBodyDocument* Dm() const { return static_cast<TdmBodyDocument*>(DataModule); }
+};
+
+// A descendant as the program makes one: its grid shows the module's
+// defect rows before the base creation binds it.
+class TfrmDefectRows : public TfrmSimpleBody {
+    KW_CLASS(TfrmDefectRows, TfrmSimpleBody)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        OnCreate = MakeEvent(this, &TfrmDefectRows::FormCreate);
+    }
+    void FormCreate(TObject* Sender)
+    {
+        auto* document = static_cast<TfrmRadical*>(Owner());
+        if (!LeaveGridUnbound)
+            DBGrid->SetDataSource(static_cast<TDataSource*>(document->DataModule->FindComponent("dsFoot")));
+        TfrmSimpleBody::FormCreate(Sender);
+    }
+    void AfterDetailPost() override { Trace += "AfterDetailPost;"; }
+    static inline bool LeaveGridUnbound = false;
+    std::string Trace;
+};
+
+class SimpleBodyTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        center = framework_testing::LoggedInWorkCenter(world, "admin");
+        doc = New<TfrmBodyDocument>(nullptr);
+        doc->SetModulePath("/opt/varnel/libKWAT27C.so");
+        doc->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(doc->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = doc->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        foot = dm->cdsFoot;
+        ASSERT_FALSE(head->IsEmpty());
+        TfrmDefectRows::LeaveGridUnbound = false;
+        form = CreateSimpleBodyForm<TfrmDefectRows>(doc);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (doc)
+            doc->Free();
+    }
+    // The body row of the demo's first document that has a defect row.
+    void GoToItemWithDefects()
+    {
+        ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+        ASSERT_FALSE(foot->IsEmpty());
+    }
+    // Starts a new document with the current head's keys and a new count.
+    void AddDocument()
+    {
+        AnsiString keys[4];
+        for (int i = 0; i < 4; ++i)
+            keys[i] = head->FieldByName(kHeadKeys[i])->AsString();
+        doc->FIsKeepOnAdd = false;
+        ASSERT_TRUE(doc->DoAdd(true));
+        for (int i = 0; i < 4; ++i)
+            head->FieldByName(kHeadKeys[i])->SetAsString(keys[i]);
+        AnsiString number;
+        doc->GetNewDocNo(number);
+        head->FieldByName("TA026")->SetAsString(number);
+    }
+    void AddItem(const char* note)
+    {
+        body->Append();
+        body->FieldByName("TB012")->SetAsString(note);
+        body->Post();
+    }
+    void AddDefect(const char* reason)
+    {
+        foot->Append();
+        foot->FieldByName("TC005")->SetAsString(reason);
+        foot->Post();
+    }
+    // Shows the editor modally; Act plays the user inside its loop.
+    TModalResult ShowEditor(std::function<void(TfrmDefectRows*)> Act)
+    {
+        ScriptedUser().ActOnForm<TfrmDefectRows>(std::move(Act));
+        return static_cast<TModalResult>(form->ShowModal());
+    }
+    std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
+
+    static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmBodyDocument* doc = nullptr;
+    TfrmDefectRows* form = nullptr;
+    TdmBodyDocument* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+    TClientDataSet* foot = nullptr;
+};
+
+TEST_P(SimpleBodyTest, ItBindsToTheGridsDetailItsMasterAndTheRootWithTheOwnersGateway)
+{
+    EXPECT_EQ(form->Detail(), foot);
+    EXPECT_EQ(form->Master(), body);
+    EXPECT_EQ(form->RootMaster(), head);
+    EXPECT_EQ(form->DataModule, dm);
+    EXPECT_EQ(form->Brokers, doc->Brokers);
+    EXPECT_EQ(form->QvConverter, doc->QvConverter);
+    EXPECT_EQ(form->MasterKeys(), "TB001,TB002,TB003,TBC01,TB014,TB004");
+    EXPECT_EQ(form->DetailKeys(), "TC001,TC002,TC003,TCC01,TC008,TC004,TC005");
+    EXPECT_EQ(form->Caption(), doc->Brokers->GetProgramName() + "[" + doc->Brokers->GetSysValue("QVZ002") + "]");
+    EXPECT_TRUE(form->FCanAdd);
+    EXPECT_FALSE(form->FCanDelete);
+    EXPECT_EQ(form->DetailClone()->Fields().Count(), foot->Fields().Count() - 0) << "the clone has the detail's layout";
+    EXPECT_FALSE(form->btnAdd->Visible());
+    EXPECT_EQ(form->btnRedact->Style(), tbsCheck);
+    EXPECT_EQ(form->miRedact->ShortCut(), ShortCut(VK_F7, {}));
+}
+
+TEST_P(SimpleBodyTest, AGridWithoutDataRaisesAndLeavesNoWindow)
+{
+    TfrmDefectRows::LeaveGridUnbound = true;
+    const int forms = Screen->FormCount();
+    try {
+        CreateSimpleBodyForm<TfrmDefectRows>(doc);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "DBGrid's DataSource or DataSet is nil");
+    }
+    EXPECT_EQ(Screen->FormCount(), forms);
+    TfrmDefectRows::LeaveGridUnbound = false;
+}
+
+TEST_P(SimpleBodyTest, OverABrowsingDocumentTheWindowOnlyShowsTheRowsAndEscCloses)
+{
+    GoToItemWithDefects();
+    const TModalResult result = ShowEditor([&](TfrmDefectRows* f) {
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_TRUE(f->DBGrid->ReadOnly());
+        EXPECT_FALSE(f->btnRedact->Enabled());
+        EXPECT_FALSE(f->miRedact->Enabled());
+        EXPECT_EQ(Panel(0), GB("浏览").str());
+        // Ctrl+Del on the read-only grid does nothing.
+        f->DBGrid->SetFocus();
+        ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
+        EXPECT_FALSE(foot->IsEmpty());
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_FALSE(foot->IsEmpty());
+}
+
+TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonIsRequired)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    dm->Trace.clear();
+    ShowEditor([&](TfrmDefectRows* f) {
+        EXPECT_FALSE(f->EditMode()) << "the item has rows: the mode starts off";
+        EXPECT_TRUE(f->btnRedact->Enabled());
+        ScriptedUser().PressKey(VK_F7);
+        ASSERT_TRUE(f->EditMode());
+        EXPECT_TRUE(f->btnRedact->Down());
+        EXPECT_FALSE(f->DBGrid->ReadOnly());
+        EXPECT_TRUE(f->DBGrid->Options().Contains(dgAlwaysShowEditor));
+
+        ASSERT_TRUE(f->DoAdd(true));
+        ASSERT_EQ(foot->State(), dsInsert);
+        EXPECT_EQ(Panel(0), GB("新增").str());
+        const char* itemKeys[] = {"TB001", "TB002", "TB003", "TBC01", "TB014", "TB004"};
+        const char* rowKeys[] = {"TC001", "TC002", "TC003", "TCC01", "TC008", "TC004"};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(foot->FieldByName(rowKeys[i])->AsString(), body->FieldByName(itemKeys[i])->AsString())
+                << rowKeys[i];
+        EXPECT_EQ(foot->FieldByName("CREATOR")->AsString(), "admin");
+        EXPECT_EQ(foot->FieldByName("FLAG")->AsInteger(), -1);
+        EXPECT_FALSE(foot->FieldByName("TC006")->IsNull()) << "null numbers are filled";
+        EXPECT_EQ(dm->Trace, "module NewRecord(" + body->FieldByName("TB001")->AsString().str() + ");")
+            << "the module's handler runs after the defaults";
+
+        // Without its reason the row is refused, naming the field.
+        dm->Trace.clear();
+        ScriptedUser().AnswerMessage(mbOK, foot->FieldByName("TC005")->DisplayLabel());
+        EXPECT_THROW(foot->Post(), EAbort);
+        EXPECT_EQ(foot->State(), dsInsert);
+        EXPECT_EQ(dm->Trace, "") << "a refused post goes no further";
+        foot->FieldByName("TC005")->SetAsString("D02");
+        foot->Post();
+        EXPECT_EQ(dm->Trace, "module BeforePost;module AfterPost;");
+        EXPECT_EQ(f->Trace, "AfterDetailPost;") << "the item is being edited";
+
+        // An edited row is stamped too.
+        foot->First();
+        EXPECT_EQ(Panel(3), "1/2");
+        foot->Edit();
+        foot->FieldByName("TC007")->SetAsString("changed");
+        foot->Post();
+        EXPECT_EQ(foot->FieldByName("MODIFIER")->AsString(), "admin");
+        EXPECT_LT(foot->FieldByName("FLAG")->AsInteger(), 0);
+
+        ScriptedUser().PressKey(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_TRUE(f->DBGrid->ReadOnly());
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(foot->RecordCount(), 2);
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAndStaysOnWhenRefused)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    const int rows = foot->RecordCount();
+    form->SetEditMode(true);
+    ASSERT_TRUE(form->EditMode());
+    // Untouched: cancelled.
+    foot->Append();
+    form->SetEditMode(false);
+    EXPECT_FALSE(form->EditMode());
+    EXPECT_EQ(foot->State(), dsBrowse);
+    EXPECT_EQ(foot->RecordCount(), rows);
+    // Changed but refused (no reason): the mode stays on, the row in insert.
+    form->SetEditMode(true);
+    foot->Append();
+    foot->FieldByName("TC007")->SetAsString("no reason");
+    ScriptedUser().AnswerMessage(mbOK);
+    form->SetEditMode(false);
+    EXPECT_TRUE(form->EditMode());
+    EXPECT_TRUE(form->btnRedact->Down());
+    EXPECT_EQ(foot->State(), dsInsert);
+    // Changed and complete: posted.
+    foot->FieldByName("TC005")->SetAsString("D02");
+    form->SetEditMode(false);
+    EXPECT_FALSE(form->EditMode());
+    EXPECT_EQ(foot->RecordCount(), rows + 1);
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, AnEmptyMasterKeyStopsTheAddAndPlaceholdersCountAsKeys)
+{
+    AddDocument();
+    AddItem("first");
+    // The item of a new document holds placeholders: they count as keys, and
+    // the new defect row gets them in every string key but the last.
+    ASSERT_TRUE(form->DoAdd(true));
+    for (const char* k : {"TC001", "TC002", "TC003", "TCC01", "TC008"}) {
+        TField* f = foot->FieldByName(k);
+        EXPECT_EQ(f->AsString(), AnsiString("~~~~~~~~~~~~~~~~~~~~").SubString(1, f->Size())) << k;
+    }
+    foot->Cancel();
+    body->Edit();
+    body->FieldByName("TB002")->SetAsString("");
+    body->Post();
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->DoAdd(true), EAbort);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_EQ(foot->State(), dsBrowse);
+    EXPECT_TRUE(foot->IsEmpty());
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
+{
+    AddDocument();
+    AddItem("first");
+    AddDefect("D01");
+    AddDefect("D02");
+    AddItem("second");
+    AddDefect("D03");
+    // The items take the final head keys, then the defect rows theirs.
+    body->SetFilter("TB012 <> 'first'");
+    body->SetFiltered(true);
+    dm->CopyKeysToBody();
+    form->SyncDetailKeys();
+    EXPECT_TRUE(body->Filtered()) << "the page filter is given back";
+    EXPECT_EQ(body->FieldByName("TB012")->AsString(), "second") << "the position is given back";
+    body->SetFiltered(false);
+    int defects = 0;
+    for (body->First(); !body->Eof(); body->Next()) {
+        SCOPED_TRACE(body->FieldByName("TB012")->AsString().str());
+        for (foot->First(); !foot->Eof(); foot->Next(), ++defects) {
+            EXPECT_EQ(foot->FieldByName("TC001")->AsString(), head->FieldByName("TA001")->AsString());
+            EXPECT_EQ(foot->FieldByName("TC008")->AsString(), head->FieldByName("TA026")->AsString());
+            EXPECT_EQ(foot->FieldByName("TC004")->AsString(), body->FieldByName("TB004")->AsString());
+        }
+    }
+    EXPECT_EQ(defects, 3);
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    const int rows = foot->RecordCount();
+    // Enter on a browsing row closes, also in the edit mode.
+    EXPECT_EQ(ShowEditor([&](TfrmDefectRows* f) {
+        ScriptedUser().PressKey(VK_F7);
+        ASSERT_TRUE(f->EditMode());
+        f->DBGrid->SetFocus();
+        ScriptedUser().PressKey(VK_RETURN);
+    }), mrCancel);
+    // Esc on a changed new row asks first; Ctrl+Del asks and deletes.
+    ShowEditor([&](TfrmDefectRows* f) {
+        f->SetEditMode(true);
+        ASSERT_TRUE(f->DoAdd(true));
+        foot->FieldByName("TC007")->SetAsString("typed");
+        ScriptedUser().AnswerMessage(mbCancel);
+        ScriptedUser().PressKey(VK_ESCAPE);
+        EXPECT_EQ(foot->State(), dsInsert);
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_ESCAPE);
+        EXPECT_EQ(foot->State(), dsBrowse);
+        EXPECT_EQ(foot->RecordCount(), rows);
+        f->DBGrid->SetFocus();
+        ScriptedUser().AnswerMessage(mbCancel);
+        ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(foot->RecordCount(), rows);
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(foot->RecordCount(), rows - 1);
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    const std::string trace = ScriptedUser().Trace();
+    EXPECT_NE(trace.find("是否放弃新增的资料"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("是否删除此笔资料"), std::string::npos) << trace;
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, DetailKeyTitlesHaveTheirOwnColour)
+{
+    const struct {
+        const char* Field;
+        bool Key;
+    } cases[] = {{"TC005", true}, {"TC001", true}, {"C005", true}, {"TC006", false}, {"TC00", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        TOwned<TBrush> brush = MakeOwned<TBrush>();
+        brush->SetColor(clWhite);
+        TAlignment alignment = taLeftJustify;
+        form->DBGridCalcTitleAttributes(form->DBGrid, c.Field, nullptr, brush.get(), alignment);
+        EXPECT_EQ(brush->Color(), c.Key ? static_cast<TColor>(13158400) : clWhite);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SimpleBodyTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
