@@ -46,8 +46,10 @@ double TfrmKWAT27::QtyAdd(const Variant& A, const Variant& B, const AnsiString& 
 
 bool TfrmKWAT27::CheckDuplicateKey()
 {
+    // Adding is the form's state: a refused save may have posted the new
+    // head into the change log already.
     TdmKWAT27* dm = Dm();
-    if (dm->cdsMain->State() != dsInsert)
+    if (FFormState != 2)
         return true;
     if (dm->CheckKeyUnique(HeadField("TA001"), "C", "93", "TA001,TA002,TA003,TAC04,TA026", "N"))
         return true;
@@ -168,9 +170,12 @@ bool TfrmKWAT27::DoSave()
     {
         // However the checks end, the head is back in edit so that the user
         // can correct it and save again.
-        TScopeExit backToEdit([head] {
-            if (head->Active() && !Editing(head))
+        TScopeExit backToEdit([this, head] {
+            if (head->Active() && !Editing(head)) {
                 head->Edit();
+                // The save command stays on for the corrected document.
+                UpdateCommands();
+            }
         });
         if (!CheckDuplicateKey() || !CheckArrivalDates())
             return false;
@@ -240,7 +245,7 @@ void TfrmKWAT27::CopyInspection()
     TdmKWAT27* dm = Dm();
     // A copy makes a new document: over a stored one it would change its
     // keys under its items.
-    if (dm->cdsMain->State() != dsInsert)
+    if (FFormState != 2)
         return;
     GenerateOnEnter = false;
     TScopeExit generateAgain([this] { GenerateOnEnter = true; });

@@ -21,6 +21,7 @@
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
 
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/workcenter/LookupWindow.h"
@@ -56,6 +57,10 @@ using appserver::testing::WayOf;
 using workcenter::TfrmLookup;
 
 class InspectionFormTest : public ::testing::TestWithParam<ServerParam> {
+public:
+    TField* H(const char* name) { return head->FieldByName(name); }
+    TField* B(const char* name) { return body->FieldByName(name); }
+
 protected:
     void SetUp() override
     {
@@ -93,8 +98,6 @@ protected:
         body = dm->cdsBody1;
         return form;
     }
-    TField* H(const char* name) { return head->FieldByName(name); }
-    TField* B(const char* name) { return body->FieldByName(name); }
     // The last message shown contains Text (a code's text from the demo
     // messages).
     std::string LastMessage() const
@@ -218,6 +221,83 @@ TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWh
     EXPECT_FALSE(form->btnInvalid->Enabled());
     form->DoCancel(false);
     EXPECT_FALSE(form->btnCopy->Enabled());
+}
+
+// Each refused save shows its one message, applies nothing and leaves the
+// head in edit for the user to correct.
+TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
+{
+    using Prepare = std::function<void(InspectionFormTest&)>;
+    auto set = [](const char* name, const char* value) {
+        return [name, value](InspectionFormTest& t) { SetFieldTextNoValidate(t.H(name), GB(value)); };
+    };
+    auto both = [](Prepare a, Prepare b) { return [a, b](InspectionFormTest& t) { a(t); b(t); }; };
+    struct Case {
+        const char* what;
+        const char* line; // arrival type, number, line
+        Prepare prepare;
+        const char* message; // a piece of the message's text
+    } cases[] = {
+        {"a second count of a confirmed batch with other quantities", "3401/20240001/0001",
+            both(set("TAC04", "0001"), both(set("TA026", "0002"), set("TAC01", "900"))),
+            "到货单同一检验批次(验退+报废+破坏+抽样)数量及包装数量需相等"},
+        // Still the key check after a refusal that had posted the head.
+        {"the key of a stored inspection", "3401/20240001/0001",
+            both(set("TAC04", "0001"), set("TA026", "0001")), "此检验单已存在"},
+        {"a document date before the arrival's", "3403/20240002/0001", set("TA019", "20240117"),
+            "单据日期不可小于到货单单据日期"},
+        {"a sampling date before the arrival's", "3403/20240002/0001", set("TA029", "20240101"),
+            "取样日期不可小于到货单单据日期"},
+        {"no deadline", "3403/20240002/0001", set("TA005", ""), "检验期限：不可空白"},
+        {"more than arrived", "3403/20240002/0001", set("TAC01", "1300"), "超过到货数量"},
+        {"a retained sample without warehouse", "3403/20240003/0001", both(set("TA032", "5"), set("TA036", "")),
+            "留样仓库：不可空白"},
+        {"a retained sample without location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", ""))), "留样库位：不可空白"},
+        {"a retained sample at no location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", "**********"))), "请选择留样库位"},
+    };
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    AnsiString line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUser().Reset();
+        if (line != c.line) {
+            // A new document on the case's arrival line.
+            if (head->State() == dsInsert || head->State() == dsEdit)
+                form->DoCancel(false);
+            line = c.line;
+            ScriptedUser().PressKey(VK_F5);
+            H("TA001")->SetAsString(line.SubString(1, 4));
+            H("TA002")->SetAsString(line.SubString(6, 8));
+            H("TA003")->SetAsString(line.SubString(15, 4));
+        }
+        std::vector<AnsiString> before;
+        for (int i = 0; i < head->FieldCount(); ++i)
+            before.push_back(head->Fields().Fields(i)->AsString());
+        c.prepare(*this);
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done());
+        ASSERT_EQ(ScriptedUser().Shown().size(), 1u) << ScriptedUser().Trace();
+        EXPECT_NE(LastMessage().find(GB(c.message).str()), std::string::npos) << ScriptedUser().Trace();
+        EXPECT_TRUE(head->State() == dsInsert || head->State() == dsEdit);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
+        // The user corrects what the case changed.
+        if (head->State() != dsInsert && head->State() != dsEdit)
+            head->Edit();
+        for (int i = 0; i < head->FieldCount(); ++i)
+            if (head->Fields().Fields(i)->AsString() != before[static_cast<std::size_t>(i)])
+                SetFieldTextNoValidate(head->Fields().Fields(i), before[static_cast<std::size_t>(i)]);
+    }
+    // The last document, corrected, is saved.
+    ScriptedUser().Reset();
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
 }
 
 } // namespace
