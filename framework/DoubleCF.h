@@ -30,7 +30,7 @@ class TSplitter;
 class TStringList;
 class TQVConfirmDateForm;
 
-class TfrmDouble : public TfrmSingle, public TCopySourceOwner {
+class TfrmDouble : public TfrmSingle, public TCopySourceOwner, public TDoubleFormLink {
     KW_CLASS(TfrmDouble, TfrmSingle)
 public:
     void Create(TComponent* owner) override;
@@ -123,6 +123,11 @@ public:
     // The fields of FInheritFields that are null in the new body row get
     // the texts of the last body row.
     void InheritFromLastLine();
+
+    // What the data module asks of the form
+    void RecordMoved(bool Head) override;
+    void BodyDataChanged() override { ShowKeyInStatus(); }
+    AnsiString InheritFields() const override { return FInheritFields; }
 
     // Overrides
     void F2KeyDown(WORD& Key, TWinControl* Control) override;
@@ -259,6 +264,8 @@ public:
     // Body fields a new body row takes from the last row when it has no
     // value of its own (a comma list).
     AnsiString FInheritFields;
+    // The numbering field's text before the server numbered the document.
+    AnsiString FDocNoBeforeSave;
     // The stamps
     TBitmap* FStampConfirm = nullptr;
     TBitmap* FStampInvalid = nullptr;
@@ -278,6 +285,8 @@ private:
     void ShowBodyPage();
     // Re-reads the head by Where without sort order.
     void ReadHeadBy(const AnsiString& Where);
+    // Re-opens the body and steps the head so that the body follows it.
+    void FollowHead();
 
     AnsiString FConfirmFieldName;
     TField* FConfirmField = nullptr;
