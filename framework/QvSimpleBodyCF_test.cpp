@@ -385,10 +385,15 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
         f->DBGrid->SetFocus();
         ScriptedUser().PressKey(VK_RETURN);
     }), mrCancel);
-    // Esc on a changed new row asks first; Ctrl+Del asks and deletes.
+    // Enter on a row being added moves to the next cell. Esc on a changed
+    // new row asks first; Ctrl+Del asks and deletes.
     ShowEditor([&](TfrmDefectRows* f) {
         f->SetEditMode(true);
         ASSERT_TRUE(f->DoAdd(true));
+        const int column = f->DBGrid->SelectedIndex();
+        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_EQ(f->DBGrid->SelectedIndex(), column + 1);
+        EXPECT_EQ(foot->State(), dsInsert);
         foot->FieldByName("TC007")->SetAsString("typed");
         ScriptedUser().AnswerMessage(mbCancel);
         ScriptedUser().PressKey(VK_ESCAPE);
@@ -409,6 +414,38 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
     const std::string trace = ScriptedUser().Trace();
     EXPECT_NE(trace.find("是否放弃新增的资料"), std::string::npos) << trace;
     EXPECT_NE(trace.find("是否删除此笔资料"), std::string::npos) << trace;
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    foot->Append();
+    foot->FieldByName("TC005")->SetAsString("D00");
+    foot->Post();
+    auto order = [&] {
+        std::string codes;
+        for (foot->First(); !foot->Eof(); foot->Next())
+            codes += foot->FieldByName("TC005")->AsString().str() + ";";
+        return codes;
+    };
+    auto image = [&] {
+        TwwTitleImageAttributes a;
+        form->DBGridCalcTitleImage(form->DBGrid, foot->FieldByName("TC005"), a);
+        return a.ImageIndex;
+    };
+    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
+    EXPECT_EQ(order(), "D00;D01;");
+    EXPECT_EQ(image(), 0);
+    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
+    EXPECT_EQ(order(), "D01;D00;");
+    EXPECT_EQ(image(), 1);
+    // In the edit mode a title click leaves the order alone.
+    form->SetEditMode(true);
+    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
+    EXPECT_EQ(order(), "D01;D00;");
+    form->SetEditMode(false);
     EXPECT_TRUE(doc->DoCancel(false));
 }
 

@@ -237,14 +237,8 @@ void TdmKWAT27::SetResultFieldsReadOnly()
     }
 }
 
-void TdmKWAT27::cdsBody1AfterScroll(TDataSet* DataSet)
+void TdmKWAT27::cdsBody1AfterScroll(TDataSet*)
 {
-    try {
-        if (TfrmBase* form = OwnerForm())
-            form->RecordChanged(DataSet);
-    } catch (const std::exception&) {
-        // The status bar follows at the next move; the move itself stands.
-    }
     SetResultFieldsReadOnly();
     if (IInspectionFormView* view = View()) {
         TfrmBase* form = OwnerForm();

@@ -121,6 +121,19 @@ protected:
             form->Free();
         ResetClock();
     }
+    // A fresh form and module, as the next start of the program.
+    void Restart()
+    {
+        form->Free();
+        form = New<TfrmTestInspection>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        foot = dm->cdsFoot;
+    }
     std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
     TField* H(const char* name) { return head->FieldByName(name); }
     TField* B(const char* name) { return body->FieldByName(name); }
@@ -296,15 +309,7 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
         }
     };
     snapshot(saved);
-    form->Free();
-    form = New<TfrmTestInspection>(nullptr);
-    form->SetModulePath("/opt/varnel/libKWAT27C.so");
-    form->Brokers->HostObject = Variant(center);
-    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
-    dm = form->Dm();
-    head = dm->cdsMain;
-    body = dm->cdsBody1;
-    foot = dm->cdsFoot;
+    Restart();
     ASSERT_TRUE(head->Locate("TA001;TA002;TA003;TAC04;TA026",
         VarArrayOf({"3403", "20240002", "0001", "0001", "0001"}), {}));
     std::map<std::string, std::string> read;
@@ -434,6 +439,24 @@ TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
     EXPECT_FALSE(B("TB004")->ReadOnly());
     ExpectRefused(B("TB004"), "Q001", GB("资料重复").str().c_str());
     body->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// Without quality parameters there is no default warehouse and no retained
+// share; without managed locations the placeholder location is no code to
+// check.
+TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocumentUsable)
+{
+    auto db = world.Open();
+    db->Execute("DELETE FROM GMPMA");
+    db->Execute("UPDATE SVRSYSVAL SET VALUE = 'N' WHERE NAME = 'SYS093'");
+    Restart();
+    NewDocument("3403", "20240003", "0001");
+    EXPECT_EQ(H("TA036")->AsString(), "");
+    H("TA007")->SetAsFloat(10);
+    EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 0);
+    H("TA036")->SetAsString("W01");
+    EXPECT_EQ(H("TA037")->AsString(), "##########");
     EXPECT_TRUE(form->DoCancel(false));
 }
 

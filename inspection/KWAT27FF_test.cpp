@@ -1,0 +1,386 @@
+// The inspection form's two small windows over the demo database,
+// in-process and through the daemon, on SQLite and PostgreSQL: the
+// defect-reason window over a new document's items (keys, the count's
+// default, a reason once per item, its look-ups, the key sync of the save)
+// and the re-inspection source dialog (its look-up, the order of its
+// checks, the source it accepts and what it hands the form).
+
+#include "inspection/KWAT27DF.h"
+#include "inspection/KWAT27FF.h"
+
+#include "inspection/KWAT27CD.h"
+
+#include "framework/HostedStart_test.h"
+#include "framework/SingleCF.h"
+
+#include "controls/FDBGrid.h"
+#include "controls/QvzEdit.h"
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/LookupWindow.h"
+#include "outside/workcenter/Pickers.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+using workcenter::TfrmLookup;
+using workcenter::TfrmPhrase;
+
+// The inspection form as far as its two windows see it: it makes them
+// after its start, hands the save's key sync to the defect window and holds
+// the copy source.
+class TfrmWindowsOwner : public TfrmSingle, public IInspectionFormView, public TReinspectSourceOwner {
+    KW_CLASS(TfrmWindowsOwner, TfrmSingle)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmWindowsOwner");
+        DataModule = DataModuleClass().Create(this);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
+    TdmKWAT27* Dm() const { return static_cast<TdmKWAT27*>(DataModule); }
+    bool Initialize(const OleVariant& Param) override
+    {
+        const bool started = inherited::Initialize(Param);
+        if (started) {
+            CopyDialog = CreateFrmKWAT27DF(this);
+            DefectForm = CreateFrmKWAT27FF(this);
+        }
+        return started;
+    }
+    // Batches and counts are numbered.
+    AnsiString ReinspectMode() override { return "2"; }
+    bool SyncDefectKeys() override
+    {
+        DefectForm->SyncDetailKeys();
+        return true;
+    }
+    TfrmKWAT27DF* CopyDialog = nullptr;
+    TfrmKWAT27FF* DefectForm = nullptr;
+};
+
+class InspectionWindowsTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        SetClock([] { return EncodeDate(2024, 1, 20); });
+        center = framework_testing::LoggedInWorkCenter(world, "admin");
+        form = New<TfrmWindowsOwner>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        foot = dm->cdsFoot;
+        defects = form->DefectForm;
+        dialog = form->CopyDialog;
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done());
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        EXPECT_EQ(frmKWAT27FF, nullptr) << "the window went with its form";
+        ResetClock();
+    }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    // A new document on the second arrival's first line, with its three
+    // generated items (Q001, Q006, Q003).
+    void NewDocument()
+    {
+        form->FIsKeepOnAdd = false;
+        ASSERT_TRUE(form->DoAdd(true));
+        head->FieldByName("TA001")->SetAsString("3403");
+        head->FieldByName("TA002")->SetAsString("20240002");
+        head->FieldByName("TA003")->SetAsString("0001");
+        dm->GenerateInspectItems();
+        ASSERT_EQ(body->RecordCount(), 3);
+    }
+    void ToItem(const char* code)
+    {
+        body->SetFiltered(false);
+        ASSERT_TRUE(body->Locate("TB004", code, {}));
+    }
+    // The next message box must hold Code's text; OK closes it.
+    void ExpectMessage(const AnsiString& Text) { ScriptedUser().AnswerMessage(mbOK, Text); }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmWindowsOwner* form = nullptr;
+    TdmKWAT27* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+    TClientDataSet* foot = nullptr;
+    TfrmKWAT27FF* defects = nullptr;
+    TfrmKWAT27DF* dialog = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The defect-reason window
+
+TEST_P(InspectionWindowsTest, TheDefectWindowShowsTheItemsDefectRowsWithItsEditors)
+{
+    ASSERT_NE(defects, nullptr);
+    EXPECT_EQ(frmKWAT27FF, defects);
+    EXPECT_EQ(defects->Detail(), foot);
+    EXPECT_EQ(defects->Master(), body);
+    EXPECT_EQ(defects->RootMaster(), head);
+    EXPECT_EQ(defects->DBGrid->DataSource(), dm->dsFoot);
+    EXPECT_EQ(defects->DBGrid->GetControlType("TC005"), "CustomEdit");
+    EXPECT_EQ(defects->cboTC005G->DataField(), "TC005");
+    EXPECT_EQ(defects->cboTC007G->DataField(), "TC007");
+    EXPECT_EQ(defects->cboTC005G->Hint(), GB(" [F2]不良原因查询"));
+    EXPECT_EQ(defects->cboTC007G->Hint(), GB("[F2]常用语查询"));
+}
+
+TEST_P(InspectionWindowsTest, AFactoryThatCannotMakeItsWindowRaisesAndLeavesNone)
+{
+    const int forms = Screen->FormCount();
+    EXPECT_THROW(CreateFrmKWAT27FF(nullptr), Exception);
+    EXPECT_THROW(CreateFrmKWAT27DF(nullptr), Exception);
+    TOwned<TComponent> stranger = MakeOwned<TComponent>(nullptr);
+    EXPECT_THROW(CreateFrmKWAT27DF(stranger.get()), Exception);
+    EXPECT_EQ(Screen->FormCount(), forms);
+    EXPECT_EQ(frmKWAT27FF, defects) << "a failed window is not the last one made";
+}
+
+TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsRowsTheirKeys)
+{
+    NewDocument();
+    ToItem("Q001");
+    defects->SetEditMode(true);
+    ASSERT_TRUE(defects->EditMode());
+    ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
+    EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
+    EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
+    foot->FieldByName("TC005")->SetAsString("D01");
+    foot->Post();
+    // The same reason again in this item: refused, and the row stays.
+    ASSERT_TRUE(defects->DoAdd(true));
+    foot->FieldByName("TC005")->SetAsString("D01");
+    ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
+    EXPECT_THROW(foot->Post(), EAbort);
+    EXPECT_EQ(foot->State(), dsInsert);
+    foot->FieldByName("TC005")->SetAsString("D02");
+    foot->Post();
+    defects->SetEditMode(false);
+
+    // In another item the reason is free.
+    ToItem("Q003");
+    defects->SetEditMode(true);
+    ASSERT_EQ(foot->State(), dsInsert);
+    foot->FieldByName("TC005")->SetAsString("D01");
+    foot->Post();
+    defects->SetEditMode(false);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
+
+    // Saved whole: the window's sync gives each item's rows that item's keys.
+    ASSERT_TRUE(form->DoSave());
+    const std::string doc = "TC001 = '3403' AND TC002 = '20240002' AND TC003 = '0001' AND TCC01 = '0001' AND TC008 = '0001'";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE " + doc + " AND TC004 = 'Q001'"), 2);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE " + doc + " AND TC004 = 'Q003' AND TC005 = 'D01'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 LIKE '~%' OR TC002 LIKE '~%'"), 0);
+}
+
+TEST_P(InspectionWindowsTest, TheInspectorEntersDefectsThroughKeysWithTheLookups)
+{
+    NewDocument();
+    ToItem("Q001");
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        // A new document's item without rows: editing is on, a row waits.
+        EXPECT_TRUE(f->EditMode());
+        ASSERT_EQ(foot->State(), dsInsert);
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC005"));
+        f->DBGrid->SetFocus();
+        // F2 on the reason: the reasons, starting on the typed code.
+        ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+        ScriptedUser().PressKey(VK_F2);
+        EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "D01");
+        EXPECT_EQ(foot->FieldByName("TC005C")->AsString(), GB("划伤"));
+        // F2 on the remark: the common phrases.
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC007"));
+        f->DBGrid->SetFocus();
+        ScriptedUser().ActOnForm<TfrmPhrase>([](TfrmPhrase* p) {
+            p->edText->SetText(GB("边缘"));
+            ScriptedUser().Click(p->btnOK);
+        });
+        ScriptedUser().PressKey(VK_F2);
+        EXPECT_EQ(foot->FieldByName("TC007")->AsString(), GB("边缘"));
+        // The switch leaves editing with the row posted; back on, the reason
+        // column is the grid's.
+        ScriptedUser().Click(f->btnRedact);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(foot->State(), dsBrowse);
+        ScriptedUser().Click(f->btnRedact);
+        EXPECT_TRUE(f->EditMode());
+        EXPECT_EQ(f->DBGrid->SelectedField(), foot->FieldByName("TC005"));
+        ScriptedUser().PressKey(VK_F7);
+        f->DBGrid->SetFocus();
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(defects->ShowModal(), mrCancel);
+    EXPECT_EQ(foot->RecordCount(), 1);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// ---------------------------------------------------------------------------
+// The re-inspection source dialog
+
+class SourceDialogTest : public InspectionWindowsTest {
+protected:
+    void SetUp() override
+    {
+        InspectionWindowsTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The first document, confirmed, is judged for re-inspection.
+        world.Open()->Execute("UPDATE QMSTA SET TA011 = '5' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+    }
+    void Type(const char* a, const char* b, const char* c, const char* d, const char* e)
+    {
+        const char* values[] = {a, b, c, d, e};
+        for (int i = 0; i < 5; ++i)
+            dialog->Edits(i)->SetText(values[i]);
+    }
+    std::string Source() const
+    {
+        std::string s;
+        for (int i = 0; i < 5; ++i)
+            s += VarToStr(form->CopySource[i]).str() + "|";
+        return s;
+    }
+    std::string Edits() const
+    {
+        std::string s;
+        for (int i = 0; i < 5; ++i)
+            s += dialog->Edits(i)->Text().str() + "|";
+        return s;
+    }
+    // OK on the dialog with the values typed; true when it closed.
+    bool PressOK()
+    {
+        dialog->SetModalResult(mrOk);
+        const bool closes = dialog->CloseQuery();
+        if (!closes)
+            dialog->SetModalResult(mrNone);
+        return closes;
+    }
+};
+
+TEST_P(SourceDialogTest, ItsLayoutHasFiveRequiredEditsOfTheirLengths)
+{
+    EXPECT_EQ(dialog->ClientWidth(), 308);
+    EXPECT_EQ(dialog->ClientHeight(), 218);
+    const int lengths[] = {4, 11, 4, 4, 4};
+    const char* captions[] = {"到货单别", "到货单号", "到货序号", "检验批次", "次数"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dialog->Edits(i)->MaxLength(), lengths[i]);
+        EXPECT_EQ(dialog->Edits(i)->Color(), RGB(255, 255, 175));
+        EXPECT_EQ(dialog->Edits(i)->Caption(), GB(captions[i]));
+    }
+    EXPECT_LT(dialog->ed004->TabOrder(), dialog->ed005->TabOrder());
+    EXPECT_TRUE(dialog->btnCancel->Cancel());
+}
+
+TEST_P(SourceDialogTest, TheChecksRunInTheirOrderAndOnlyTheLastCountOfAnEligibleInspectionIsAccepted)
+{
+    const struct Case {
+        const char* what;
+        const char* values[5];
+        const char* message; // the message's text, or nullptr: accepted
+        int focus;           // the edit that takes the focus
+    } cases[] = {
+        {"the count is asked before the batch", {"3401", "20240001", "0001", "", ""}, "次数", 4},
+        {"then the batch", {"3401", "20240001", "0001", "", "0001"}, "检验批次", 3},
+        {"the type first of all", {"", "20240001", "0001", "0001", "0001"}, "到货单别", 0},
+        {"an inspection that does not exist", {"3401", "20240001", "0001", "0001", "0009"}, "来源检验单不存在", 4},
+        {"one not judged for re-inspection", {"3401", "20240002", "0001", "0001", "0001"}, "来源检验单不存在", 4},
+        {"the eligible one", {"3401", "20240001", "0001", "0001", "0001"}, nullptr, 0},
+    };
+    dialog->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUser().Reset();
+        for (int i = 0; i < 5; ++i)
+            form->CopySource[i] = "";
+        Type(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4]);
+        if (!c.message) {
+            EXPECT_TRUE(PressOK());
+            EXPECT_EQ(dialog->ModalResult(), mrOk);
+            EXPECT_EQ(Source(), "3401|20240001|0001|0001|0001|");
+            EXPECT_EQ(Edits(), "|||||") << "the dialog starts empty next time";
+            continue;
+        }
+        ExpectMessage(GB(c.message));
+        EXPECT_FALSE(PressOK());
+        EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
+        EXPECT_EQ(dialog->ActiveControl(), dialog->Edits(c.focus));
+        EXPECT_EQ(Source(), "|||||");
+    }
+    dialog->Hide();
+}
+
+TEST_P(SourceDialogTest, AnOlderCountIsRefusedForItsNextCountIsTakenAlready)
+{
+    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, FLAG) "
+                          "VALUES ('DEMO', '3401', '20240001', '0001', '0001', '0002', '2', 'N', 0)");
+    dialog->Show();
+    Type("3401", "20240001", "0001", "0001", "0001");
+    ExpectMessage(GB("来源检验单不存在"));
+    EXPECT_FALSE(PressOK());
+    EXPECT_EQ(dialog->ActiveControl(), dialog->ed005);
+    EXPECT_EQ(Source(), "|||||");
+    dialog->Hide();
+}
+
+TEST_P(SourceDialogTest, TheLookupFillsAllFiveTypingATypeEmptiesTheRestAndCancelLeavesNoSource)
+{
+    for (int i = 0; i < 5; ++i)
+        form->CopySource[i] = "";
+    ScriptedUser().ActOnForm<TfrmKWAT27DF>([&](TfrmKWAT27DF* d) {
+        EXPECT_EQ(d->ActiveControl(), d->ed001) << "the dialog opens on the type";
+        ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
+        ScriptedUser().PressKey(VK_F2);
+        EXPECT_EQ(Edits(), "3401|20240001|0001|0001|0001|");
+        d->ed001->SetText("3402");
+        EXPECT_EQ(Edits(), "3402|||||");
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_EQ(Source(), "|||||");
+    EXPECT_EQ(Edits(), "|||||");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionWindowsTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+INSTANTIATE_TEST_SUITE_P(Ways, SourceDialogTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+} // namespace
