@@ -61,7 +61,6 @@ void TfrmKWAT27::FormCreate(TObject* Sender)
     // The data module exists before any framework code of the form runs.
     DataModule = DataModuleClass().Create(this);
     TfrmDouble::FormCreate(Sender);
-    CopySource = VarArrayCreate({0, 4}, varVariant);
     FFormulaParams = New<TStringList>();
 }
 

@@ -20,6 +20,7 @@
 #include "framework/DoubleCF.h"
 
 #include "inspection/KWAT27CD.h"
+#include "inspection/KWAT27DF.h"
 
 #include <cstdint>
 
@@ -37,7 +38,7 @@ class TwwDBComboDlg;
 class TfrmKWAT27DF;
 class TfrmKWAT27FF;
 
-class TfrmKWAT27 : public TfrmDouble, public IInspectionFormView {
+class TfrmKWAT27 : public TfrmDouble, public IInspectionFormView, public TReinspectSourceOwner {
     KW_CLASS(TfrmKWAT27, TfrmDouble)
 public:
     void Create(TComponent* owner) override;
@@ -100,9 +101,8 @@ public:
     // "1", "2" or empty: the company's re-inspection mode, read at set-up
     // and fixed for the life of the form.
     AnsiString FReinspectMode;
-    // The key of a re-inspection copy's source: arrival type, number, line,
-    // inspection batch and count (indices 0 to 4).
-    Variant CopySource;
+    // CopySource (TReinspectSourceOwner): the key of a re-inspection copy's
+    // source, filled by the source dialog.
     TfrmKWAT27FF* DefectForm = nullptr;
     TfrmKWAT27DF* CopyDialog = nullptr;
     // Formula parameter lines ("code<tab>name") of the formula display;
