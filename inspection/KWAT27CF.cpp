@@ -244,6 +244,15 @@ void TfrmKWAT27::SetupForm()
     cboTB015G->Items()->Add(memLNG->Lines()->Strings(0) + "\t1");
 }
 
+void TfrmKWAT27::AfterShow()
+{
+    TfrmDouble::AfterShow();
+    // The head pages stand above the body at the height of their rows.
+    FHeadPageHeight = kHeadPagesHeight;
+    pgBody->SetActivePage(tbsBody1);
+    pgHeadChange(pgHead);
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 

@@ -38,6 +38,9 @@ class TwwDBComboDlg;
 class TfrmKWAT27DF;
 class TfrmKWAT27FF;
 
+// The height of the head pages above the body.
+inline constexpr int kHeadPagesHeight = 190;
+
 class TfrmKWAT27 : public TfrmDouble, public IInspectionFormView, public TReinspectSourceOwner {
     KW_CLASS(TfrmKWAT27, TfrmDouble)
 public:
@@ -54,6 +57,7 @@ public:
     void btnCopyClick(TObject* Sender);
     void btnKWAT25Click(TObject* Sender);
     void miOKClick(TObject* Sender);
+    void CodeComboDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
 
     // Overrides, in the framework's order
     void F2KeyDown(WORD& Key, TWinControl* Control) override;
@@ -62,6 +66,7 @@ public:
     void InitSettings() override;
     bool Initialize(const OleVariant& Param) override;
     void UpdateCommands() override;
+    void AfterShow() override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
     bool DoAdd(bool ClearCarry) override;
     bool DoEdit() override;

@@ -103,7 +103,9 @@ void TfrmKWAT27::BuildLayout()
     auto combo = [&](const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
         TQvDBComboBox* c = edit(New<TQvDBComboBox>(this), name, parent, caption, x, row, w);
         c->SetMapList(true);
-        c->SetStyle(csDropDownList);
+        c->SetStyle(csOwnerDrawFixed);
+        c->SetItemHeight(15);
+        c->OnDrawItem = MakeEvent(this, &TfrmKWAT27::CodeComboDrawItem);
         return c;
     };
     auto unit = [this](const char* name, TWinControl* parent, TControl* beside) {
@@ -148,7 +150,7 @@ void TfrmKWAT27::BuildLayout()
 
     // Head pages: inspection, sampling, arrival, then the framework's
     // user-defined page and the browse page.
-    pgHead->SetHeight(RowY(6) + 30);
+    pgHead->SetHeight(kHeadPagesHeight);
     tbsHead1->SetCaption(GB("检验信息"));
     tbsHead2 = New<TTabSheet>(this);
     tbsHead2->SetName("tbsHead2");
@@ -338,6 +340,25 @@ void TfrmKWAT27::BuildLayout()
     edTA022->SetTop(2);
     edTA023 = readOnly("edTA023", pnlFoot, "不良数量合计", 292, 0, 90);
     edTA023->SetTop(2);
+}
+
+// A coded combo shows the text of its items, not the stored code after the
+// tab.
+void TfrmKWAT27::CodeComboDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState)
+{
+    auto* combo = dynamic_cast<TCustomComboBox*>(Control);
+    if (!combo)
+        return;
+    TCanvas* c = combo->Canvas();
+    c->FillRect(Rect);
+    if (Index < 0 || Index >= combo->Items()->Count())
+        return;
+    const AnsiString item = combo->Items()->Strings(Index);
+    const int tab = item.Pos("\t");
+    TRect text = Rect;
+    text.Left += 2;
+    c->Brush()->SetStyle(bsClear);
+    c->DrawText(tab > 0 ? item.SubString(1, tab - 1) : item, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 // Binds every data control to its field once the data module's sets exist.
