@@ -150,6 +150,11 @@ void TfrmDouble::BuildDoubleLayout()
         AddDoubleItem(P1, "miBBCancelConfirm", "整批撤销审核", scNone, &TfrmDouble::miBBCancelConfirmClick);
     miBBSelectAll->OnClick = MakeEvent(this, &TfrmDouble::miBBSelectAllClick);
 
+    // The head pages stand above the body; a descendant sizes them in its
+    // layout, and their height is kept while the browse page hides the body.
+    pgHead->SetAlign(alTop);
+    pgHead->SetHeight(180);
+
     sprBody = New<TSplitter>(this);
     sprBody->SetName("sprBody");
     sprBody->SetParent(this);
@@ -929,6 +934,20 @@ bool TfrmDouble::CheckRequired(TDataSet* DataSet)
         }
         if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsBody1:" + keys))
             return false;
+    }
+    if (dm && DataSet == dm->cdsMain && (DataSet->State() == dsEdit || DataSet->State() == dsInsert)) {
+        // The head's keys but the one the server numbers (the module's
+        // GetAutoNumberField names the body's as well).
+        const AnsiString numbering = dm->TdmSingle::GetAutoNumberField();
+        AnsiString keys;
+        for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
+            const AnsiString key = Trim(GetToken(dm->FKeyFields, ",", i));
+            if (!key.IsEmpty() && !SameText(key, numbering))
+                keys += (keys.IsEmpty() ? "" : ",") + key;
+        }
+        if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsMain:" + keys))
+            return false;
+        return TfrmBase::CheckRequired(DataSet);
     }
     return TfrmSingle::CheckRequired(DataSet);
 }
