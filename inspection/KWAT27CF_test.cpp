@@ -429,6 +429,123 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
     EXPECT_TRUE(ScriptedUser().Done());
 }
 
+TEST(MeasuredResultsCondition, NamesTheBodyRowWithQuotedValues)
+{
+    TClientDataSet* row = New<TClientDataSet>(nullptr);
+    for (const char* name : {"TB001", "TB002", "TB003", "TB014", "TB004", "TBC01"})
+        row->FieldDefs()->Add(name, ftString, 11);
+    row->CreateDataSet();
+    row->AppendRecord({"3401", "O'X", "0001", "0002", "Q002", "0001"});
+    EXPECT_EQ(MeasuredResultsCondition(row), " TZ001C = '3401' and  TZ002C = 'O''X' and  TZ003C = '0001' and "
+                                             " TZ005C = '0002' and  TZ013C = 'Q002' and  TZC01C = '0001' ");
+    EXPECT_EQ(MeasuredDocumentCondition(row),
+        "TA001='3401' and   TA002='O''X'  and TA003='0001'  and TA026='0002'  and TAC04='0001'");
+    row->Free();
+}
+
+// The measured-results button on a numeric measured item: the program
+// lists the item's rows, may change them only while the document may be
+// changed, and the list shows that document alone afterwards.
+TEST_P(InspectionFormTest, TheMeasuredResultsProgramWritesOnlyWhileTheDocumentMayChange)
+{
+    struct Case {
+        const char* user;
+        const char* confirmed;
+        bool editable;
+        double stored;
+    } cases[] = {{"admin", "Y", false, 8.02}, {"viewer", "N", false, 8.02}, {"admin", "N", true, 8.05}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + c.confirmed);
+        world.Open()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
+        Start(c.user);
+        form->Show();
+        ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        ASSERT_TRUE(form->btnKWAT25->Enabled());
+        ScriptedUser().ActOnForm<workcenter::TfrmKWAT25>([&c](workcenter::TfrmKWAT25* dlg) {
+            ASSERT_EQ(dlg->grdRows->RowCount(), 1);
+            EXPECT_EQ(dlg->grdRows->Cells(0)[0].str(), "Q002");
+            EXPECT_EQ(dlg->edValue->Enabled(), c.editable);
+            if (c.editable) {
+                ScriptedUser().TypeText("8.05");
+                ScriptedUser().PressKey(VK_RETURN);
+            } else {
+                ScriptedUser().PressKey(VK_ESCAPE);
+            }
+        });
+        ScriptedUser().Click(form->btnKWAT25);
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        EXPECT_EQ(head->RecordCount(), 1);
+        EXPECT_EQ(H("TA002")->AsString(), "20240001");
+        body->SetFiltered(false);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        EXPECT_DOUBLE_EQ(B("TB017")->AsFloat(), c.stored);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+// The judgement a failed decisive item forces, by re-inspection mode, and
+// the acceptance number that may not pass the rejection number.
+TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExceedRe)
+{
+    // Mode "2" re-inspects (the whole walk); "1" rejects, and so does a
+    // company without a mode: a failed decisive item never leaves the
+    // document accepted.
+    for (const char* mode : {"", "1"}) {
+        SCOPED_TRACE(mode);
+        if (form) {
+            form->DoCancel(false);
+            form->Free();
+            form = nullptr;
+        }
+        ReinspectionMode(mode);
+        Start();
+        form->Show();
+        form->FIsKeepOnAdd = false;
+        AddFromArrival("P2002");
+        ScriptedUser().Click(form->gdBody1);
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(ToCell("Q007", "TB017"));
+        TypeInCell("120");
+        body->Post();
+        EXPECT_EQ(H("TA011")->AsString(), "3");
+    }
+
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB007"));
+    body->Edit();
+    SetFieldTextNoValidate(B("TB007"), "5");
+    SetFieldTextNoValidate(B("TB008"), "4");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(body->Post(), EAbort);
+    EXPECT_NE(LastMessage().find(GB("RE不可小于AC").str()), std::string::npos) << ScriptedUser().Trace();
+    SetFieldTextNoValidate(B("TB008"), "5");
+    body->Post();
+    form->DoCancel(false);
+}
+
+// Confirming a document of a supplier whose trade is suspended warns;
+// declining stops the confirm.
+TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDecliningStopsIt)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    ASSERT_EQ(H("CC005C")->AsString(), "S002");
+    ScriptedUser().AnswerMessage(mbCancel, GB("供应商已暂停交易"));
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 0);
+
+    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionFormTest, appserver::testing::ServerParams(),
