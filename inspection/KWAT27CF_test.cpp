@@ -30,6 +30,7 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/display/Display.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -45,9 +46,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+// fontconfig keeps a cache for the life of the process (the pictures load
+// fonts) that the leak checker would report; it is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -544,6 +550,134 @@ TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDeclinin
     ScriptedUser().Click(form->btnConfirm);
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
+}
+
+// Pictures of the form as the raster back end paints it.
+class TPicture {
+public:
+    explicit TPicture(TCustomForm* form, const std::string& name) : m_form(form)
+    {
+        m_bitmap = New<TBitmap>();
+        RenderClientArea(form, m_bitmap);
+        // Kept for a look where the caller asks for it.
+        if (const char* folder = std::getenv("KW_KEEP_PICTURES"); folder && *folder)
+            SaveToPng(m_bitmap, AnsiString(folder) + "/" + name.c_str() + ".png");
+    }
+    ~TPicture() { m_bitmap->Free(); }
+    TColor At(TControl* control, int x, int y) const
+    {
+        const TPoint p = m_form->ScreenToClient(control->ClientToScreen(Point(x, y)));
+        return m_bitmap->Pixel(p.X, p.Y);
+    }
+    // Pixels of the control's client rectangle (or a part of it) dark
+    // enough to be text.
+    int Dark(TControl* control, TRect r = {}) const
+    {
+        if (r.Right == 0)
+            r = control->ClientRect();
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const TColor c = At(control, x, y);
+                n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+            }
+        return n;
+    }
+    int Width() const { return m_bitmap->Width(); }
+
+private:
+    TCustomForm* m_form;
+    TBitmap* m_bitmap = nullptr;
+};
+
+// Each main page of the form painted: the browse list, the three head pages,
+// the three body pages and the defect window, with their Chinese captions
+// in the classic colours.
+TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
+{
+    InitDisplay();
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+    const TColor face = ColorToRGB(clBtnFace);
+    auto readable = [](int dark) { return dark > 20; };
+
+    // The browse list: the current document in the focus colour, titles
+    // written.
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->pgHeadChange(form->pgHead);
+    {
+        TPicture p(form, "browse");
+        TFDBGrid* grid = form->gdHead;
+        const TRect cell = grid->CellRect(2, 1);
+        EXPECT_EQ(p.At(grid, cell.Right - 3, cell.Top + 2), grid->GridColors()->FocusRecColor());
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(2, 0))));
+        EXPECT_FALSE(form->pgBody->Visible());
+    }
+    // The head pages: captions left of their edits, required fields in
+    // their colour, read-only figures on the face colour.
+    struct Page {
+        TTabSheet* sheet;
+        const char* name;
+        TQvDBEdit* edit;
+        TQvBtnDBEdit* lookup;
+    } pages[] = {{form->tbsHead1, "head-inspection", form->edTAC01, form->edTA005},
+        {form->tbsHead2, "head-sampling", form->edTA007, form->edTA029},
+        {form->tbsHead3, "head-arrival", form->edCD008C, nullptr}};
+    for (const Page& pg : pages) {
+        SCOPED_TRACE(pg.name);
+        form->pgHead->SetActivePage(pg.sheet);
+        form->pgHeadChange(form->pgHead);
+        TPicture p(form, pg.name);
+        EXPECT_TRUE(readable(p.Dark(pg.edit->EditLabel())));
+        EXPECT_TRUE(readable(p.Dark(pg.edit)));
+        EXPECT_TRUE(readable(p.Dark(form->edCD005C)));
+        if (pg.lookup) {
+            EXPECT_EQ(p.At(pg.lookup, pg.lookup->Width() - 4, 3), TColor(0x00AFFFFF));
+            EXPECT_TRUE(readable(p.Dark(pg.lookup->EditLabel())));
+        } else {
+            EXPECT_EQ(p.At(pg.edit, pg.edit->Width() - 4, 3), face);
+        }
+    }
+    // The body pages: the selected tab, and the page's items in the grid.
+    struct BodyPage {
+        int tab;
+        const char* name;
+        const char* item;
+    } bodyPages[] = {{0, "body-count", "Q001"}, {1, "body-numeric", "Q002"}, {2, "body-text", nullptr}};
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->pgHeadChange(form->pgHead);
+    for (const BodyPage& bp : bodyPages) {
+        SCOPED_TRACE(bp.name);
+        form->TabSet1->SetTabIndex(bp.tab);
+        body->First();
+        TPicture p(form, bp.name);
+        TFDBGrid* grid = form->gdBody1;
+        const TRect tab = form->TabSet1->TabRect(bp.tab);
+        EXPECT_TRUE(readable(p.Dark(form->TabSet1, tab)));
+        TRect first = grid->CellRect(2, 1);
+        InflateRect(first, -2, -2);
+        if (bp.item) {
+            EXPECT_EQ(B("TB004")->AsString(), bp.item);
+            EXPECT_TRUE(readable(p.Dark(grid, first)));
+        } else {
+            EXPECT_TRUE(body->IsEmpty());
+            EXPECT_FALSE(readable(p.Dark(grid, first)));
+        }
+    }
+    // The defect window of the count item.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        TPicture p(f, "defects");
+        TFDBGrid* grid = f->DBGrid;
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 0))));
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 1))));
+        EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D01");
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    ScriptedUser().Click(form->gdBody1IButton);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 }
 
 } // namespace
