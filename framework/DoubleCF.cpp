@@ -469,31 +469,32 @@ void TfrmDouble::dsBody1DataChange(TObject*, TField*) { ShowKeyInStatus(); }
 void TfrmDouble::BindKeyDisplay()
 {
     FKeyDisplay.fill(nullptr);
-    TdmDouble* dm = DoubleModule();
-    if (!dm)
+    if (!DoubleModule())
         return;
     const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
     for (int i = 0; i < n; ++i) {
         const AnsiString name = Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1));
         AnsiString control;
         if (SameText(gdBody1->GetControlType(name, &control), "CustomEdit") && !control.IsEmpty())
-            FKeyDisplay[static_cast<std::size_t>(i)] = FindComponent(control);
-        else
-            FKeyDisplay[static_cast<std::size_t>(i)] = dm->cdsBody1->FindField(name);
+            FKeyDisplay[static_cast<std::size_t>(i)] = dynamic_cast<TControl*>(FindComponent(control));
     }
 }
 
 void TfrmDouble::ShowKeyInStatus()
 {
-    if (!Status || Status->Panels()->Count() < 2)
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !Status || Status->Panels()->Count() < 2)
         return;
     AnsiString text;
-    for (TObject* entry : FKeyDisplay) {
+    const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
+    for (int i = 0; i < n; ++i) {
         AnsiString part;
-        if (auto* edit = dynamic_cast<TCustomEdit*>(entry))
+        if (auto* edit = dynamic_cast<TCustomEdit*>(FKeyDisplay[static_cast<std::size_t>(i)]))
             part = edit->Text();
-        else if (auto* field = dynamic_cast<TField*>(entry))
-            part = field->DataSet() && field->DataSet()->Active() ? field->Text() : AnsiString();
+        else if (TField* field = dm->cdsBody1->Active()
+                     ? dm->cdsBody1->FindField(Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1)))
+                     : nullptr)
+            part = field->Text();
         else
             continue;
         text += Trim(part) + " ";
@@ -972,19 +973,11 @@ void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 void TfrmDouble::QVPagerClick(TObject*) {}
 
-void TfrmDouble::miBodyToExcelClick(TObject*)
-{
-    // The body export is the spreadsheet export's: said here when this
-    // installation has none.
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToExcel(dm->cdsBody1, Owner(), true);
-}
-
-void TfrmDouble::miBodyToExcel2Click(TObject*)
-{
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToXlsFile(dm->cdsBody1, Owner(), false);
-}
+// FIXME: the head keys and body rows go to the spreadsheet through the
+// module's body exports (ExportBodyToExcel, ExportBodyToXls), which come
+// with the spreadsheet export unit; the two items stay hidden until then.
+void TfrmDouble::miBodyToExcelClick(TObject*) {}
+void TfrmDouble::miBodyToExcel2Click(TObject*) {}
 
 void TfrmDouble::cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
     TReconcileAction& Action)
