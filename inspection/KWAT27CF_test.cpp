@@ -552,6 +552,67 @@ TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDeclinin
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
 }
 
+// F2 and F3 open the look-up of the field or body column they are pressed
+// in, with its keys; a read-only column opens nothing.
+TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
+{
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    ScriptedUser().PressKey(VK_F5);
+    H("TA001")->SetAsString("3403");
+    H("TA002")->SetAsString("20240003");
+    H("TA003")->SetAsString("0001");
+    SetFieldTextNoValidate(H("TA036"), "W01");
+    SetFieldTextNoValidate(H("TA037"), "");
+    // The generated items; the item of a new row may still be chosen.
+    ScriptedUser().Click(form->gdBody1);
+    ASSERT_FALSE(body->IsEmpty());
+    // Rows: how many the window lists (the keys and the typed text narrow
+    // them); -1 does not count.
+    struct Case {
+        TWinControl* control;
+        const char* column; // in the body grid
+        WORD key;
+        const char* caption; // of the look-up window; nullptr: none opens
+        int rows;
+    } cases[] = {
+        {form->edTA006, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA030, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA036, nullptr, VK_F2, "warehouses", -1},
+        {form->edTA037, nullptr, VK_F2, "locations of a warehouse", 2},
+        {form->gdBody1, "TB004", VK_F2, "inspection items of a type and result type", 3},
+        {form->gdBody1, "TB004", VK_F3, "inspection items of an item", -1},
+        {form->gdBody1, "TB004C", VK_F2, nullptr, 0},
+        {form->gdBody1, "TB009", VK_F3, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->Name().str() + (c.column ? std::string("/") + c.column : std::string()));
+        ScriptedUser().Reset();
+        if (c.column) {
+            form->gdBody1->SetFocus();
+            if (std::string(c.column) == "TB004" && body->State() != dsInsert)
+                body->Append();
+            form->gdBody1->SetSelectedField(B(c.column));
+        } else {
+            form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(c.control->Parent()));
+            c.control->SetFocus();
+        }
+        if (c.caption)
+            ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
+                EXPECT_EQ(dlg->Caption().str(), c.caption);
+                if (c.rows >= 0) {
+                    EXPECT_EQ(static_cast<int>(dlg->Shown().size()), c.rows);
+                }
+                ScriptedUser().PressKey(VK_ESCAPE);
+            });
+        ScriptedUser().PressKey(c.key);
+        EXPECT_TRUE(ScriptedUser().Done());
+        EXPECT_EQ(ScriptedUser().Shown().size(), c.caption ? 1u : 0u) << ScriptedUser().Trace();
+    }
+    form->DoCancel(false);
+}
+
 // Pictures of the form as the raster back end paints it.
 class TPicture {
 public:
