@@ -552,6 +552,24 @@ TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDeclinin
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
 }
 
+// Deleting a document shows every item while the rows go, and the count
+// page afterwards.
+TEST_P(InspectionFormTest, ADeleteReturnsToTheCountPage)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    form->TabSet1->SetTabIndex(1);
+    ScriptedUser().AnswerMessage(mbOK, GB("是否删除此单据"));
+    ScriptedUser().PressKey(VK_F8);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), 0);
+    EXPECT_EQ(form->TabSet1->TabIndex(), 0);
+    EXPECT_TRUE(body->Filtered());
+    EXPECT_EQ(body->Filter(), "TB015=1");
+    EXPECT_FALSE(body->ControlsDisabled());
+}
+
 // A copy of the row of Table that Where selects, with some columns changed.
 void CopyRow(appserver::Storage& db, const std::string& table, const std::string& where,
     const std::vector<std::pair<std::string, appserver::SqlValue>>& changes)
