@@ -325,6 +325,8 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
 
 TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     Start();
     TdmTestBase* dm = form->Dm();
     ASSERT_FALSE(dm->cdsBody1->IsEmpty());

@@ -11,6 +11,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Application.h"
 
 #include <stdexcept>
 
@@ -55,6 +56,10 @@ void TdmDouble::Create(TComponent* owner)
     cdsBody1->AfterDelete = MakeEvent(this, &TdmDouble::cdsBody1AfterDelete);
     cdsBody1->AfterEdit = MakeEvent(this, &TdmDouble::cdsBody1AfterEdit);
     cdsBody1->AfterOpen = MakeEvent(this, &TdmDouble::cdsBody1AfterOpen);
+    cdsBody1->AfterScroll = MakeEvent(this, &TdmDouble::cdsBody1AfterScroll);
+    cdsBody1->OnReconcileError = MakeEvent(this, &TdmDouble::cdsBody1ReconcileError);
+    dsBody1->OnDataChange = MakeEvent(this, &TdmDouble::dsBody1DataChange);
+    cdsMain->AfterScroll = MakeEvent(this, &TdmDouble::cdsMainAfterScroll);
     cdsBodyColor = New<TClientDataSet>(this);
     cdsBodyColor->SetName("cdsBodyColor");
     dsBodyColor = New<TDataSource>(this);
@@ -264,6 +269,61 @@ void TdmDouble::SetBodyDefaults()
             serial->SetAsString(value);
     }
     CopyMappedFields();
+    InheritFromLastLine();
+}
+
+void TdmDouble::InheritFromLastLine()
+{
+    auto* link = dynamic_cast<TDoubleFormLink*>(Owner());
+    const AnsiString fields = link ? link->InheritFields() : AnsiString();
+    if (fields.IsEmpty() || !FBodyClone->Active() || FBodyClone->IsEmpty())
+        return;
+    // The clone's last row is the body's last stored row; the new row is not
+    // among the clone's rows until it is posted.
+    FBodyClone->Last();
+    for (const AnsiString& name : KeyList(fields)) {
+        TField* to = cdsBody1->FindField(name);
+        TField* from = FBodyClone->FindField(name);
+        if (to && from && to->IsNull())
+            SetFieldText(to, from->AsString());
+    }
+}
+
+void TdmDouble::cdsBody1AfterScroll(TDataSet*)
+{
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->RecordMoved(false);
+}
+
+void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet)
+{
+    TdmSingle::cdsMainAfterScroll(DataSet);
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->RecordMoved(true);
+}
+
+void TdmDouble::dsBody1DataChange(TObject*, TField*)
+{
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->BodyDataChanged();
+}
+
+void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction&)
+{
+    TfrmBase* form = OwnerForm();
+    AnsiString caption = GB("保存错误");
+    if (form)
+        form->GetLangMsg("TdmDouble", "sSaveError", GB("保存错误"), true, caption);
+    const AnsiString message = form ? VarToStr(form->ToUI(E.Message())) : E.Message();
+    Application->MessageBox(message, caption, MB_ICONERROR | MB_OK);
+    try {
+        WriteAlertLog(GB("保存失败"), "Context :" + E.Context, "D");
+        WriteAlertLog(GB("保存失败"), "PreviousError :" + IntToStr(E.PreviousError), "D");
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        // The user has been told; the log is a help, not a condition.
+    }
 }
 
 void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)

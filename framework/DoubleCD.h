@@ -18,6 +18,21 @@ class TClientDataSet;
 class TDataSource;
 class TField;
 
+// What the module asks of its owner form (the master-detail form): the
+// record counters after a move, the key display after a body change, and
+// the fields a new body row takes from the last one. Nothing by default.
+class TDoubleFormLink {
+public:
+    // The head (Head True) or the body moved to another record.
+    virtual void RecordMoved(bool /*Head*/) {}
+    virtual void BodyDataChanged() {}
+    // A comma list of body fields; empty: none.
+    virtual AnsiString InheritFields() const { return {}; }
+
+protected:
+    ~TDoubleFormLink() = default;
+};
+
 class TdmDouble : public TdmSingle {
     KW_CLASS(TdmDouble, TdmSingle)
 public:
@@ -31,6 +46,13 @@ public:
     void cdsBody1AfterDelete(TDataSet* DataSet);
     void cdsBody1AfterEdit(TDataSet* DataSet);
     void cdsBody1AfterOpen(TDataSet* DataSet);
+    void cdsBody1AfterScroll(TDataSet* DataSet);
+    void cdsMainAfterScroll(TDataSet* DataSet);
+    void dsBody1DataChange(TObject* Sender, TField* Field);
+    // The server's refusal of a body row: shown with the error icon and
+    // written to the alert log.
+    void cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+        TReconcileAction& Action);
 
     // Overrides
     bool CanModify() override;
@@ -75,6 +97,9 @@ public:
     // True when another body row has the same key (Field's text, or the
     // texts of the "+"-separated FieldList).
     bool IsDuplicateValue(TField* Field, const AnsiString& FieldList);
+    // Every field of the owner form's inherit list that is null in the new
+    // body row gets the text of the same field of the last body row.
+    void InheritFromLastLine();
 
     // Totals
     void SumBodyColumns(const std::vector<AnsiString>& SumFields, std::vector<double>& Totals,

@@ -45,6 +45,8 @@ public:
 
     // Override points
     virtual void SetAutoNumber(bool Value);
+    // True while the server numbers the last key of a new document.
+    bool AutoNumber() const { return FAutoNumber; }
     // Writes the host's launch values into the head.
     virtual void ApplyDefaultValues();
     virtual AnsiString GetAutoNumberField();

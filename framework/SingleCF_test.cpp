@@ -207,6 +207,8 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
 
 TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsItsInput)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     second = Start();
     TClientDataSet* mine = Head();
@@ -258,6 +260,8 @@ TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsIts
 
 TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     TdmSingle* dm = form->SingleModule();
     TClientDataSet* h = Head();
@@ -297,6 +301,8 @@ TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
 
 TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     struct Case {
         const char* what;
         std::uint8_t mode;
@@ -363,6 +369,8 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
 
 TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     form->Show();
     ASSERT_EQ(form->PageLastControls()->Count(), 2);

@@ -79,6 +79,8 @@ AnsiString Flags(TDataSet* ds)
 
 TEST_P(ApplyTest, AnEditedDocumentGoesOutWithEveryFlagPositiveAndNoEventsFired)
 {
+    // Edited here as an unconfirmed document: a confirmed one takes no change.
+    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     Start();
     TdmTestDocument* dm = Dm();
     dm->OpenDocument("QMSTA.TA002='20240001'");

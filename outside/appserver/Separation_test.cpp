@@ -206,10 +206,11 @@ TEST_P(Separation, NoRowMovesToAnotherDocument)
         const TPacketRow* Item;
         const char* NewDocument;  // the item's new document number, if changed
     } cases[] = {
-        {"an item moved to another document", usModified, &read.Rows[0], &read.Rows[0].Nested[0][0], "20240002"},
-        {"another document's item changed under this one", usModified, &read.Rows[0], &read.Rows[1].Nested[0][0], nullptr},
-        {"another document's item deleted under this one", usDeleted, &read.Rows[0], &read.Rows[1].Nested[0][0], nullptr},
-        {"an item added for another document", usInserted, &read.Rows[0], &read.Rows[1].Nested[0][0], nullptr},
+        // Sent under the unconfirmed document, which takes changes.
+        {"an item moved to another document", usModified, &read.Rows[1], &read.Rows[1].Nested[0][0], "20240001"},
+        {"another document's item changed under this one", usModified, &read.Rows[1], &read.Rows[0].Nested[0][0], nullptr},
+        {"another document's item deleted under this one", usDeleted, &read.Rows[1], &read.Rows[0].Nested[0][0], nullptr},
+        {"an item added for another document", usInserted, &read.Rows[1], &read.Rows[0].Nested[0][0], nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -258,7 +259,7 @@ TEST_P(Separation, TheServerRefusesWhatTheUsersRightsDeny)
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'"), "");
 
     Desk admin(world, way(), "admin");
-    TDataPacket read = admin.Read("QMSTA.TA002 = '20240001'");
+    TDataPacket read = admin.Read("QMSTA.TA002 = '20240002'");
     EXPECT_TRUE(admin.Apply(read, {Change(read.Rows[0], usDeleted)}).empty());
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'"), "1");
 }

@@ -24,7 +24,11 @@ public:
     Variant AS_ApplyUpdates(const AnsiString& providerName, const Variant& delta, int maxErrors, int& errorCount,
                             Variant& ownerData) override
     {
-        return Synced().AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData);
+        m_state->SeqNo.clear();
+        m_owner.SetSeqNo({});
+        Variant result = Synced().AS_ApplyUpdates(providerName, delta, maxErrors, errorCount, ownerData);
+        m_owner.SetSeqNo(m_state->SeqNo);
+        return result;
     }
     Variant AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
                           const WideString& commandText, Variant& params, Variant& ownerData) override
@@ -58,6 +62,7 @@ private:
     {
         m_state->TopRow = m_owner.TopRow();
         m_state->SchemeProgram = m_owner.SchemeProgram();
+        m_state->AutoNumber = m_owner.AutoNumber();
         return *m_server;
     }
 

@@ -86,6 +86,8 @@ std::unique_ptr<ProviderLevel> MakeHead()
     auto head = std::make_unique<ProviderLevel>();
     head->Table = FindTable("QMSTA");
     head->Alias = "QMSTA";
+    head->ConfirmColumn = "TA014";
+    head->SignOffColumn = "TA021";
     head->Joins = std::string(
                       "LEFT JOIN CMSMQ CMSMQ ON CMSMQ.MQ001 = QMSTA.TA001 "
                       "LEFT JOIN CMSMK MK06 ON MK06.MK001 = QMSTA.TA006 "

@@ -52,6 +52,11 @@ struct ProviderSession {
     // The program whose saved query schemes pvdConSave delivers, as the last
     // LoadTable named it; ProgramID when empty.
     std::string SchemeProgram;
+    // SetIsSeq: the server numbers the last key of every new document.
+    bool AutoNumber = false;
+    // The number the last committed apply gave a new document (empty when
+    // it numbered none); written by the apply.
+    mutable std::string SeqNo;
 };
 
 // One column of a level's packet.
@@ -79,6 +84,10 @@ struct ProviderLevel {
     std::vector<std::string> ParentLink;
     std::vector<std::string> ParentKey;
     std::string NestedName; // the data-set column that carries Child's rows
+    // The head's confirm code and sign-off status (empty for a level that
+    // has none): a document they lock takes no change (DocumentState.h).
+    std::string ConfirmColumn;
+    std::string SignOffColumn;
     std::unique_ptr<ProviderLevel> Child;
 
     int ColumnIndex(std::string_view name) const; // -1 when absent; without regard to case

@@ -1,5 +1,6 @@
 #include "outside/appserver/providers/Resolver.h"
 
+#include "platform/db/DocumentState.h"
 #include "platform/rtl/DateUtils.h"
 
 #include <cctype>
@@ -9,6 +10,12 @@
 namespace appserver {
 
 namespace {
+
+std::string Trimmed(const std::string& s)
+{
+    const std::size_t from = s.find_first_not_of(' ');
+    return from == std::string::npos ? std::string() : s.substr(from, s.find_last_not_of(' ') - from + 1);
+}
 
 // A key part that is not read from the delta: the session's company.
 constexpr int kSessionCompany = -2;
@@ -187,20 +194,88 @@ public:
     {
     }
 
-    TApplyResult Run(const ProviderLevel& top, const TDataPacket& delta)
+    TApplyResult Run(const ProviderLevel& top, TDataPacket& delta)
     {
         auto map = MapLevel(top, delta.Columns);
         TransactionGuard tx(m_db);
+        if (m_s.AutoNumber)
+            Number(*map, delta.Rows);
         Rows(*map, delta.Rows, nullptr);
         if (!m_stop)
             CheckSizes(*map);
         m_result.Committed = !m_stop;
-        if (!m_stop)
+        if (!m_stop) {
             tx.Commit();
+            m_s.SeqNo = m_number;
+        }
         return std::move(m_result);
     }
 
 private:
+    // Numbering: every new head gets the next number of its last key among
+    // the company's documents that share its other keys (inside this
+    // transaction, so the number is the one stored), and its new rows
+    // below take it wherever they carried the number the client gave.
+    void Number(const LevelMap& m, std::vector<TPacketRow>& rows)
+    {
+        const TableDef& t = *m.Level->Table;
+        if (m.Key.empty() || m.Key.back() < 0)
+            return;
+        const std::size_t at = static_cast<std::size_t>(m.Key.back());
+        const std::string& column = t.PrimaryKey.back();
+        const ColumnDef* def = t.FindColumn(column);
+        if (!def || def->Kind != ColumnKind::Text || def->Size <= 0)
+            return;
+        std::map<std::string, long long> given; // the highest number given per key prefix in this delta
+        for (TPacketRow& row : rows) {
+            if (row.Status != usInserted || row.Values.size() <= at)
+                continue;
+            const SqlParams key = KeyOf(m, row.Values);
+            std::string where, prefix;
+            SqlParams params;
+            for (std::size_t k = 0; k + 1 < key.size(); ++k) {
+                where += (k ? " AND " : "") + t.PrimaryKey[k] + " = ?";
+                params.push_back(key[k]);
+                prefix += key[k].AsText() + '\x1f';
+            }
+            long long high = given[prefix];
+            for (const SqlRow& r : m_db.Query("SELECT " + column + " FROM " + t.Name + (where.empty() ? "" : " WHERE " + where), params).Rows) {
+                const std::string text = r[0].IsNull() ? std::string() : Trimmed(r[0].AsText());
+                if (!text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos)
+                    high = std::max(high, std::stoll(text));
+            }
+            given[prefix] = ++high;
+            std::string number = std::to_string(high);
+            if (number.size() < static_cast<std::size_t>(def->Size))
+                number.insert(0, static_cast<std::size_t>(def->Size) - number.size(), '0');
+            const std::string old = Value(m, row.Values, static_cast<int>(at)).AsText();
+            row.Values[at] = Variant(AnsiString(number));
+            m_number = number;
+            if (m.Child && static_cast<std::size_t>(m.NestedList) < row.Nested.size())
+                Renumber(*m.Child, row.Nested[static_cast<std::size_t>(m.NestedList)], column, old, number);
+        }
+    }
+
+    void Renumber(const LevelMap& m, std::vector<TPacketRow>& rows, const std::string& parentColumn,
+        const std::string& old, const std::string& number)
+    {
+        const ProviderLevel& level = *m.Level;
+        for (std::size_t k = 0; k < level.ParentKey.size() && k < m.Link.size(); ++k) {
+            if (!SameText(level.ParentKey[k], parentColumn) || m.Link[k] < 0)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(m.Link[k]);
+            for (TPacketRow& row : rows) {
+                if (row.Status != usInserted || row.Values.size() <= at
+                    || Value(m, row.Values, static_cast<int>(at)).AsText() != old)
+                    continue;
+                row.Values[at] = Variant(AnsiString(number));
+                if (m.Child && static_cast<std::size_t>(m.NestedList) < row.Nested.size())
+                    Renumber(*m.Child, row.Nested[static_cast<std::size_t>(m.NestedList)], level.ParentLink[k], old,
+                        number);
+            }
+        }
+    }
+
     SqlValue Value(const LevelMap& m, const std::vector<Variant>& values, int column) const
     {
         const ColumnDef* def = m.Stored[static_cast<std::size_t>(column)];
@@ -348,18 +423,54 @@ private:
         return {};
     }
 
-    // What the user's rights deny of a change to a document: adding needs
-    // the add right; changing anything of a stored one, or deleting it, the
-    // edit or delete right for a record of its creator's class, read from
-    // the stored row (the client's values are not trusted).
+    // What the user's rights and the document's state deny of a change to a
+    // document: adding needs the add right; changing anything of a stored one, or deleting it, the
+    // edit or delete right for a record of its creator's class, both read
+    // from the stored row (the client's values are not trusted). A stored
+    // document that is confirmed, void or held by its sign-off takes no
+    // change and no delete; its confirm code changes only by a void or its
+    // cancel (with the void right), never to or from confirmed, which only
+    // the confirm transaction writes.
     Refusal Denied(const LevelMap& m, const TPacketRow& row, bool changesBelow)
     {
+        const TableDef& t = *m.Level->Table;
+        const int codeAt = ColumnAt(m, m.Level->ConfirmColumn);
         if (row.Status == usInserted)
             return HasRight(m_s.Rights, rightAdd) ? Refusal{} : Refusal{"您没有新增单据的权限", 5};
         if (row.Status == usUnmodified && !changesBelow)
             return {};
-        const TUserRight right = row.Status == usDeleted ? rightDelete : rightEdit;
-        const TableDef& t = *m.Level->Table;
+        // The stored state: it decides which right the change needs, and
+        // then whether the document takes it at all.
+        TUserRight right = row.Status == usDeleted ? rightDelete : rightEdit;
+        Refusal locked;
+        if (!m.Level->ConfirmColumn.empty()) {
+            SqlParams params;
+            std::string where = KeyMatch(m, row.OldValues, params);
+            const std::string& signOff = m.Level->SignOffColumn;
+            SqlResult r = m_db.Query("SELECT " + m.Level->ConfirmColumn + (signOff.empty() ? "" : ", " + signOff) +
+                    " FROM " + t.Name + " WHERE " + where,
+                params);
+            if (!r.Empty()) {
+                const std::string code = r.Rows[0][0].IsNull() ? std::string() : Trimmed(r.Rows[0][0].AsText());
+                const std::string status =
+                    signOff.empty() || r.Rows[0][1].IsNull() ? std::string() : Trimmed(r.Rows[0][1].AsText());
+                std::string now = code;
+                const std::size_t c = static_cast<std::size_t>(codeAt);
+                if (row.Status == usModified && codeAt >= 0 && c < row.Values.size() && c < row.OldValues.size()
+                    && !Same(row.Values[c], row.OldValues[c]))
+                    now = Trimmed(Value(m, row.Values, codeAt).AsText());
+                const TConfirmCodeChange change =
+                    row.Status == usDeleted ? TConfirmCodeChange::None : ConfirmCodeChange(code, now);
+                if (change == TConfirmCodeChange::Void || change == TConfirmCodeChange::CancelVoid)
+                    right = rightVoid;
+                if (IsSignOffLockedStatus(status))
+                    locked = {"单据正在签核中，不可更改或删除", 5};
+                else if (change == TConfirmCodeChange::ConfirmOnly)
+                    locked = {"审核与取消审核须经由审核作业", 5};
+                else if (change == TConfirmCodeChange::None && IsConfirmedOrVoidCode(code))
+                    locked = {row.Status == usDeleted ? "单据已审核或作废，不可删除" : "单据已审核或作废，不可更改", 5};
+            }
+        }
         TRecordClass recordClass = TRecordClass::Own;
         if (HasRight(m_s.Rights, rightByCreator) && t.FindColumn("CREATOR") && t.FindColumn("USR_GROUP")) {
             SqlParams params;
@@ -369,9 +480,23 @@ private:
                 return {Conflict(), 1};
             recordClass = RecordClassOf(r.Rows[0][0].AsText(), r.Rows[0][1].AsText(), m_s.UserID, m_s.GroupList);
         }
-        if (MayChangeRecord(m_s.Rights, right, recordClass))
-            return {};
-        return {right == rightDelete ? "您没有删除此单据的权限" : "您没有更改此单据的权限", 5};
+        if (!MayChangeRecord(m_s.Rights, right, recordClass))
+            return {right == rightDelete ? "您没有删除此单据的权限"
+                    : right == rightVoid ? "您没有作废此单据的权限"
+                                         : "您没有更改此单据的权限",
+                5};
+        return locked;
+    }
+
+    // The delta index of a stored column, or -1.
+    static int ColumnAt(const LevelMap& m, const std::string& name)
+    {
+        if (name.empty())
+            return -1;
+        for (std::size_t i = 0; i < m.Stored.size(); ++i)
+            if (m.Stored[i] && SameText(m.Stored[i]->Name, name))
+                return static_cast<int>(i);
+        return -1;
     }
 
     // Saves a row that is unchanged itself but carries changed rows: its
@@ -430,6 +555,10 @@ private:
             if (!def || AuditKind(def->Name) != Audit::None)
                 continue;
             SqlValue v = Value(m, row.Values, static_cast<int>(i));
+            // A new document is stored unconfirmed, whatever the delta says:
+            // only the confirm transaction confirms it.
+            if (SameText(def->Name, m.Level->ConfirmColumn))
+                v = SqlValue(std::string("N"));
             if (!v.IsNull())
                 add(def->Name, std::move(v));
         }
@@ -601,6 +730,8 @@ private:
     TApplyResult m_result;
     int m_next = 0;
     bool m_stop = false;
+    // The last number Number gave.
+    std::string m_number;
     // The heads saved, with their numbers in the delta, for CheckSizes.
     std::vector<std::pair<const TPacketRow*, int>> m_saved;
 };

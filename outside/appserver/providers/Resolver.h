@@ -25,6 +25,13 @@
 // whole transaction is rolled back, so with MaxErrors 0 nothing of a refused
 // packet stays; a document too large always rolls the apply back.
 //
+// A document that is confirmed, void (DocumentState.h) or held by its
+// sign-off takes no change and no delete (code 5); its confirm code changes
+// only by a void or its cancel, which need the void right, and a new
+// document is stored unconfirmed: confirming is the confirm transaction's
+// (Confirm.h). With the session's AutoNumber on, every new head gets the
+// next number of its last key, and its new rows below take it.
+//
 // Computed columns are never written. The audit fields come from the
 // session: COMPANY, CREATOR, USR_GROUP and CREATE_DATE on insert, MODIFIER
 // and MODI_DATE on update; FLAG is 1 for a new row and the next save count

@@ -2,6 +2,8 @@
 
 #include "outside/appserver/providers/ProviderTestFixture.h"
 
+#include "platform/rtl/CodePage.h"
+
 #include <gtest/gtest.h>
 
 namespace appserver {
@@ -154,6 +156,8 @@ TEST_P(ResolverTest, UpdateWritesChangedColumnsAndStampsTheModifier)
 TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValues)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
+    // Changed here as an unconfirmed document: a confirmed one takes no change.
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     auto s = f.NewServer();
     DeltaBuilder b(*s, "");
     f.Db().Execute("UPDATE QMSTA SET TA027 = 'theirs', FLAG = 2 WHERE TA002 = '20240002'");
@@ -188,6 +192,8 @@ TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValue
 TEST_P(ResolverTest, ARefusedRowWithNoErrorsAllowedLeavesNothingOfThePacket)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
+    // Changed here as an unconfirmed document: a confirmed one takes no change.
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     auto s = f.NewServer();
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
     auto rows = NewDocument(b, 200);
@@ -211,6 +217,8 @@ TEST_P(ResolverTest, ARefusedRowWithNoErrorsAllowedLeavesNothingOfThePacket)
 TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
+    // Changed here as an unconfirmed document: a confirmed one takes no change.
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     auto s = f.NewServer();
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
     TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
@@ -227,6 +235,8 @@ TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
 TEST_P(ResolverTest, RightsThatFollowTheCreatorAreReadFromTheStoredDocument)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
+    // Changed here as an unconfirmed document: a confirmed one takes no change.
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     // Edit and delete of one's own documents only; none of the group's or
     // others'.
     auto s = f.NewServer("kim", "G05");
@@ -282,6 +292,105 @@ TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
     ASSERT_EQ(a.Errors, 1);
     EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
+}
+
+TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    struct Case {
+        const char* What;
+        const char* Code;   // the stored confirm code of the first document
+        const char* Status; // and its sign-off status
+        TUpdateStatus Change;
+        const char* NewCode; // the code the delta writes (nullptr: unchanged)
+        bool Taken;
+    } cases[] = {
+        {"a confirmed head edited", "Y", "N", usModified, nullptr, false},
+        {"a confirmed document deleted", "Y", "N", usDeleted, nullptr, false},
+        {"a confirmed document un-confirmed by a delta", "Y", "N", usModified, "N", false},
+        {"a document confirmed by a delta", "N", "N", usModified, "Y", false},
+        {"a void document edited", "V", "N", usModified, nullptr, false},
+        {"a void document deleted", "V", "N", usDeleted, nullptr, false},
+        {"the fourth code locks as a confirm", "U", "N", usModified, nullptr, false},
+        {"a document in the sign-off queue edited", "N", "S", usModified, nullptr, false},
+        {"a document being signed voided", "N", "4", usModified, "V", false},
+        {"an unconfirmed document edited", "N", "N", usModified, nullptr, true},
+        {"an unconfirmed document voided", "N", "3", usModified, "V", true},
+        {"a void cancelled", "V", "N", usModified, "N", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        f.Db().Execute("UPDATE QMSTA SET TA014 = ?, TA021 = ?, TA015 = '' WHERE TA002 = '20240001'", {c.Code, c.Status});
+        DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+        ASSERT_EQ(b.Data.Rows.size(), 1u);
+        TPacketRow row = DeltaBuilder::Change(b.Data.Rows[0], c.Change);
+        if (c.Change == usModified)
+            DeltaBuilder::Set(row, b.Data.Columns, "TA015", "changed");
+        if (c.NewCode)
+            DeltaBuilder::Set(row, b.Data.Columns, "TA014", c.NewCode);
+        Applied a = Apply(*s, b.Encode({row}), 0);
+        if (c.Taken) {
+            EXPECT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : AnsiToUtf8(a.Result.Errors[0].Message, 936));
+            EXPECT_EQ(f.Text("SELECT TA015 || '|' || TA014 FROM QMSTA WHERE TA002 = '20240001'"),
+                std::string("changed|") + (c.NewCode ? c.NewCode : c.Code));
+        } else {
+            ASSERT_EQ(a.Errors, 1);
+            EXPECT_EQ(a.Result.Errors[0].ErrorCode, 5);
+            EXPECT_FALSE(a.Result.Committed);
+            EXPECT_EQ(f.Text("SELECT TA015 || '|' || TA014 FROM QMSTA WHERE TA002 = '20240001'"),
+                std::string("|") + c.Code);
+        }
+    }
+    // An item changed under a confirmed head (its carrier) is refused with it.
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'Y', TA021 = 'N' WHERE TA002 = '20240001'");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    TPacketRow carrier = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
+    TPacketRow item = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0], usModified);
+    DeltaBuilder::Set(item, b.Body(), "TB013", "changed");
+    carrier.Nested[0].push_back(item);
+    EXPECT_EQ(Apply(*s, b.Encode({carrier}), 0).Errors, 1);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB013 = 'changed'"), "0");
+    // Voiding needs the void right, not the edit right.
+    s->Session().Rights = PowerDataRights("x,N,N,YYYYYYYYYYYN,YYYYYYY,YYYYYYY");
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    DeltaBuilder again(*s, "QMSTA.TA002 = '20240001'");
+    TPacketRow voided = DeltaBuilder::Change(again.Data.Rows[0], usModified);
+    DeltaBuilder::Set(voided, again.Data.Columns, "TA014", "V");
+    Applied a = Apply(*s, again.Encode({voided}), 0);
+    ASSERT_EQ(a.Errors, 1);
+    EXPECT_EQ(AnsiToUtf8(a.Result.Errors[0].Message, 936), "您没有作废此单据的权限");
+}
+
+TEST_P(ResolverTest, ANewDocumentIsStoredUnconfirmedAndNumberedByTheServerWhenAsked)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    // Copied from the confirmed document, with its code.
+    auto rows = NewDocument(b, 2, 1);
+    DeltaBuilder::Set(rows[0], b.Data.Columns, "TA026", "");
+    for (TPacketRow& item : rows[0].Nested[0]) {
+        DeltaBuilder::Set(item, b.Body(), "TB014", "");
+        for (TPacketRow& defect : item.Nested[0])
+            DeltaBuilder::Set(defect, b.Foot(), "TC008", "");
+    }
+    f.Db().Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, FLAG) VALUES "
+                   "('DEMO', '3401', '20240001', '0002', '0001', '0007', 1)");
+    s->Session().AutoNumber = true;
+    Applied a = Apply(*s, b.Encode(rows), 0);
+    ASSERT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : AnsiToUtf8(a.Result.Errors[0].Message, 936));
+    EXPECT_EQ(s->Session().SeqNo, "0008");
+    EXPECT_EQ(f.Text("SELECT TA014 FROM QMSTA WHERE TA003 = '0002' AND TA026 = '0008'"), "N");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND TB014 = '0008'"), "2");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC003 = '0002' AND TC008 = '0008'"), "2");
+    // Without numbering the client's number stands.
+    s->Session().AutoNumber = false;
+    auto typed = NewDocument(b, 0);
+    DeltaBuilder::Set(typed[0], b.Data.Columns, "TA026", "0042");
+    ASSERT_EQ(Apply(*s, b.Encode(typed), 0).Errors, 0);
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002' AND TA026 = '0042'"), "1");
+    EXPECT_EQ(s->Session().SeqNo, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ResolverTest, ::testing::ValuesIn(TestStorage::Backends()), TestStorage::Name);

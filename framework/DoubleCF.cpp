@@ -1,0 +1,994 @@
+#include "framework/DoubleCF.h"
+
+#include "framework/KnlBase.h"
+#include "framework/KnlDouble.h"
+#include "framework/QVConfirmDate.h"
+#include "framework/QvQBE.h"
+#include "framework/knlRadical.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "host/Brokers.h"
+#include "host/LibStrs.h"
+#include "host/LibVCLs.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+
+namespace {
+
+// The stamps are drawn when they are loaded: a ring in the stamp's colour
+// with the word in it, as the printed stamps look.
+void DrawStamp(TBitmap* b, TColor colour)
+{
+    b->SetSize(49, 48);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 49, 48));
+    c->Pen()->SetColor(colour);
+    c->Pen()->SetWidth(3);
+    c->Brush()->SetStyle(bsClear);
+    c->Ellipse(2, 2, 47, 46);
+}
+
+const TResourceRegistration kStampResources([] {
+    for (const char* suffix : {"", "_ENG"}) {
+        RegisterBitmapResource(AnsiString("CONFIRM") + suffix, [](TBitmap* b) { DrawStamp(b, clRed); });
+        RegisterBitmapResource(AnsiString("INVALID") + suffix, [](TBitmap* b) { DrawStamp(b, clGray); });
+        RegisterBitmapResource(AnsiString("NOGOOD") + suffix, [](TBitmap* b) { DrawStamp(b, clBlue); });
+    }
+});
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+
+void TfrmDouble::Create(TComponent* owner)
+{
+    inherited::Create(owner);
+    SetCaption("frmDouble");
+    BuildDoubleLayout();
+    OnCreate = MakeEvent(this, &TfrmDouble::FormCreate);
+    OnShow = MakeEvent(this, &TfrmDouble::FormShow);
+    OnDestroy = MakeEvent(this, &TfrmDouble::FormDestroy);
+    OnKeyDown = MakeEvent(this, &TfrmDouble::FormKeyDown);
+    OnKeyPress = MakeEvent(this, &TfrmDouble::FormKeyPress);
+}
+
+void TfrmDouble::Destroy() { inherited::Destroy(); }
+
+TMenuItem* TfrmDouble::AddDoubleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
+    void (TfrmDouble::*click)(TObject*))
+{
+    auto* item = New<TMenuItem>(this);
+    item->SetName(name);
+    item->SetCaption(GB(caption));
+    item->SetShortCut(shortCut);
+    if (click)
+        item->OnClick = MakeEvent(this, click);
+    parent->Add(item);
+    return item;
+}
+
+void TfrmDouble::BuildDoubleLayout()
+{
+    Status->Panels()->Items(0)->SetText(GB("浏览"));
+    Status->Panels()->Items(0)->SetWidth(40);
+    Status->Panels()->Items(1)->SetWidth(280);
+    Status->Panels()->Items(2)->SetText(GB("单据笔数"));
+    Status->Panels()->Items(2)->SetWidth(60);
+    Status->Panels()->Items(3)->SetText("0/0");
+    Status->Panels()->Items(3)->SetWidth(50);
+    Status->Panels()->Items(4)->SetWidth(60);
+
+    DropDownPopupMenu = New<TPopupMenu>(this);
+    DropDownPopupMenu->SetName("DropDownPopupMenu");
+    QVPager = AddDoubleItem(DropDownPopupMenu->Items(), "QVPager", "消息中心", scNone, &TfrmDouble::QVPagerClick);
+    Attach = AddDoubleItem(DropDownPopupMenu->Items(), "Attach", "附件", scNone, &TfrmDouble::AttachClick);
+    Attach->SetVisible(false);
+    mnuCopy = AddDoubleItem(DropDownPopupMenu->Items(), "mnuCopy", "复制单据", scNone, &TfrmDouble::mnuCopyClick);
+
+    popMarlith = New<TPopupMenu>(this);
+    popMarlith->SetName("popMarlith");
+    TMenuItem* m = popMarlith->Items();
+    miGoConfirm = AddDoubleItem(m, "miGoConfirm", "送签-审核", scNone, nullptr);
+    miGoUnConfirm = AddDoubleItem(m, "miGoUnConfirm", "送签-取消审核", scNone, nullptr);
+    miGoInvalid = AddDoubleItem(m, "miGoInvalid", "送签-作废", scNone, nullptr);
+    AddDoubleItem(m, "", "-", scNone, nullptr);
+    miViewMarlith = AddDoubleItem(m, "miViewMarlith", "查看Marlith签核状况", scNone, nullptr);
+    AddDoubleItem(m, "", "-", scNone, nullptr);
+    mConfirmErp = AddDoubleItem(m, "mConfirmErp", "审核'已核准'单据", scNone, nullptr);
+    mUpdateConfirm = AddDoubleItem(m, "mUpdateConfirm", "修改'已核准'单据", scNone, nullptr);
+
+    auto button = [this](const char* name, const char* hint, int image, void (TfrmDouble::*click)(TObject*)) {
+        auto* b = New<TToolButton>(this);
+        b->SetName(name);
+        b->SetParent(ToolBar1);
+        b->SetHint(GB(hint));
+        b->SetImageIndex(image);
+        if (click)
+            b->OnClick = MakeEvent(this, click);
+        return b;
+    };
+    btnConfirm = button("btnConfirm", "审核", 12, &TfrmDouble::miConfirmClick);
+    btnUnConfirm = button("btnUnConfirm", "撤销审核", 13, &TfrmDouble::miUnConfirmClick);
+    btnInvalid = button("btnInvalid", "作废", 14, &TfrmDouble::miInvalidClick);
+    btnFlow = button("btnFlow", "", 15, nullptr);
+    btnFlow->SetStyle(tbsDropDown);
+    btnFlow->SetDropdownMenu(DropDownPopupMenu);
+    btnAttach = button("btnAttach", "附件", 16, &TfrmDouble::btnAttachClick);
+    btnSepMarlith = button("btnSepMarlith", "", -1, nullptr);
+    btnSepMarlith->SetStyle(tbsSeparator);
+    btnMarlith = button("btnMarlith", "", 18, &TfrmDouble::MarlithClick);
+    btnMarlith->SetStyle(tbsDropDown);
+    btnMarlith->SetDropdownMenu(popMarlith);
+    btnReFresh->OnClick = MakeEvent(this, &TfrmDouble::btnReFreshClick);
+    ArrangeToolButtons(ToolBar1);
+
+    miConfirm = AddDoubleItem(MenuItem11, "miConfirm", "单据审核", scNone, &TfrmDouble::miConfirmClick);
+    miConfirm->SetImageIndex(12);
+    miUnConfirm = AddDoubleItem(MenuItem11, "miUnConfirm", "撤销审核", scNone, &TfrmDouble::miUnConfirmClick);
+    miUnConfirm->SetImageIndex(13);
+    miInvalid = AddDoubleItem(MenuItem11, "miInvalid", "单据作废", scNone, &TfrmDouble::miInvalidClick);
+    miInvalid->SetImageIndex(14);
+    miBodyToExcel = AddDoubleItem(miExport, "miBodyToExcel", "单身资料转Excel（含格式）", ShortCut(VK_F3, {ssCtrl}),
+        &TfrmDouble::miBodyToExcelClick);
+    miBodyToExcel->SetVisible(false);
+    miBodyToExcel2 = AddDoubleItem(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
+        ShortCut(VK_F4, {ssCtrl}), &TfrmDouble::miBodyToExcel2Click);
+    miBodyToExcel2->SetVisible(false);
+    miBBConfirm = AddDoubleItem(P1, "miBBConfirm", "整批审核", scNone, &TfrmDouble::miBBConfirmClick);
+    miBBCancelConfirm =
+        AddDoubleItem(P1, "miBBCancelConfirm", "整批撤销审核", scNone, &TfrmDouble::miBBCancelConfirmClick);
+    miBBSelectAll->OnClick = MakeEvent(this, &TfrmDouble::miBBSelectAllClick);
+
+    // The head pages stand above the body; a descendant sizes them in its
+    // layout, and their height is kept while the browse page hides the body.
+    pgHead->SetAlign(alTop);
+    pgHead->SetHeight(180);
+
+    sprBody = New<TSplitter>(this);
+    sprBody->SetName("sprBody");
+    sprBody->SetParent(this);
+    sprBody->SetAlign(alTop);
+    sprBody->SetHeight(1);
+
+    pgBody = New<TPageControl>(this);
+    pgBody->SetName("pgBody");
+    pgBody->SetParent(this);
+    pgBody->SetAlign(alClient);
+    pgBody->SetTabHeight(20);
+    pgBody->SetTabWidth(80);
+    pgBody->SetTabStop(false);
+    pgBody->OnEnter = MakeEvent(this, &TfrmDouble::pgBodyEnter);
+    tbsBody1 = New<TTabSheet>(this);
+    tbsBody1->SetName("tbsBody1");
+    tbsBody1->SetPageControl(pgBody);
+    tbsBody1->SetTabVisible(false);
+
+    gdBody1 = New<TFDBGrid>(this);
+    gdBody1->SetName("gdBody1");
+    gdBody1->SetParent(tbsBody1);
+    gdBody1->SetAlign(alClient);
+    gdBody1->SetColor(TColor(0x00ECFFFB));
+    gdBody1->SetTitleButtons(true);
+    gdBody1->SetKeyOptions({dgEnterToTab});
+    gdBody1->SetOptions(gdBody1->Options() << dgEditing << dgTitles << dgIndicator << dgColumnResize << dgColLines
+        << dgRowLines << dgTabs << dgAlwaysShowSelection << dgConfirmDelete << dgCancelOnExit);
+    gdBody1->OnEnter = MakeEvent(this, &TfrmDouble::gdBody1Enter);
+    gdBody1->OnExit = MakeEvent(this, &TfrmDouble::gdBody1Exit);
+    gdBody1->OnKeyDown = MakeEvent(this, &TfrmDouble::gdBody1KeyDown);
+    gdBody1->OnDblClick = MakeEvent(this, &TfrmDouble::gdBody1DblClick);
+    gdBody1->OnColEnter = MakeEvent(this, &TfrmDouble::gdBody1ColEnter);
+    gdBody1->OnTitleButtonClick = MakeEvent(this, &TfrmDouble::gdBody1TitleButtonClick);
+    gdBody1->OnCalcTitleImage = MakeEvent(this, &TfrmDouble::gdBody1CalcTitleImage);
+    gdBody1->OnCalcTitleAttributes = MakeEvent(this, &TfrmDouble::gdBody1CalcTitleAttributes);
+    gdBody1->OnCalcCellColors = MakeEvent(this, &TfrmDouble::gdBody1CalcCellColors);
+
+    pnlFoot = New<TPanel>(this);
+    pnlFoot->SetName("pnlFoot");
+    pnlFoot->SetParent(this);
+    pnlFoot->SetAlign(alBottom);
+    pnlFoot->SetHeight(25);
+    pnlFoot->SetVisible(false);
+
+    ImgConfirm = New<TImage>(this);
+    ImgConfirm->SetName("ImgConfirm");
+    ImgConfirm->SetParent(tbsHead1);
+    ImgConfirm->SetBounds(0, 0, 49, 48);
+    ImgConfirm->SetTransparent(true);
+
+    pgHead->OnResize = MakeEvent(this, &TfrmDouble::pgHeadResize);
+    pnlHead->OnResize = MakeEvent(this, &TfrmDouble::pnlHeadResize);
+    gdHead->OnDblClick = MakeEvent(this, &TfrmDouble::gdHeadDblClick);
+}
+
+void TfrmDouble::FormCreate(TObject* Sender)
+{
+    FAutoConfirmAfterSave = 2;
+    FSignOffDocTypes = New<TStringList>();
+    FSignOffRows = New<TStringList>();
+    TfrmSingle::FormCreate(Sender);
+    FHeadPageHeight = pgHead->Height();
+    const bool english = UICodePage() == "437";
+    auto load = [english](const char* name) {
+        TBitmap* b = New<TBitmap>();
+        b->LoadFromResourceName(HInstance, AnsiString(name) + (english ? "_ENG" : ""));
+        return b;
+    };
+    FStampConfirm = load("CONFIRM");
+    FStampInvalid = load("INVALID");
+    FStampNoGood = load("NOGOOD");
+    FClosingDateCheck = false;
+    FCopyUDFGroup = "F01";
+}
+
+void TfrmDouble::FormDestroy(TObject* Sender)
+{
+    TfrmSingle::FormDestroy(Sender);
+    for (TBitmap** stamp : {&FStampConfirm, &FStampInvalid, &FStampNoGood})
+        if (*stamp) {
+            (*stamp)->Free();
+            *stamp = nullptr;
+        }
+    for (TStringList** list : {&FSignOffDocTypes, &FSignOffRows})
+        if (*list) {
+            (*list)->Free();
+            *list = nullptr;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Descendants' settings
+
+void TfrmDouble::SetConfirmField(const AnsiString& FieldName)
+{
+    if (FieldName == FConfirmFieldName)
+        return;
+    FConfirmFieldName = FieldName;
+    TdmDouble* dm = DoubleModule();
+    FConfirmField = dm ? dm->cdsMain->FindField(FieldName) : nullptr;
+}
+
+void TfrmDouble::SetBodyConfirmField(const AnsiString& FieldName)
+{
+    if (FieldName != FBodyConfirmFieldName)
+        FBodyConfirmFieldName = FieldName;
+}
+
+void TfrmDouble::SetConfirmDateField(const AnsiString& FieldName)
+{
+    if (FieldName != FConfirmDateFieldName)
+        FConfirmDateFieldName = FieldName;
+}
+
+void TfrmDouble::SetSignOffStatusField(const AnsiString& FieldName)
+{
+    if (FieldName == FSignOffStatusFieldName)
+        return;
+    FSignOffStatusFieldName = FieldName;
+    TdmDouble* dm = DoubleModule();
+    FSignOffStatusField = dm ? dm->cdsMain->FindField(FieldName) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void TfrmDouble::ConnectData()
+{
+    TfrmSingle::ConnectData();
+    if (TdmDouble* dm = DoubleModule()) {
+        // The descendant's field settings may have been given before the
+        // head was open.
+        FConfirmField = dm->cdsMain->FindField(FConfirmFieldName);
+        FSignOffStatusField = dm->cdsMain->FindField(FSignOffStatusFieldName);
+    }
+}
+
+void TfrmDouble::InitSettings()
+{
+    TfrmSingle::InitSettings();
+    FAttachmentsEnabled = true;
+    FAutoSendMode = "N";
+    FBodyTitleSort = true;
+    FBatchRunning = false;
+    if (TdmDouble* dm = DoubleModule())
+        dm->SetMultiSelectVisible(true);
+}
+
+void TfrmDouble::SetupForm()
+{
+    TfrmSingle::SetupForm();
+    TdmDouble* dm = DoubleModule();
+    FRefreshFromCurrent = true;
+    if (dm) {
+        gdBody1->SetDataSource(dm->dsBody1);
+        dm->FBodyTitleSort = FBodyTitleSort;
+        FConfirmField = dm->cdsMain->FindField(FConfirmFieldName);
+        FSignOffStatusField = dm->cdsMain->FindField(FSignOffStatusFieldName);
+    }
+    BindKeyDisplay();
+    PlaceConfirmImage();
+    if (FQBEForm)
+        AfterQBESetup();
+    btnAttach->SetImageIndex(16);
+    LoadSignOffSettings();
+    FEmptyBodyRule = Brokers->SignOffKind;
+}
+
+void TfrmDouble::FormShow(TObject* Sender)
+{
+    TfrmSingle::FormShow(Sender);
+    if (!DoubleModule())
+        return;
+    ShowConfirmState();
+    UpdateSignOffCommands();
+}
+
+void TfrmDouble::ApplyUserSettings()
+{
+    TfrmSingle::ApplyUserSettings();
+    ApplyGridLayout(gdBody1);
+    FHeadPageHeight = pgHead->Height();
+}
+
+void TfrmDouble::AfterQBESetup()
+{
+    TfrmSingle::AfterQBESetup();
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    TdmDouble* dm = DoubleModule();
+    if (!qbe || !dm)
+        return;
+    qbe->SetupBody(dm->cdsBody1, Brokers->ServerData->Values("D11_TABLE"), dm->BodyKeyFields(), "", dm->FDetailJoin);
+}
+
+TField* TfrmDouble::GetTableField(const AnsiString& TableName, const AnsiString& FieldName)
+{
+    TField* f = TfrmSingle::GetTableField(TableName, FieldName);
+    TdmDouble* dm = DoubleModule();
+    if (!f && dm && SameText(TableName, Brokers->ServerData->Values("D11_TABLE")))
+        f = dm->cdsBody1->FindField(FieldName);
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Pages and the status bar
+
+void TfrmDouble::pgHeadChange(TObject* Sender)
+{
+    TfrmSingle::pgHeadChange(Sender);
+    if (FHeadPageHeight <= 0 || !DoubleModule())
+        return;
+    if (pgHead->ActivePage() == tbsBrowse) {
+        sprBody->SetVisible(false);
+        pgHead->SetAlign(alClient);
+        pgBody->SetVisible(false);
+    } else {
+        pgHead->SetAlign(alTop);
+        sprBody->SetVisible(true);
+        sprBody->SetTop(pgHead->Top() + pgHead->Height());
+        pgHead->SetHeight(FHeadPageHeight);
+        pgBody->SetVisible(true);
+    }
+    ShowRecordCounters();
+}
+
+void TfrmDouble::ShowRecordCounters()
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !Status || Status->Panels()->Count() < 4)
+        return;
+    AnsiString label, counter;
+    if (pgHead->ActivePage() == tbsBrowse) {
+        GetLangMsg("TfrmDouble", "sHeadRecCount", GB("单头笔数"), true, label);
+        const int n = dm->cdsMain->Active() ? dm->cdsMain->RecNo() : 0;
+        const int total = dm->FRecCount;
+        counter = n > 0 ? IntToStr(n) + "/" + IntToStr(total) : IntToStr(total);
+    } else if (pgBody->Visible()) {
+        GetLangMsg("TfrmDouble", "sBodyRecCount", GB("单身笔数"), true, label);
+        TClientDataSet* b = dm->cdsBody1;
+        const int n = b->Active() ? b->RecNo() : 0;
+        const int count = b->Active() ? b->RecordCount() : 0;
+        counter = n != 0 && count != 0 ? IntToStr(n) + "/" + IntToStr(count) : AnsiString("0/0");
+    } else {
+        return;
+    }
+    Status->Panels()->Items(2)->SetText(label);
+    Status->Panels()->Items(3)->SetText(counter);
+}
+
+void TfrmDouble::pgHeadResize(TObject*)
+{
+    if (RunMode == 10 && pgHead->ActivePage() != tbsBrowse)
+        FHeadPageHeight = pgHead->Height();
+}
+
+void TfrmDouble::pnlHeadResize(TObject*) { PlaceConfirmImage(); }
+
+void TfrmDouble::PlaceConfirmImage()
+{
+    if (!pnlHead->Visible())
+        return;
+    ImgConfirm->SetParent(pnlHead);
+    ImgConfirm->SetTop(5);
+    ImgConfirm->SetLeft(pnlHead->Width() - ImgConfirm->Width() - 5);
+}
+
+void TfrmDouble::gdHeadDblClick(TObject* Sender)
+{
+    TfrmSingle::gdHeadDblClick(Sender);
+    pgHeadChange(pgHead);
+}
+
+void TfrmDouble::miBBSelectAllClick(TObject* Sender)
+{
+    miSelectAllClick(Sender);
+    pgHead->SetActivePage(tbsBrowse);
+    pgHeadChange(pgHead);
+}
+
+void TfrmDouble::cdsMainAfterScroll(TDataSet*)
+{
+    if (pgHead->ActivePage() == tbsBrowse || pgBody->Visible())
+        ShowRecordCounters();
+}
+
+void TfrmDouble::cdsBody1AfterScroll(TDataSet*)
+{
+    if (pgBody->Visible() && pgHead->ActivePage() != tbsBrowse)
+        ShowRecordCounters();
+}
+
+void TfrmDouble::RecordMoved(bool Head)
+{
+    if (Head)
+        cdsMainAfterScroll(nullptr);
+    else
+        cdsBody1AfterScroll(nullptr);
+}
+
+void TfrmDouble::InheritFromLastLine()
+{
+    if (TdmDouble* dm = DoubleModule())
+        dm->InheritFromLastLine();
+}
+
+void TfrmDouble::dsBody1DataChange(TObject*, TField*) { ShowKeyInStatus(); }
+
+// ---------------------------------------------------------------------------
+// Key display
+
+void TfrmDouble::BindKeyDisplay()
+{
+    FKeyDisplay.fill(nullptr);
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return;
+    const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
+    for (int i = 0; i < n; ++i) {
+        const AnsiString name = Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1));
+        AnsiString control;
+        if (SameText(gdBody1->GetControlType(name, &control), "CustomEdit") && !control.IsEmpty())
+            FKeyDisplay[static_cast<std::size_t>(i)] = FindComponent(control);
+        else
+            FKeyDisplay[static_cast<std::size_t>(i)] = dm->cdsBody1->FindField(name);
+    }
+}
+
+void TfrmDouble::ShowKeyInStatus()
+{
+    if (!Status || Status->Panels()->Count() < 2)
+        return;
+    AnsiString text;
+    for (TObject* entry : FKeyDisplay) {
+        AnsiString part;
+        if (auto* edit = dynamic_cast<TCustomEdit*>(entry))
+            part = edit->Text();
+        else if (auto* field = dynamic_cast<TField*>(entry))
+            part = field->DataSet() && field->DataSet()->Active() ? field->Text() : AnsiString();
+        else
+            continue;
+        text += Trim(part) + " ";
+    }
+    if (!text.IsEmpty())
+        text = text.SubString(1, text.Length() - 1);
+    Status->Panels()->Items(1)->SetText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TfrmDouble::ShowBodyPage()
+{
+    if (pgHead->ActivePage() == tbsBrowse) {
+        pgHead->SetActivePageIndex(0);
+        pgHeadChange(pgHead);
+    }
+    pgBody->SetActivePageIndex(0);
+    pgHeadChange(pgHead);
+    if (gdBody1->CanFocus())
+        gdBody1->SetFocus();
+}
+
+void TfrmDouble::FormKeyPress(TObject* Sender, char& Key)
+{
+    TdmDouble* dm = DoubleModule();
+    TWinControl* active = ActiveControl();
+    if (Key == '\r' && dm && active) {
+        for (TWinControl* c = active; c; c = c->Parent())
+            if (dynamic_cast<TCustomDBGrid*>(c)) {
+                Key = 0;
+                return;
+            }
+        if (dm->cdsMain->State() != dsBrowse && !dynamic_cast<TCustomMemo*>(active) && active == LastHeadControl()) {
+            Key = 0;
+            ShowBodyPage();
+            gdBody1->SetSelectedIndex(0);
+            return;
+        }
+    }
+    TfrmSingle::FormKeyPress(Sender, Key);
+}
+
+void TfrmDouble::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
+{
+    if (DoubleModule()) {
+        if ((Key == VK_F2 || Key == VK_F3 || Key == VK_F4) && ActiveControl() == gdBody1 && gdBody1->ReadOnly()) {
+            Key = 0;
+            return;
+        }
+        if (Key == VK_DOWN && Shift.Contains(ssCtrl)) {
+            Key = 0;
+            ShowBodyPage();
+            return;
+        }
+    }
+    TfrmSingle::FormKeyDown(Sender, Key, Shift);
+}
+
+void TfrmDouble::F2KeyDown(WORD& Key, TWinControl* Control)
+{
+    TfrmSingle::F2KeyDown(Key, Control);
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !Control)
+        return;
+    bool inBody = false;
+    for (TWinControl* c = Control; c && !inBody; c = c->Parent())
+        inBody = c == gdBody1;
+    if (!inBody)
+        return;
+    TClientDataSet* b = dm->cdsBody1;
+    if (b->Active() && b->State() != dsEdit && b->State() != dsInsert && FFormState != 0)
+        b->Edit();
+}
+
+// ---------------------------------------------------------------------------
+// The body grid
+
+void TfrmDouble::gdBody1Enter(TObject*)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm || FFormState == 0 || gdBody1->ReadOnly())
+        return;
+    TClientDataSet* h = dm->cdsMain;
+    TClientDataSet* b = dm->cdsBody1;
+    if (b->State() == dsEdit || b->State() == dsInsert)
+        return;
+    // The head's own edit ends before the body's begins, so the head's
+    // checks run once, on the head's values.
+    const int at = b->Active() ? b->RecNo() : 0;
+    if (h->State() == dsEdit || h->State() == dsInsert)
+        h->Post();
+    if (h->State() == dsBrowse)
+        h->Edit();
+    if (!b->Active())
+        return;
+    if (b->IsEmpty())
+        b->Insert();
+    else if (at > 0 && at <= b->RecordCount())
+        b->SetRecNo(at);
+}
+
+void TfrmDouble::gdBody1Exit(TObject*)
+{
+    TdmDouble* dm = DoubleModule();
+    if (dm && (dm->cdsBody1->State() == dsEdit || dm->cdsBody1->State() == dsInsert))
+        dm->cdsBody1->Post();
+}
+
+void TfrmDouble::gdBody1KeyDown(TObject*, WORD& Key, TShiftState Shift)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return;
+    if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
+        TClientDataSet* b = dm->cdsBody1;
+        Key = 0;
+        if (FFormState != 0 && !b->ReadOnly() && !gdBody1->ReadOnly() && b->Active() && !b->IsEmpty()
+            && Brokers->ShowCodedMessage("C", "000005") == mrOk)
+            CascadeDelete(b, false, true);
+    }
+}
+
+void TfrmDouble::gdBody1TitleButtonClick(TObject*, const AnsiString& AFieldName)
+{
+    if (TdmDouble* dm = DoubleModule())
+        SortBodyByField(dm, AFieldName);
+}
+
+void TfrmDouble::gdBody1CalcTitleImage(TObject*, TField* Field, TwwTitleImageAttributes& Attributes)
+{
+    TdmDouble* dm = DoubleModule();
+    if (dm && Field && Field == dm->BodySortField())
+        Attributes.ImageIndex = dm->IsIndexAscending(dm->cdsBody1) ? 0 : 1;
+}
+
+void TfrmDouble::gdBody1CalcTitleAttributes(TObject*, const AnsiString& AFieldName, TFont*, TBrush* ABrush, TAlignment&)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return;
+    // Whole names only: a name followed by "," in the key list followed by ",".
+    const AnsiString keys = "," + UpperCase(StringReplace(dm->BodyKeyFields(), " ", "", {rfReplaceAll})) + ",";
+    if (keys.Pos("," + UpperCase(AFieldName) + ",") > 0)
+        ABrush->SetColor(TColor(0x00C8C800));
+}
+
+void TfrmDouble::gdBody1CalcCellColors(TObject*, TField*, TGridDrawState, bool, TFont* AFont, TBrush*)
+{
+    AFont->SetColor(clBlack);
+    AFont->SetStyle({});
+}
+
+// ---------------------------------------------------------------------------
+// Form state and commands
+
+void TfrmDouble::ShowFormState(std::uint8_t State)
+{
+    TfrmSingle::ShowFormState(State);
+    if (!gdBody1)
+        return;
+    gdBody1->SetReadOnly(State == 1);
+    pnlFoot->SetEnabled(State != 1);
+    for (int i = 0; i < pnlFoot->ControlCount(); ++i)
+        pnlFoot->Controls(i)->SetEnabled(State != 1);
+}
+
+void TfrmDouble::EnableConfirmCommand(TToolButton* Button, TMenuItem* Item, TMenuItem* SignOffItem, bool Right, int Mask)
+{
+    const bool masked = (HostRights & Mask) != 0;
+    Button->SetEnabled(Right && masked);
+    Item->SetEnabled(Right && masked);
+    if (SignOffItem)
+        SignOffItem->SetEnabled(FCanSignOff && masked);
+}
+
+void TfrmDouble::ShowConfirmState()
+{
+    if (!btnConfirm)
+        return;
+    for (TToolButton* b : {btnConfirm, btnUnConfirm, btnInvalid})
+        b->SetEnabled(false);
+    for (TMenuItem* m : {miConfirm, miUnConfirm, miInvalid, miGoInvalid})
+        m->SetEnabled(false);
+    btnInvalid->SetDown(false);
+    miInvalid->SetChecked(false);
+    miGoInvalid->SetChecked(false);
+    TBitmap* stamp = nullptr;
+    TScopeExit paint([&] {
+        ImgConfirm->Picture()->SetGraphic(stamp);
+        ImgConfirm->Invalidate();
+    });
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->cdsMain->Active() || dm->cdsMain->State() != dsBrowse || !FConfirmField)
+        return;
+    const AnsiString status = FSignOffStatusField ? Trim(FSignOffStatusField->AsString()) : AnsiString();
+    const AnsiString code = Trim(FConfirmField->AsString());
+    if (FSignOffStatusField) {
+        mConfirmErp->SetEnabled(false);
+        mUpdateConfirm->SetEnabled(false);
+        mConfirmErp->SetCaption(VarToStr(ToUI(GB(code != "Y" ? "审核'已核准'单据" : "取消审核'未处理'单据"))));
+    }
+    const bool confirmRight = FCanConfirm && (HostRights & hrConfirm);
+    const bool unconfirmRight = FCanUnconfirm && (HostRights & hrUnconfirm);
+    if (FConfirmField->IsNull() || code == "N" || code.IsEmpty()) {
+        EnableConfirmCommand(btnConfirm, miConfirm, miGoConfirm, FCanConfirm, hrConfirm);
+        EnableConfirmCommand(btnInvalid, miInvalid, miGoInvalid, FCanVoid, hrVoid);
+        if (FSignOffStatusField) {
+            mConfirmErp->SetEnabled(status == "3" && confirmRight);
+            mUpdateConfirm->SetEnabled(status == "3");
+        }
+    } else if (code == "U") {
+        stamp = FStampNoGood;
+        EnableConfirmCommand(btnConfirm, miConfirm, miGoConfirm, FCanConfirm, hrConfirm);
+        EnableConfirmCommand(btnUnConfirm, miUnConfirm, miGoUnConfirm, FCanUnconfirm, hrUnconfirm);
+        if (FSignOffStatusField) {
+            mUpdateConfirm->SetEnabled(status != "0");
+            mConfirmErp->SetEnabled(btnConfirm->Enabled());
+        }
+    } else if (code == "Y") {
+        stamp = FStampConfirm;
+        EnableConfirmCommand(btnUnConfirm, miUnConfirm, miGoUnConfirm, FCanUnconfirm, hrUnconfirm);
+        // Its click takes the confirm back: it needs the un-confirm right.
+        if (FSignOffStatusField)
+            mConfirmErp->SetEnabled(status == "0" && unconfirmRight);
+    } else if (code == "V") {
+        stamp = FStampInvalid;
+    }
+}
+
+void TfrmDouble::UpdateCommands()
+{
+    TfrmSingle::UpdateCommands();
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !btnConfirm)
+        return;
+    const bool locked = IsConfirmedOrVoid() || IsSignOffLocked();
+    btnEdit->SetEnabled(btnEdit->Enabled() && !locked);
+    miEdit->SetEnabled(miEdit->Enabled() && !locked);
+    btnDelete->SetEnabled(btnDelete->Enabled() && !locked);
+    miDelete->SetEnabled(miDelete->Enabled() && !locked);
+    mnuCopy->SetVisible(false);
+    mnuCopy->SetEnabled(btnFirst->Enabled());
+    ShowConfirmState();
+    btnAttach->SetEnabled(FAttachmentsEnabled && (miLast->Enabled() || FFormState != 0));
+    miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
+    miBodyToExcel2->SetEnabled(miTable2Excel2->Enabled());
+    UpdateSignOffCommands();
+}
+
+void TfrmDouble::UpdateBatchCommands()
+{
+    TfrmSingle::UpdateBatchCommands();
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !miBBConfirm)
+        return;
+    const bool browsing = FFormState == 0 && dm->cdsMain->Active() && dm->cdsMain->State() == dsBrowse;
+    const bool selected = gdHead->SelectedRows()->Count() > 0;
+    miBBConfirm->SetEnabled(FCanConfirm && browsing && FConfirmField);
+    miBBCancelConfirm->SetEnabled(FCanUnconfirm && browsing && FConfirmField);
+    miBBSelectAll->SetEnabled(miBBConfirm->Enabled() || miBBCancelConfirm->Enabled() || miBBPrint->Enabled());
+    miBBUnSelectAll->SetEnabled(miBBSelectAll->Enabled());
+    dm->SetMultiSelectVisible(miBBSelectAll->Enabled());
+    for (TMenuItem* item : {miBBConfirm, miBBCancelConfirm, miBBPrint})
+        item->SetEnabled(item->Enabled() && selected);
+}
+
+bool TfrmDouble::DocumentMayChange()
+{
+    if (!IsAfterClosingDate()) {
+        Brokers->ShowCodedMessage("E", "000009");
+        Abort();
+    }
+    // The commands are disabled for such a document; the operation refuses
+    // it as well, whoever calls it.
+    return !IsConfirmedOrVoid() && !IsSignOffLocked();
+}
+
+bool TfrmDouble::DoAdd(bool ClearCarry)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return false;
+    if (ClearCarry)
+        dm->ClearCarryValues();
+    const bool result = TfrmSingle::DoAdd(ClearCarry);
+    pgHeadChange(pgHead);
+    if (!dm->cdsBody1->Active())
+        dm->cdsBody1->Open();
+    if (result) {
+        ImgConfirm->Picture()->SetGraphic(nullptr);
+        gdBody1->SetKeyOptions(gdBody1->KeyOptions() << dgAllowInsert << dgAllowDelete);
+        dm->BodyEditHook();
+        ApplyRights();
+        pgHead->SetHeight(FHeadPageHeight);
+        if (dm->cdsBody1->IndexName().IsEmpty())
+            dm->ResetBodyIndex();
+    }
+    if (!CloneBody(dm))
+        throw Exception("Copy Body Clone Error!!");
+    return result;
+}
+
+bool TfrmDouble::DoEdit()
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return false;
+    if (!DocumentMayChange())
+        return false;
+    const bool result = TfrmSingle::DoEdit();
+    pgHeadChange(pgHead);
+    if (!result)
+        return false;
+    TClientDataSet* b = dm->cdsBody1;
+    gdBody1->SetKeyOptions(gdBody1->KeyOptions() << dgAllowInsert << dgAllowDelete);
+    dm->BodyEditHook();
+    ApplyRights();
+    if (b->IndexName().IsEmpty() && b->IndexFieldNames().IsEmpty())
+        dm->ResetBodyIndex();
+    if (!CloneBody(dm))
+        throw Exception("Copy Body Clone Error!!");
+    if (b->Active() && !b->IsEmpty()) {
+        TControlsDisabled quiet(*b);
+        const TBookmark at = b->GetBookmark();
+        b->First();
+        b->GotoBookmark(at);
+    }
+    return result;
+}
+
+bool TfrmDouble::DoDelete(bool Confirm)
+{
+    if (!DoubleModule())
+        return false;
+    if (!DocumentMayChange())
+        return false;
+    bool result = false;
+    try {
+        result = TfrmSingle::DoDelete(Confirm);
+        if (result)
+            SetFormState(0);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        Brokers->ShowCodedMessage("E", "000007");
+        result = false;
+    }
+    ApplyRights();
+    if (result)
+        btnAttach->SetImageIndex(16);
+    return result;
+}
+
+bool TfrmDouble::DoQuery()
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return false;
+    if (!FQBEForm) {
+        auto* qbe = New<TQBEForm>(this);
+        FQBEForm = qbe;
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+        AfterQBESetup();
+    }
+    const bool result = TfrmSingle::DoQuery();
+    pgHeadChange(pgHead);
+    if (result)
+        FollowHead();
+    return result;
+}
+
+void TfrmDouble::FollowHead()
+{
+    TdmDouble* dm = DoubleModule();
+    TClientDataSet* h = dm->cdsMain;
+    if (!h->Active())
+        return;
+    dm->cdsBody1->Close();
+    dm->cdsBody1->Open();
+    if (h->IsEmpty())
+        return;
+    const TBookmark at = h->GetBookmark();
+    h->First();
+    h->Next();
+    h->GotoBookmark(at);
+}
+
+bool TfrmDouble::DoCancel(bool Confirm)
+{
+    const bool result = TfrmSingle::DoCancel(Confirm);
+    if (FCloseAfterSave && result) {
+        ResultValue = Variant();
+        Close();
+    }
+    if (result)
+        gdBody1->SetKeyOptions(gdBody1->KeyOptions() >> dgAllowInsert >> dgAllowDelete);
+    ApplyRights();
+    return result;
+}
+
+bool TfrmDouble::SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order)
+{
+    const bool result = TfrmSingle::SetCondition(DataSet, Where, Order);
+    TdmDouble* dm = DoubleModule();
+    if (!dm || DataSet != dm->cdsMain || !DataSet->Active())
+        return result;
+    TClientDataSet* b = dm->cdsBody1;
+    if (!b->Active())
+        b->Open();
+    if (b->IndexFieldNames().IsEmpty() && b->IndexName().IsEmpty()) {
+        const int heads = TokenCount(dm->FKeyFields, ",");
+        const AnsiString next = Trim(GetToken(dm->BodyKeyFields(), ",", heads + 1));
+        b->SetIndexFieldNames(next);
+        if (dm->FBodyClone->Active())
+            dm->FBodyClone->SetIndexFieldNames(next);
+    }
+    if (!b->IndexFieldNames().IsEmpty())
+        dm->FBodyIndexFields = b->IndexFieldNames();
+    return result;
+}
+
+bool TfrmDouble::CheckRequired(TDataSet* DataSet)
+{
+    TdmDouble* dm = DoubleModule();
+    if (dm && DataSet == dm->cdsBody1 && (FFormState == 1 || FFormState == 2)) {
+        if (gdBody1->CanFocus())
+            gdBody1->SetFocus();
+        // The body keys past the head's are the line's own; those shared
+        // with the head are copied from it when the document is saved.
+        const int heads = TokenCount(dm->FKeyFields, ",");
+        AnsiString keys;
+        for (int i = heads + 1; i <= TokenCount(dm->BodyKeyFields(), ","); ++i) {
+            const AnsiString key = Trim(GetToken(dm->BodyKeyFields(), ",", i));
+            if (!key.IsEmpty() && !SameText(key, dm->SerialField()))
+                keys += (keys.IsEmpty() ? "" : ",") + key;
+        }
+        if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsBody1:" + keys))
+            return false;
+    }
+    if (dm && DataSet == dm->cdsMain && (DataSet->State() == dsEdit || DataSet->State() == dsInsert)) {
+        // The head's keys but the one the server numbers (the module's
+        // GetAutoNumberField names the body's as well).
+        const AnsiString numbering = dm->TdmSingle::GetAutoNumberField();
+        AnsiString keys;
+        for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
+            const AnsiString key = Trim(GetToken(dm->FKeyFields, ",", i));
+            if (!key.IsEmpty() && !SameText(key, numbering))
+                keys += (keys.IsEmpty() ? "" : ",") + key;
+        }
+        if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsMain:" + keys))
+            return false;
+        return TfrmBase::CheckRequired(DataSet);
+    }
+    return TfrmSingle::CheckRequired(DataSet);
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void TfrmDouble::miConfirmClick(TObject*) { ChangeConfirmState(3, true); }
+void TfrmDouble::miUnConfirmClick(TObject*) { ChangeConfirmState(2, false); }
+
+void TfrmDouble::miInvalidClick(TObject*)
+{
+    if (Brokers->ShowCodedMessage("C", "200002") != mrOk)
+        return;
+    ChangeConfirmState(miInvalid->Checked() ? 0 : 1, false);
+}
+
+void TfrmDouble::mnuCopyClick(TObject*) { CopyDocument(); }
+void TfrmDouble::btnReFreshClick(TObject*) { RefreshData(); }
+void TfrmDouble::btnAttachClick(TObject*) { btnAttach->SetImageIndex(16); }
+void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
+void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
+void TfrmDouble::QVPagerClick(TObject*) {}
+
+void TfrmDouble::miBodyToExcelClick(TObject*)
+{
+    // The body export is the spreadsheet export's: said here when this
+    // installation has none.
+    if (TdmDouble* dm = DoubleModule())
+        dm->ExportToExcel(dm->cdsBody1, Owner(), true);
+}
+
+void TfrmDouble::miBodyToExcel2Click(TObject*)
+{
+    if (TdmDouble* dm = DoubleModule())
+        dm->ExportToXlsFile(dm->cdsBody1, Owner(), false);
+}
+
+void TfrmDouble::cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+    TReconcileAction& Action)
+{
+    if (TdmDouble* dm = DoubleModule())
+        dm->cdsBody1ReconcileError(DataSet, E, UpdateKind, Action);
+}

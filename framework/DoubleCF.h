@@ -1,0 +1,297 @@
+#pragma once
+// TfrmDouble: the form of every head/body document program. The head is
+// edited on the head pages of the single-table form; the body (the
+// document's lines) in the grid gdBody1 on the body page control below
+// them. It adds the browse/head page switch, the save of a whole document
+// (head, body and foot rows applied together, numbered by the server,
+// printed after saving where the document type asks), the refresh from the
+// current document on, printing with the document's keys, the confirm
+// stamp and the enabling of the confirm, un-confirm and void commands, the
+// confirm, un-confirm, void and un-void commands through the transaction
+// manager (singly and over the selected documents), and the copy command.
+//
+// Its data module is always a TdmDouble (of the descendant's class):
+//
+//   class TfrmX : public TfrmDouble { ... };
+//   form->SetConfirmField("TA013");          // in the descendant's SetupForm
+//   form->SetConfirmDateField("TA014");
+
+#include "framework/DoubleCD.h"
+#include "framework/QvCopy.h"
+#include "framework/SingleCF.h"
+
+#include <array>
+#include <cstdint>
+
+class TBitmap;
+class TImage;
+class TPageControl;
+class TSplitter;
+class TStringList;
+class TQVConfirmDateForm;
+
+class TfrmDouble : public TfrmSingle, public TCopySourceOwner, public TDoubleFormLink {
+    KW_CLASS(TfrmDouble, TfrmSingle)
+public:
+    void Create(TComponent* owner) override;
+    void Destroy() override;
+
+    // Descendants' settings: each stores the name only when it differs; the
+    // field is looked up in cdsMain at that moment.
+    void SetConfirmField(const AnsiString& FieldName);
+    void SetBodyConfirmField(const AnsiString& FieldName);
+    void SetConfirmDateField(const AnsiString& FieldName);
+    void SetSignOffStatusField(const AnsiString& FieldName);
+    const AnsiString& ConfirmFieldName() const { return FConfirmFieldName; }
+    TField* ConfirmField() const { return FConfirmField; }
+    const AnsiString& BodyConfirmFieldName() const { return FBodyConfirmFieldName; }
+    const AnsiString& ConfirmDateFieldName() const { return FConfirmDateFieldName; }
+    const AnsiString& SignOffStatusFieldName() const { return FSignOffStatusFieldName; }
+    TField* SignOffStatusField() const { return FSignOffStatusField; }
+
+    // Document state
+    // True when the confirm field exists, is not null and holds "Y", "U" or
+    // "V".
+    bool IsConfirmedOrVoid();
+    // True when the sign-off status locks the document (in the sign-off
+    // queue, or approved and waiting): edit and delete refuse it.
+    bool IsSignOffLocked();
+    // True when the closing-date rule lets the document change.
+    bool IsAfterClosingDate();
+    // The stamp image and the enabling of the confirm commands.
+    void ShowConfirmState();
+    // CopyMappedFields on every body row, the position kept.
+    void ApplyMappedFieldsToBody();
+    // Fills FKeyDisplay from FKeyDisplayFieldNames.
+    void BindKeyDisplay();
+    // The key condition of the current head ("expr=value and ..."), values
+    // written as literals the server binds; NewNumber replaces the
+    // numbering field's value when not empty.
+    AnsiString BuildHeadKeyCondition(const AnsiString& NewNumber = AnsiString());
+    // The condition of a refresh from the current document on.
+    AnsiString BuildRefreshCondition();
+
+    // Confirm, un-confirm and void
+    // Action: 3 confirm, 2 un-confirm, 1 void, 0 cancel void. True only when
+    // the action was performed.
+    virtual bool ChangeConfirmState(std::uint8_t Action, bool AskDate);
+    virtual bool ExecuteConfirm(const Variant& Params, Variant& Result, bool AskDate);
+    virtual bool RunConfirmTxn(const Variant& Params, Variant& Result, bool AskDate);
+    virtual bool BuildTxnParams(std::uint8_t Action, bool AskDate, Variant& Params, Variant& Info);
+    virtual bool GetTxnManagerInfo(Variant& Info);
+    virtual void GetTxnServerName(AnsiString& Name);
+    virtual void GetTxnProgramId(AnsiString& ID);
+    virtual bool CheckConfirmDate(const AnsiString& ConfirmDate);
+    virtual bool BeforeConfirm(std::uint8_t Action);
+    virtual void AfterConfirmDone(std::uint8_t Action, const Variant& Params, const Variant& Result);
+    virtual void AfterConfirmFailed(std::uint8_t Action, const Variant& Params, const Variant& Result);
+    void ShowTxnResult(const Variant& Result, bool Success);
+    bool ChangeConfirmStateQuiet(std::uint8_t Action, std::int16_t& Answer, bool Ask, bool AskDate);
+    void BatchConfirm(std::uint8_t Action);
+    std::int16_t GetTxnAnswer(const Variant& Result, bool Success);
+
+    // Copying a document
+    virtual void CopyDocument();
+    virtual bool ExecuteCopyDialog(TComponent* Owner, TDataSet* DataSet, TDataSource* DataSource,
+        const AnsiString& KeyList, Variant& HeadValues, Variant& BodyRows, Variant& BodyDetails, bool AllowBlank);
+    bool LoadCopySource(TForm* Form, const Variant& SourceKeys, Variant& HeadValues, Variant& BodyRows,
+        Variant& BodyDetails) override;
+    virtual void GetHeadCopyValue(TField* Field, Variant& Value);
+    virtual void GetBodyCopyValue(TField* Field, Variant& Value);
+    virtual void AfterCopySourceHead() {}
+    virtual void AfterCopyHead() {}
+    virtual void AfterCopyBodyLine() {}
+    virtual void ReadBodyDetail(Variant& /*Detail*/) {}
+    virtual void CopyBodyDetail(Variant& /*Detail*/) {}
+
+    // Sign-off, printing and the rest of the override points
+    virtual void LoadSignOffSettings() {}
+    virtual void LoadSignOffSettingsWeb() {}
+    virtual void ViewApproveOpinionWeb() {}
+    virtual bool NeedSignOffInfo() { return false; }
+    virtual void UpdateSignOffCommands() {}
+    // False here: a document type that sends for sign-off says so.
+    virtual bool CanSendForSignOff(std::uint8_t /*Action*/) { return false; }
+    virtual bool SendForSignOff(std::uint8_t /*Action*/) { return false; }
+    virtual bool BuildPrintParams(Variant& Params, Variant& Keys);
+    virtual void SpareHook() {}
+    virtual void AfterSave() {}
+    virtual void PlaceConfirmImage();
+    virtual void ShowKeyInStatus();
+    // The status bar's record counters for the page shown.
+    void ShowRecordCounters();
+    // The fields of FInheritFields that are null in the new body row get
+    // the texts of the last body row.
+    void InheritFromLastLine();
+
+    // What the data module asks of the form
+    void RecordMoved(bool Head) override;
+    void BodyDataChanged() override { ShowKeyInStatus(); }
+    AnsiString InheritFields() const override { return FInheritFields; }
+
+    // Overrides
+    void F2KeyDown(WORD& Key, TWinControl* Control) override;
+    void SetupForm() override;
+    void ConnectData() override;
+    void InitSettings() override;
+    void ApplyUserSettings() override;
+    void UpdateCommands() override;
+    bool DoAdd(bool ClearCarry) override;
+    bool DoEdit() override;
+    bool DoDelete(bool Confirm) override;
+    bool DoQuery() override;
+    bool DoPrint() override;
+    bool DoSave() override;
+    bool DoCancel(bool Confirm) override;
+    void RefreshData() override;
+    bool CheckRequired(TDataSet* DataSet) override;
+    void ShowFormState(std::uint8_t State) override;
+    void pgHeadChange(TObject* Sender) override;
+    TField* GetTableField(const AnsiString& TableName, const AnsiString& FieldName) override;
+    void UpdateBatchCommands() override;
+    void AfterQBESetup() override;
+    bool SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
+
+    // The data module as the master-detail module.
+    TdmDouble* DoubleModule() const { return dynamic_cast<TdmDouble*>(DataModule); }
+
+    // Event handlers
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void miConfirmClick(TObject* Sender);
+    void miUnConfirmClick(TObject* Sender);
+    void miInvalidClick(TObject* Sender);
+    void mnuCopyClick(TObject* Sender);
+    void btnReFreshClick(TObject* Sender);
+    void btnAttachClick(TObject* Sender);
+    void miBodyToExcelClick(TObject* Sender);
+    void miBodyToExcel2Click(TObject* Sender);
+    void miBBConfirmClick(TObject* Sender);
+    void miBBCancelConfirmClick(TObject* Sender);
+    void miBBSelectAllClick(TObject* Sender);
+    void QVPagerClick(TObject* Sender);
+    void AttachClick(TObject*) {}
+    void MarlithClick(TObject*) {}
+    void gdBody1ColEnter(TObject*) {}
+    void pgBodyEnter(TObject*) {}
+    void gdBody1DblClick(TObject*) {}
+    void gdBody1Enter(TObject* Sender);
+    void gdBody1Exit(TObject* Sender);
+    void gdBody1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void gdBody1TitleButtonClick(TObject* Sender, const AnsiString& AFieldName);
+    void gdBody1CalcTitleImage(TObject* Sender, TField* Field, TwwTitleImageAttributes& Attributes);
+    void gdBody1CalcTitleAttributes(
+        TObject* Sender, const AnsiString& AFieldName, TFont* AFont, TBrush* ABrush, TAlignment& FTitleAlignment);
+    void gdBody1CalcCellColors(
+        TObject* Sender, TField* Field, TGridDrawState State, bool Highlight, TFont* AFont, TBrush* ABrush);
+    void gdHeadDblClick(TObject* Sender);
+    void pgHeadResize(TObject* Sender);
+    void pnlHeadResize(TObject* Sender);
+    // The body data module's events the form answers (bound at creation).
+    void cdsMainAfterScroll(TDataSet* DataSet);
+    void cdsBody1AfterScroll(TDataSet* DataSet);
+    void dsBody1DataChange(TObject* Sender, TField* Field);
+    void cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+        TReconcileAction& Action);
+
+    // Components
+    TSplitter* sprBody = nullptr;
+    TPageControl* pgBody = nullptr;
+    TTabSheet* tbsBody1 = nullptr;
+    TFDBGrid* gdBody1 = nullptr;
+    TPanel* pnlFoot = nullptr;
+    TImage* ImgConfirm = nullptr;
+    TToolButton* btnConfirm = nullptr;
+    TToolButton* btnUnConfirm = nullptr;
+    TToolButton* btnInvalid = nullptr;
+    TToolButton* btnFlow = nullptr;
+    TToolButton* btnAttach = nullptr;
+    TToolButton* btnSepMarlith = nullptr;
+    TToolButton* btnMarlith = nullptr;
+    TMenuItem* miConfirm = nullptr;
+    TMenuItem* miUnConfirm = nullptr;
+    TMenuItem* miInvalid = nullptr;
+    TMenuItem* miBodyToExcel = nullptr;
+    TMenuItem* miBodyToExcel2 = nullptr;
+    TMenuItem* miBBConfirm = nullptr;
+    TMenuItem* miBBCancelConfirm = nullptr;
+    TPopupMenu* DropDownPopupMenu = nullptr;
+    TMenuItem* QVPager = nullptr;
+    TMenuItem* Attach = nullptr;
+    TMenuItem* mnuCopy = nullptr;
+    TPopupMenu* popMarlith = nullptr;
+    TMenuItem* miGoConfirm = nullptr;
+    TMenuItem* miGoUnConfirm = nullptr;
+    TMenuItem* miGoInvalid = nullptr;
+    TMenuItem* miViewMarlith = nullptr;
+    TMenuItem* mConfirmErp = nullptr;
+    TMenuItem* mUpdateConfirm = nullptr;
+
+    // Fields
+    // 1: a newly added document is confirmed right after it is saved.
+    std::uint8_t FAutoConfirmAfterSave = 2;
+    // 1: a newly added document is printed right after it is saved.
+    std::uint8_t FPrintAfterSave = 0;
+    bool FClosingDateCheck = false;
+    TDateTime FClosingDate = 0;
+    // The confirm action in progress: 3 confirm, 2 un-confirm, 1 void, 0
+    // cancel void.
+    std::uint8_t FCurrentAction = 0;
+    TStringList* FSignOffDocTypes = nullptr;
+    TStringList* FSignOffRows = nullptr;
+    // 1 warns about an empty body, 2 refuses it, other values let it pass.
+    std::uint8_t FEmptyBodyRule = 0;
+    bool FBatchRunning = false;
+    // Up to five body fields (a comma list) whose texts are shown in status
+    // panel 1; each entry is an edit control or a field.
+    AnsiString FKeyDisplayFieldNames;
+    std::array<TObject*, 5> FKeyDisplay{};
+    int FHeadPageHeight = 0;
+    TQVConfirmDateForm* FConfirmDateForm = nullptr;
+    // "N", or the sign-off mode of the document type: "Y", "C" or "y".
+    AnsiString FAutoSendMode = "N";
+    // False: the next refresh shows the current document only; True: it
+    // reads from the current document on.
+    bool FRefreshFromCurrent = true;
+    Variant FCopySourceHeadKeys;
+    Variant FCopySourceBodyKeys;
+    bool FBodyTitleSort = true;
+    AnsiString FCopyUDFGroup = "F01";
+    // Body fields a new body row takes from the last row when it has no
+    // value of its own (a comma list).
+    AnsiString FInheritFields;
+    // The numbering field's text before the server numbered the document.
+    AnsiString FDocNoBeforeSave;
+    // The stamps
+    TBitmap* FStampConfirm = nullptr;
+    TBitmap* FStampInvalid = nullptr;
+    TBitmap* FStampNoGood = nullptr;
+
+private:
+    void BuildDoubleLayout();
+    TMenuItem* AddDoubleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
+        void (TfrmDouble::*click)(TObject*));
+    // Enables one of the confirm commands by the form's right and the host
+    // mask bit.
+    void EnableConfirmCommand(TToolButton* Button, TMenuItem* Item, TMenuItem* SignOffItem, bool Right, int Mask);
+    // The operations' own check: False (after saying why where the state
+    // does not show it) when the document may not change.
+    bool DocumentMayChange();
+    // Shows the body page and focuses the body grid.
+    void ShowBodyPage();
+    // Re-reads the head by Where without sort order.
+    void ReadHeadBy(const AnsiString& Where);
+    // Re-opens the body and steps the head so that the body follows it.
+    void FollowHead();
+
+    AnsiString FConfirmFieldName;
+    TField* FConfirmField = nullptr;
+    AnsiString FBodyConfirmFieldName;
+    AnsiString FConfirmDateFieldName;
+    AnsiString FSignOffStatusFieldName;
+    TField* FSignOffStatusField = nullptr;
+};

@@ -1,0 +1,435 @@
+// The inspection form over the demo database, in-process and through the
+// daemon, on SQLite and PostgreSQL: its set-up by the company's options,
+// the command enabling, the look-ups, the save checks, the decisive-item
+// judgement, the supplier warning, the re-inspection copy and the
+// measured-results program; and the inspector's whole walk through real
+// keys and clicks.
+
+#include "inspection/KWAT27CF.h"
+
+#include "inspection/KWAT27DF.h"
+#include "inspection/KWAT27FF.h"
+
+#include "framework/HostedStart_test.h"
+#include "framework/QVConfirmDate.h"
+#include "framework/QvQBE.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "controls/FDbChkBox.h"
+#include "controls/QvzEdit.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/txmanager/TxnManager.h"
+#include "outside/workcenter/LookupWindow.h"
+#include "outside/workcenter/MeasuredResultsProgram.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/comctrls/Tabs.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+using workcenter::TfrmLookup;
+
+class InspectionFormTest : public ::testing::TestWithParam<ServerParam> {
+public:
+    TField* H(const char* name) { return head->FieldByName(name); }
+    TField* B(const char* name) { return body->FieldByName(name); }
+
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        SetClock([] { return EncodeDate(2024, 1, 20); });
+        // The host's transaction manager does the confirms.
+        txmanager::RegisterTransactionManager();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        ResetClock();
+    }
+    // The company's settings as the test wants them, before the form starts.
+    void SysValue(const char* name, const char* value)
+    {
+        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ? AND COMPANY_ID = 'DEMO'", {value, name});
+    }
+    void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+
+    TfrmKWAT27* Start(const char* user = "admin")
+    {
+        center = framework_testing::LoggedInWorkCenter(world, user);
+        form = New<TfrmKWAT27>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        return form;
+    }
+    // The last message shown contains Text (a code's text from the demo
+    // messages).
+    std::string LastMessage() const
+    {
+        return ScriptedUser().Shown().empty() ? std::string() : ScriptedUser().Shown().back().Text.str();
+    }
+    // F2 on the active control, the look-up window answered by choosing the
+    // first row its filter lets through.
+    void LookUp(const char* filter, WORD key = VK_F2)
+    {
+        ScriptedUser().ActOnForm<TfrmLookup>([filter](TfrmLookup* dlg) {
+            dlg->edFilter->SetText(GB(filter));
+            ScriptedUser().PressKey(VK_RETURN);
+        });
+        ScriptedUser().PressKey(key);
+    }
+    // A new document on an arrival line, chosen with F2 in the arrival
+    // type's edit.
+    void AddFromArrival(const char* filter)
+    {
+        ScriptedUser().PressKey(VK_F5);
+        ASSERT_EQ(form->ActiveControl(), form->edTA001);
+        LookUp(filter);
+    }
+    // Focus on the body grid at the row of the item and on the column.
+    bool ToCell(const char* item, const char* column)
+    {
+        if (!body->Locate("TB004", item, {}))
+            return false;
+        form->gdBody1->SetFocus();
+        form->gdBody1->SetSelectedField(B(column));
+        return true;
+    }
+    // Types Text into the selected cell and leaves it with Enter.
+    void TypeInCell(const char* text)
+    {
+        ScriptedUser().TypeText(text);
+        ScriptedUser().PressKey(VK_RETURN);
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmKWAT27* form = nullptr;
+    TdmKWAT27* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+};
+
+TEST_P(InspectionFormTest, OpensOnTheDemoDocumentsWithTheCompanysOptions)
+{
+    Start();
+    form->Show();
+    EXPECT_EQ(head->RecordCount(), 2);
+    EXPECT_EQ(form->ReinspectMode(), "1");
+    EXPECT_EQ(form->cboTA011->Items()->Count(), 3);
+    ASSERT_NE(form->CopyDialog, nullptr);
+    ASSERT_NE(form->DefectForm, nullptr);
+    EXPECT_EQ(form->pgHead->PageCount(), 5);
+    EXPECT_EQ(form->memLNG->Lines()->Strings(4), GB("5:进行复检"));
+    // Demo options: units "1" hide the small unit and the packages; samples
+    // are retained, with locations; no sign-off, no send count.
+    EXPECT_FALSE(form->edTA031->Visible());
+    EXPECT_FALSE(H("TA031")->Visible());
+    EXPECT_FALSE(form->edCD022C->Visible());
+    EXPECT_TRUE(form->chkTA034->Visible());
+    EXPECT_TRUE(form->edTA037->Visible());
+    EXPECT_FALSE(form->cboTA021->Visible());
+    EXPECT_FALSE(form->edTA024->Visible());
+    // No void in this program; no copy while browsing.
+    EXPECT_FALSE(form->btnInvalid->Enabled());
+    EXPECT_FALSE(form->miInvalid->Enabled());
+    EXPECT_FALSE(form->btnCopy->Enabled());
+}
+
+TEST_P(InspectionFormTest, UnitsRetainedSamplesAndLocationsHideTheirFieldGroups)
+{
+    struct Case {
+        const char* units;
+        const char* retained;
+        const char* locations;
+        bool smallUnit, packages, samplePackages, sampleSmallUnit, warehouse, location;
+    } cases[] = {
+        {"2", "Y", "Y", true, false, false, true, true, true},
+        {"3", "Y", "N", false, true, true, false, true, false},
+        {"1", "N", "Y", false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + c.retained + c.locations);
+        SysValue("SYS024", c.units);
+        SysValue("SYS069", c.retained);
+        SysValue("SYS093", c.locations);
+        Start();
+        EXPECT_EQ(form->edCD022C->Visible(), c.smallUnit);
+        EXPECT_EQ(H("CD022C")->Visible(), c.smallUnit);
+        EXPECT_EQ(form->edTAC03->Visible(), c.packages);
+        EXPECT_EQ(H("TAC03")->Visible(), c.packages);
+        EXPECT_EQ(form->edCD023C1->Visible(), c.packages);
+        EXPECT_EQ(form->edTA033->Visible(), c.samplePackages);
+        EXPECT_EQ(form->txtCD022C2->Visible(), c.sampleSmallUnit);
+        EXPECT_EQ(form->edTA036->Visible(), c.warehouse);
+        EXPECT_EQ(H("TA036")->Visible(), c.warehouse);
+        EXPECT_EQ(form->edTA037->Visible(), c.location);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWhileAdding)
+{
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    EXPECT_EQ(form->ReinspectMode(), "2");
+    ASSERT_EQ(form->cboTA011->Items()->Count(), 4);
+    EXPECT_EQ(form->cboTA011->Items()->Strings(3), GB("5:进行复检") + "\t5");
+    EXPECT_EQ(form->cboTA011G->Items()->Strings(3), GB("5:进行复检") + "\t5");
+    EXPECT_FALSE(form->btnCopy->Enabled());
+    ScriptedUser().PressKey(VK_F5);
+    EXPECT_TRUE(form->btnCopy->Enabled());
+    EXPECT_FALSE(form->btnInvalid->Enabled());
+    form->DoCancel(false);
+    EXPECT_FALSE(form->btnCopy->Enabled());
+}
+
+// Each refused save shows its one message, applies nothing and leaves the
+// head in edit for the user to correct.
+TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
+{
+    using Prepare = std::function<void(InspectionFormTest&)>;
+    auto set = [](const char* name, const char* value) {
+        return [name, value](InspectionFormTest& t) { SetFieldTextNoValidate(t.H(name), GB(value)); };
+    };
+    auto both = [](Prepare a, Prepare b) { return [a, b](InspectionFormTest& t) { a(t); b(t); }; };
+    struct Case {
+        const char* what;
+        const char* line; // arrival type, number, line
+        Prepare prepare;
+        const char* message; // a piece of the message's text
+    } cases[] = {
+        {"a second count of a confirmed batch with other quantities", "3401/20240001/0001",
+            both(set("TAC04", "0001"), both(set("TA026", "0002"), set("TAC01", "900"))),
+            "到货单同一检验批次(验退+报废+破坏+抽样)数量及包装数量需相等"},
+        // Still the key check after a refusal that had posted the head.
+        {"the key of a stored inspection", "3401/20240001/0001",
+            both(set("TAC04", "0001"), set("TA026", "0001")), "此检验单已存在"},
+        {"a document date before the arrival's", "3403/20240002/0001", set("TA019", "20240117"),
+            "单据日期不可小于到货单单据日期"},
+        {"a sampling date before the arrival's", "3403/20240002/0001", set("TA029", "20240101"),
+            "取样日期不可小于到货单单据日期"},
+        {"no deadline", "3403/20240002/0001", set("TA005", ""), "检验期限：不可空白"},
+        {"more than arrived", "3403/20240002/0001", set("TAC01", "1300"), "超过到货数量"},
+        {"a retained sample without warehouse", "3403/20240003/0001", both(set("TA032", "5"), set("TA036", "")),
+            "留样仓库：不可空白"},
+        {"a retained sample without location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", ""))), "留样库位：不可空白"},
+        {"a retained sample at no location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", "**********"))), "请选择留样库位"},
+    };
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    AnsiString line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUser().Reset();
+        if (line != c.line) {
+            // A new document on the case's arrival line.
+            if (head->State() == dsInsert || head->State() == dsEdit)
+                form->DoCancel(false);
+            line = c.line;
+            ScriptedUser().PressKey(VK_F5);
+            H("TA001")->SetAsString(line.SubString(1, 4));
+            H("TA002")->SetAsString(line.SubString(6, 8));
+            H("TA003")->SetAsString(line.SubString(15, 4));
+        }
+        std::vector<AnsiString> before;
+        for (int i = 0; i < head->FieldCount(); ++i)
+            before.push_back(head->Fields().Fields(i)->AsString());
+        c.prepare(*this);
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done());
+        ASSERT_EQ(ScriptedUser().Shown().size(), 1u) << ScriptedUser().Trace();
+        EXPECT_NE(LastMessage().find(GB(c.message).str()), std::string::npos) << ScriptedUser().Trace();
+        EXPECT_TRUE(head->State() == dsInsert || head->State() == dsEdit);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
+        // The user corrects what the case changed.
+        if (head->State() != dsInsert && head->State() != dsEdit)
+            head->Edit();
+        for (int i = 0; i < head->FieldCount(); ++i)
+            if (head->Fields().Fields(i)->AsString() != before[static_cast<std::size_t>(i)])
+                SetFieldTextNoValidate(head->Fields().Fields(i), before[static_cast<std::size_t>(i)]);
+    }
+    // The last document, corrected, is saved.
+    ScriptedUser().Reset();
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+}
+
+// The inspector's walk through real keys and clicks, in re-inspection
+// mode: an arrival line chosen with F2, the items generated on entering the
+// body, entries on the three body pages, a defect reason, the save, the
+// confirm, a re-inspection copy saved and both read back.
+TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
+{
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_EQ(H("TA002")->AsString(), "20240001");
+    EXPECT_EQ(H("TA001")->AsString(), "3403");
+    EXPECT_EQ(H("TA003")->AsString(), "0001");
+    EXPECT_EQ(form->ActiveControl(), form->edTA019);
+
+    // Entering the body makes the items of the item's plans.
+    ScriptedUser().Click(form->gdBody1);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
+    auto pageItems = [this](int page) {
+        form->TabSet1->SetTabIndex(page);
+        std::string items;
+        for (body->First(); !body->Eof(); body->Next())
+            items += B("TB004")->AsString().str() + ";";
+        return items;
+    };
+    EXPECT_EQ(pageItems(0), "Q001;Q003;");
+    EXPECT_EQ(pageItems(1), "Q007;");
+    EXPECT_EQ(pageItems(2), "Q008;");
+
+    // The count item's defects, the numeric item's value (out of its
+    // limits: the decisive item sends the document to re-inspection), the
+    // text item's result from its allowed texts.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB009"));
+    TypeInCell("2");
+    EXPECT_DOUBLE_EQ(B("TB009")->AsFloat(), 2);
+    form->TabSet1->SetTabIndex(1);
+    ASSERT_TRUE(ToCell("Q007", "TB017"));
+    TypeInCell("120");
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    form->TabSet1->SetTabIndex(2);
+    ASSERT_TRUE(ToCell("Q008", "TB018"));
+    LookUp("不一致");
+    EXPECT_EQ(B("TB018")->AsString(), GB("不一致"));
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+
+    // The count item's defect reasons in the defect window.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB009"));
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([this](TfrmKWAT27FF* f) {
+        TClientDataSet* foot = dm->cdsFoot;
+        f->DBGrid->SetFocus();
+        EXPECT_DOUBLE_EQ(foot->FieldByName("TC006")->AsFloat(), 0);
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC006"));
+        ScriptedUser().TypeText("2");
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC005"));
+        LookUp("D02");
+        EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "D02");
+        // F7 ends editing with the row posted; Enter closes the window.
+        ScriptedUser().PressKey(VK_F7);
+        f->DBGrid->SetFocus();
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    ScriptedUser().Click(form->gdBody1IButton);
+    EXPECT_TRUE(ScriptedUser().Done());
+    EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
+
+    // Saved whole; the failed decisive item sent the document to
+    // re-inspection.
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+    const std::string doc = " WHERE TA001 = '3403' AND TA002 = '20240001' AND TA003 = '0001' AND TAC04 = '0001'";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA011 = '5'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB003 = '0001'"), 4);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC004 = 'Q003' "
+                   "AND TC005 = 'D02' AND TC006 = 2"), 1);
+
+    // Confirmed with the inspection date as the confirm date.
+    ScriptedUser().Reset();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA014 = 'Y'"), 1);
+    EXPECT_EQ(H("TA014")->AsString(), "Y");
+
+    // The re-inspection copy: a new document from the confirmed source,
+    // its count one more, its items the source's.
+    ScriptedUser().Reset();
+    ScriptedUser().PressKey(VK_F5);
+    ASSERT_TRUE(form->btnCopy->Enabled());
+    ScriptedUser().ActOnForm<TfrmKWAT27DF>([](TfrmKWAT27DF* d) {
+        const char* values[] = {"3403", "20240001", "0001", "0001", "0001"};
+        for (int i = 0; i < 5; ++i)
+            d->Edits(i)->SetText(values[i]);
+        ScriptedUser().Click(d->btnOK);
+    });
+    ScriptedUser().Click(form->btnCopy);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(H("TA026")->AsString(), "0002");
+    EXPECT_EQ(H("TA011")->AsString(), "2");
+    EXPECT_EQ(H("TA014")->AsString(), "N");
+    body->SetFiltered(false);
+    EXPECT_EQ(body->RecordCount(), 4);
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0002' AND TA014 = 'N'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB014 = '0002' "
+                   "AND TB011 = 'N'"), 4);
+
+    // Queried back: both counts of the batch are there.
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* q) { ScriptedUser().Click(q->BBOK); });
+    ScriptedUser().PressKey(VK_F6);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0002"}), {}));
+    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0001"}), {}));
+
+    // Closed without a question: nothing is pending.
+    form->Close();
+    Application->ProcessMessages();
+    form = nullptr;
+    EXPECT_TRUE(ScriptedUser().Done());
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionFormTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
