@@ -972,20 +972,6 @@ void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 void TfrmDouble::QVPagerClick(TObject*) {}
 
-void TfrmDouble::miBodyToExcelClick(TObject*)
-{
-    // The body export is the spreadsheet export's: said here when this
-    // installation has none.
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToExcel(dm->cdsBody1, Owner(), true);
-}
-
-void TfrmDouble::miBodyToExcel2Click(TObject*)
-{
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToXlsFile(dm->cdsBody1, Owner(), false);
-}
-
 void TfrmDouble::cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
     TReconcileAction& Action)
 {
