@@ -469,31 +469,32 @@ void TfrmDouble::dsBody1DataChange(TObject*, TField*) { ShowKeyInStatus(); }
 void TfrmDouble::BindKeyDisplay()
 {
     FKeyDisplay.fill(nullptr);
-    TdmDouble* dm = DoubleModule();
-    if (!dm)
+    if (!DoubleModule())
         return;
     const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
     for (int i = 0; i < n; ++i) {
         const AnsiString name = Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1));
         AnsiString control;
         if (SameText(gdBody1->GetControlType(name, &control), "CustomEdit") && !control.IsEmpty())
-            FKeyDisplay[static_cast<std::size_t>(i)] = FindComponent(control);
-        else
-            FKeyDisplay[static_cast<std::size_t>(i)] = dm->cdsBody1->FindField(name);
+            FKeyDisplay[static_cast<std::size_t>(i)] = dynamic_cast<TControl*>(FindComponent(control));
     }
 }
 
 void TfrmDouble::ShowKeyInStatus()
 {
-    if (!Status || Status->Panels()->Count() < 2)
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !Status || Status->Panels()->Count() < 2)
         return;
     AnsiString text;
-    for (TObject* entry : FKeyDisplay) {
+    const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
+    for (int i = 0; i < n; ++i) {
         AnsiString part;
-        if (auto* edit = dynamic_cast<TCustomEdit*>(entry))
+        if (auto* edit = dynamic_cast<TCustomEdit*>(FKeyDisplay[static_cast<std::size_t>(i)]))
             part = edit->Text();
-        else if (auto* field = dynamic_cast<TField*>(entry))
-            part = field->DataSet() && field->DataSet()->Active() ? field->Text() : AnsiString();
+        else if (TField* field = dm->cdsBody1->Active()
+                     ? dm->cdsBody1->FindField(Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1)))
+                     : nullptr)
+            part = field->Text();
         else
             continue;
         text += Trim(part) + " ";

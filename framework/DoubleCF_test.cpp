@@ -319,9 +319,22 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     EXPECT_EQ(Head()->FieldByName("TA026")->AsString(), "0001");
     EXPECT_EQ(Body()->RecordCount(), 2);
 
-    // Edit the head and an item.
+    // Edit the head and an item; the status bar counts the items and shows
+    // the current item's key.
+    form->FKeyDisplayFieldNames = "TB004,TB013";
+    form->BindKeyDisplay();
     ASSERT_TRUE(form->DoEdit());
     EXPECT_EQ(form->FFormState, 1);
+    EXPECT_EQ(form->Status->Panels()->Items(2)->Text(), GB("单身笔数"));
+    EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "1/2");
+    Body()->Last();
+    EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "2/2");
+    EXPECT_EQ(form->Status->Panels()->Items(1)->Text(), Body()->FieldByName("TB004")->AsString() + " item 1");
+    // A new item takes the inherited fields of the last one.
+    form->FInheritFields = "TB013";
+    Body()->Append();
+    EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
+    Body()->Cancel();
     Head()->FieldByName("TA015")->SetAsString("edited");
     Body()->First();
     Body()->Edit();
@@ -581,15 +594,30 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     ASSERT_TRUE(form->DoEdit());
     Head()->FieldByName("TA015")->SetAsString("refused");
     world.Open()->Execute("UPDATE QMSTA SET FLAG = FLAG + 5 WHERE TA002 = '20240002'");
-    int changes = 0;
-    form->Dm()->dsMain->OnDataChange = MakeEvent<void(TObject*, TField*)>([&](TObject*, TField*) { ++changes; });
     ScriptedUser().AnswerMessage(mbOK); // the reconcile report
     ScriptedUser().AnswerMessage(mbOK); // E 000008
     EXPECT_FALSE(form->DoSave());
     EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // A save that raises while it copies the head into the items: the
+    // head's data-source events are on again, the head is in edit.
+    Show("QMSTA.TA002 = '20240002'");
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA015")->SetAsString("mapped");
+    form->Dm()->FHeadToBodyFields = "TA015->TB013";
+    Body()->FieldByName("TB013")->OnValidate = MakeEvent<void(TField*)>([](TField*) { throw Exception("refused item"); });
+    int changes = 0;
+    form->Dm()->dsMain->OnDataChange = MakeEvent<void(TObject*, TField*)>([&](TObject*, TField*) { ++changes; });
+    EXPECT_THROW(form->DoSave(), Exception);
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(static_cast<bool>(Head()->BeforePost));
     changes = 0;
     Head()->FieldByName("TA015")->SetAsString("again");
     EXPECT_GT(changes, 0);
+    Body()->FieldByName("TB013")->OnValidate = {};
+    form->Dm()->FHeadToBodyFields = "";
     EXPECT_TRUE(form->DoCancel(false));
 }
 
@@ -617,6 +645,159 @@ TEST_P(DoubleFormTest, TheRefreshConditionBracketsTheQuerysOwnCondition)
     form->RefreshData();
     ASSERT_EQ(Head()->RecordCount(), 1);
     EXPECT_EQ(Head()->FieldByName("TA002")->AsString(), "20240002");
+}
+
+TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    struct Case {
+        const char* Code;
+        const char* Status;
+        TBitmap* TfrmDouble::*Stamp; // nullptr: none
+        bool Confirm, Unconfirm, Void, ConfirmErp, UpdateConfirm;
+    } cases[] = {
+        {"N", "N", nullptr, true, false, true, false, false},
+        {"N", "3", nullptr, true, false, true, true, true},
+        {"U", "0", &TfrmDouble::FStampNoGood, true, true, false, true, false},
+        {"Y", "0", &TfrmDouble::FStampConfirm, false, true, false, true, false},
+        {"Y", "N", &TfrmDouble::FStampConfirm, false, true, false, false, false},
+        {"V", "N", &TfrmDouble::FStampInvalid, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Code) + "/" + c.Status);
+        Head()->Edit();
+        Head()->FieldByName("TA014")->SetAsString(c.Code);
+        Head()->FieldByName("TA021")->SetAsString(c.Status);
+        Head()->Post();
+        form->ShowConfirmState();
+        EXPECT_EQ(form->btnConfirm->Enabled(), c.Confirm);
+        EXPECT_EQ(form->miConfirm->Enabled(), c.Confirm);
+        EXPECT_EQ(form->btnUnConfirm->Enabled(), c.Unconfirm);
+        EXPECT_EQ(form->btnInvalid->Enabled(), c.Void);
+        EXPECT_EQ(form->mConfirmErp->Enabled(), c.ConfirmErp);
+        EXPECT_EQ(form->mUpdateConfirm->Enabled(), c.UpdateConfirm);
+        EXPECT_FALSE(form->miInvalid->Checked());
+        if (c.Stamp)
+            EXPECT_EQ(form->ImgConfirm->Picture()->Width(), (form->*c.Stamp)->Width());
+        else
+            EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
+    }
+    Head()->CancelUpdates();
+}
+
+TEST_P(DoubleFormTest, TheTransactionRequestCarriesTheDocumentTheDateAndTheManagersNames)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    const AnsiString flag = IntToStr(Head()->FieldByName("FLAG")->AsInteger());
+    Variant params, info;
+    ASSERT_TRUE(form->BuildTxnParams(3, false, params, info));
+    EXPECT_EQ(VarToStr(params[0]), "TXNKWAT27");
+    EXPECT_EQ(VarToStr(params[1]), "DEMO");
+    EXPECT_EQ(VarToStr(params[2]), "S");
+    EXPECT_EQ(VarToStr(params[3]), "admin");
+    EXPECT_EQ(VarToStr(params[6]), "936");
+    EXPECT_FALSE(Variant(params[8]).AsBoolean());
+    EXPECT_TRUE(Variant(params[9]).IsEmpty());
+    const Variant docs = params[5];
+    ASSERT_EQ(VarArrayHighBound(docs, 1), 11);
+    std::string list;
+    for (int i = 0; i <= 11; ++i)
+        list += (Variant(docs[i]).IsEmpty() ? std::string("<none>") : VarToStr(docs[i]).str()) + "|";
+    // SYS025 "1": today's date.
+    EXPECT_EQ(list, "|N|DO|3401|20240002|0001|0001|0001|" + flag.str() + "||20240315|KWAT27|");
+    ASSERT_TRUE(form->BuildTxnParams(2, false, params, info));
+    EXPECT_EQ(VarToStr(Variant(params[5])[2]), "UNDO");
+    EXPECT_TRUE(Variant(Variant(params[5])[10]).IsEmpty());
+    // Otherwise the head's confirm-date field.
+    form->Brokers->SetSysValue("SYS025", "0");
+    ASSERT_TRUE(form->BuildTxnParams(3, false, params, info));
+    EXPECT_EQ(VarToStr(Variant(params[5])[10]), "20240111");
+
+    struct Names {
+        const char* Server;
+        const char* Program;
+        const char* Name;
+        const char* Id;
+    } names[] = {
+        {"", "", "Durevar.TxnManager", "KWAT27"},
+        {"X", "", "X", "KWAT27"},
+        {"", "P", "Durevar.TxnManager", "P"},
+        {" X ", " P ", "X", "P"},
+    };
+    for (const Names& n : names) {
+        SCOPED_TRACE(std::string("[") + n.Server + ";" + n.Program + "]");
+        form->Brokers->TxnServerName = n.Server;
+        form->Brokers->TxnProgramID = n.Program;
+        ASSERT_TRUE(form->GetTxnManagerInfo(info));
+        EXPECT_EQ(VarToStr(info[0]), n.Name);
+        EXPECT_EQ(VarToStr(info[1]), n.Id);
+    }
+}
+
+TEST_P(DoubleFormTest, TheConfirmDateDialogCancelledOrRefusedSendsNothing)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnCancel); });
+    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+    // The dialog is kept for the next confirm, which takes its date.
+    ASSERT_NE(form->FConfirmDateForm, nullptr);
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    EXPECT_TRUE(form->ChangeConfirmState(3, true));
+    EXPECT_EQ(Stored("SELECT TA014 || '|' || TA004 FROM QMSTA WHERE TA002 = '20240002'"), "Y|20240315");
+    // Without a confirm-date field the dialog cannot be set up.
+    ASSERT_TRUE(form->ChangeConfirmState(2, false));
+    form->SetConfirmDateField("NOSUCH");
+    ScriptedUser().AnswerMessage(mbOK, "There is no ConfirmDate !");
+    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+}
+
+TEST_P(DoubleFormTest, TheManagersAnswerIsShownByItsKind)
+{
+    Start();
+    // An error of kind "E" ends the command silently after its message; a
+    // warning does not; a plain text is shown as it is.
+    ScriptedUser().AnswerMessage(mbOK, "stop");
+    EXPECT_THROW(form->ShowTxnResult(VarArrayOf({"STATE", VarArrayOf({"E", "000032", VarArrayOf({"stop"})}), "stop"}), false),
+        EAbort);
+    ScriptedUser().AnswerMessage(mbOK, "careful");
+    form->ShowTxnResult(VarArrayOf({"X", VarArrayOf({"W", "100079", VarArrayOf({"careful"})}), ""}), false);
+    ScriptedUser().AnswerMessage(mbOK, "plain");
+    form->ShowTxnResult(VarArrayOf({"X", Variant(), "plain"}), false);
+    form->ShowTxnResult(VarArrayOf({Variant(), Variant(), ""}), true);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 3u);
+    EXPECT_EQ(ScriptedUser().Shown()[2].Kind, "ShowMessage");
+}
+
+TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServersNumber)
+{
+    Start();
+    std::string launched;
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& l, Variant&) {
+        // Mode [6, 0, [preview, [keys]]].
+        const Variant params = Variant(l.Mode[2]);
+        launched = l.ProgramID.str() + (Variant(params[0]).AsBoolean() ? ":preview" : ":print");
+        const Variant keys = params[1];
+        for (int i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i)
+            launched += "|" + VarToStr(keys[i]).str();
+        return 0;
+    });
+    TScopeExit gone([] { workcenter::UnregisterWorkProgram("KWAR63"); });
+    form->ReportID = "KWAR63";
+    form->FPrintAfterSave = 1;
+    form->FAutoConfirmAfterSave = 1;
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewDocument("0004", 1, 0);
+    ScriptedUser().AnswerMessage(mbOK); // I 000006
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(launched, "KWAR63:print|3401|20240001|0004|0001|0001");
+    // Confirmed by the number the server gave, and read again by it.
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA003 = '0004' AND TA026 = '0001'"), "Y");
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    EXPECT_EQ(Head()->FieldByName("TA014")->AsString(), "Y");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);

@@ -30,6 +30,7 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/display/Display.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -45,9 +46,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+// fontconfig keeps a cache for the life of the process (the pictures load
+// fonts) that the leak checker would report; it is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -427,6 +433,312 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
     Application->ProcessMessages();
     form = nullptr;
     EXPECT_TRUE(ScriptedUser().Done());
+}
+
+TEST(MeasuredResultsCondition, NamesTheBodyRowWithQuotedValues)
+{
+    TClientDataSet* row = New<TClientDataSet>(nullptr);
+    for (const char* name : {"TB001", "TB002", "TB003", "TB014", "TB004", "TBC01"})
+        row->FieldDefs()->Add(name, ftString, 11);
+    row->CreateDataSet();
+    row->AppendRecord({"3401", "O'X", "0001", "0002", "Q002", "0001"});
+    EXPECT_EQ(MeasuredResultsCondition(row), " TZ001C = '3401' and  TZ002C = 'O''X' and  TZ003C = '0001' and "
+                                             " TZ005C = '0002' and  TZ013C = 'Q002' and  TZC01C = '0001' ");
+    EXPECT_EQ(MeasuredDocumentCondition(row),
+        "TA001='3401' and   TA002='O''X'  and TA003='0001'  and TA026='0002'  and TAC04='0001'");
+    row->Free();
+}
+
+// The measured-results button on a numeric measured item: the program
+// lists the item's rows, may change them only while the document may be
+// changed, and the list shows that document alone afterwards.
+TEST_P(InspectionFormTest, TheMeasuredResultsProgramWritesOnlyWhileTheDocumentMayChange)
+{
+    struct Case {
+        const char* user;
+        const char* confirmed;
+        bool editable;
+        double stored;
+    } cases[] = {{"admin", "Y", false, 8.02}, {"viewer", "N", false, 8.02}, {"admin", "N", true, 8.05}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + c.confirmed);
+        world.Open()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
+        Start(c.user);
+        form->Show();
+        ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        ASSERT_TRUE(form->btnKWAT25->Enabled());
+        ScriptedUser().ActOnForm<workcenter::TfrmKWAT25>([&c](workcenter::TfrmKWAT25* dlg) {
+            ASSERT_EQ(dlg->grdRows->RowCount(), 1);
+            EXPECT_EQ(dlg->grdRows->Cells(0)[0].str(), "Q002");
+            EXPECT_EQ(dlg->edValue->Enabled(), c.editable);
+            if (c.editable) {
+                ScriptedUser().TypeText("8.05");
+                ScriptedUser().PressKey(VK_RETURN);
+            } else {
+                ScriptedUser().PressKey(VK_ESCAPE);
+            }
+        });
+        ScriptedUser().Click(form->btnKWAT25);
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        EXPECT_EQ(head->RecordCount(), 1);
+        EXPECT_EQ(H("TA002")->AsString(), "20240001");
+        body->SetFiltered(false);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        EXPECT_DOUBLE_EQ(B("TB017")->AsFloat(), c.stored);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+// The judgement a failed decisive item forces, by re-inspection mode, and
+// the acceptance number that may not pass the rejection number.
+TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExceedRe)
+{
+    // Mode "2" re-inspects (the whole walk); "1" rejects, and so does a
+    // company without a mode: a failed decisive item never leaves the
+    // document accepted.
+    for (const char* mode : {"", "1"}) {
+        SCOPED_TRACE(mode);
+        if (form) {
+            form->DoCancel(false);
+            form->Free();
+            form = nullptr;
+        }
+        ReinspectionMode(mode);
+        Start();
+        form->Show();
+        form->FIsKeepOnAdd = false;
+        AddFromArrival("P2002");
+        ScriptedUser().Click(form->gdBody1);
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(ToCell("Q007", "TB017"));
+        TypeInCell("120");
+        body->Post();
+        EXPECT_EQ(H("TA011")->AsString(), "3");
+    }
+
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB007"));
+    body->Edit();
+    SetFieldTextNoValidate(B("TB007"), "5");
+    SetFieldTextNoValidate(B("TB008"), "4");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(body->Post(), EAbort);
+    EXPECT_NE(LastMessage().find(GB("RE不可小于AC").str()), std::string::npos) << ScriptedUser().Trace();
+    SetFieldTextNoValidate(B("TB008"), "5");
+    body->Post();
+    form->DoCancel(false);
+}
+
+// Confirming a document of a supplier whose trade is suspended warns;
+// declining stops the confirm.
+TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDecliningStopsIt)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    ASSERT_EQ(H("CC005C")->AsString(), "S002");
+    ScriptedUser().AnswerMessage(mbCancel, GB("供应商已暂停交易"));
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 0);
+
+    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
+}
+
+// F2 and F3 open the look-up of the field or body column they are pressed
+// in, with its keys; a read-only column opens nothing.
+TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
+{
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    ScriptedUser().PressKey(VK_F5);
+    H("TA001")->SetAsString("3403");
+    H("TA002")->SetAsString("20240003");
+    H("TA003")->SetAsString("0001");
+    SetFieldTextNoValidate(H("TA036"), "W01");
+    SetFieldTextNoValidate(H("TA037"), "");
+    // The generated items; the item of a new row may still be chosen.
+    ScriptedUser().Click(form->gdBody1);
+    ASSERT_FALSE(body->IsEmpty());
+    // Rows: how many the window lists (the keys and the typed text narrow
+    // them); -1 does not count.
+    struct Case {
+        TWinControl* control;
+        const char* column; // in the body grid
+        WORD key;
+        const char* caption; // of the look-up window; nullptr: none opens
+        int rows;
+    } cases[] = {
+        {form->edTA006, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA030, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA036, nullptr, VK_F2, "warehouses", -1},
+        {form->edTA037, nullptr, VK_F2, "locations of a warehouse", 2},
+        {form->gdBody1, "TB004", VK_F2, "inspection items of a type and result type", 3},
+        {form->gdBody1, "TB004", VK_F3, "inspection items of an item", -1},
+        {form->gdBody1, "TB004C", VK_F2, nullptr, 0},
+        {form->gdBody1, "TB009", VK_F3, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->Name().str() + (c.column ? std::string("/") + c.column : std::string()));
+        ScriptedUser().Reset();
+        if (c.column) {
+            form->gdBody1->SetFocus();
+            if (std::string(c.column) == "TB004" && body->State() != dsInsert)
+                body->Append();
+            form->gdBody1->SetSelectedField(B(c.column));
+        } else {
+            form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(c.control->Parent()));
+            c.control->SetFocus();
+        }
+        if (c.caption)
+            ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
+                EXPECT_EQ(dlg->Caption().str(), c.caption);
+                if (c.rows >= 0) {
+                    EXPECT_EQ(static_cast<int>(dlg->Shown().size()), c.rows);
+                }
+                ScriptedUser().PressKey(VK_ESCAPE);
+            });
+        ScriptedUser().PressKey(c.key);
+        EXPECT_TRUE(ScriptedUser().Done());
+        EXPECT_EQ(ScriptedUser().Shown().size(), c.caption ? 1u : 0u) << ScriptedUser().Trace();
+    }
+    form->DoCancel(false);
+}
+
+// Pictures of the form as the raster back end paints it.
+class TPicture {
+public:
+    explicit TPicture(TCustomForm* form, const std::string& name) : m_form(form)
+    {
+        m_bitmap = New<TBitmap>();
+        RenderClientArea(form, m_bitmap);
+        // Kept for a look where the caller asks for it.
+        if (const char* folder = std::getenv("KW_KEEP_PICTURES"); folder && *folder)
+            SaveToPng(m_bitmap, AnsiString(folder) + "/" + name.c_str() + ".png");
+    }
+    ~TPicture() { m_bitmap->Free(); }
+    TColor At(TControl* control, int x, int y) const
+    {
+        const TPoint p = m_form->ScreenToClient(control->ClientToScreen(Point(x, y)));
+        return m_bitmap->Pixel(p.X, p.Y);
+    }
+    // Pixels of the control's client rectangle (or a part of it) dark
+    // enough to be text.
+    int Dark(TControl* control, TRect r = {}) const
+    {
+        if (r.Right == 0)
+            r = control->ClientRect();
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const TColor c = At(control, x, y);
+                n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+            }
+        return n;
+    }
+    int Width() const { return m_bitmap->Width(); }
+
+private:
+    TCustomForm* m_form;
+    TBitmap* m_bitmap = nullptr;
+};
+
+// Each main page of the form painted: the browse list, the three head pages,
+// the three body pages and the defect window, with their Chinese captions
+// in the classic colours.
+TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
+{
+    InitDisplay();
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+    const TColor face = ColorToRGB(clBtnFace);
+    auto readable = [](int dark) { return dark > 20; };
+
+    // The browse list: the current document in the focus colour, titles
+    // written.
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->pgHeadChange(form->pgHead);
+    {
+        TPicture p(form, "browse");
+        TFDBGrid* grid = form->gdHead;
+        const TRect cell = grid->CellRect(2, 1);
+        EXPECT_EQ(p.At(grid, cell.Right - 3, cell.Top + 2), grid->GridColors()->FocusRecColor());
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(2, 0))));
+        EXPECT_FALSE(form->pgBody->Visible());
+    }
+    // The head pages: captions left of their edits, required fields in
+    // their colour, read-only figures on the face colour.
+    struct Page {
+        TTabSheet* sheet;
+        const char* name;
+        TQvDBEdit* edit;
+        TQvBtnDBEdit* lookup;
+    } pages[] = {{form->tbsHead1, "head-inspection", form->edTAC01, form->edTA005},
+        {form->tbsHead2, "head-sampling", form->edTA007, form->edTA029},
+        {form->tbsHead3, "head-arrival", form->edCD008C, nullptr}};
+    for (const Page& pg : pages) {
+        SCOPED_TRACE(pg.name);
+        form->pgHead->SetActivePage(pg.sheet);
+        form->pgHeadChange(form->pgHead);
+        TPicture p(form, pg.name);
+        EXPECT_TRUE(readable(p.Dark(pg.edit->EditLabel())));
+        EXPECT_TRUE(readable(p.Dark(pg.edit)));
+        EXPECT_TRUE(readable(p.Dark(form->edCD005C)));
+        if (pg.lookup) {
+            EXPECT_EQ(p.At(pg.lookup, pg.lookup->Width() - 4, 3), TColor(0x00AFFFFF));
+            EXPECT_TRUE(readable(p.Dark(pg.lookup->EditLabel())));
+        } else {
+            EXPECT_EQ(p.At(pg.edit, pg.edit->Width() - 4, 3), face);
+        }
+    }
+    // The body pages: the selected tab, and the page's items in the grid.
+    struct BodyPage {
+        int tab;
+        const char* name;
+        const char* item;
+    } bodyPages[] = {{0, "body-count", "Q001"}, {1, "body-numeric", "Q002"}, {2, "body-text", nullptr}};
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->pgHeadChange(form->pgHead);
+    for (const BodyPage& bp : bodyPages) {
+        SCOPED_TRACE(bp.name);
+        form->TabSet1->SetTabIndex(bp.tab);
+        body->First();
+        TPicture p(form, bp.name);
+        TFDBGrid* grid = form->gdBody1;
+        const TRect tab = form->TabSet1->TabRect(bp.tab);
+        EXPECT_TRUE(readable(p.Dark(form->TabSet1, tab)));
+        TRect first = grid->CellRect(2, 1);
+        InflateRect(first, -2, -2);
+        if (bp.item) {
+            EXPECT_EQ(B("TB004")->AsString(), bp.item);
+            EXPECT_TRUE(readable(p.Dark(grid, first)));
+        } else {
+            EXPECT_TRUE(body->IsEmpty());
+            EXPECT_FALSE(readable(p.Dark(grid, first)));
+        }
+    }
+    // The defect window of the count item.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        TPicture p(f, "defects");
+        TFDBGrid* grid = f->DBGrid;
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 0))));
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 1))));
+        EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D01");
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    ScriptedUser().Click(form->gdBody1IButton);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 }
 
 } // namespace
