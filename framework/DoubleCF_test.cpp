@@ -800,6 +800,35 @@ TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServe
     EXPECT_EQ(Head()->FieldByName("TA014")->AsString(), "Y");
 }
 
+TEST_P(DoubleFormTest, CtrlDeleteRemovesAnItemWithItsDefectsOnlyWhileEditing)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    WORD key = VK_DELETE;
+    // Browsing: nothing is asked, nothing goes.
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(Body()->RecordCount(), 1);
+    ASSERT_TRUE(form->DoEdit());
+    ASSERT_EQ(Foot()->RecordCount(), 1);
+    ScriptedUser().AnswerMessage(mbCancel); // C 000005
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(Body()->RecordCount(), 1);
+    ScriptedUser().AnswerMessage(mbOK);
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(Body()->RecordCount(), 0);
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002'"), "0");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240002'"), "0");
+    // An empty body: the key does nothing.
+    ASSERT_TRUE(form->DoEdit());
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 // The daemon killed while it applies a new document: nothing of it stays.
