@@ -11,6 +11,7 @@
 #include "platform/sheet/SheetTesting_test.h"
 #include "platform/ui/core/Menus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -75,8 +76,8 @@ std::string Compare(const std::vector<std::string>& lines, const std::vector<std
     const auto cells = Cells(lines);
     std::string faults;
     std::size_t filled = 0;
+    const std::vector<TExpected>& header = rows.front();
     for (std::size_t r = 0; r <= rows.size(); ++r) {
-        const std::vector<TExpected>& header = rows.front();
         for (std::size_t c = 0; c < header.size(); ++c) {
             const auto at = cells.find({static_cast<int>(r), static_cast<int>(c)});
             const std::string kind = at == cells.end() ? "empty" : at->second.first;
@@ -125,16 +126,13 @@ protected:
             files.push_back(Folder() / name);
         return files;
     }
-    // A row of the data sets' visible fields at their cursors.
-    std::vector<TExpected> Row(std::initializer_list<TDataSet*> sets, const std::vector<TField*>& heads = {})
+    // The expected cells of a row: the given fields, then the data set's
+    // visible ones at its cursor.
+    std::vector<TExpected> Row(TDataSet* ds, const std::vector<TField*>& first = {})
     {
         std::vector<TExpected> row;
-        for (TField* f : heads)
+        for (TField* f : Visible(ds, first))
             row.push_back(Expect(dm, form, f));
-        for (TDataSet* ds : sets)
-            for (int i = 0; i < ds->FieldCount(); ++i)
-                if (TField* f = ds->Fields().Fields(i); f->Visible())
-                    row.push_back(Expect(dm, form, f));
         return row;
     }
     static void Label(std::vector<TExpected>& row, const std::vector<TField*>& fields)
@@ -169,7 +167,7 @@ TEST_P(InspectionExportTest, TheBrowseListReadsBackWithItsValuesInEachOfTheThree
 
     std::vector<std::vector<TExpected>> rows;
     for (head->First(); !head->Eof(); head->Next())
-        rows.push_back(Row({head}));
+        rows.push_back(Row(head));
     ASSERT_EQ(rows.size(), 2u) << "the demo documents";
     Label(rows.front(), Visible(head));
     const std::vector<std::filesystem::path> files = Files();
@@ -205,13 +203,13 @@ TEST_P(InspectionExportTest, TheItemsReadBackWithTheirDocumentsKeysInEachOfTheTh
     std::vector<std::vector<TExpected>> all;
     for (head->First(); !head->Eof(); head->Next())
         for (body->First(); !body->Eof(); body->Next())
-            all.push_back(Row({body}, keys));
+            all.push_back(Row(body, keys));
     ASSERT_GE(all.size(), 2u) << "the demo documents have items";
     Label(all.front(), Visible(body, keys));
     head->First();
     std::vector<std::vector<TExpected>> current;
     for (body->First(); !body->Eof(); body->Next())
-        current.push_back(Row({body}));
+        current.push_back(Row(body));
     ASSERT_FALSE(current.empty());
     Label(current.front(), Visible(body));
 
