@@ -52,10 +52,11 @@ void TfrmKWAT27::Create(TComponent* owner)
 
 void TfrmKWAT27::Destroy()
 {
+    // The data module, freed with the form, may still read the list.
+    inherited::Destroy();
     if (FFormulaParams)
         FFormulaParams->Free();
     FFormulaParams = nullptr;
-    inherited::Destroy();
 }
 
 void TfrmKWAT27::FormCreate(TObject* Sender)

@@ -552,6 +552,79 @@ TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDeclinin
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
 }
 
+// Deleting a document shows every item while the rows go, and the count
+// page afterwards.
+TEST_P(InspectionFormTest, ADeleteReturnsToTheCountPage)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    form->TabSet1->SetTabIndex(1);
+    ScriptedUser().AnswerMessage(mbOK, GB("是否删除此单据"));
+    ScriptedUser().PressKey(VK_F8);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), 0);
+    EXPECT_EQ(form->TabSet1->TabIndex(), 0);
+    EXPECT_TRUE(body->Filtered());
+    EXPECT_EQ(body->Filter(), "TB015=1");
+    EXPECT_FALSE(body->ControlsDisabled());
+}
+
+// A copy of the row of Table that Where selects, with some columns changed.
+void CopyRow(appserver::Storage& db, const std::string& table, const std::string& where,
+    const std::vector<std::pair<std::string, appserver::SqlValue>>& changes)
+{
+    appserver::SqlResult r = db.Query("SELECT * FROM " + table + " WHERE " + where);
+    ASSERT_EQ(r.Rows.size(), 1u) << where;
+    std::string names, marks;
+    appserver::SqlParams values;
+    for (std::size_t i = 0; i < r.Columns.size(); ++i) {
+        names += (i ? "," : "") + r.Columns[i].Name;
+        marks += i ? ",?" : "?";
+        appserver::SqlValue v = r.Rows[0][i];
+        for (const auto& [name, value] : changes)
+            if (appserver::SameText(name, r.Columns[i].Name))
+                v = value;
+        values.push_back(v);
+    }
+    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+}
+
+// The re-inspection copy of a ninth count: the tenth, with the source's
+// items but one without a code, stopped at an item the item table lacks.
+TEST_P(InspectionFormTest, ACopyTakesTheNextCountAndStopsAtAMissingItem)
+{
+    auto db = world.Open();
+    const std::string source = "COMPANY = 'DEMO' AND TA001 = '3401' AND TA002 = '20240001' AND TA003 = '0001'";
+    CopyRow(*db, "QMSTA", source, {{"TA026", "0009"}, {"TA011", "5"}});
+    const std::string item = "COMPANY = 'DEMO' AND TB001 = '3401' AND TB002 = '20240001' AND TB014 = '0001' AND TB004 = ";
+    CopyRow(*db, "QMSTB", item + "'Q001'", {{"TB014", "0009"}});
+    CopyRow(*db, "QMSTB", item + "'Q001'", {{"TB014", "0009"}, {"TB004", ""}});
+    CopyRow(*db, "QMSTB", item + "'Q002'", {{"TB014", "0009"}, {"TB004", "Q999"}});
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    ScriptedUser().PressKey(VK_F5);
+    const char* key[] = {"3401", "20240001", "0001", "0001", "0009"};
+    for (int i = 0; i < 5; ++i)
+        form->CopySource.PutElement(AnsiString(key[i]), {i});
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->CopyInspection(), EAbort);
+    EXPECT_NE(LastMessage().find(GB("检验编号：代码不存在").str()), std::string::npos) << ScriptedUser().Trace();
+    EXPECT_EQ(H("TA026")->AsString(), "0010");
+    EXPECT_EQ(H("TA019")->AsString(), "20240120");
+    EXPECT_EQ(H("TA027")->AsString(), GB("允收"));
+    EXPECT_TRUE(form->GenerateOnEnter);
+    body->SetFiltered(false);
+    ASSERT_EQ(body->RecordCount(), 1);
+    body->First();
+    EXPECT_EQ(B("TB004")->AsString(), "Q001");
+    EXPECT_EQ(B("TB014")->AsString(), "0010");
+    EXPECT_EQ(B("TB011")->AsString(), "N");
+    form->DoCancel(false);
+}
+
 // F2 and F3 open the look-up of the field or body column they are pressed
 // in, with its keys; a read-only column opens nothing.
 TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
