@@ -973,12 +973,6 @@ void TfrmDouble::btnAttachClick(TObject*) { btnAttach->SetImageIndex(16); }
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 
-// FIXME: the head keys and body rows go to the spreadsheet through the
-// module's body exports (ExportBodyToExcel, ExportBodyToXls), which come
-// with the spreadsheet export unit; the two items stay hidden until then.
-void TfrmDouble::miBodyToExcelClick(TObject*) {}
-void TfrmDouble::miBodyToExcel2Click(TObject*) {}
-
 void TfrmDouble::cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
     TReconcileAction& Action)
 {

@@ -73,6 +73,8 @@ TEST_F(UserDefIniTest, KeysWithFileBreakingCharactersSurviveARoundTrip)
     const AnsiString chinese = Utf8ToAnsi("\xE4\xB9\x95\xE6\xA3\x80\xE9\xAA\x8C", 936); // 乕检验
     const AnsiString keys[] = {
         "A=B", "[Section]", ";comment", "x\r\n[VoucherFormatDef]\r\ny=z", " padded ", "tab\t", chinese + "=[;",
+        // All four at once: each alone is not the whole test of the encoding.
+        "A=1\r\n[B];C",
     };
     {
         TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
@@ -100,7 +102,7 @@ TEST_F(UserDefIniTest, KeysWithFileBreakingCharactersSurviveARoundTrip)
     EXPECT_EQ(sections->Text(), "VoucherFormatDef\r\n");
     TOwned<TStringList> lines = MakeOwned<TStringList>();
     ini->ReadSection("VoucherFormatDef", lines.get());
-    EXPECT_EQ(lines->Count(), 8);
+    EXPECT_EQ(lines->Count(), 9);
     EXPECT_NE(FileText().find("\nKWAT27_A$EQUAL$B=Format1\r\n"), std::string::npos) << FileText();
 }
 

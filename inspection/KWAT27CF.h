@@ -74,6 +74,9 @@ public:
     bool DoSave() override;
     bool CheckRequired(TDataSet* DataSet) override;
     bool BeforeConfirm(std::uint8_t Action) override;
+    void CopyDocument() override;
+    void AfterCopyBodyLine() override;
+    void GetBodyCopyValue(TField* Field, Variant& Value) override;
 
     // The re-inspection copy: the head and the items of the inspection that
     // CopySource names fill the document being added.
