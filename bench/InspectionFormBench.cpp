@@ -181,12 +181,13 @@ public:
     TClientDataSet* Body() const { return form->Dm()->cdsBody1; }
 
     // The form's query for the document, then the whole form painted.
-    void Open(int items)
+    // Paint: the time of the painting alone.
+    void Open(int items, double& paint)
     {
         if (!form->SetCondition(Head(), Condition(items), form->Dm()->FKeyFields) || Head()->RecordCount() != 1
             || Body()->RecordCount() != items)
             throw std::runtime_error("the document of " + std::to_string(items) + " items did not open");
-        RenderToBitmap(form, formPicture);
+        paint = Seconds([&] { RenderToBitmap(form, formPicture); });
     }
     // The provider's open of the same document: the condition, then all rows.
     void ProviderOpen(int items)
@@ -272,7 +273,7 @@ void Ratios(benchmark::State& state)
 {
     TBench& b = Bench();
     for (auto _ : state) {
-        std::map<int, std::vector<double>> open, cycle, page, save;
+        std::map<int, std::vector<double>> open, paint, cycle, page, save;
         std::vector<double> providerOpen;
         std::map<int, int> refusedSaves;
         try {
@@ -280,14 +281,15 @@ void Ratios(benchmark::State& state)
                 providerOpen.push_back(Seconds([&] { b.ProviderOpen(2000); }));
                 for (int size : kSizes) {
                     std::vector<double> pages;
-                    double opened = 0, saved = 0;
+                    double opened = 0, painted = 0, saved = 0;
                     bool refused = false;
                     const double whole = Seconds([&] {
-                        opened = Seconds([&] { b.Open(size); });
+                        opened = Seconds([&] { b.Open(size, painted); });
                         b.PageThrough(pages);
                         saved = b.EditAndSave(size, refused);
                     });
                     open[size].push_back(opened);
+                    paint[size].push_back(painted);
                     cycle[size].push_back(whole);
                     save[size].push_back(saved);
                     page[size].push_back(Median(pages));
@@ -308,6 +310,7 @@ void Ratios(benchmark::State& state)
             const std::string n = std::to_string(size);
             state.counters["cycle" + n + "_ms"] = ms(cycle[size]);
             state.counters["open" + n + "_ms"] = ms(open[size]);
+            state.counters["paint" + n + "_ms"] = ms(paint[size]);
             state.counters["page" + n + "_ms"] = ms(page[size]);
             state.counters["save" + n + "_ms"] = ms(save[size]);
         }

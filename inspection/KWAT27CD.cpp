@@ -354,6 +354,9 @@ const TFieldSetup kFootFields[] = {
 
 void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
 {
+    // Every label and visibility set is a change of the layout: the
+    // controls take them all in one, when they are enabled again.
+    TControlsDisabled quiet(*DataSet);
     for (const TFieldSetup* s = Begin; s != End; ++s) {
         TField* f = DataSet->FindField(s->name);
         if (!f)

@@ -95,6 +95,32 @@ TEST_F(GridTest, ColumnsComeFromTheFields)
     EXPECT_EQ(grid->SelectedField(), cds->FieldByName("NAME"));
 }
 
+// A column's own width follows what it is measured from: the field's
+// display width, the grid's font and, after the data set is made again, the
+// new field of the column's name.
+TEST_F(GridTest, AColumnsWidthFollowsItsFieldAndTheFont)
+{
+    TColumn* name = grid->Columns()->Items(1);
+    const int digit = grid->Canvas()->TextWidth("0");
+    EXPECT_EQ(name->Width(), 6 * digit + 4);
+    cds->FieldByName("NAME")->SetDisplayWidth(10);
+    EXPECT_EQ(name->Width(), 10 * digit + 4);
+    grid->Font()->SetHeight(grid->Font()->Height() * 2);
+    grid->Canvas()->Font()->Assign(grid->Font());
+    EXPECT_EQ(name->Width(), 10 * grid->Canvas()->TextWidth("0") + 4);
+    EXPECT_NE(grid->Canvas()->TextWidth("0"), digit);
+
+    TColumn* mine = grid->Columns()->Add();
+    mine->SetFieldName("NAME");
+    cds->Close();
+    cds->FieldDefs()->Clear();
+    cds->FieldDefs()->Add("NAME", ftString, 3);
+    cds->CreateDataSet();
+    ASSERT_EQ(mine->Field(), cds->FieldByName("NAME"));
+    EXPECT_EQ(mine->Width(), std::max(3 * grid->Canvas()->TextWidth("0") + 4,
+                                 grid->Canvas()->TextWidth(mine->Title()->Caption()) + 4));
+}
+
 // A column that cannot be made while Refuse holds.
 class TRefusedColumn : public TColumn {
     KW_CLASS(TRefusedColumn, TColumn)
