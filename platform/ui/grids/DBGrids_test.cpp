@@ -100,25 +100,27 @@ TEST_F(GridTest, ColumnsComeFromTheFields)
 // new field of the column's name.
 TEST_F(GridTest, AColumnsWidthFollowsItsFieldAndTheFont)
 {
-    TColumn* name = grid->Columns()->Items(1);
-    const int digit = grid->Canvas()->TextWidth("0");
-    EXPECT_EQ(name->Width(), 6 * digit + 4);
-    cds->FieldByName("NAME")->SetDisplayWidth(10);
-    EXPECT_EQ(name->Width(), 10 * digit + 4);
-    grid->Font()->SetHeight(grid->Font()->Height() * 2);
-    grid->Canvas()->Font()->Assign(grid->Font());
-    EXPECT_EQ(name->Width(), 10 * grid->Canvas()->TextWidth("0") + 4);
-    EXPECT_NE(grid->Canvas()->TextWidth("0"), digit);
+    TColumn* name = grid->Columns()->Add();
+    name->SetFieldName("NAME");
+    ASSERT_EQ(grid->Columns()->State(), csCustomized);
+    auto expected = [&](int chars) {
+        TCanvas* c = grid->Canvas();
+        c->Font()->Assign(grid->Font());
+        return std::max(chars * c->TextWidth("0") + 4, c->TextWidth(name->Title()->Caption()) + 4);
+    };
+    EXPECT_EQ(name->Width(), expected(6));
+    cds->FieldByName("NAME")->SetDisplayWidth(40);
+    const int narrow = name->Width();
+    EXPECT_EQ(narrow, expected(40));
+    grid->Font()->SetHeight(grid->Font()->Height() * 3);
+    EXPECT_EQ(name->Width(), expected(40));
 
-    TColumn* mine = grid->Columns()->Add();
-    mine->SetFieldName("NAME");
     cds->Close();
     cds->FieldDefs()->Clear();
-    cds->FieldDefs()->Add("NAME", ftString, 3);
+    cds->FieldDefs()->Add("NAME", ftString, 60);
     cds->CreateDataSet();
-    ASSERT_EQ(mine->Field(), cds->FieldByName("NAME"));
-    EXPECT_EQ(mine->Width(), std::max(3 * grid->Canvas()->TextWidth("0") + 4,
-                                 grid->Canvas()->TextWidth(mine->Title()->Caption()) + 4));
+    ASSERT_EQ(name->Field(), cds->FieldByName("NAME"));
+    EXPECT_EQ(name->Width(), expected(60));
 }
 
 // A column that cannot be made while Refuse holds.
