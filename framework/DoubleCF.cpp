@@ -150,6 +150,11 @@ void TfrmDouble::BuildDoubleLayout()
         AddDoubleItem(P1, "miBBCancelConfirm", "整批撤销审核", scNone, &TfrmDouble::miBBCancelConfirmClick);
     miBBSelectAll->OnClick = MakeEvent(this, &TfrmDouble::miBBSelectAllClick);
 
+    // The head pages stand above the body; a descendant sizes them in its
+    // layout, and their height is kept while the browse page hides the body.
+    pgHead->SetAlign(alTop);
+    pgHead->SetHeight(180);
+
     sprBody = New<TSplitter>(this);
     sprBody->SetName("sprBody");
     sprBody->SetParent(this);
@@ -464,31 +469,32 @@ void TfrmDouble::dsBody1DataChange(TObject*, TField*) { ShowKeyInStatus(); }
 void TfrmDouble::BindKeyDisplay()
 {
     FKeyDisplay.fill(nullptr);
-    TdmDouble* dm = DoubleModule();
-    if (!dm)
+    if (!DoubleModule())
         return;
     const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
     for (int i = 0; i < n; ++i) {
         const AnsiString name = Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1));
         AnsiString control;
         if (SameText(gdBody1->GetControlType(name, &control), "CustomEdit") && !control.IsEmpty())
-            FKeyDisplay[static_cast<std::size_t>(i)] = FindComponent(control);
-        else
-            FKeyDisplay[static_cast<std::size_t>(i)] = dm->cdsBody1->FindField(name);
+            FKeyDisplay[static_cast<std::size_t>(i)] = dynamic_cast<TControl*>(FindComponent(control));
     }
 }
 
 void TfrmDouble::ShowKeyInStatus()
 {
-    if (!Status || Status->Panels()->Count() < 2)
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !Status || Status->Panels()->Count() < 2)
         return;
     AnsiString text;
-    for (TObject* entry : FKeyDisplay) {
+    const int n = std::min(5, TokenCount(FKeyDisplayFieldNames, ","));
+    for (int i = 0; i < n; ++i) {
         AnsiString part;
-        if (auto* edit = dynamic_cast<TCustomEdit*>(entry))
+        if (auto* edit = dynamic_cast<TCustomEdit*>(FKeyDisplay[static_cast<std::size_t>(i)]))
             part = edit->Text();
-        else if (auto* field = dynamic_cast<TField*>(entry))
-            part = field->DataSet() && field->DataSet()->Active() ? field->Text() : AnsiString();
+        else if (TField* field = dm->cdsBody1->Active()
+                     ? dm->cdsBody1->FindField(Trim(GetToken(FKeyDisplayFieldNames, ",", i + 1)))
+                     : nullptr)
+            part = field->Text();
         else
             continue;
         text += Trim(part) + " ";
@@ -930,6 +936,20 @@ bool TfrmDouble::CheckRequired(TDataSet* DataSet)
         if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsBody1:" + keys))
             return false;
     }
+    if (dm && DataSet == dm->cdsMain && (DataSet->State() == dsEdit || DataSet->State() == dsInsert)) {
+        // The head's keys but the one the server numbers (the module's
+        // GetAutoNumberField names the body's as well).
+        const AnsiString numbering = dm->TdmSingle::GetAutoNumberField();
+        AnsiString keys;
+        for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
+            const AnsiString key = Trim(GetToken(dm->FKeyFields, ",", i));
+            if (!key.IsEmpty() && !SameText(key, numbering))
+                keys += (keys.IsEmpty() ? "" : ",") + key;
+        }
+        if (!keys.IsEmpty() && !CheckRequiredFields(DataSet, "cdsMain:" + keys))
+            return false;
+        return TfrmBase::CheckRequired(DataSet);
+    }
     return TfrmSingle::CheckRequired(DataSet);
 }
 
@@ -953,19 +973,11 @@ void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 void TfrmDouble::QVPagerClick(TObject*) {}
 
-void TfrmDouble::miBodyToExcelClick(TObject*)
-{
-    // The body export is the spreadsheet export's: said here when this
-    // installation has none.
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToExcel(dm->cdsBody1, Owner(), true);
-}
-
-void TfrmDouble::miBodyToExcel2Click(TObject*)
-{
-    if (TdmDouble* dm = DoubleModule())
-        dm->ExportToXlsFile(dm->cdsBody1, Owner(), false);
-}
+// FIXME: the head keys and body rows go to the spreadsheet through the
+// module's body exports (ExportBodyToExcel, ExportBodyToXls), which come
+// with the spreadsheet export unit; the two items stay hidden until then.
+void TfrmDouble::miBodyToExcelClick(TObject*) {}
+void TfrmDouble::miBodyToExcel2Click(TObject*) {}
 
 void TfrmDouble::cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
     TReconcileAction& Action)

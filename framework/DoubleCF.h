@@ -247,9 +247,11 @@ public:
     std::uint8_t FEmptyBodyRule = 0;
     bool FBatchRunning = false;
     // Up to five body fields (a comma list) whose texts are shown in status
-    // panel 1; each entry is an edit control or a field.
+    // panel 1; an entry of FKeyDisplay is the edit control the body's
+    // control list names for its field, or nullptr for the field itself
+    // (looked up when shown: a field lives only as long as the opening).
     AnsiString FKeyDisplayFieldNames;
-    std::array<TObject*, 5> FKeyDisplay{};
+    std::array<TControl*, 5> FKeyDisplay{};
     int FHeadPageHeight = 0;
     TQVConfirmDateForm* FConfirmDateForm = nullptr;
     // "N", or the sign-off mode of the document type: "Y", "C" or "y".

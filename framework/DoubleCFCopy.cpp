@@ -100,10 +100,8 @@ bool TfrmDouble::LoadCopySource(TForm*, const Variant& SourceKeys, Variant& Head
         condition += (condition.IsEmpty() ? "" : " and ") + (table.IsEmpty() ? key : table + "." + key) + "='"
             + StringReplace(value, "'", "''", {rfReplaceAll}) + "'";
     }
-    AnsiString where, order;
-    if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
-        qbe->GetCondition(where, order);
-    SetCondition(h, condition, order);
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    SetCondition(h, condition, qbe ? qbe->FOrderBy : AnsiString());
     if (!h->Active() || h->IsEmpty()) {
         AnsiString text;
         GetLangMsg("TfrmDouble", "sNoOriginInfo", GB("来源信息不存在!!"), true, text);

@@ -135,8 +135,13 @@ void TfrmDouble::ApplyMappedFieldsToBody()
     });
     for (b->First(); !b->Eof(); b->Next()) {
         dm->CopyMappedFields();
-        if (IsEditing(b))
+        // The body's own events are off; a row changed here is stamped all
+        // the same, or its save count would fall behind the server's and
+        // its next save be refused as someone else's change.
+        if (IsEditing(b)) {
+            dm->StampAuditFields(b);
             b->Post();
+        }
     }
 }
 
@@ -352,12 +357,12 @@ bool TfrmDouble::DoSave()
         throw;
     } catch (const std::exception& e) {
         WriteAlertLog("Radical", AnsiString("DoubleCF-876 :") + e.what(), "D");
+        // The caller shows the failure itself; the user's input stays in
+        // edit for another try.
         if (applied)
             finish();
-        else {
-            Brokers->ShowCodedMessage("E", "000008");
+        else
             backToEdit();
-        }
         throw;
     }
     if (applied) {
@@ -391,12 +396,8 @@ void TfrmDouble::RefreshData()
         SetCondition(dm->cdsMain, where, "");
         return;
     }
-    AnsiString order;
-    if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm)) {
-        AnsiString where;
-        qbe->GetCondition(where, order);
-    }
-    SetCondition(dm->cdsMain, BuildRefreshCondition(), order);
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    SetCondition(dm->cdsMain, BuildRefreshCondition(), qbe ? qbe->FOrderBy : AnsiString());
 }
 
 bool TfrmDouble::BuildPrintParams(Variant& Params, Variant& Keys)

@@ -313,6 +313,12 @@ TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAn
     EXPECT_TRUE(form->EditMode());
     EXPECT_TRUE(form->btnRedact->Down());
     EXPECT_EQ(foot->State(), dsInsert);
+    // The button's click refused the same way shows the mode still on.
+    form->btnRedact->SetDown(false);
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->btnRedactClick(form->btnRedact), EAbort);
+    EXPECT_TRUE(form->btnRedact->Down());
+    EXPECT_TRUE(form->EditMode());
     // Changed and complete: posted.
     foot->FieldByName("TC005")->SetAsString("D02");
     form->SetEditMode(false);

@@ -354,14 +354,14 @@ const TFieldSetup kFootFields[] = {
 
 void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
 {
-    // Every label and visibility set is a change of the layout: the
-    // controls take them all in one, when they are enabled again.
-    TControlsDisabled quiet(*DataSet);
+    // The grids lay their columns out once, not once per field.
+    DataSet->DisableControls();
+    TScopeExit enable([&] { DataSet->EnableControls(); });
     for (const TFieldSetup* s = Begin; s != End; ++s) {
         TField* f = DataSet->FindField(s->name);
         if (!f)
             continue;
-        if (*s->label)
+        if (*s->label && f->DisplayLabel() != GB(s->label))
             f->SetDisplayLabel(GB(s->label));
         f->SetReadOnly(s->readOnly);
         f->SetVisible(!s->hidden);

@@ -42,9 +42,9 @@ public:
     // The re-inspection mode of the company's quality settings: "1", "2" or
     // empty. It numbers the batch and the count of a new document.
     virtual AnsiString ReinspectMode() { return ""; }
-    // Line Line (from 0) of the program's translatable texts, already in the
-    // data code page; empty tells the module to take its own text of the
-    // line (DefaultProgramText).
+    // The program's translatable text of line Line (from 0; the form's
+    // hidden memo), already in the data code page; empty lets the module
+    // take its own text of the line (DefaultProgramText).
     virtual AnsiString ProgramText(int Line)
     {
         (void)Line;

@@ -181,8 +181,10 @@ void TdmKWAT27::JudgeCountItem(double Rejection, double Defects)
     TField* judgement = cdsBody1->FieldByName("TB010");
     SetFieldText(judgement, CompareFloat(Rejection, Defects) > 0 ? "Y" : "N");
     // The grid column shows the new judgement at once.
-    judgement->SetVisible(false);
-    judgement->SetVisible(true);
+    if (judgement->Visible()) {
+        judgement->SetVisible(false);
+        judgement->SetVisible(true);
+    }
 }
 
 void TdmKWAT27::cdsBody1TB008Validate(TField* Sender)
@@ -371,7 +373,11 @@ void TdmKWAT27::GenerateInspectItems()
     IInspectionFormView* view = View();
     if (view)
         view->ShowMessagePanel(true);
+    cdsMain->DisableControls();
+    cdsBody1->DisableControls();
     TScopeExit hide([&] {
+        cdsBody1->EnableControls();
+        cdsMain->EnableControls();
         if (view)
             view->ShowMessagePanel(false);
     });

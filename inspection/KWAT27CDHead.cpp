@@ -110,6 +110,9 @@ void TdmKWAT27::cdsMainTA003Validate(TField* Sender)
 {
     if (Sender->AsString().IsEmpty())
         return;
+    // Some thirty fields change: the controls show them once, at the end.
+    cdsMain->DisableControls();
+    TScopeExit enable([this] { cdsMain->EnableControls(); });
     auto head = [this](const char* name) { return cdsMain->FieldByName(name); };
     auto text = [&](const char* name) { return head(name)->AsString(); };
     Variant line;

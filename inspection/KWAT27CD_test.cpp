@@ -19,6 +19,8 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/ScriptedUser.h"
@@ -83,6 +85,15 @@ public:
     void SetRetainedPlaceColor(TColor Color) override { PlaceColor = Color; }
     void SetConfirmAfterSave(bool Value) override { ConfirmAfterSave = Value; }
     void SetPrintAfterSave(bool Value) override { PrintAfterSave = Value; }
+    void EnableMeasureButton(bool Enabled) override { Measure = Enabled ? 1 : 0; }
+    // The body's required fields: the item RefusedItem is refused.
+    bool CheckRequired(TDataSet* DataSet) override
+    {
+        if (DataSet == Dm()->cdsBody1 && !RefusedItem.IsEmpty()
+            && DataSet->FieldByName("TB004")->AsString() == RefusedItem)
+            return false;
+        return inherited::CheckRequired(DataSet);
+    }
 
     AnsiString Mode = "2";
     int Tab = 0;
@@ -91,6 +102,8 @@ public:
     int Retained = -1;
     TColor PlaceColor = 0;
     bool ConfirmAfterSave = true, PrintAfterSave = true;
+    int Measure = -1;
+    AnsiString RefusedItem;
 };
 
 class InspectionModuleTest : public ::testing::TestWithParam<ServerParam> {
@@ -211,6 +224,8 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     NewDocument("3403", "20240002", "0001");
     EXPECT_EQ(H("TA001C")->AsString(), GB("进口进货单"));
     EXPECT_FALSE(form->ConfirmAfterSave);
+    EXPECT_FALSE(form->PrintAfterSave);
+    EXPECT_EQ(H("TA021")->AsString(), "N") << "no sign-off for the type";
     EXPECT_EQ(H("TA019")->AsString(), "20240120");
     EXPECT_EQ(H("TA029")->AsString(), "20240120");
     EXPECT_EQ(H("CD004C")->AsString(), "P4001");
@@ -226,6 +241,16 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     EXPECT_EQ(form->Retained, 0);
     EXPECT_EQ(H("TA036")->AsString(), "");
     EXPECT_EQ(H("TA037")->AsString(), "");
+    // The computed texts follow the head's current figures, shown as
+    // quantities.
+    EXPECT_EQ(H("TA003C6C")->DisplayText(), "1200") << "no quantity digits: the field's own text";
+    dm->SetQuantityFields("cdsMain:TA003C6C,TAC04C1");
+    EXPECT_EQ(H("TA003C6C")->DisplayText(), "1,200.000");
+    H("TAC01")->SetAsFloat(300);
+    H("TA008")->SetAsFloat(20.5);
+    EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
+    H("TAC01")->SetAsFloat(0);
+    H("TA008")->SetAsFloat(0);
 
     dm->GenerateInspectItems();
     EXPECT_EQ(form->Trace, "panel+;panel-;");
@@ -283,6 +308,9 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     foot->Post();
     EXPECT_DOUBLE_EQ(H("TA023")->AsFloat(), 1);
 
+    // Saved while the page of measured items hides the count items and
+    // their defect row: every row gets its keys.
+    dm->ShowBodyPage(1);
     ASSERT_TRUE(form->DoSave());
     const std::string where = " WHERE TB001 = '3403' AND TB002 = '20240002' AND TB003 = '0001' AND TBC01 = '0001' AND "
                               "TB014 = '0001'";
@@ -316,6 +344,11 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     snapshot(read);
     EXPECT_EQ(read, saved);
     EXPECT_EQ(read["Q001.foot"], "D01=1;");
+    // Browsing, the measurement data opens for numeric measured items only.
+    ASSERT_TRUE(body->Locate("TB004", "Q006", {}));
+    EXPECT_EQ(form->Measure, 1);
+    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    EXPECT_EQ(form->Measure, 0);
 }
 
 TEST_P(InspectionModuleTest, RefusedHeadEntriesShowTheirMessageAndKeepTheOldValue)
@@ -438,6 +471,50 @@ TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
     EXPECT_EQ(B("TB015")->AsString(), "2");
     EXPECT_FALSE(B("TB004")->ReadOnly());
     ExpectRefused(B("TB004"), "Q001", GB("资料重复").str().c_str());
+    ExpectRefused(B("TB004"), "Q999", GB("代码不存在").str().c_str());
+    // An item of the catalogue brings its name, standard and limits.
+    B("TB004")->SetAsString("Q007");
+    EXPECT_EQ(B("TB004C")->AsString(), GB("容量"));
+    EXPECT_EQ(B("TB023")->AsString(), "Y");
+    EXPECT_DOUBLE_EQ(B("TB020")->AsFloat(), 110);
+    EXPECT_DOUBLE_EQ(B("TB021")->AsFloat(), 90);
+    EXPECT_FALSE(B("TB017")->ReadOnly());
+    EXPECT_TRUE(B("TB018")->ReadOnly());
+    B("TB017")->SetAsFloat(89.999);
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    B("TB017")->SetAsFloat(90);
+    EXPECT_EQ(B("TB010")->AsString(), "Y");
+    body->Post();
+    EXPECT_TRUE(B("TB004")->ReadOnly() || (body->Edit(), B("TB004")->ReadOnly())) << "a stored item keeps its code";
+    body->Cancel();
+    ASSERT_TRUE(ToItem("Q001"));
+    EXPECT_TRUE(B("TB017")->ReadOnly()) << "a count item has no results";
+
+    // Special acceptance stands whatever the items say; with no decisive
+    // item left nothing changes the judgement.
+    H("TA011")->SetAsString("4");
+    body->Edit();
+    B("TB009")->SetAsFloat(0);
+    body->Post();
+    EXPECT_EQ(H("TA011")->AsString(), "4");
+    body->SetFiltered(false);
+    for (body->First(); !body->Eof();) {
+        if (B("TB023")->AsString() == "Y")
+            body->Delete();
+        else
+            body->Next();
+    }
+    EXPECT_EQ(H("TA011")->AsString(), "4");
+    H("TA011")->SetAsString("3");
+    ASSERT_TRUE(ToItem("Q003"));
+    body->Delete();
+    EXPECT_EQ(H("TA011")->AsString(), "3");
+
+    // Full inspection: a new item samples the whole quantity to inspect.
+    SetFieldText(H("TA012"), "4");
+    form->Tab = 0;
+    body->Append();
+    EXPECT_DOUBLE_EQ(B("TB005")->AsFloat(), 3200);
     body->Cancel();
     EXPECT_TRUE(form->DoCancel(false));
 }
@@ -457,6 +534,141 @@ TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocum
     EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 0);
     H("TA036")->SetAsString("W01");
     EXPECT_EQ(H("TA037")->AsString(), "##########");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, BatchAndCountAreNumberedByTheReinspectionMode)
+{
+    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014) "
+                          "VALUES ('DEMO', '3403', '20240001', '0001', '0003', '0002', '5', 'N')");
+    struct Case {
+        const char* mode;
+        const char* batch;
+        const char* count;
+    } cases[] = {{"2", "0004", "0001"}, {"1", "0004", "0001"}, {"", "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        form->Mode = c.mode;
+        NewDocument("3403", "20240001", "0001");
+        EXPECT_EQ(H("TAC04")->AsString(), c.batch);
+        EXPECT_EQ(H("TA026")->AsString(), c.count);
+        EXPECT_TRUE(form->DoCancel(false));
+    }
+    // The batch's last count: a second inspection of batch 0003.
+    form->Mode = "2";
+    NewDocument("3403", "20240001", "0001");
+    SetFieldText(H("TAC04"), "0003");
+    EXPECT_DOUBLE_EQ(dm->ReinspectQty(), 0) << "the batch's inspection is not confirmed";
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// Package units in use: quantities convert into packages and back, and the
+// destroyed quantity gives the retained sample its share.
+TEST_P(InspectionModuleTest, QuantitiesConvertIntoPackagesAndTheDestroyedOnesIntoRetainedSamples)
+{
+    auto db = world.Open();
+    db->Execute("UPDATE SVRSYSVAL SET VALUE = '3' WHERE NAME = 'SYS024'");
+    db->Execute("UPDATE INVMB SET MB091 = 'Y' WHERE MB001 = 'P1001'");
+    db->Execute("UPDATE GMPMA SET MA068 = 'Y', MA069 = 0.5");
+    Restart();
+    NewDocument("3403", "20240003", "0001");
+    ASSERT_EQ(H("CD033C")->AsString(), "BOX");
+    H("TAC01")->SetAsFloat(200);
+    EXPECT_DOUBLE_EQ(H("TAC03")->AsFloat(), 2);
+    H("TAC03")->SetAsFloat(3);
+    EXPECT_DOUBLE_EQ(H("TAC01")->AsFloat(), 300);
+    H("TA008")->SetAsFloat(50);
+    EXPECT_DOUBLE_EQ(H("TA041")->AsFloat(), 0.5);
+    H("TA007")->SetAsFloat(10);
+    EXPECT_DOUBLE_EQ(H("TA031")->AsFloat(), 0.1);
+    EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 5) << "half of the destroyed quantity";
+    EXPECT_DOUBLE_EQ(H("TA033")->AsFloat(), 0.05);
+    EXPECT_EQ(form->PlaceColor, kRequiredPlaceColor);
+    H("TA031")->SetAsFloat(1);
+    EXPECT_DOUBLE_EQ(H("TA007")->AsFloat(), 100);
+    EXPECT_DOUBLE_EQ(H("TA031")->AsFloat(), 1);
+    EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 50);
+    EXPECT_FALSE(dm->Converting());
+    H("TA032")->SetAsFloat(0);
+    H("TA033")->SetAsFloat(0);
+    EXPECT_EQ(form->PlaceColor, clWindow);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// The numbers of a server sum travel in their plain form, whatever decimal
+// separator the user has.
+TEST_P(InspectionModuleTest, TheUninspectedQuantityIsTheSameWithACommaDecimalSeparator)
+{
+    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, "
+                          "TA025, TA007) VALUES ('DEMO', '3403', '20240003', '0001', '0001', '0001', '2', 'Y', 100.5, "
+                          "0, 0, 0)");
+    const char separator = FormatSettings.DecimalSeparator;
+    const char thousands = FormatSettings.ThousandSeparator;
+    FormatSettings.DecimalSeparator = ',';
+    FormatSettings.ThousandSeparator = '.';
+    TScopeExit back([&] {
+        FormatSettings.DecimalSeparator = separator;
+        FormatSettings.ThousandSeparator = thousands;
+    });
+    form->Mode = "1";
+    NewDocument("3403", "20240003", "0001");
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 3099.5);
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionModuleTest, ASampleIsNeverLargerThanTheQuantityToInspect)
+{
+    auto db = world.Open();
+    db->Execute("UPDATE QMSMG SET MG011 = 80 WHERE MG001 = 'P4001' AND MG004 = 'Q001'");
+    db->Execute("UPDATE ARVCD SET CD008 = 50 WHERE CD001 = '3403' AND CD002 = '20240002' AND CD003 = '0002'");
+    NewDocument("3403", "20240002", "0002");
+    dm->GenerateInspectItems();
+    ASSERT_TRUE(ToItem("Q001"));
+    EXPECT_DOUBLE_EQ(B("TB005")->AsFloat(), 50);
+    ASSERT_TRUE(ToItem("Q006"));
+    EXPECT_GT(B("TB005")->AsFloat(), 0);
+    EXPECT_LE(B("TB005")->AsFloat(), 50);
+    // Defect reasons are checked codes and counts.
+    ASSERT_TRUE(ToItem("Q001"));
+    foot->Append();
+    ExpectRefused(foot->FieldByName("TC005"), "D99", GB("代码不存在").str().c_str());
+    ExpectRefused(foot->FieldByName("TC006"), "-1", GB("数值不可为负数").str().c_str());
+    foot->Cancel();
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// A generation that stops (here: a row its post refuses) keeps the items
+// made so far and leaves no half-made one behind.
+TEST_P(InspectionModuleTest, AStoppedGenerationLeavesNoPendingItem)
+{
+    NewDocument("3403", "20240002", "0001");
+    form->RefusedItem = "Q006";
+    EXPECT_THROW(dm->GenerateInspectItems(), EAbort);
+    EXPECT_EQ(body->State(), dsBrowse);
+    body->SetFiltered(false);
+    EXPECT_EQ(body->RecordCount(), 1);
+    EXPECT_EQ(form->Trace, "panel+;panel-;");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+// A line whose quantity is inspected in full is refused, unless packages
+// are still left to inspect.
+TEST_P(InspectionModuleTest, AFullyInspectedArrivalLineIsRefusedUnlessPackagesAreLeft)
+{
+    auto db = world.Open();
+    db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, TA025, "
+                "TA007, TAC03, TA041, TA042, TA031) VALUES ('DEMO', '3403', '20240002', '0002', '0001', '0001', '2', "
+                "'Y', 150, 0, 0, 0, 2, 0, 0, 0)");
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    H("TA001")->SetAsString("3403");
+    H("TA002")->SetAsString("20240002");
+    H("TA003")->SetAsString("0002");
+    EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 0) << "one package is still to inspect";
+    EXPECT_DOUBLE_EQ(H("CD023C1")->AsFloat(), 1);
+    db->Execute("UPDATE QMSTA SET TAC03 = 3 WHERE TA002 = '20240002' AND TA003 = '0002'");
+    H("TA002")->SetAsString("20240002");
+    ExpectRefused(H("TA003"), "0002", GB("此到货单已检验完毕").str().c_str());
     EXPECT_TRUE(form->DoCancel(false));
 }
 

@@ -29,6 +29,8 @@
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <algorithm>
+
 namespace {
 
 bool Editing(TDataSet* ds) { return ds && (ds->State() == dsEdit || ds->State() == dsInsert); }
@@ -50,10 +52,11 @@ void TfrmKWAT27::Create(TComponent* owner)
 
 void TfrmKWAT27::Destroy()
 {
+    // The data module, freed with the form, may still read the list.
+    inherited::Destroy();
     if (FFormulaParams)
         FFormulaParams->Free();
     FFormulaParams = nullptr;
-    inherited::Destroy();
 }
 
 void TfrmKWAT27::FormCreate(TObject* Sender)
@@ -179,6 +182,37 @@ void TfrmKWAT27::ApplyOptionVisibility()
     ShowWithField(edTA024, "TA024", Brokers->GetSysValue("SYS042") == "Y");
 }
 
+// The body grid's columns in the items' order, each wide enough for its
+// title and a usual value (long texts are cut in the grid, not in the
+// field); the browse list's short columns as wide as their titles.
+void TfrmKWAT27::LayoutGrids()
+{
+    struct TColumnLayout {
+        const char* Name;
+        int Chars;
+    };
+    static const TColumnLayout columns[] = {{"TB015", 7}, {"TB004", 8}, {"TB004C", 12}, {"TB013", 20}, {"TB005", 8},
+        {"TB019", 6}, {"TB006", 8}, {"TB007", 5}, {"TB008", 5}, {"TB009", 8}, {"TB010", 6}, {"TB023", 6},
+        {"TB016", 9}, {"TB017", 10}, {"TB018", 16}, {"TB020", 8}, {"TB021", 8}, {"TB022", 16}, {"TB012", 20}};
+    TClientDataSet* body = Dm()->cdsBody1;
+    int index = 0;
+    for (const TColumnLayout& c : columns) {
+        TField* f = body->FindField(c.Name);
+        if (!f)
+            continue;
+        f->SetIndex(index++);
+        f->SetDisplayWidth(std::max(c.Chars, f->DisplayLabel().Length()));
+    }
+    // The browse list: dates in their shown layout, short codes under their
+    // whole titles.
+    for (const char* name : {"TA004", "TA005", "TA019", "TA029", "CC003C"})
+        if (TField* f = HeadField(name))
+            f->SetDisplayWidth(10);
+    for (const char* name : {"TA001", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA014"})
+        if (TField* f = HeadField(name))
+            f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
+}
+
 // The attached labels measured again in the fonts and texts the form now
 // has (the language and the form's font are applied at start-up), each
 // right-aligned in a box a little wider than its text so that the glyphs of
@@ -221,6 +255,7 @@ void TfrmKWAT27::SetupForm()
     ApplyOptionVisibility();
     TfrmDouble::SetupForm();
     PlaceLabels();
+    LayoutGrids();
     TdmKWAT27* dm = Dm();
     for (const char* name : {"TA004", "TA019", "TA005", "TA029"})
         if (TField* f = HeadField(name))

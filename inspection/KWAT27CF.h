@@ -236,6 +236,7 @@ private:
     void BindControls();
     void ApplyOptionVisibility();
     void PlaceLabels();
+    void LayoutGrids();
     // Control and field visible together (a control or field may be none).
     void ShowWithField(TControl* Control, const char* Field, bool Show);
     // True when Control is the body grid or one of its cell editors.

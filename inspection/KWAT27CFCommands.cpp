@@ -354,8 +354,16 @@ void TfrmKWAT27::CopyInspection()
         put("TB021", col(11));
         put("TB022", col(12));
         put("TB023", col(13));
+        // An item missing from the item table stops the copy (E 000001);
+        // the rows copied before it stay, its own row goes.
         Variant item;
-        dm->CheckCodeValue(body->FieldByName("TB004"), "QMSME", "03", VarArrayOf({col(0), col(7)}), item, "E");
+        try {
+            dm->CheckCodeValue(body->FieldByName("TB004"), "QMSME", "03", VarArrayOf({col(0), col(7)}), item, "E");
+        } catch (...) {
+            if (body->State() == dsInsert)
+                body->Cancel();
+            throw;
+        }
         if (VarIsArray(item))
             put("TB004C", VarToStr(item[VarArrayLowBound(item, 1)]));
         body->Post();

@@ -5,6 +5,7 @@
 #include "outside/appserver/ServerText_p.h"
 #include "outside/appserver/storage/Schema.h"
 
+#include "platform/db/DocumentState.h"
 #include "platform/db/UserRights.h"
 #include "platform/rtl/DateUtils.h"
 
@@ -47,12 +48,9 @@ const Posting* PostingOf(const std::string& headTable)
 }
 
 
-// Sign-off states in which the workflow holds the document: sent, being
-// signed, or a cancel of its confirm or void under way.
-bool SignOffLocked(const std::string& status)
-{
-    return status == "1" || status == "4" || status == "5" || status == "6" || status == "S";
-}
+// Sign-off states in which the workflow holds the document: the rule the
+// form and the delta's resolver share.
+bool SignOffLocked(const std::string& status) { return IsSignOffLockedStatus(status); }
 
 std::vector<std::string> SplitList(const std::string& list)
 {

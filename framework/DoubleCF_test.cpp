@@ -1,0 +1,896 @@
+// The master-detail document form over the demo database, in-process and
+// through the daemon, on SQLite and PostgreSQL: a document with items and
+// defects added and saved whole with the server's number, edited, sorted,
+// refreshed and deleted; a daemon killed in the middle of that save; a
+// confirmed document that neither the form nor a crafted delta changes;
+// confirm, un-confirm, void and its cancel through the transaction manager,
+// and the batch confirm; copying a document.
+
+#include "framework/DoubleCF.h"
+#include "framework/HostedStart_test.h"
+#include "framework/QVConfirmDate.h"
+#include "framework/QvCopy.h"
+#include "framework/QvQBE.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/txmanager/TxnManager.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::Way;
+using appserver::testing::WayOf;
+
+// The inspection document as the real program holds it: the defects of
+// each item (cdsFoot) nested in the items, numbered by the server. The foot
+// keys follow their item's keys when the head's are final, as the nested
+// detail editor keeps them.
+class TdmTestDouble : public TdmDouble {
+    KW_CLASS(TdmTestDouble, TdmDouble)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        cdsFoot = New<TClientDataSet>(this);
+        cdsFoot->SetName("cdsFoot");
+        cdsFoot->OnNewRecord = MakeEvent<void(TDataSet*)>([this](TDataSet* d) {
+            StampAuditFields(d);
+            CopyItemKeys();
+            FillNullFields(d);
+        });
+        cdsFoot->AfterEdit = MakeEvent<void(TDataSet*)>([this](TDataSet* d) { StampAuditFields(d); });
+    }
+    bool OpenData() override
+    {
+        const bool opened = inherited::OpenData();
+        SetAutoNumber(true);
+        if (opened && !cdsFoot->Active()) {
+            cdsFoot->SetDataSetField(static_cast<TDataSetField*>(cdsBody1->FieldByName("qryFoot")));
+            cdsFoot->Open();
+        }
+        return opened;
+    }
+    void SetMainDefaults() override
+    {
+        inherited::SetMainDefaults();
+        SetAutoNumber(true);
+    }
+    void CopyKeysToBody() override
+    {
+        inherited::CopyKeysToBody();
+        TControlsDisabled quiet(*cdsBody1);
+        for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
+            for (cdsFoot->First(); !cdsFoot->Eof(); cdsFoot->Next()) {
+                cdsFoot->Edit();
+                CopyItemKeys();
+                cdsFoot->Post();
+            }
+    }
+    void CopyItemKeys()
+    {
+        static const char* const pairs[][2] = {{"TB001", "TC001"}, {"TB002", "TC002"}, {"TB003", "TC003"},
+            {"TBC01", "TCC01"}, {"TB014", "TC008"}, {"TB004", "TC004"}};
+        for (const auto& p : pairs)
+            cdsFoot->FieldByName(p[1])->SetValue(cdsBody1->FieldByName(p[0])->Value());
+    }
+
+    TClientDataSet* cdsFoot = nullptr;
+};
+
+class TfrmTestDouble : public TfrmDouble {
+    KW_CLASS(TfrmTestDouble, TfrmDouble)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        SetName("frmTestDouble");
+        SetClientWidth(800);
+        SetClientHeight(600);
+        DataModule = DataModuleClass().Create(this);
+        edTA015 = New<TDBEdit>(this);
+        edTA015->SetName("edTA015");
+        edTA015->SetParent(tbsHead1);
+        edTA015->SetBounds(8, 8, 120, 22);
+    }
+    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDouble::StaticClass()); }
+    TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
+    void SetupForm() override
+    {
+        edTA015->SetDataSource(Dm()->dsMain);
+        edTA015->SetDataField("TA015");
+        inherited::SetupForm();
+        SetConfirmField("TA014");
+        SetConfirmDateField("TA004");
+        SetSignOffStatusField("TA021");
+        SetBodyConfirmField("TB011");
+    }
+    bool BeforeConfirm(std::uint8_t Action) override
+    {
+        Trace += "before(" + std::to_string(Action) + ");";
+        const bool veto = !Veto.IsEmpty() && Dm()->cdsMain->FieldByName("TA002")->AsString() == Veto;
+        return !veto && inherited::BeforeConfirm(Action);
+    }
+    void AfterSave() override { Trace += "saved;"; }
+
+    TDBEdit* edTA015 = nullptr;
+    // BeforeConfirm refuses the document of this number.
+    AnsiString Veto;
+    std::string Trace;
+};
+
+// brennixd_testing on the world's database, as a child process the test can
+// kill without warning; with a pause setting it stops inside an apply.
+class ChildDaemon {
+public:
+    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting)
+    {
+        m_log = (world.Folder() / "brennixd-form.log").string();
+        std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
+        if (!world.PostgresDsn().empty())
+            args.insert(args.end(), {"--postgres", world.PostgresDsn()});
+        else
+            args.insert(args.end(), {"--database", world.SqlitePath()});
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("KW_BRENNIXD_PAUSE_APPLY=", 0) != 0)
+                env.emplace_back(*e);
+        env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int rc = posix_spawn(&m_pid, argv[0], &files, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + args[0]);
+        for (int i = 0; i < 500 && m_port == 0; ++i) {
+            const std::string log = Log();
+            if (std::size_t at = log.find("listening on "); at != std::string::npos && log.find('\n', at) != std::string::npos)
+                m_port = std::stoi(log.substr(log.rfind(':', log.find('\n', at)) + 1));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_port == 0)
+            throw std::runtime_error("brennixd did not start listening: " + Log());
+    }
+    ~ChildDaemon() { Kill(); }
+    int Port() const { return m_port; }
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    std::string Log() const
+    {
+        std::ifstream in(m_log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string m_log;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+class DoubleFormTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        txmanager::RegisterTransactionManager();
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        EXPECT_TRUE(ScriptedUser().Failure().IsEmpty()) << ScriptedUser().Failure().str();
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        workcenter::SetWorkCenterSettings({});
+    }
+    // The form as the host starts it for the user; the transaction manager
+    // reaches the server the way the form does.
+    TfrmTestDouble* Start(const char* user = "admin")
+    {
+        center = framework_testing::LoggedInWorkCenter(world, user);
+        workcenter::TWorkCenterSettings settings;
+        if (WayOf(GetParam()) == Way::Daemon) {
+            settings.Address = "localhost";
+            settings.Port = world.RunningDaemon().Port();
+        }
+        workcenter::SetWorkCenterSettings(settings);
+        form = New<TfrmTestDouble>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        form->FIsKeepOnAdd = false;
+        return form;
+    }
+    TClientDataSet* Head() const { return form->Dm()->cdsMain; }
+    TClientDataSet* Body() const { return form->Dm()->cdsBody1; }
+    TClientDataSet* Foot() const { return form->Dm()->cdsFoot; }
+    std::string Stored(const std::string& sql) { return world.Open()->Query(sql).Rows.at(0).at(0).AsText(); }
+    void Show(const char* where)
+    {
+        ASSERT_TRUE(form->SetCondition(Head(), where, ""));
+        ASSERT_FALSE(Head()->IsEmpty());
+    }
+    // A new document on line Line of the first arrival: Items items with
+    // Defects defects each; the server gives its number.
+    void FillNewDocument(const char* Line, int Items, int Defects)
+    {
+        for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", Line}, {"TAC04", "0001"},
+                 {"TA011", "2"}, {"TA015", "new"}})
+            Head()->FieldByName(name)->SetAsString(value);
+        for (int i = 0; i < Items; ++i) {
+            Body()->Append();
+            Body()->FieldByName("TB005")->SetAsFloat(10 + i);
+            Body()->FieldByName("TB013")->SetAsString(AnsiString("item " + std::to_string(i)));
+            Body()->Post();
+            for (int d = 0; d < Defects; ++d) {
+                Foot()->Append();
+                Foot()->FieldByName("TC005")->SetAsString(AnsiString("D0" + std::to_string(d + 1)));
+                Foot()->FieldByName("TC006")->SetAsFloat(1);
+                Foot()->Post();
+            }
+        }
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmTestDouble* form = nullptr;
+};
+
+TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSortedRefreshedAndDeleted)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(form->DoAdd(true));
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_TRUE(form->pgBody->Visible());
+    EXPECT_TRUE(form->gdBody1->KeyOptions().Contains(dgAllowInsert));
+    FillNewDocument("0003", 2, 1);
+    // The placeholders stand in the item keys until the head's are final.
+    EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
+    ScriptedUser().AnswerMessage(mbOK); // I 000006: the number the server gave
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_FALSE(form->FLastSaveFailed);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(form->Trace, "saved;");
+    EXPECT_EQ(form->FNewDocNo, "0001");
+    const std::string doc = " WHERE TA001 = '3401' AND TA002 = '20240001' AND TA003 = '0003'";
+    const std::string items = " WHERE TB002 = '20240001' AND TB003 = '0003'";
+    EXPECT_EQ(Stored("SELECT TA026 || '|' || TA015 || '|' || TA014 FROM QMSTA" + doc), "0001|new|N");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB014 = '0001'"), "2");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240001' AND TC003 = '0003' AND TC008 = '0001'"), "2");
+    // The head is read again by its new number.
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    EXPECT_EQ(Head()->FieldByName("TA026")->AsString(), "0001");
+    EXPECT_EQ(Body()->RecordCount(), 2);
+
+    // Edit the head and an item; the status bar counts the items and shows
+    // the current item's key.
+    form->FKeyDisplayFieldNames = "TB004,TB013";
+    form->BindKeyDisplay();
+    ASSERT_TRUE(form->DoEdit());
+    EXPECT_EQ(form->FFormState, 1);
+    EXPECT_EQ(form->Status->Panels()->Items(2)->Text(), GB("单身笔数"));
+    EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "1/2");
+    Body()->Last();
+    EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "2/2");
+    EXPECT_EQ(form->Status->Panels()->Items(1)->Text(), Body()->FieldByName("TB004")->AsString() + " item 1");
+    // A new item takes the inherited fields of the last one.
+    form->FInheritFields = "TB013";
+    Body()->Append();
+    EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
+    Body()->Cancel();
+    Head()->FieldByName("TA015")->SetAsString("edited");
+    Body()->First();
+    Body()->Edit();
+    Body()->FieldByName("TB013")->SetAsString("first item edited");
+    Body()->Post();
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA" + doc), "edited");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB013 = 'first item edited'"), "1");
+
+    // Sorting the items by a title: ascending, descending.
+    form->gdBody1TitleButtonClick(nullptr, "TB005");
+    Body()->First();
+    EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 10);
+    form->gdBody1TitleButtonClick(nullptr, "TB005");
+    Body()->First();
+    EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 11);
+
+    // After saving an edited document the refresh shows it alone; the next
+    // one reads from it on (the second arrival's document follows it).
+    form->RefreshData();
+    EXPECT_EQ(Head()->RecordCount(), 1);
+    form->RefreshData();
+    EXPECT_EQ(Head()->RecordCount(), 2);
+    EXPECT_EQ(Head()->FieldByName("TA003")->AsString(), "0003");
+
+    ScriptedUser().AnswerMessage(mbOK); // C 000001
+    ASSERT_TRUE(form->DoDelete(true));
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA" + doc), "0");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items), "0");
+}
+
+TEST_P(DoubleFormTest, AConfirmedDocumentIsNeitherEditedNorDeletedByTheFormNorByADeltaSentStraightToTheServer)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240001'");
+    form->UpdateCommands();
+    EXPECT_TRUE(form->IsConfirmedOrVoid());
+    EXPECT_FALSE(form->btnEdit->Enabled());
+    EXPECT_FALSE(form->btnDelete->Enabled());
+    EXPECT_FALSE(form->btnConfirm->Enabled());
+    EXPECT_TRUE(form->btnUnConfirm->Enabled());
+    EXPECT_EQ(form->ImgConfirm->Picture()->Width(), 49);
+    // The operations refuse it themselves, silently.
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_FALSE(form->DoDelete(false));
+    EXPECT_TRUE(ScriptedUser().Shown().empty());
+    EXPECT_EQ(form->FFormState, 0);
+
+    // A delta that changes it anyway is refused by the server.
+    const std::string stored = Stored("SELECT TA015 || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+    Head()->Edit();
+    Head()->FieldByName("TA015")->SetAsString("forced");
+    Head()->Post();
+    ScriptedUser().AnswerMessage(mbOK); // the reconcile report
+    EXPECT_FALSE(form->Dm()->ApplyDataSet(Head()));
+    Head()->CancelUpdates();
+    Head()->Delete();
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_GT(Head()->ApplyUpdates(0), 0);
+    Head()->CancelUpdates();
+    EXPECT_EQ(Stored("SELECT TA015 || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'"), stored);
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001'"), "2");
+}
+
+TEST_P(DoubleFormTest, ConfirmUnconfirmVoidAndItsCancelGoThroughTheServerAndShowTheirStamps)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    form->UpdateCommands();
+    EXPECT_TRUE(form->btnConfirm->Enabled());
+    EXPECT_TRUE(form->btnInvalid->Enabled());
+    EXPECT_FALSE(form->btnUnConfirm->Enabled());
+    EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
+    const std::string doc = " FROM QMSTA WHERE TA002 = '20240002'";
+
+    // Confirm: the date is today's (SYS025 "1") and the server writes it.
+    ASSERT_TRUE(form->ChangeConfirmState(3, false));
+    EXPECT_EQ(Stored("SELECT TA014 || '|' || TA020 || '|' || TA004" + doc), "Y|admin|20240315");
+    EXPECT_EQ(form->ConfirmField()->AsString(), "Y");
+    EXPECT_FALSE(form->btnConfirm->Enabled());
+    EXPECT_TRUE(form->btnUnConfirm->Enabled());
+    EXPECT_NE(form->ImgConfirm->Picture()->Graphic(), nullptr);
+
+    ASSERT_TRUE(form->ChangeConfirmState(2, false));
+    EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
+    EXPECT_EQ(form->ConfirmField()->AsString(), "N");
+
+    // Void: asked first; the code reaches every item; the save is stamped
+    // like any other.
+    const int flag = StrToInt(Stored("SELECT CAST(FLAG AS INTEGER)" + doc));
+    ScriptedUser().AnswerMessage(mbOK); // C 200002
+    form->miInvalidClick(nullptr);
+    EXPECT_EQ(Stored("SELECT TA014 || '|' || MODIFIER || '|' || MODI_DATE || '|' || CAST(FLAG AS INTEGER)" + doc),
+        "V|admin|20240315|" + std::to_string(flag >= 999 ? 0 : flag + 1));
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002' AND TB011 = 'V'"), "1");
+    EXPECT_EQ(form->ConfirmField()->AsString(), "V");
+    form->UpdateCommands();
+    EXPECT_FALSE(form->btnConfirm->Enabled());
+    EXPECT_FALSE(form->btnInvalid->Enabled());
+    EXPECT_FALSE(form->DoEdit());
+
+    ASSERT_TRUE(form->ChangeConfirmState(0, false));
+    EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002' AND TB011 = 'N'"), "1");
+    EXPECT_EQ(form->Dm()->cdsMain->ChangeCount(), 0);
+    EXPECT_EQ(form->Trace, "before(3);before(2);before(1);before(0);");
+
+    // A void the document's state does not allow, and a veto, answer False.
+    EXPECT_FALSE(form->ChangeConfirmState(0, false));
+    form->Veto = "20240002";
+    EXPECT_FALSE(form->ChangeConfirmState(3, false));
+    EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
+}
+
+TEST_P(DoubleFormTest, TheServersRefusalOfAConfirmIsShownAndNothingIsConfirmed)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    // Sent for sign-off meanwhile: the form still shows it unconfirmed and
+    // free, the server knows better.
+    world.Open()->Execute("UPDATE QMSTA SET TA021 = 'S' WHERE TA002 = '20240002'");
+    ScriptedUser().AnswerMessage(mbOK, GB("签核"));
+    EXPECT_THROW(form->ChangeConfirmState(3, false), EAbort);
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+    // The form reads it again: now its own checks refuse it.
+    form->RefreshData();
+    EXPECT_TRUE(form->IsSignOffLocked());
+    EXPECT_FALSE(form->ChangeConfirmState(3, false));
+}
+
+TEST_P(DoubleFormTest, AUserWithoutTheConfirmRightIsRefusedByTheForm)
+{
+    Start("viewer");
+    Show("QMSTA.TA002 = '20240002'");
+    EXPECT_FALSE(form->ChangeConfirmState(3, false));
+    EXPECT_FALSE(form->ChangeConfirmState(1, false));
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+}
+
+TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefusedOnes)
+{
+    auto db = world.Open();
+    // A third document of the first arrival, unconfirmed, and a fourth that
+    // the descendant's veto refuses.
+    for (const char* line : {"0005", "0006"})
+        db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
+                    "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
+            {line == std::string("0005") ? "20240005" : "20240006", line});
+    Start();
+    form->Veto = "20240006";
+    Show("1=1");
+    ASSERT_EQ(Head()->RecordCount(), 4);
+    for (Head()->First(); !Head()->Eof(); Head()->Next())
+        form->gdHead->SelectedRows()->SetCurrentRowSelected(true);
+    // Answering the refused document's question goes on with the batch.
+    ScriptedUser().AnswerMessage(mbOK, GB("共有3笔资料,成功2笔.异常0笔.失败1笔.失败的单据有: 3401-20240006-0006-0001-0001"));
+    form->BatchConfirm(3);
+    EXPECT_FALSE(form->FBatchRunning);
+    EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA014 = 'Y'"), "3");
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240006'"), "N");
+    // The confirmed first document was not eligible: only three were asked.
+    EXPECT_EQ(form->Trace, "before(3);before(3);before(3);");
+}
+
+TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfirmState)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240001'");
+    ScriptedUser().ActOnForm<TfrmCopy>([](TfrmCopy* dlg) {
+        // The source: the confirmed first document.
+        const char* source[] = {"3401", "20240001", "0001", "0001", "0001"};
+        for (int i = 0; i < 5; ++i)
+            dlg->edSource[i]->SetText(source[i]);
+        ScriptedUser().Click(dlg->BBOK);
+        // The new document's keys, typed into the new head.
+        const char* target[] = {"3401", "20240001", "0009", "0001", ""};
+        for (int i = 0; i < 4; ++i)
+            dlg->edDest[i]->Field()->SetAsString(target[i]);
+        dlg->edDest[4]->Field()->SetAsString("0001");
+        ScriptedUser().Click(dlg->BBOK);
+    });
+    form->CopyDocument();
+    ASSERT_EQ(Head()->State(), dsInsert);
+    EXPECT_EQ(Head()->FieldByName("TA003")->AsString(), "0009");
+    EXPECT_EQ(Head()->FieldByName("TA014")->AsString(), "");
+    EXPECT_EQ(Head()->FieldByName("TA021")->AsString(), "");
+    EXPECT_EQ(Head()->FieldByName("TA004")->AsString(), "");
+    EXPECT_EQ(Head()->FieldByName("TA006")->AsString(), "E001");
+    EXPECT_NE(Head()->FieldByName("CREATE_DATE")->AsString(), "20240106");
+    ASSERT_EQ(Body()->RecordCount(), 2);
+    Body()->First();
+    EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 125);
+    EXPECT_EQ(Body()->FieldByName("TB011")->AsString(), "");
+    EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
+    EXPECT_EQ(VarToStr(form->FCopySourceHeadKeys[1]), "20240001");
+    // The number typed is the one the server gives: no I 000006.
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_TRUE(ScriptedUser().Shown().size() == 1u) << ScriptedUser().Trace();
+    EXPECT_EQ(Stored("SELECT TA014 || '|' || TA006 FROM QMSTA WHERE TA003 = '0009'"), "N|E001");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0009' AND TB011 <> 'Y'"), "2");
+}
+
+TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadInEdit)
+{
+    Start();
+    form->Show();
+    struct Case {
+        const char* What;
+        std::uint8_t Rule;
+        TMsgDlgBtn Answer;
+        bool Asked;
+        bool Saved;
+    } cases[] = {
+        {"refused", 2, mbOK, true, false},
+        {"warned, cancelled", 1, mbCancel, true, false},
+        {"no rule", 0, mbOK, false, true},
+    };
+    int line = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(form->DoAdd(true));
+        FillNewDocument(std::to_string(++line).insert(0, "00").c_str(), 0, 0);
+        form->FEmptyBodyRule = c.Rule;
+        if (c.Asked)
+            ScriptedUser().AnswerMessage(c.Answer, GB("单身没有资料"));
+        if (c.Saved)
+            ScriptedUser().AnswerMessage(mbOK); // I 000006
+        EXPECT_EQ(form->DoSave(), c.Saved);
+        if (!c.Saved) {
+            // Still adding, the posted head back in edit.
+            EXPECT_EQ(form->FFormState, 2);
+            EXPECT_EQ(Head()->State(), dsEdit);
+            EXPECT_TRUE(form->btnOK->Enabled());
+            EXPECT_TRUE(form->DoCancel(false));
+        }
+    }
+    // A refused closing date: the message, and the head is in edit again.
+    Show("QMSTA.TA002 = '20240002'");
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA015")->SetAsString("late");
+    form->FClosingDateCheck = true;
+    form->FClosingDate = EncodeDate(2024, 2, 1);
+    form->Dm()->FDocDateField = "TA004";
+    ScriptedUser().AnswerMessage(mbOK); // E 000009
+    EXPECT_FALSE(form->DoSave());
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_TRUE(form->DoCancel(false));
+    // Edit and delete refuse it as well.
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->DoEdit(), EAbort);
+    form->FClosingDateCheck = false;
+
+    // A save the server refuses: the head's data-source events are back,
+    // the head is in edit again.
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA015")->SetAsString("refused");
+    world.Open()->Execute("UPDATE QMSTA SET FLAG = FLAG + 5 WHERE TA002 = '20240002'");
+    ScriptedUser().AnswerMessage(mbOK); // the reconcile report
+    ScriptedUser().AnswerMessage(mbOK); // E 000008
+    EXPECT_FALSE(form->DoSave());
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(form->DoCancel(false));
+
+    // A save that raises while it copies the head into the items: the
+    // head's data-source events are on again, the head is in edit.
+    Show("QMSTA.TA002 = '20240002'");
+    ASSERT_TRUE(form->DoEdit());
+    Head()->FieldByName("TA015")->SetAsString("mapped");
+    form->Dm()->FHeadToBodyFields = "TA015->TB013";
+    Body()->FieldByName("TB013")->OnValidate = MakeEvent<void(TField*)>([](TField*) { throw Exception("refused item"); });
+    int changes = 0;
+    form->Dm()->dsMain->OnDataChange = MakeEvent<void(TObject*, TField*)>([&](TObject*, TField*) { ++changes; });
+    EXPECT_THROW(form->DoSave(), Exception);
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_TRUE(static_cast<bool>(Head()->BeforePost));
+    changes = 0;
+    Head()->FieldByName("TA015")->SetAsString("again");
+    EXPECT_GT(changes, 0);
+    Body()->FieldByName("TB013")->OnValidate = {};
+    form->Dm()->FHeadToBodyFields = "";
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(DoubleFormTest, TheRefreshConditionBracketsTheQuerysOwnCondition)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240001'");
+    // All keys are texts: one comparison of the joined keys, each padded to
+    // its size.
+    EXPECT_EQ(form->BuildRefreshCondition(),
+        "QMSTA.TA001+QMSTA.TA002+QMSTA.TA003+QMSTA.TAC04+QMSTA.TA026>='3401" "20240001   " "0001" "0001" "0001'");
+    EXPECT_EQ(form->BuildHeadKeyCondition("0042"),
+        "QMSTA.TA001='3401' and QMSTA.TA002='20240001' and QMSTA.TA003='0001' and QMSTA.TAC04='0001' and QMSTA.TA026='0042'");
+    // The query's own condition holds OR: it narrows the range from the
+    // current document on, it does not widen it.
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
+    ASSERT_TRUE(form->DoQuery());
+    auto* qbe = dynamic_cast<TQBEForm*>(form->FQBEForm);
+    ASSERT_NE(qbe, nullptr);
+    Show("QMSTA.TA002 = '20240002'");
+    qbe->FWhere = "QMSTA.TA002 = '20240002' OR QMSTA.TA002 = '20240001'";
+    EXPECT_EQ(form->BuildRefreshCondition().Pos(") and (QMSTA.TA002 = '20240002' OR QMSTA.TA002 = '20240001')"), 
+        form->BuildRefreshCondition().Pos(")"));
+    EXPECT_EQ(form->BuildRefreshCondition().SubString(1, 1), "(");
+    form->RefreshData();
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    EXPECT_EQ(Head()->FieldByName("TA002")->AsString(), "20240002");
+}
+
+TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    struct Case {
+        const char* Code;
+        const char* Status;
+        TBitmap* TfrmDouble::*Stamp; // nullptr: none
+        bool Confirm, Unconfirm, Void, ConfirmErp, UpdateConfirm;
+    } cases[] = {
+        {"N", "N", nullptr, true, false, true, false, false},
+        {"N", "3", nullptr, true, false, true, true, true},
+        {"U", "0", &TfrmDouble::FStampNoGood, true, true, false, true, false},
+        {"Y", "0", &TfrmDouble::FStampConfirm, false, true, false, true, false},
+        {"Y", "N", &TfrmDouble::FStampConfirm, false, true, false, false, false},
+        {"V", "N", &TfrmDouble::FStampInvalid, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Code) + "/" + c.Status);
+        Head()->Edit();
+        Head()->FieldByName("TA014")->SetAsString(c.Code);
+        Head()->FieldByName("TA021")->SetAsString(c.Status);
+        Head()->Post();
+        form->ShowConfirmState();
+        EXPECT_EQ(form->btnConfirm->Enabled(), c.Confirm);
+        EXPECT_EQ(form->miConfirm->Enabled(), c.Confirm);
+        EXPECT_EQ(form->btnUnConfirm->Enabled(), c.Unconfirm);
+        EXPECT_EQ(form->btnInvalid->Enabled(), c.Void);
+        EXPECT_EQ(form->mConfirmErp->Enabled(), c.ConfirmErp);
+        EXPECT_EQ(form->mUpdateConfirm->Enabled(), c.UpdateConfirm);
+        EXPECT_FALSE(form->miInvalid->Checked());
+        if (c.Stamp)
+            EXPECT_EQ(form->ImgConfirm->Picture()->Width(), (form->*c.Stamp)->Width());
+        else
+            EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
+    }
+    Head()->CancelUpdates();
+}
+
+TEST_P(DoubleFormTest, TheTransactionRequestCarriesTheDocumentTheDateAndTheManagersNames)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    const AnsiString flag = IntToStr(Head()->FieldByName("FLAG")->AsInteger());
+    Variant params, info;
+    ASSERT_TRUE(form->BuildTxnParams(3, false, params, info));
+    EXPECT_EQ(VarToStr(params[0]), "TXNKWAT27");
+    EXPECT_EQ(VarToStr(params[1]), "DEMO");
+    EXPECT_EQ(VarToStr(params[2]), "S");
+    EXPECT_EQ(VarToStr(params[3]), "admin");
+    EXPECT_EQ(VarToStr(params[6]), "936");
+    EXPECT_FALSE(Variant(params[8]).AsBoolean());
+    EXPECT_TRUE(Variant(params[9]).IsEmpty());
+    const Variant docs = params[5];
+    ASSERT_EQ(VarArrayHighBound(docs, 1), 11);
+    std::string list;
+    for (int i = 0; i <= 11; ++i)
+        list += (Variant(docs[i]).IsEmpty() ? std::string("<none>") : VarToStr(docs[i]).str()) + "|";
+    // SYS025 "1": today's date.
+    EXPECT_EQ(list, "|N|DO|3401|20240002|0001|0001|0001|" + flag.str() + "||20240315|KWAT27|");
+    ASSERT_TRUE(form->BuildTxnParams(2, false, params, info));
+    EXPECT_EQ(VarToStr(Variant(params[5])[2]), "UNDO");
+    EXPECT_TRUE(Variant(Variant(params[5])[10]).IsEmpty());
+    // Otherwise the head's confirm-date field.
+    form->Brokers->SetSysValue("SYS025", "0");
+    ASSERT_TRUE(form->BuildTxnParams(3, false, params, info));
+    EXPECT_EQ(VarToStr(Variant(params[5])[10]), "20240111");
+
+    struct Names {
+        const char* Server;
+        const char* Program;
+        const char* Name;
+        const char* Id;
+    } names[] = {
+        {"", "", "Durevar.TxnManager", "KWAT27"},
+        {"X", "", "X", "KWAT27"},
+        {"", "P", "Durevar.TxnManager", "P"},
+        {" X ", " P ", "X", "P"},
+    };
+    for (const Names& n : names) {
+        SCOPED_TRACE(std::string("[") + n.Server + ";" + n.Program + "]");
+        form->Brokers->TxnServerName = n.Server;
+        form->Brokers->TxnProgramID = n.Program;
+        ASSERT_TRUE(form->GetTxnManagerInfo(info));
+        EXPECT_EQ(VarToStr(info[0]), n.Name);
+        EXPECT_EQ(VarToStr(info[1]), n.Id);
+    }
+}
+
+TEST_P(DoubleFormTest, TheConfirmDateDialogCancelledOrRefusedSendsNothing)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnCancel); });
+    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+    // The dialog is kept for the next confirm, which takes its date.
+    ASSERT_NE(form->FConfirmDateForm, nullptr);
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    EXPECT_TRUE(form->ChangeConfirmState(3, true));
+    EXPECT_EQ(Stored("SELECT TA014 || '|' || TA004 FROM QMSTA WHERE TA002 = '20240002'"), "Y|20240315");
+    // Without a confirm-date field the dialog cannot be set up.
+    ASSERT_TRUE(form->ChangeConfirmState(2, false));
+    form->SetConfirmDateField("NOSUCH");
+    ScriptedUser().AnswerMessage(mbOK, "There is no ConfirmDate !");
+    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+}
+
+TEST_P(DoubleFormTest, TheManagersAnswerIsShownByItsKind)
+{
+    Start();
+    // An error of kind "E" ends the command silently after its message; a
+    // warning does not; a plain text is shown as it is.
+    ScriptedUser().AnswerMessage(mbOK, "stop");
+    EXPECT_THROW(form->ShowTxnResult(VarArrayOf({"STATE", VarArrayOf({"E", "000032", VarArrayOf({"stop"})}), "stop"}), false),
+        EAbort);
+    ScriptedUser().AnswerMessage(mbOK, "careful");
+    form->ShowTxnResult(VarArrayOf({"X", VarArrayOf({"W", "100079", VarArrayOf({"careful"})}), ""}), false);
+    ScriptedUser().AnswerMessage(mbOK, "plain");
+    form->ShowTxnResult(VarArrayOf({"X", Variant(), "plain"}), false);
+    form->ShowTxnResult(VarArrayOf({Variant(), Variant(), ""}), true);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 3u);
+    EXPECT_EQ(ScriptedUser().Shown()[2].Kind, "ShowMessage");
+}
+
+TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServersNumber)
+{
+    Start();
+    std::string launched;
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& l, Variant&) {
+        // Mode [6, 0, [preview, [keys]]].
+        const Variant params = Variant(l.Mode[2]);
+        launched = l.ProgramID.str() + (Variant(params[0]).AsBoolean() ? ":preview" : ":print");
+        const Variant keys = params[1];
+        for (int i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i)
+            launched += "|" + VarToStr(keys[i]).str();
+        return 0;
+    });
+    TScopeExit gone([] { workcenter::UnregisterWorkProgram("KWAR63"); });
+    form->ReportID = "KWAR63";
+    form->FPrintAfterSave = 1;
+    form->FAutoConfirmAfterSave = 1;
+    ASSERT_TRUE(form->DoAdd(true));
+    FillNewDocument("0004", 1, 0);
+    ScriptedUser().AnswerMessage(mbOK); // I 000006
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(launched, "KWAR63:print|3401|20240001|0004|0001|0001");
+    // Confirmed by the number the server gave, and read again by it.
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA003 = '0004' AND TA026 = '0001'"), "Y");
+    ASSERT_EQ(Head()->RecordCount(), 1);
+    EXPECT_EQ(Head()->FieldByName("TA014")->AsString(), "Y");
+}
+
+TEST_P(DoubleFormTest, CtrlDeleteRemovesAnItemWithItsDefectsOnlyWhileEditing)
+{
+    Start();
+    Show("QMSTA.TA002 = '20240002'");
+    WORD key = VK_DELETE;
+    // Browsing: nothing is asked, nothing goes.
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(Body()->RecordCount(), 1);
+    ASSERT_TRUE(form->DoEdit());
+    ASSERT_EQ(Foot()->RecordCount(), 1);
+    ScriptedUser().AnswerMessage(mbCancel); // C 000005
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(Body()->RecordCount(), 1);
+    ScriptedUser().AnswerMessage(mbOK);
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_EQ(Body()->RecordCount(), 0);
+    ASSERT_TRUE(form->DoSave());
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002'"), "0");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240002'"), "0");
+    // An empty body: the key does nothing.
+    ASSERT_TRUE(form->DoEdit());
+    key = VK_DELETE;
+    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+// The daemon killed while it applies a new document: nothing of it stays.
+class DoubleFormFaultTest : public ::testing::TestWithParam<std::string> {
+protected:
+    ServerWorld world{GetParam()};
+};
+
+TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
+{
+    KW_SKIP_UNLESS_WORLD(world);
+    host_testing::THostFixture host;
+    // The child daemon keeps the real time, so the tokens must too.
+    ResetClock();
+    const std::string paused = (world.Folder() / "paused").string();
+    ChildDaemon daemon(world, "2 " + paused);
+    host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+    host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=localhost\r\nServerPort="
+            + std::to_string(daemon.Port()) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+    ScriptedUser().Reset();
+    auto center = framework_testing::LoggedInWorkCenter(world, "admin");
+    TOwned<TfrmTestDouble> form = MakeOwned<TfrmTestDouble>(nullptr);
+    form->SetModulePath("/opt/varnel/libKWAT27C.so");
+    form->Brokers->HostObject = Variant(center);
+    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(form->DoAdd(true));
+    TdmTestDouble* dm = form->Dm();
+    for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", "0007"}, {"TAC04", "0001"}})
+        dm->cdsMain->FieldByName(name)->SetAsString(value);
+    for (int i = 0; i < 3; ++i) {
+        dm->cdsBody1->Append();
+        dm->cdsBody1->FieldByName("TB005")->SetAsFloat(i);
+        dm->cdsBody1->Post();
+    }
+    // The save runs until the daemon, holding the head and the first item
+    // in its open transaction, stops; then the daemon is killed.
+    std::future<std::string> save = std::async(std::launch::async, [&] {
+        try {
+            form->DoSave();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("saved");
+    });
+    for (int i = 0; i < 1000 && !std::filesystem::exists(paused); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(paused)) << daemon.Log();
+    daemon.Kill();
+    const std::string outcome = save.get();
+    EXPECT_NE(outcome.find("Connection to the application server lost"), std::string::npos) << outcome;
+    EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_TRUE(ScriptedUser().Failure().IsEmpty()) << ScriptedUser().Failure().str();
+    // The head is in edit again with its items, for another try.
+    EXPECT_EQ(dm->cdsMain->State(), dsEdit);
+    EXPECT_EQ(dm->cdsBody1->RecordCount(), 3);
+    auto db = world.Open();
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0007'").Rows.at(0).at(0).AsText(), "0");
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0007'").Rows.at(0).at(0).AsText(), "0");
+    ScriptedUser().Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DoubleFormFaultTest, ::testing::Values("sqlite", "postgresql"));
+
+} // namespace
