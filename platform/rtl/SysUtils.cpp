@@ -969,14 +969,35 @@ int CompareStr(const AnsiString& a, const AnsiString& b)
     return Sign(a.str().compare(b.str()));
 }
 
+namespace {
+
+unsigned char AsciiUpper(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+} // namespace
+
+// Byte by byte with ASCII letters in upper case, as CompareStr of both upper
+// cased would, without making the upper-cased copies: names are compared so
+// in every search of a field, a column or a property.
 int CompareText(const AnsiString& a, const AnsiString& b)
 {
-    return CompareStr(a.UpperCase(), b.UpperCase());
+    const std::string& x = a.str();
+    const std::string& y = b.str();
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char p = AsciiUpper(x[i]), q = AsciiUpper(y[i]);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
 }
 
 bool SameText(const AnsiString& a, const AnsiString& b)
 {
-    return CompareText(a, b) == 0;
+    return a.Length() == b.Length() && CompareText(a, b) == 0;
 }
 
 int AnsiCompareText(const AnsiString& a, const AnsiString& b)

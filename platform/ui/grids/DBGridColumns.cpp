@@ -113,9 +113,17 @@ TField* TColumn::Field() const
     TDataSet* ds = grid ? grid->DataLink()->DataSet() : nullptr;
     if (!ds || !ds->Active() || m_fieldName.IsEmpty())
         return nullptr;
-    // Fields are found again each time: a data set reopened with other
-    // fields must not leave the column pointing at a freed one.
+    // The field found last time is taken again only while it is still the
+    // data set's field at the same place and of the column's name, so that
+    // a data set reopened with other fields never leaves the column pointing
+    // at a freed one. The grid asks for its columns' fields on every change
+    // of the data, so the search by name is not repeated each time.
+    const TFields& fields = ds->Fields();
+    if (m_field && m_fieldIndex >= 0 && m_fieldIndex < fields.Count() && fields.Fields(m_fieldIndex) == m_field
+        && m_field->FieldName() == m_fieldName)
+        return m_field;
     m_field = ds->FindField(m_fieldName);
+    m_fieldIndex = m_field ? fields.IndexOf(m_field) : -1;
     return m_field;
 }
 
@@ -130,9 +138,28 @@ int TColumn::Width() const
     if (!grid || !f)
         return 64;
     TCanvas* c = grid->Canvas();
+    const TFont* font = grid->Font();
+    const bool titleCounts = Collection()->State() != csDefault;
+    TMeasured& m = m_measured;
+    if (m.Field == f && m.DisplayWidth == f->DisplayWidth() && m.TitleCounts == titleCounts
+        && m.FontHeight == font->Height() && m.FontStyle == font->Style() && m.FontCharset == font->Charset()
+        && m.FontPitch == font->Pitch() && m.Backend == c->Backend() && m.FontName == font->Name()
+        && (!titleCounts || m.Caption == m_title->Caption()))
+        return m.Width;
     c->Font()->Assign(grid->Font());
-    int title = c->TextWidth(m_title->Caption()) + 4;
-    return std::max(f->DisplayWidth() * c->TextWidth("0") + 4, Collection()->State() == csDefault ? 0 : title);
+    m.Field = f;
+    m.DisplayWidth = f->DisplayWidth();
+    m.TitleCounts = titleCounts;
+    m.Caption = titleCounts ? m_title->Caption() : AnsiString();
+    m.FontName = font->Name();
+    m.FontHeight = font->Height();
+    m.FontStyle = font->Style();
+    m.FontCharset = font->Charset();
+    m.FontPitch = font->Pitch();
+    m.Backend = c->Backend();
+    const int title = titleCounts ? c->TextWidth(m.Caption) + 4 : 0;
+    m.Width = std::max(m.DisplayWidth * c->TextWidth("0") + 4, title);
+    return m.Width;
 }
 
 void TColumn::SetWidth(int v)

@@ -104,6 +104,24 @@ private:
     friend class TDBGridColumns;
     AnsiString m_fieldName;
     mutable TField* m_field = nullptr;
+    mutable int m_fieldIndex = -1;
+    // The width last measured for a column without a width of its own, and
+    // everything it was measured from: it is measured again only when one
+    // of them differs.
+    struct TMeasured {
+        const TField* Field = nullptr;
+        int DisplayWidth = -1;
+        AnsiString Caption;
+        bool TitleCounts = false;
+        AnsiString FontName;
+        int FontHeight = 0;
+        TFontStyles FontStyle;
+        TFontCharset FontCharset = 0;
+        TFontPitch FontPitch = fpDefault;
+        const TCanvasBackend* Backend = nullptr;
+        int Width = 0;
+    };
+    mutable TMeasured m_measured;
     int m_width = 0;
     bool m_widthSet = false;
     bool m_visible = true;

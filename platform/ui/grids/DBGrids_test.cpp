@@ -95,6 +95,34 @@ TEST_F(GridTest, ColumnsComeFromTheFields)
     EXPECT_EQ(grid->SelectedField(), cds->FieldByName("NAME"));
 }
 
+// A column's own width follows what it is measured from: the field's
+// display width, the grid's font and, after the data set is made again, the
+// new field of the column's name.
+TEST_F(GridTest, AColumnsWidthFollowsItsFieldAndTheFont)
+{
+    TColumn* name = grid->Columns()->Add();
+    name->SetFieldName("NAME");
+    ASSERT_EQ(grid->Columns()->State(), csCustomized);
+    auto expected = [&](int chars) {
+        TCanvas* c = grid->Canvas();
+        c->Font()->Assign(grid->Font());
+        return std::max(chars * c->TextWidth("0") + 4, c->TextWidth(name->Title()->Caption()) + 4);
+    };
+    EXPECT_EQ(name->Width(), expected(6));
+    cds->FieldByName("NAME")->SetDisplayWidth(40);
+    const int narrow = name->Width();
+    EXPECT_EQ(narrow, expected(40));
+    grid->Font()->SetHeight(grid->Font()->Height() * 3);
+    EXPECT_EQ(name->Width(), expected(40));
+
+    cds->Close();
+    cds->FieldDefs()->Clear();
+    cds->FieldDefs()->Add("NAME", ftString, 60);
+    cds->CreateDataSet();
+    ASSERT_EQ(name->Field(), cds->FieldByName("NAME"));
+    EXPECT_EQ(name->Width(), expected(60));
+}
+
 // A column that cannot be made while Refuse holds.
 class TRefusedColumn : public TColumn {
     KW_CLASS(TRefusedColumn, TColumn)

@@ -247,11 +247,23 @@ int TCustomGrid::Fit(Axis a, int first, int extent) const
 
 int TCustomGrid::MaxFirst(Axis a) const
 {
-    int extent = ClientExtent(a) - FixedExtent(a);
-    int first = Count(a) - 1;
-    while (first > Fixed(a) && Fit(a, first - 1, extent) == Count(a) - first + 1)
-        --first;
-    return std::max(first, Fixed(a));
+    // The first scrolling line from which every line to the end fits: the
+    // lines are added from the end backwards until the next one would not
+    // fit (the last line's own grid line is not counted). One pass, as the
+    // grid asks for it on every change of its data.
+    const int extent = ClientExtent(a) - FixedExtent(a);
+    const int last = Count(a) - 1;
+    int first = last;
+    if (first <= Fixed(a))
+        return std::max(first, Fixed(a));
+    long long used = SizeOf(a, last);
+    for (int i = last - 1; i >= Fixed(a); --i) {
+        used += SizeOf(a, i) + LineOf(a, i);
+        if (used > extent)
+            break;
+        first = i;
+    }
+    return first;
 }
 
 int TCustomGrid::FirstToShow(Axis a, int index) const
