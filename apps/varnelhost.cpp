@@ -227,19 +227,30 @@ std::string ReadPassword(const THostOptions& options)
     return password;
 }
 
+bool ShowsWindow(const THostOptions& options) { return options.Window || (options.Png.empty() && HasDisplay()); }
+
+// The display back end goes in before the module makes its form, so that
+// the form is laid out with the fonts it is painted with.
+void PrepareDisplay(const THostOptions& options)
+{
+    if (options.Modal)
+        return;
+    if (ShowsWindow(options))
+        EnableLiveWindows();
+    else
+        InitDisplay();
+}
+
 // Shows the program form: in a real window until the user closes it, or
 // long enough to take its picture.
 void ShowForm(TDLLBaseController* ctl, const THostOptions& options, const std::filesystem::path& data)
 {
-    const bool window = options.Window || (options.Png.empty() && HasDisplay());
-    if (window)
-        EnableLiveWindows();
+    const bool window = ShowsWindow(options);
     ctl->SetVisible(true);
     if (window) {
         while (ctl->GetVisible() && !Application->Terminated())
             Application->HandleMessage();
     } else {
-        InitDisplay();
         const std::filesystem::path png = options.Png.empty() ? data / "kwat27-form.png" : std::filesystem::path(options.Png);
         if (TWinControl* form = FindControl(ctl->GetHandle())) {
             RenderToPng(form, Utf8ToAnsi(png.string()));
@@ -320,6 +331,7 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         // The command line is UTF-8; the module reads code-page text.
         const Variant params = VarArrayOf(
             {Utf8ToAnsi(options.User), Utf8ToAnsi(options.Company), Utf8ToAnsi(options.Database), 0, ""});
+        PrepareDisplay(options);
         if (ctl->Open(params) != 0) {
             std::cerr << "varnelhost: the program form did not start\n";
             return 3;

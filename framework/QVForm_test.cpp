@@ -1,4 +1,4 @@
-#include "framework/EmptyDocument.h"
+#include "framework/RootDocument_test.h"
 
 #include "controls/QvBtnDBCombo.h"
 #include "controls/QvzEdit.h"
@@ -216,10 +216,10 @@ TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
 TEST(TQVForm, LanguagePackagesFollowTheClassChainBaseMostFirst)
 {
     host_testing::THostFixture host;
-    auto* form = New<TfrmEmptyDocument>(nullptr);
-    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, true, true)), "TQVForm;TfrmRadical;TfrmEmptyDocument;");
-    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, true, false)), "TfrmRadical;TfrmEmptyDocument;");
-    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, false, true)), "TfrmEmptyDocument;");
+    auto* form = New<TfrmRootDocument>(nullptr);
+    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, true, true)), "TQVForm;TfrmRadical;TfrmRootDocument;");
+    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, true, false)), "TfrmRadical;TfrmRootDocument;");
+    EXPECT_EQ(Joined(TQVForm::LanguagePackages(form, false, true)), "TfrmRootDocument;");
     EXPECT_EQ(Joined(TQVForm::LanguagePackages(form->DataModule, true, false)), "TdmRadical;");
     form->Free();
 }

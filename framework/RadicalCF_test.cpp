@@ -2,7 +2,7 @@
 // the demo database, in-process and through the daemon, with the host's own
 // work center.
 
-#include "framework/EmptyDocument.h"
+#include "framework/RootDocument_test.h"
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
@@ -70,9 +70,9 @@ protected:
     }
     // The form as the controller makes it: created, told its module, lent
     // the work center.
-    TfrmEmptyDocument* Open(Variant workCenter)
+    TfrmRootDocument* Open(Variant workCenter)
     {
-        form = New<TfrmEmptyDocument>(nullptr);
+        form = New<TfrmRootDocument>(nullptr);
         form->SetModulePath("/opt/varnel/libKWAT27C.so");
         form->Brokers->HostObject = workCenter;
         return form;
@@ -80,7 +80,7 @@ protected:
 
     host_testing::THostFixture host;
     ServerWorld world;
-    TfrmEmptyDocument* form = nullptr;
+    TfrmRootDocument* form = nullptr;
 };
 
 TEST(TfrmRadical, ProgramIdIsTheModuleNameUpToItsLastDigitBeforeTheDot)
@@ -100,7 +100,7 @@ TEST(TfrmRadical, StartsHostedWithDefaultRightsAndNoConnection)
 {
     host_testing::THostFixture host;
     host.SetHostKey("C:\\Varnel", "");
-    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* form = New<TfrmRootDocument>(nullptr);
     EXPECT_EQ(form->Rights, DefaultFormRights);
     EXPECT_FALSE((form->Rights >> 15) & 1);
     EXPECT_FALSE((form->Rights >> 21) & 1);
@@ -123,7 +123,7 @@ TEST(TfrmRadical, HintsShowAfterATenthOfASecondAndStayLong)
     host.SetHostKey("C:\\Varnel", "");
     Application->SetHintPause(500);
     Application->SetHintHidePause(2500);
-    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* form = New<TfrmRootDocument>(nullptr);
     EXPECT_EQ(Application->HintPause(), 100);
     EXPECT_EQ(Application->HintHidePause(), 500000);
     form->Free();
@@ -144,7 +144,7 @@ TEST(TfrmRadical, ResizingOrMovingTheFormRepaintsTheHostWindowAtOnce)
     host_testing::THostFixture host;
     host.SetHostKey("C:\\Varnel", "");
     auto* hostWindow = New<TTestHostWindow>(nullptr);
-    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* form = New<TfrmRootDocument>(nullptr);
     form->SetBounds(0, 0, 400, 300);
     form->SetBounds(0, 0, 500, 300);
     EXPECT_EQ(hostWindow->Updates, 0) << "no host window yet";
@@ -161,7 +161,7 @@ TEST(TfrmRadical, ArrangeToolButtonsPutsTheVisibleButtonsSideBySideFromTheLeft)
 {
     host_testing::THostFixture host;
     host.SetHostKey("C:\\Varnel", "");
-    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* form = New<TfrmRootDocument>(nullptr);
     auto* bar = New<TToolBar>(form);
     bar->SetParent(form);
     bar->SetIndent(10);
@@ -182,7 +182,7 @@ TEST(TfrmRadical, ArrangeToolButtonsPutsTheVisibleButtonsSideBySideFromTheLeft)
 TEST(TfrmRadical, IsHostedByItsModuleOrElseByTheExecutablesName)
 {
     host_testing::THostFixture host;
-    auto* form = New<TfrmEmptyDocument>(nullptr);
+    auto* form = New<TfrmRootDocument>(nullptr);
     struct Case {
         const char* module;
         const char* exe;
@@ -310,7 +310,7 @@ TEST_F(RadicalTest, StartsOnItsOwnOutsideAHost)
 {
     SetExeName("C:\\Erp\\kwat27c.exe");
     workcenter::SetWorkCenterSettings(Settings());
-    form = New<TfrmEmptyDocument>(nullptr);
+    form = New<TfrmRootDocument>(nullptr);
     EXPECT_FALSE(form->StartFailed);
     EXPECT_EQ(form->ModulePath, "kwat27c.exe");
     EXPECT_EQ(form->Brokers->UserID, "admin");
@@ -327,7 +327,7 @@ TEST_F(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
     s.Login.Password = "wrong";
     workcenter::SetWorkCenterSettings(s);
     ScriptedUser().AnswerMessage(mbOK);
-    form = New<TfrmEmptyDocument>(nullptr);
+    form = New<TfrmRootDocument>(nullptr);
     workcenter::SetWorkCenterSettings({});
     EXPECT_TRUE(form->StartFailed);
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);

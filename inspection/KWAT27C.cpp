@@ -1,7 +1,7 @@
 // The library's start block: what runs when the host loads the module,
 // before it can call GetController.
 
-#include "framework/EmptyDocument.h"
+#include "inspection/KWAT27CF.h"
 
 #include "host/DLLMTCtrller.h"
 
@@ -10,9 +10,7 @@ namespace {
 [[gnu::constructor]] void LoadKWAT27C()
 {
     InitializeDLLMTCtrller();
-    // FIXME: the inspection form takes the empty document form's place once
-    // it exists.
-    frmRadicalClass = TfrmEmptyDocument::StaticClass();
+    frmRadicalClass = TfrmKWAT27::StaticClass();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "host/DLLFunc.h"
 #include "host/TestProgramForm_test.h"
 
+#include "platform/display/Display.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 
@@ -150,7 +151,7 @@ TEST(KWAT27C, DrivesAControllerThroughAWholeLife)
     EXPECT_EQ(notes, "$100;$140;$130;");
 }
 
-// The launcher opens the module's document form over the demo database the
+// The launcher opens the module's inspection form over the demo database the
 // way the desktop host does, in-process and through the daemon, shows it
 // headless with a picture and closes it.
 struct TLauncherRun {
@@ -174,7 +175,7 @@ TLauncherRun RunLauncher(const std::string& arguments, const char* password)
     return run;
 }
 
-TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheDocumentFormBothWays)
+TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheInspectionFormBothWays)
 {
     char pattern[] = "/tmp/kw-launcher-XXXXXX";
     const std::filesystem::path data = ::mkdtemp(pattern);
@@ -186,7 +187,18 @@ TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheDocumentFormBothWays)
         EXPECT_NE(run.Output.find("notify $100 (opened)\nnotify $110 (shown)\n"), std::string::npos) << run.Output;
         EXPECT_NE(run.Output.find("notify $120 (hidden)\nnotify $140 (closed)\nnotify $130 (destroyed)\n"),
             std::string::npos) << run.Output;
-        EXPECT_GT(std::filesystem::file_size(png), 0u);
+        // The picture is the inspection form's: its size, and its key
+        // fields in their colour on the head panel.
+        TBitmap* picture = New<TBitmap>();
+        LoadFromPng(picture, png.string().c_str());
+        EXPECT_GE(picture->Width(), 820);
+        EXPECT_GE(picture->Height(), 600);
+        int keyPixels = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                keyPixels += picture->Pixel(x, y) == TColor(0x00C8C800);
+        EXPECT_GT(keyPixels, 1000);
+        picture->Free();
     }
     TLauncherRun refused = RunLauncher("--data " + data.string(), "wrong");
     EXPECT_EQ(refused.Status, 3) << refused.Output;

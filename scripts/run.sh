@@ -2,7 +2,7 @@
 # Builds the program and starts it the way the desktop host does: the host
 # launcher logs in to the application server over the embedded default
 # database (created with its demo data on first start), loads the inspection
-# module and opens its document form. With a display the form is a real
+# module and opens its inspection form. With a display the form is a real
 # window; without one the launcher saves a picture of it and prints where.
 # Arguments go to the launcher (varnelhost --help lists them).
 set -euo pipefail

@@ -42,8 +42,16 @@ TMetaClass::TMetaClass(const char* name, TClass parent, Constructor construct, P
 
 bool TMetaClass::InheritsFrom(TClass other) const
 {
+    if (!other)
+        return false;
     for (TClass c = this; c; c = c->m_parent)
         if (c == other)
+            return true;
+    // A module library that keeps its symbols to itself holds its own copy
+    // of a class's metaclass (StaticClass is inline), so the same class can
+    // be met under two addresses: class names are unique, and decide.
+    for (TClass c = this; c; c = c->m_parent)
+        if (c->m_name == other->m_name)
             return true;
     return false;
 }

@@ -190,6 +190,11 @@ TEST_F(ClassesTest, ClassReferencesCreateTheReferencedClass)
     EXPECT_TRUE(w->ClassNameIs("tbuttonwidget"));
     w->Free();
     EXPECT_THROW(TClassOf<TWidget>(TTestPen::StaticClass()), EInvalidCast);
+    // A module's own copy of a metaclass (another address, the same class)
+    // is the same class.
+    const TMetaClass moduleCopy("TWidget", TWidget::StaticClass()->ClassParent(), nullptr, nullptr);
+    EXPECT_TRUE(TButtonWidget::StaticClass()->InheritsFrom(&moduleCopy));
+    EXPECT_FALSE(TTestPen::StaticClass()->InheritsFrom(&moduleCopy));
 
     RegisterClass(TButtonWidget::StaticClass());
     EXPECT_EQ(FindClass("TBUTTONWIDGET"), TButtonWidget::StaticClass());

@@ -1,0 +1,820 @@
+// The inspection form over the demo database, in-process and through the
+// daemon, on SQLite and PostgreSQL: its set-up by the company's options,
+// the command enabling, the look-ups, the save checks, the decisive-item
+// judgement, the supplier warning, the re-inspection copy and the
+// measured-results program; and the inspector's whole walk through real
+// keys and clicks.
+
+#include "inspection/KWAT27CF.h"
+
+#include "inspection/KWAT27DF.h"
+#include "inspection/KWAT27FF.h"
+
+#include "framework/HostedStart_test.h"
+#include "framework/QVConfirmDate.h"
+#include "framework/QvQBE.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "controls/FDbChkBox.h"
+#include "controls/QvzEdit.h"
+
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+#include "host/LibVCLs.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/txmanager/TxnManager.h"
+#include "outside/workcenter/LookupWindow.h"
+#include "outside/workcenter/MeasuredResultsProgram.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/display/Display.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/comctrls/Tabs.h"
+#include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/ExtCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+// fontconfig keeps a cache for the life of the process (the pictures load
+// fonts) that the leak checker would report; it is the library's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+using workcenter::TfrmLookup;
+
+class InspectionFormTest : public ::testing::TestWithParam<ServerParam> {
+public:
+    TField* H(const char* name) { return head->FieldByName(name); }
+    TField* B(const char* name) { return body->FieldByName(name); }
+
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        SetClock([] { return EncodeDate(2024, 1, 20); });
+        // The host's transaction manager does the confirms.
+        txmanager::RegisterTransactionManager();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        ResetClock();
+    }
+    // The company's settings as the test wants them, before the form starts.
+    void SysValue(const char* name, const char* value)
+    {
+        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ? AND COMPANY_ID = 'DEMO'", {value, name});
+    }
+    void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
+    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+
+    TfrmKWAT27* Start(const char* user = "admin")
+    {
+        center = framework_testing::LoggedInWorkCenter(world, user);
+        form = New<TfrmKWAT27>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+        return form;
+    }
+    // The last message shown contains Text (a code's text from the demo
+    // messages).
+    std::string LastMessage() const
+    {
+        return ScriptedUser().Shown().empty() ? std::string() : ScriptedUser().Shown().back().Text.str();
+    }
+    // F2 on the active control, the look-up window answered by choosing the
+    // first row its filter lets through.
+    void LookUp(const char* filter, WORD key = VK_F2)
+    {
+        ScriptedUser().ActOnForm<TfrmLookup>([filter](TfrmLookup* dlg) {
+            dlg->edFilter->SetText(GB(filter));
+            ScriptedUser().PressKey(VK_RETURN);
+        });
+        ScriptedUser().PressKey(key);
+    }
+    // A new document on an arrival line, chosen with F2 in the arrival
+    // type's edit.
+    void AddFromArrival(const char* filter)
+    {
+        ScriptedUser().PressKey(VK_F5);
+        ASSERT_EQ(form->ActiveControl(), form->edTA001);
+        LookUp(filter);
+    }
+    // Focus on the body grid at the row of the item and on the column.
+    bool ToCell(const char* item, const char* column)
+    {
+        if (!body->Locate("TB004", item, {}))
+            return false;
+        form->gdBody1->SetFocus();
+        form->gdBody1->SetSelectedField(B(column));
+        return true;
+    }
+    // Types Text into the selected cell and leaves it with Enter.
+    void TypeInCell(const char* text)
+    {
+        ScriptedUser().TypeText(text);
+        ScriptedUser().PressKey(VK_RETURN);
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmKWAT27* form = nullptr;
+    TdmKWAT27* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+};
+
+TEST_P(InspectionFormTest, OpensOnTheDemoDocumentsWithTheCompanysOptions)
+{
+    Start();
+    form->Show();
+    EXPECT_EQ(head->RecordCount(), 2);
+    EXPECT_EQ(form->ReinspectMode(), "1");
+    EXPECT_EQ(form->cboTA011->Items()->Count(), 3);
+    ASSERT_NE(form->CopyDialog, nullptr);
+    ASSERT_NE(form->DefectForm, nullptr);
+    EXPECT_EQ(form->pgHead->PageCount(), 5);
+    EXPECT_EQ(form->memLNG->Lines()->Strings(4), GB("5:进行复检"));
+    // Demo options: units "1" hide the small unit and the packages; samples
+    // are retained, with locations; no sign-off, no send count.
+    EXPECT_FALSE(form->edTA031->Visible());
+    EXPECT_FALSE(H("TA031")->Visible());
+    EXPECT_FALSE(form->edCD022C->Visible());
+    EXPECT_TRUE(form->chkTA034->Visible());
+    EXPECT_TRUE(form->edTA037->Visible());
+    EXPECT_FALSE(form->cboTA021->Visible());
+    EXPECT_FALSE(form->edTA024->Visible());
+    // No void in this program; no copy while browsing.
+    EXPECT_FALSE(form->btnInvalid->Enabled());
+    EXPECT_FALSE(form->miInvalid->Enabled());
+    EXPECT_FALSE(form->btnCopy->Enabled());
+}
+
+TEST_P(InspectionFormTest, UnitsRetainedSamplesAndLocationsHideTheirFieldGroups)
+{
+    struct Case {
+        const char* units;
+        const char* retained;
+        const char* locations;
+        bool smallUnit, packages, samplePackages, sampleSmallUnit, warehouse, location;
+    } cases[] = {
+        {"2", "Y", "Y", true, false, false, true, true, true},
+        {"3", "Y", "N", false, true, true, false, true, false},
+        {"1", "N", "Y", false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + c.retained + c.locations);
+        SysValue("SYS024", c.units);
+        SysValue("SYS069", c.retained);
+        SysValue("SYS093", c.locations);
+        Start();
+        EXPECT_EQ(form->edCD022C->Visible(), c.smallUnit);
+        EXPECT_EQ(H("CD022C")->Visible(), c.smallUnit);
+        EXPECT_EQ(form->edTAC03->Visible(), c.packages);
+        EXPECT_EQ(H("TAC03")->Visible(), c.packages);
+        EXPECT_EQ(form->edCD023C1->Visible(), c.packages);
+        EXPECT_EQ(form->edTA033->Visible(), c.samplePackages);
+        EXPECT_EQ(form->txtCD022C2->Visible(), c.sampleSmallUnit);
+        EXPECT_EQ(form->edTA036->Visible(), c.warehouse);
+        EXPECT_EQ(H("TA036")->Visible(), c.warehouse);
+        EXPECT_EQ(form->edTA037->Visible(), c.location);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWhileAdding)
+{
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    EXPECT_EQ(form->ReinspectMode(), "2");
+    ASSERT_EQ(form->cboTA011->Items()->Count(), 4);
+    EXPECT_EQ(form->cboTA011->Items()->Strings(3), GB("5:进行复检") + "\t5");
+    EXPECT_EQ(form->cboTA011G->Items()->Strings(3), GB("5:进行复检") + "\t5");
+    EXPECT_FALSE(form->btnCopy->Enabled());
+    ScriptedUser().PressKey(VK_F5);
+    EXPECT_TRUE(form->btnCopy->Enabled());
+    EXPECT_FALSE(form->btnInvalid->Enabled());
+    form->DoCancel(false);
+    EXPECT_FALSE(form->btnCopy->Enabled());
+}
+
+// Each refused save shows its one message, applies nothing and leaves the
+// head in edit for the user to correct.
+TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
+{
+    using Prepare = std::function<void(InspectionFormTest&)>;
+    auto set = [](const char* name, const char* value) {
+        return [name, value](InspectionFormTest& t) { SetFieldTextNoValidate(t.H(name), GB(value)); };
+    };
+    auto both = [](Prepare a, Prepare b) { return [a, b](InspectionFormTest& t) { a(t); b(t); }; };
+    struct Case {
+        const char* what;
+        const char* line; // arrival type, number, line
+        Prepare prepare;
+        const char* message; // a piece of the message's text
+    } cases[] = {
+        {"a second count of a confirmed batch with other quantities", "3401/20240001/0001",
+            both(set("TAC04", "0001"), both(set("TA026", "0002"), set("TAC01", "900"))),
+            "到货单同一检验批次(验退+报废+破坏+抽样)数量及包装数量需相等"},
+        // Still the key check after a refusal that had posted the head.
+        {"the key of a stored inspection", "3401/20240001/0001",
+            both(set("TAC04", "0001"), set("TA026", "0001")), "此检验单已存在"},
+        {"a document date before the arrival's", "3403/20240002/0001", set("TA019", "20240117"),
+            "单据日期不可小于到货单单据日期"},
+        {"a sampling date before the arrival's", "3403/20240002/0001", set("TA029", "20240101"),
+            "取样日期不可小于到货单单据日期"},
+        {"no deadline", "3403/20240002/0001", set("TA005", ""), "检验期限：不可空白"},
+        {"more than arrived", "3403/20240002/0001", set("TAC01", "1300"), "超过到货数量"},
+        {"a retained sample without warehouse", "3403/20240003/0001", both(set("TA032", "5"), set("TA036", "")),
+            "留样仓库：不可空白"},
+        {"a retained sample without location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", ""))), "留样库位：不可空白"},
+        {"a retained sample at no location", "3403/20240003/0001",
+            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", "**********"))), "请选择留样库位"},
+    };
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    AnsiString line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUser().Reset();
+        if (line != c.line) {
+            // A new document on the case's arrival line.
+            if (head->State() == dsInsert || head->State() == dsEdit)
+                form->DoCancel(false);
+            line = c.line;
+            ScriptedUser().PressKey(VK_F5);
+            H("TA001")->SetAsString(line.SubString(1, 4));
+            H("TA002")->SetAsString(line.SubString(6, 8));
+            H("TA003")->SetAsString(line.SubString(15, 4));
+        }
+        std::vector<AnsiString> before;
+        for (int i = 0; i < head->FieldCount(); ++i)
+            before.push_back(head->Fields().Fields(i)->AsString());
+        c.prepare(*this);
+        ScriptedUser().AnswerMessage(mbOK);
+        ScriptedUser().PressKey(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done());
+        ASSERT_EQ(ScriptedUser().Shown().size(), 1u) << ScriptedUser().Trace();
+        EXPECT_NE(LastMessage().find(GB(c.message).str()), std::string::npos) << ScriptedUser().Trace();
+        EXPECT_TRUE(head->State() == dsInsert || head->State() == dsEdit);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
+        // The user corrects what the case changed.
+        if (head->State() != dsInsert && head->State() != dsEdit)
+            head->Edit();
+        for (int i = 0; i < head->FieldCount(); ++i)
+            if (head->Fields().Fields(i)->AsString() != before[static_cast<std::size_t>(i)])
+                SetFieldTextNoValidate(head->Fields().Fields(i), before[static_cast<std::size_t>(i)]);
+    }
+    // The last document, corrected, is saved.
+    ScriptedUser().Reset();
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+}
+
+// The inspector's walk through real keys and clicks, in re-inspection
+// mode: an arrival line chosen with F2, the items generated on entering the
+// body, entries on the three body pages, a defect reason, the save, the
+// confirm, a re-inspection copy saved and both read back.
+TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
+{
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_EQ(H("TA002")->AsString(), "20240001");
+    EXPECT_EQ(H("TA001")->AsString(), "3403");
+    EXPECT_EQ(H("TA003")->AsString(), "0001");
+    EXPECT_EQ(form->ActiveControl(), form->edTA019);
+
+    // Entering the body makes the items of the item's plans.
+    ScriptedUser().Click(form->gdBody1);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
+    auto pageItems = [this](int page) {
+        form->TabSet1->SetTabIndex(page);
+        std::string items;
+        for (body->First(); !body->Eof(); body->Next())
+            items += B("TB004")->AsString().str() + ";";
+        return items;
+    };
+    EXPECT_EQ(pageItems(0), "Q001;Q003;");
+    EXPECT_EQ(pageItems(1), "Q007;");
+    EXPECT_EQ(pageItems(2), "Q008;");
+
+    // The count item's defects, the numeric item's value (out of its
+    // limits: the decisive item sends the document to re-inspection), the
+    // text item's result from its allowed texts.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB009"));
+    TypeInCell("2");
+    EXPECT_DOUBLE_EQ(B("TB009")->AsFloat(), 2);
+    form->TabSet1->SetTabIndex(1);
+    ASSERT_TRUE(ToCell("Q007", "TB017"));
+    TypeInCell("120");
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+    form->TabSet1->SetTabIndex(2);
+    ASSERT_TRUE(ToCell("Q008", "TB018"));
+    LookUp("不一致");
+    EXPECT_EQ(B("TB018")->AsString(), GB("不一致"));
+    EXPECT_EQ(B("TB010")->AsString(), "N");
+
+    // The count item's defect reasons in the defect window.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB009"));
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([this](TfrmKWAT27FF* f) {
+        TClientDataSet* foot = dm->cdsFoot;
+        f->DBGrid->SetFocus();
+        EXPECT_DOUBLE_EQ(foot->FieldByName("TC006")->AsFloat(), 0);
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC006"));
+        ScriptedUser().TypeText("2");
+        f->DBGrid->SetSelectedField(foot->FieldByName("TC005"));
+        LookUp("D02");
+        EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "D02");
+        // F7 ends editing with the row posted; Enter closes the window.
+        ScriptedUser().PressKey(VK_F7);
+        f->DBGrid->SetFocus();
+        ScriptedUser().PressKey(VK_RETURN);
+    });
+    ScriptedUser().Click(form->gdBody1IButton);
+    EXPECT_TRUE(ScriptedUser().Done());
+    EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
+
+    // Saved whole; the failed decisive item sent the document to
+    // re-inspection.
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+    const std::string doc = " WHERE TA001 = '3403' AND TA002 = '20240001' AND TA003 = '0001' AND TAC04 = '0001'";
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA011 = '5'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB003 = '0001'"), 4);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC004 = 'Q003' "
+                   "AND TC005 = 'D02' AND TC006 = 2"), 1);
+
+    // Confirmed with the inspection date as the confirm date.
+    ScriptedUser().Reset();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA014 = 'Y'"), 1);
+    EXPECT_EQ(H("TA014")->AsString(), "Y");
+
+    // The re-inspection copy: a new document from the confirmed source,
+    // its count one more, its items the source's.
+    ScriptedUser().Reset();
+    ScriptedUser().PressKey(VK_F5);
+    ASSERT_TRUE(form->btnCopy->Enabled());
+    ScriptedUser().ActOnForm<TfrmKWAT27DF>([](TfrmKWAT27DF* d) {
+        const char* values[] = {"3403", "20240001", "0001", "0001", "0001"};
+        for (int i = 0; i < 5; ++i)
+            d->Edits(i)->SetText(values[i]);
+        ScriptedUser().Click(d->btnOK);
+    });
+    ScriptedUser().Click(form->btnCopy);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(H("TA026")->AsString(), "0002");
+    EXPECT_EQ(H("TA011")->AsString(), "2");
+    EXPECT_EQ(H("TA014")->AsString(), "N");
+    body->SetFiltered(false);
+    EXPECT_EQ(body->RecordCount(), 4);
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0002' AND TA014 = 'N'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB014 = '0002' "
+                   "AND TB011 = 'N'"), 4);
+
+    // Queried back: both counts of the batch are there.
+    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* q) { ScriptedUser().Click(q->BBOK); });
+    ScriptedUser().PressKey(VK_F6);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0002"}), {}));
+    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0001"}), {}));
+
+    // Closed without a question: nothing is pending.
+    form->Close();
+    Application->ProcessMessages();
+    form = nullptr;
+    EXPECT_TRUE(ScriptedUser().Done());
+}
+
+TEST(MeasuredResultsCondition, NamesTheBodyRowWithQuotedValues)
+{
+    TClientDataSet* row = New<TClientDataSet>(nullptr);
+    for (const char* name : {"TB001", "TB002", "TB003", "TB014", "TB004", "TBC01"})
+        row->FieldDefs()->Add(name, ftString, 11);
+    row->CreateDataSet();
+    row->AppendRecord({"3401", "O'X", "0001", "0002", "Q002", "0001"});
+    EXPECT_EQ(MeasuredResultsCondition(row), " TZ001C = '3401' and  TZ002C = 'O''X' and  TZ003C = '0001' and "
+                                             " TZ005C = '0002' and  TZ013C = 'Q002' and  TZC01C = '0001' ");
+    EXPECT_EQ(MeasuredDocumentCondition(row),
+        "TA001='3401' and   TA002='O''X'  and TA003='0001'  and TA026='0002'  and TAC04='0001'");
+    row->Free();
+}
+
+// The measured-results button on a numeric measured item: the program
+// lists the item's rows, may change them only while the document may be
+// changed, and the list shows that document alone afterwards.
+TEST_P(InspectionFormTest, TheMeasuredResultsProgramWritesOnlyWhileTheDocumentMayChange)
+{
+    struct Case {
+        const char* user;
+        const char* confirmed;
+        bool editable;
+        double stored;
+    } cases[] = {{"admin", "Y", false, 8.02}, {"viewer", "N", false, 8.02}, {"admin", "N", true, 8.05}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + c.confirmed);
+        world.Open()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
+        Start(c.user);
+        form->Show();
+        ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        ASSERT_TRUE(form->btnKWAT25->Enabled());
+        ScriptedUser().ActOnForm<workcenter::TfrmKWAT25>([&c](workcenter::TfrmKWAT25* dlg) {
+            ASSERT_EQ(dlg->grdRows->RowCount(), 1);
+            EXPECT_EQ(dlg->grdRows->Cells(0)[0].str(), "Q002");
+            EXPECT_EQ(dlg->edValue->Enabled(), c.editable);
+            if (c.editable) {
+                ScriptedUser().TypeText("8.05");
+                ScriptedUser().PressKey(VK_RETURN);
+            } else {
+                ScriptedUser().PressKey(VK_ESCAPE);
+            }
+        });
+        ScriptedUser().Click(form->btnKWAT25);
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        EXPECT_EQ(head->RecordCount(), 1);
+        EXPECT_EQ(H("TA002")->AsString(), "20240001");
+        body->SetFiltered(false);
+        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
+        EXPECT_DOUBLE_EQ(B("TB017")->AsFloat(), c.stored);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+// The judgement a failed decisive item forces, by re-inspection mode, and
+// the acceptance number that may not pass the rejection number.
+TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExceedRe)
+{
+    // Mode "2" re-inspects (the whole walk); "1" rejects, and so does a
+    // company without a mode: a failed decisive item never leaves the
+    // document accepted.
+    for (const char* mode : {"", "1"}) {
+        SCOPED_TRACE(mode);
+        if (form) {
+            form->DoCancel(false);
+            form->Free();
+            form = nullptr;
+        }
+        ReinspectionMode(mode);
+        Start();
+        form->Show();
+        form->FIsKeepOnAdd = false;
+        AddFromArrival("P2002");
+        ScriptedUser().Click(form->gdBody1);
+        form->TabSet1->SetTabIndex(1);
+        ASSERT_TRUE(ToCell("Q007", "TB017"));
+        TypeInCell("120");
+        body->Post();
+        EXPECT_EQ(H("TA011")->AsString(), "3");
+    }
+
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(ToCell("Q003", "TB007"));
+    body->Edit();
+    SetFieldTextNoValidate(B("TB007"), "5");
+    SetFieldTextNoValidate(B("TB008"), "4");
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(body->Post(), EAbort);
+    EXPECT_NE(LastMessage().find(GB("RE不可小于AC").str()), std::string::npos) << ScriptedUser().Trace();
+    SetFieldTextNoValidate(B("TB008"), "5");
+    body->Post();
+    form->DoCancel(false);
+}
+
+// Confirming a document of a supplier whose trade is suspended warns;
+// declining stops the confirm.
+TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDecliningStopsIt)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    ASSERT_EQ(H("CC005C")->AsString(), "S002");
+    ScriptedUser().AnswerMessage(mbCancel, GB("供应商已暂停交易"));
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 0);
+
+    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
+    ScriptedUser().Click(form->btnConfirm);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
+}
+
+// Deleting a document shows every item while the rows go, and the count
+// page afterwards.
+TEST_P(InspectionFormTest, ADeleteReturnsToTheCountPage)
+{
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
+    form->TabSet1->SetTabIndex(1);
+    ScriptedUser().AnswerMessage(mbOK, GB("是否删除此单据"));
+    ScriptedUser().PressKey(VK_F8);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), 0);
+    EXPECT_EQ(form->TabSet1->TabIndex(), 0);
+    EXPECT_TRUE(body->Filtered());
+    EXPECT_EQ(body->Filter(), "TB015=1");
+    EXPECT_FALSE(body->ControlsDisabled());
+}
+
+// A copy of the row of Table that Where selects, with some columns changed.
+void CopyRow(appserver::Storage& db, const std::string& table, const std::string& where,
+    const std::vector<std::pair<std::string, appserver::SqlValue>>& changes)
+{
+    appserver::SqlResult r = db.Query("SELECT * FROM " + table + " WHERE " + where);
+    ASSERT_EQ(r.Rows.size(), 1u) << where;
+    std::string names, marks;
+    appserver::SqlParams values;
+    for (std::size_t i = 0; i < r.Columns.size(); ++i) {
+        names += (i ? "," : "") + r.Columns[i].Name;
+        marks += i ? ",?" : "?";
+        appserver::SqlValue v = r.Rows[0][i];
+        for (const auto& [name, value] : changes)
+            if (appserver::SameText(name, r.Columns[i].Name))
+                v = value;
+        values.push_back(v);
+    }
+    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+}
+
+// The re-inspection copy of a ninth count: the tenth, with the source's
+// items but one without a code, stopped at an item the item table lacks.
+TEST_P(InspectionFormTest, ACopyTakesTheNextCountAndStopsAtAMissingItem)
+{
+    auto db = world.Open();
+    const std::string source = "COMPANY = 'DEMO' AND TA001 = '3401' AND TA002 = '20240001' AND TA003 = '0001'";
+    CopyRow(*db, "QMSTA", source, {{"TA026", "0009"}, {"TA011", "5"}});
+    const std::string item = "COMPANY = 'DEMO' AND TB001 = '3401' AND TB002 = '20240001' AND TB014 = '0001' AND TB004 = ";
+    CopyRow(*db, "QMSTB", item + "'Q001'", {{"TB014", "0009"}});
+    CopyRow(*db, "QMSTB", item + "'Q001'", {{"TB014", "0009"}, {"TB004", ""}});
+    CopyRow(*db, "QMSTB", item + "'Q002'", {{"TB014", "0009"}, {"TB004", "Q999"}});
+    ReinspectionMode("2");
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    ScriptedUser().PressKey(VK_F5);
+    const char* key[] = {"3401", "20240001", "0001", "0001", "0009"};
+    for (int i = 0; i < 5; ++i)
+        form->CopySource.PutElement(AnsiString(key[i]), {i});
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_THROW(form->CopyInspection(), EAbort);
+    EXPECT_NE(LastMessage().find(GB("检验编号：代码不存在").str()), std::string::npos) << ScriptedUser().Trace();
+    EXPECT_EQ(H("TA026")->AsString(), "0010");
+    EXPECT_EQ(H("TA019")->AsString(), "20240120");
+    EXPECT_EQ(H("TA027")->AsString(), GB("允收"));
+    EXPECT_TRUE(form->GenerateOnEnter);
+    body->SetFiltered(false);
+    ASSERT_EQ(body->RecordCount(), 1);
+    body->First();
+    EXPECT_EQ(B("TB004")->AsString(), "Q001");
+    EXPECT_EQ(B("TB014")->AsString(), "0010");
+    EXPECT_EQ(B("TB011")->AsString(), "N");
+    form->DoCancel(false);
+}
+
+// F2 and F3 open the look-up of the field or body column they are pressed
+// in, with its keys; a read-only column opens nothing.
+TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
+{
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    ScriptedUser().PressKey(VK_F5);
+    H("TA001")->SetAsString("3403");
+    H("TA002")->SetAsString("20240003");
+    H("TA003")->SetAsString("0001");
+    SetFieldTextNoValidate(H("TA036"), "W01");
+    SetFieldTextNoValidate(H("TA037"), "");
+    // The generated items; the item of a new row may still be chosen.
+    ScriptedUser().Click(form->gdBody1);
+    ASSERT_FALSE(body->IsEmpty());
+    // Rows: how many the window lists (the keys and the typed text narrow
+    // them); -1 does not count.
+    struct Case {
+        TWinControl* control;
+        const char* column; // in the body grid
+        WORD key;
+        const char* caption; // of the look-up window; nullptr: none opens
+        int rows;
+    } cases[] = {
+        {form->edTA006, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA030, nullptr, VK_F2, "employees with a status", -1},
+        {form->edTA036, nullptr, VK_F2, "warehouses", -1},
+        {form->edTA037, nullptr, VK_F2, "locations of a warehouse", 2},
+        {form->gdBody1, "TB004", VK_F2, "inspection items of a type and result type", 3},
+        {form->gdBody1, "TB004", VK_F3, "inspection items of an item", -1},
+        {form->gdBody1, "TB004C", VK_F2, nullptr, 0},
+        {form->gdBody1, "TB009", VK_F3, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->Name().str() + (c.column ? std::string("/") + c.column : std::string()));
+        ScriptedUser().Reset();
+        if (c.column) {
+            form->gdBody1->SetFocus();
+            if (std::string(c.column) == "TB004" && body->State() != dsInsert)
+                body->Append();
+            form->gdBody1->SetSelectedField(B(c.column));
+        } else {
+            form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(c.control->Parent()));
+            c.control->SetFocus();
+        }
+        if (c.caption)
+            ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
+                EXPECT_EQ(dlg->Caption().str(), c.caption);
+                if (c.rows >= 0) {
+                    EXPECT_EQ(static_cast<int>(dlg->Shown().size()), c.rows);
+                }
+                ScriptedUser().PressKey(VK_ESCAPE);
+            });
+        ScriptedUser().PressKey(c.key);
+        EXPECT_TRUE(ScriptedUser().Done());
+        EXPECT_EQ(ScriptedUser().Shown().size(), c.caption ? 1u : 0u) << ScriptedUser().Trace();
+    }
+    form->DoCancel(false);
+}
+
+// Pictures of the form as the raster back end paints it.
+class TPicture {
+public:
+    explicit TPicture(TCustomForm* form, const std::string& name) : m_form(form)
+    {
+        m_bitmap = New<TBitmap>();
+        RenderClientArea(form, m_bitmap);
+        // Kept for a look where the caller asks for it.
+        if (const char* folder = std::getenv("KW_KEEP_PICTURES"); folder && *folder)
+            SaveToPng(m_bitmap, AnsiString(folder) + "/" + name.c_str() + ".png");
+    }
+    ~TPicture() { m_bitmap->Free(); }
+    TColor At(TControl* control, int x, int y) const
+    {
+        const TPoint p = m_form->ScreenToClient(control->ClientToScreen(Point(x, y)));
+        return m_bitmap->Pixel(p.X, p.Y);
+    }
+    // Pixels of the control's client rectangle (or a part of it) dark
+    // enough to be text.
+    int Dark(TControl* control, TRect r = {}) const
+    {
+        if (r.Right == 0)
+            r = control->ClientRect();
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) {
+                const TColor c = At(control, x, y);
+                n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+            }
+        return n;
+    }
+    int Width() const { return m_bitmap->Width(); }
+
+private:
+    TCustomForm* m_form;
+    TBitmap* m_bitmap = nullptr;
+};
+
+// Each main page of the form painted: the browse list, the three head pages,
+// the three body pages and the defect window, with their Chinese captions
+// in the classic colours.
+TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
+{
+    InitDisplay();
+    Start();
+    form->Show();
+    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+    const TColor face = ColorToRGB(clBtnFace);
+    auto readable = [](int dark) { return dark > 20; };
+
+    // The browse list: the current document in the focus colour, titles
+    // written.
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->pgHeadChange(form->pgHead);
+    {
+        TPicture p(form, "browse");
+        TFDBGrid* grid = form->gdHead;
+        const TRect cell = grid->CellRect(2, 1);
+        EXPECT_EQ(p.At(grid, cell.Right - 3, cell.Top + 2), grid->GridColors()->FocusRecColor());
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(2, 0))));
+        EXPECT_FALSE(form->pgBody->Visible());
+    }
+    // The head pages: captions left of their edits, required fields in
+    // their colour, read-only figures on the face colour.
+    struct Page {
+        TTabSheet* sheet;
+        const char* name;
+        TQvDBEdit* edit;
+        TQvBtnDBEdit* lookup;
+    } pages[] = {{form->tbsHead1, "head-inspection", form->edTAC01, form->edTA005},
+        {form->tbsHead2, "head-sampling", form->edTA007, form->edTA029},
+        {form->tbsHead3, "head-arrival", form->edCD008C, nullptr}};
+    for (const Page& pg : pages) {
+        SCOPED_TRACE(pg.name);
+        form->pgHead->SetActivePage(pg.sheet);
+        form->pgHeadChange(form->pgHead);
+        TPicture p(form, pg.name);
+        EXPECT_TRUE(readable(p.Dark(pg.edit->EditLabel())));
+        EXPECT_TRUE(readable(p.Dark(pg.edit)));
+        EXPECT_TRUE(readable(p.Dark(form->edCD005C)));
+        if (pg.lookup) {
+            EXPECT_EQ(p.At(pg.lookup, pg.lookup->Width() - 4, 3), TColor(0x00AFFFFF));
+            EXPECT_TRUE(readable(p.Dark(pg.lookup->EditLabel())));
+        } else {
+            EXPECT_EQ(p.At(pg.edit, pg.edit->Width() - 4, 3), face);
+        }
+    }
+    // The body pages: the selected tab, and the page's items in the grid.
+    struct BodyPage {
+        int tab;
+        const char* name;
+        const char* item;
+    } bodyPages[] = {{0, "body-count", "Q001"}, {1, "body-numeric", "Q002"}, {2, "body-text", nullptr}};
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->pgHeadChange(form->pgHead);
+    for (const BodyPage& bp : bodyPages) {
+        SCOPED_TRACE(bp.name);
+        form->TabSet1->SetTabIndex(bp.tab);
+        body->First();
+        TPicture p(form, bp.name);
+        TFDBGrid* grid = form->gdBody1;
+        const TRect tab = form->TabSet1->TabRect(bp.tab);
+        EXPECT_TRUE(readable(p.Dark(form->TabSet1, tab)));
+        TRect first = grid->CellRect(2, 1);
+        InflateRect(first, -2, -2);
+        if (bp.item) {
+            EXPECT_EQ(B("TB004")->AsString(), bp.item);
+            EXPECT_TRUE(readable(p.Dark(grid, first)));
+        } else {
+            EXPECT_TRUE(body->IsEmpty());
+            EXPECT_FALSE(readable(p.Dark(grid, first)));
+        }
+    }
+    // The defect window of the count item.
+    form->TabSet1->SetTabIndex(0);
+    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        TPicture p(f, "defects");
+        TFDBGrid* grid = f->DBGrid;
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 0))));
+        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 1))));
+        EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D01");
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    ScriptedUser().Click(form->gdBody1IButton);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionFormTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
