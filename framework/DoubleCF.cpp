@@ -837,6 +837,7 @@ void TfrmDouble::UpdateCommands()
     mnuCopy->SetEnabled(btnFirst->Enabled());
     ShowConfirmState();
     btnAttach->SetEnabled(FAttachmentsEnabled && (miLast->Enabled() || FFormState != 0));
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
     miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
     miBodyToExcel2->SetEnabled(miTable2Excel2->Enabled());
     UpdateSignOffCommands();
