@@ -186,6 +186,10 @@ void TfrmDouble::BuildDoubleLayout()
     gdBody1->OnEnter = MakeEvent(this, &TfrmDouble::gdBody1Enter);
     gdBody1->OnExit = MakeEvent(this, &TfrmDouble::gdBody1Exit);
     gdBody1->OnKeyDown = MakeEvent(this, &TfrmDouble::gdBody1KeyDown);
+    gdBody1->OnKeyUp = MakeEvent(this, &TfrmDouble::gdBody1KeyUp);
+    gdBody1->OnMouseMove = MakeEvent(this, &TfrmDouble::gdBody1MouseMove);
+    gdBody1->OnMouseDown = MakeEvent(this, &TfrmDouble::gdBody1MouseDown);
+    gdBody1->OnMouseUp = MakeEvent(this, &TfrmDouble::gdBody1MouseUp);
     gdBody1->OnDblClick = MakeEvent(this, &TfrmDouble::gdBody1DblClick);
     gdBody1->OnColEnter = MakeEvent(this, &TfrmDouble::gdBody1ColEnter);
     gdBody1->OnTitleButtonClick = MakeEvent(this, &TfrmDouble::gdBody1TitleButtonClick);
@@ -319,7 +323,8 @@ void TfrmDouble::SetupForm()
     PlaceConfirmImage();
     if (FQBEForm)
         AfterQBESetup();
-    btnAttach->SetImageIndex(16);
+    LoadAttachmentKeys();
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
     // The sign-off button's visibility, the settings and the sign-off menu.
     SetupSignOff();
     FEmptyBodyRule = Brokers->SignOffKind;
@@ -330,8 +335,32 @@ void TfrmDouble::FormShow(TObject* Sender)
     TfrmSingle::FormShow(Sender);
     if (!DoubleModule())
         return;
+    BindBodyDateExits();
     ShowConfirmState();
     UpdateSignOffCommands();
+}
+
+void TfrmDouble::BindBodyDateExits()
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm)
+        return;
+    TStrings* lines = gdBody1->ControlType();
+    for (int i = 0; i < lines->Count(); ++i) {
+        const AnsiString line = lines->Strings(i);
+        if (!SameText(GetToken(line, ";", 2), "CustomEdit"))
+            continue;
+        auto* combo = dynamic_cast<TwwDBComboDlg*>(FindComponent(GetToken(line, ";", 3)));
+        TField* f = dm->cdsBody1->FindField(GetToken(line, ";", 1));
+        if (!combo || !f)
+            continue;
+        const AnsiString mask = f->EditMask();
+        dm->DateFieldEditMask(f);
+        const bool isDate = f->EditMask() == mask;
+        f->SetEditMask(mask);
+        if (isDate && !mask.IsEmpty())
+            combo->OnExit = MakeEvent(static_cast<TfrmBase*>(this), &TfrmBase::DateFieldDBComboDlgExit);
+    }
 }
 
 void TfrmDouble::ApplyUserSettings()
@@ -611,6 +640,8 @@ void TfrmDouble::gdBody1KeyDown(TObject*, WORD& Key, TShiftState Shift)
     TdmDouble* dm = DoubleModule();
     if (!dm)
         return;
+    if (FFormState == 0 && Shift.Contains(ssCtrl))
+        gdBody1->SetCursor(gdBody1->Hint().IsEmpty() ? crDefault : crHandPoint);
     if (Key == VK_DELETE && Shift.Contains(ssCtrl)) {
         TClientDataSet* b = dm->cdsBody1;
         Key = 0;
@@ -644,10 +675,74 @@ void TfrmDouble::gdBody1CalcTitleAttributes(TObject*, const AnsiString& AFieldNa
         ABrush->SetColor(TColor(0x00C8C800));
 }
 
-void TfrmDouble::gdBody1CalcCellColors(TObject*, TField*, TGridDrawState, bool, TFont* AFont, TBrush*)
+void TfrmDouble::gdBody1CalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* AFont, TBrush* ABrush)
 {
     AFont->SetColor(clBlack);
     AFont->SetStyle({});
+    if (FFormState == 0 && Field && IsLinkFieldName(Field->FieldName())) {
+        AFont->SetColor(clBlue);
+        AFont->SetStyle({fsUnderline});
+    }
+    // The rules paint over the link colours.
+    ApplyBodyColorRules(Field, AFont, ABrush);
+}
+
+void TfrmDouble::gdBody1MouseMove(TObject*, TShiftState Shift, int X, int Y)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm || FFormState != 0)
+        return;
+    const bool ctrl = Shift.Contains(ssCtrl);
+    if (!ctrl)
+        gdBody1->SetCursor(crDefault);
+    TField* f = nullptr;
+    const TGridCoord cell = gdBody1->MouseCoord(X, Y);
+    const int column = gdBody1->ColumnAt(cell.X);
+    if (column >= 0 && column < gdBody1->Columns()->Count())
+        f = gdBody1->Columns()->Items(column)->Field();
+    if (f && !f->Text().IsEmpty() && IsLinkFieldName(UpperCase(f->FieldName())) && cell.Y >= gdBody1->TitleOffset()) {
+        AnsiString hint;
+        GetLangMsg("TfrmSingle", "sGridHint", GB("按住CTRL并单击鼠标以跟踪链接"), true, hint);
+        gdBody1->SetHint(hint);
+        gdBody1->SetShowHint(true);
+        gdBody1->SetCursor(ctrl ? crHandPoint : crDefault);
+        FLinkArmed = ctrl;
+    } else {
+        gdBody1->SetHint("");
+        gdBody1->SetShowHint(false);
+        gdBody1->SetCursor(crDefault);
+        FLinkArmed = false;
+    }
+}
+
+void TfrmDouble::gdBody1MouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
+{
+    TdmDouble* dm = DoubleModule();
+    if (!dm || Button != mbLeft || !FLinkArmed)
+        return;
+    FollowLink(gdBody1, dm->cdsBody1);
+    FLinkArmed = false;
+}
+
+void TfrmDouble::gdBody1MouseUp(TObject*, TMouseButton, TShiftState, int, int)
+{
+    FLinkArmed = false;
+    gdBody1->SetCursor(crDefault);
+}
+
+void TfrmDouble::gdBody1KeyUp(TObject*, WORD&, TShiftState)
+{
+    FLinkArmed = false;
+    gdBody1->SetCursor(crDefault);
+}
+
+void TfrmDouble::BodyCustomDlg(TObject* Sender)
+{
+    LookupComboMode = 0;
+    if (FFormState == 0)
+        return;
+    WORD key = VK_F2;
+    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
 }
 
 // ---------------------------------------------------------------------------
@@ -742,6 +837,7 @@ void TfrmDouble::UpdateCommands()
     mnuCopy->SetEnabled(btnFirst->Enabled());
     ShowConfirmState();
     btnAttach->SetEnabled(FAttachmentsEnabled && (miLast->Enabled() || FFormState != 0));
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
     miBodyToExcel->SetEnabled(miTable2Excel->Enabled());
     miBodyToExcel2->SetEnabled(miTable2Excel2->Enabled());
     UpdateSignOffCommands();
@@ -864,8 +960,12 @@ bool TfrmDouble::DoQuery()
     }
     const bool result = TfrmSingle::DoQuery();
     pgHeadChange(pgHead);
-    if (result)
+    if (result) {
         FollowHead();
+        // Another user may have attached files since the last query.
+        LoadAttachmentKeys();
+        btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
+    }
     return result;
 }
 
@@ -969,7 +1069,12 @@ void TfrmDouble::miInvalidClick(TObject*)
 
 void TfrmDouble::mnuCopyClick(TObject*) { CopyDocument(); }
 void TfrmDouble::btnReFreshClick(TObject*) { RefreshData(); }
-void TfrmDouble::btnAttachClick(TObject*) { btnAttach->SetImageIndex(16); }
+void TfrmDouble::btnAttachClick(TObject*)
+{
+    if (FAttachmentsEnabled)
+        ShowAttachments();
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
+}
 void TfrmDouble::miBBConfirmClick(TObject*) { BatchConfirm(3); }
 void TfrmDouble::miBBCancelConfirmClick(TObject*) { BatchConfirm(2); }
 

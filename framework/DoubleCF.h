@@ -169,6 +169,9 @@ public:
     // Event handlers
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
+    // The base form's date exit handler on every body column combo dialog
+    // of a date field (cleared text clears the date).
+    void BindBodyDateExits();
     void FormDestroy(TObject* Sender);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void FormKeyPress(TObject* Sender, char& Key);
@@ -192,6 +195,15 @@ public:
     void gdBody1Enter(TObject* Sender);
     void gdBody1Exit(TObject* Sender);
     void gdBody1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // Links of the body grid, as the head grid's: the hint and the armed
+    // link over a link cell, followed on a left press with Ctrl held.
+    void gdBody1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void gdBody1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void gdBody1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void gdBody1KeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+    // The look-up button of a body column editor: the F2 look-up of that
+    // editor while the document is being edited or added.
+    void BodyCustomDlg(TObject* Sender);
     void gdBody1TitleButtonClick(TObject* Sender, const AnsiString& AFieldName);
     void gdBody1CalcTitleImage(TObject* Sender, TField* Field, TwwTitleImageAttributes& Attributes);
     void gdBody1CalcTitleAttributes(

@@ -17,14 +17,6 @@ void TfrmDouble::CreateColorComponents(const AnsiString& Setting)
 {
     TfrmSingle::CreateColorComponents(Setting);
     FBodyColors.reset(TColorComponents::CreateFromXml(this, "body", Setting));
-    // The body grid's own handler (link fields) first, then the rules.
-    TCalcCellColorsEvent before = gdBody1->OnCalcCellColors;
-    gdBody1->OnCalcCellColors = MakeEvent<void(TObject*, TField*, TGridDrawState, bool, TFont*, TBrush*)>(
-        [this, before](TObject* Sender, TField* Field, TGridDrawState State, bool Highlight, TFont* AFont, TBrush* ABrush) {
-            if (before)
-                before(Sender, Field, State, Highlight, AFont, ABrush);
-            ApplyBodyColorRules(Field, AFont, ABrush);
-        });
 }
 
 void TfrmDouble::AfterOpenColorData()

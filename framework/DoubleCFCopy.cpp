@@ -174,6 +174,16 @@ void TfrmDouble::CopyDocument()
         ShowMessage(text);
         return;
     }
+    // The user-defined defaults of a copy are filled from the source's key
+    // texts; a copy without them still goes on.
+    auto copyDefaults = [this](const AnsiString& Kind, TDataSet* DataSet, const Variant& Keys) {
+        try {
+            ApplyUDFDefaults(UpperCase(Brokers->ProgramID), Kind, DataSet, Keys);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+    };
     if (head.IsArray()) {
         h->DisableConstraints();
         TScopeExit on([&] { h->EnableConstraints(); });
@@ -183,8 +193,7 @@ void TfrmDouble::CopyDocument()
             if (HasValue(v))
                 WriteCopied(h->Fields().Fields(i), v);
         }
-        // FIXME: the user-defined defaults of kind FCopyUDFGroup come with
-        // the user-defined fields of the body.
+        copyDefaults(FCopyUDFGroup, h, FCopySourceHeadKeys);
         AfterCopyHead();
     }
     b->DisableConstraints();
@@ -216,6 +225,8 @@ void TfrmDouble::CopyDocument()
         if (!more)
             dm->FHeadFollowsBody = true;
         AfterCopyBodyLine();
+        if (FCopySourceBodyKeys.IsArray() && r - low + VarArrayLowBound(FCopySourceBodyKeys, 1) <= VarArrayHighBound(FCopySourceBodyKeys, 1))
+            copyDefaults(FCopyUDFGroup + "D", b, Variant(FCopySourceBodyKeys[r - low + VarArrayLowBound(FCopySourceBodyKeys, 1)]));
         b->Post();
         if (details.IsArray() && r <= VarArrayHighBound(details, 1)) {
             Variant detail = Variant(details[r]);

@@ -233,7 +233,9 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
             grid = form->FColorComponents->Items(i);
     ASSERT_TRUE(grid);
     TColorConditions* conditions = grid->Conditions;
-    TColorQBEForm* dlg = CreateColorQBEForm(form, conditions);
+    // The form made its dialog at showing, from the same conditions.
+    TColorQBEForm* dlg = form->FColorQBEForm;
+    ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->chkColorManage->Checked()) << "the user's option";
     auto* first = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor0"));
     auto* second = dynamic_cast<TCheckBox*>(dlg->FindComponent("chkColor1"));

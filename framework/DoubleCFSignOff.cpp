@@ -543,6 +543,10 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
         TField* status = dm->cdsMain->FindField(FSignOffStatusFieldName);
         if (status) {
             dm->cdsMain->Edit();
+            // The status is read-only for the user, not for the form.
+            const bool readOnly = status->ReadOnly();
+            status->SetReadOnly(false);
+            TScopeExit back([&] { status->SetReadOnly(readOnly); });
             status->SetAsString("S");
             dm->cdsMain->Post();
             UpdateCommands();
@@ -903,7 +907,12 @@ void TfrmDouble::mUpdateConfirmClick(TObject*)
         return;
     if (dm->cdsMain->State() != dsEdit && dm->cdsMain->State() != dsInsert)
         dm->cdsMain->Edit();
-    status->SetAsString("0");
+    {
+        const bool readOnly = status->ReadOnly();
+        status->SetReadOnly(false);
+        TScopeExit back([&] { status->SetReadOnly(readOnly); });
+        status->SetAsString("0");
+    }
     dm->cdsMain->Post();
     UpdateCommands();
     dm->ApplyDataSet(dm->cdsMain);

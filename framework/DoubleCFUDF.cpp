@@ -244,8 +244,7 @@ void TfrmDouble::CreateUDFControls()
                 hint = "[F2]" + hint;
             }
             dialog->SetHint(VarToStr(ToUI(hint)));
-            // FIXME: OnCustomDlg becomes the form's BodyCustomDlg once the
-            // master-detail form has it.
+            dialog->OnCustomDlg = MakeEvent(this, &TfrmDouble::BodyCustomDlg);
             editor = dialog;
         }
         editor->SetVisible(false);

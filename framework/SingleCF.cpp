@@ -119,7 +119,7 @@ void TfrmSingle::BuildSingleLayout()
     btnPrint->OnClick = MakeEvent(this, &TfrmSingle::miPrintClick);
     btnOK = button("btnOK", "保存", 10, &TfrmSingle::miOKClick);
     btnCancel = button("btnCancel", "取消", 11, &TfrmSingle::miCancelClick);
-    FColorButton = button("btnColorQuery", "颜色筛选", ImageList1->Count() + 1, nullptr);
+    FColorButton = button("btnColorQuery", "颜色筛选", ImageList1->Count() + 1, &TfrmSingle::btnColorQueryClick);
     FColorButton->SetVisible(false);
     FCalcButton = button("btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
     ArrangeToolButtons(ToolBar1);

@@ -30,6 +30,8 @@ class TPanel;
 class TPopupMenu;
 class TTabSheet;
 class TColorComponents;
+class TColorQBEForm;
+class TColorConditions;
 class TUDFField;
 class TUDFFields;
 
@@ -118,12 +120,10 @@ public:
     TdmSingle* SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
 
     // Colour rules (SingleCFColour.cpp)
-    // The program's colour rule text (ADMNH), empty when it has none.
-    AnsiString ColorRuleText();
     // FColorComponents from the head part of the rule text.
     virtual void CreateColorComponents(const AnsiString& Setting);
-    // At showing, when colour rules are on: the rules read and the head
-    // grid's cells painted by them.
+    // At showing, when colour rules are on: the rules of GetColorSetting
+    // read; gdHeadCalcCellColors then paints the head grid's cells by them.
     void SetupColorRules();
     // Colours a head grid cell from the colour row of its document.
     void ApplyHeadColorRules(TField* Field, TFont* AFont, TBrush* ABrush);
@@ -175,6 +175,8 @@ public:
     // The program's link fields (ADMMR's source fields) into FLinkFields.
     void LoadLinkFields();
     virtual void FollowLink(TCustomDBGrid* Grid, TDataSet* DataSet);
+    // True when Name is one of FLinkFields (whole names, letter case ignored).
+    bool IsLinkFieldName(const AnsiString& Name) const;
     // The condition a link opens its target program with; empty when the
     // link has nothing to follow. Row holds MR004..MR009 trimmed.
     AnsiString LinkCondition(TDataSet* DataSet, const AnsiString (&Row)[6]) const;
@@ -200,6 +202,12 @@ public:
     void ColorMenuDrawItem(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected);
     virtual void ColorConditionClick(TObject* Sender);
     virtual void ApplyColorFilter();
+    // The colour filter dialog over the head grid's conditions; on OK the
+    // chosen conditions filter the documents, and a switch turned off ends
+    // the colour rules for this form.
+    void btnColorQueryClick(TObject* Sender);
+    // FColorFilterConditions as the dialog's collection (Checked included).
+    void HeadColorConditions(TColorConditions* Conditions) const;
     void miBBPrintClick(TObject* Sender);
     void miBBSelectAllClick(TObject* Sender);
     void miBBUnSelectAllClick(TObject* Sender);
@@ -242,6 +250,9 @@ public:
     TToolButton* btnOK = nullptr;
     TToolButton* btnCancel = nullptr;
     TToolButton* FColorButton = nullptr;
+    // The colour filter dialog, owned by the form; made at showing when the
+    // rules give the head grid conditions.
+    TColorQBEForm* FColorQBEForm = nullptr;
     TToolButton* FCalcButton = nullptr;
     TMenuItem* miPreview = nullptr;
     TMenuItem* miPrint = nullptr;

@@ -14,19 +14,6 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/SysUtils.h"
 
-AnsiString TfrmSingle::ColorRuleText()
-{
-    Variant rows;
-    Brokers->CallCounter("SimpleSql",
-        VarArrayOf({"SELECT NH003 FROM $$ADMNH WHERE NH001 = " + QuotedStr(UpperCase(Brokers->ProgramID)), "NH003",
-            Brokers->Database, "N"}),
-        rows);
-    if (!VarIsArray(rows) || VarArrayHighBound(rows, 1) < VarArrayLowBound(rows, 1))
-        return AnsiString();
-    const Variant row = rows[VarArrayLowBound(rows, 1)];
-    return VarIsArray(row) ? VarToStr(row[VarArrayLowBound(row, 1)]) : VarToStr(row);
-}
-
 void TfrmSingle::CreateColorComponents(const AnsiString& Setting)
 {
     if (FColorComponents)
@@ -43,7 +30,8 @@ void TfrmSingle::SetupColorRules()
     if (!FColorManage || FColorComponents)
         return;
     try {
-        const AnsiString rules = ColorRuleText();
+        AnsiString rules;
+        GetColorSetting(rules);
         if (rules.IsEmpty())
             return;
         CreateColorComponents(rules);
@@ -54,15 +42,6 @@ void TfrmSingle::SetupColorRules()
         WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF colour rules: ") + e.what(), "D");
         return;
     }
-    // The head grid paints its cells through its own handler (link fields)
-    // first, then the rules colour them.
-    TCalcCellColorsEvent before = gdHead->OnCalcCellColors;
-    gdHead->OnCalcCellColors = MakeEvent<void(TObject*, TField*, TGridDrawState, bool, TFont*, TBrush*)>(
-        [this, before](TObject* Sender, TField* Field, TGridDrawState State, bool Highlight, TFont* AFont, TBrush* ABrush) {
-            if (before)
-                before(Sender, Field, State, Highlight, AFont, ABrush);
-            ApplyHeadColorRules(Field, AFont, ABrush);
-        });
 }
 
 void TfrmSingle::ApplyHeadColorRules(TField* Field, TFont* AFont, TBrush* ABrush)

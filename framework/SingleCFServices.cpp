@@ -11,7 +11,9 @@
 #include "framework/SingleCF.h"
 
 #include "framework/KnlBase.h"
+#include "framework/QvColorQBE.h"
 #include "framework/QvQBE.h"
+#include "framework/libColormanage.h"
 #include "framework/knlRadical.h"
 
 #include "controls/ExtPage.h"
@@ -285,7 +287,9 @@ bool IsLinkField(const AnsiString& list, const AnsiString& name)
 
 } // namespace
 
-void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* AFont, TBrush*)
+bool TfrmSingle::IsLinkFieldName(const AnsiString& Name) const { return IsLinkField(FLinkFields, Name); }
+
+void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* AFont, TBrush* ABrush)
 {
     AFont->SetColor(clBlack);
     AFont->SetStyle({});
@@ -293,6 +297,8 @@ void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, b
         AFont->SetColor(clBlue);
         AFont->SetStyle({fsUnderline});
     }
+    // The rules paint over the link colours.
+    ApplyHeadColorRules(Field, AFont, ABrush);
 }
 
 void TfrmSingle::LinkOff()
@@ -692,7 +698,44 @@ void TfrmSingle::SetupColorFilter()
         FColorFilterConditions.clear();
     }
     BuildColorMenu();
-    FColorButton->SetVisible(!FColorFilterConditions.empty() && btnQuery->Visible());
+    if (!FColorQBEForm && !FColorFilterConditions.empty()) {
+        TOwned<TColorConditions> conditions = MakeOwned<TColorConditions>();
+        HeadColorConditions(conditions.get());
+        FColorQBEForm = CreateColorQBEForm(this, conditions.get());
+    }
+    FColorButton->SetVisible(FColorQBEForm && !FColorFilterConditions.empty() && btnQuery->Visible());
+}
+
+void TfrmSingle::HeadColorConditions(TColorConditions* Conditions) const
+{
+    Conditions->Clear();
+    for (const TColorFilterCondition& c : FColorFilterConditions) {
+        TColorCondition* item = Conditions->Add();
+        item->Value = c.Value;
+        item->ColorX = c.ColorX;
+        item->BkColor = c.BkColor;
+        item->Msg = c.Msg;
+        item->Checked = c.Checked;
+    }
+}
+
+void TfrmSingle::btnColorQueryClick(TObject*)
+{
+    if (!FColorQBEForm)
+        return;
+    TOwned<TColorConditions> conditions = MakeOwned<TColorConditions>();
+    HeadColorConditions(conditions.get());
+    if (!FColorQBEForm->Execute(FColorManage, conditions.get()))
+        return;
+    for (int i = 0; i < conditions->Count() && i < static_cast<int>(FColorFilterConditions.size()); ++i)
+        FColorFilterConditions[static_cast<std::size_t>(i)].Checked = conditions->Items(i)->Checked;
+    if (FColorComponents && !FColorQBEForm->IsColorManage()) {
+        FColorComponents->RestoreColors();
+        FColorButton->SetVisible(false);
+        FColorManage = false;
+        ArrangeToolButtons(ToolBar1);
+    }
+    ApplyColorFilter();
 }
 
 void TfrmSingle::BuildColorMenu()

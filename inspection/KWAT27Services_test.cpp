@@ -1,0 +1,321 @@
+// The form services on the inspection form over the demo database, in-process
+// and through the daemon: attachments through the attachment button, the
+// colour rules painting the grids (by the raster back end's pixels) and the
+// colour filter through the colour button, a user-defined body field
+// computed as its input changes, a document sent for sign-off and locked,
+// and the message centre's link with the document's escaped key values.
+
+#include "inspection/KWAT27CF.h"
+
+#include "framework/QVConfirmDate.h"
+#include "framework/QvColorQBE.h"
+#include "framework/SetMLINFO.h"
+#include "framework/libColormanage.h"
+
+#include "controls/BtChkBox.h"
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+
+#include "framework/HostedStart_test.h"
+#include "host/Brokers.h"
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/attachments/Attachments.h"
+#include "outside/txmanager/TxnManager.h"
+#include "outside/workcenter/MessageCentre.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/db/DBClient.h"
+#include "platform/display/Display.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using appserver::testing::Backend;
+using appserver::testing::ServerParam;
+using appserver::testing::ServerWorld;
+using appserver::testing::WayOf;
+
+class InspectionServicesTest : public ::testing::TestWithParam<ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        ScriptedUser().Reset();
+        SetClock([] { return EncodeDate(2024, 1, 20); });
+        txmanager::RegisterTransactionManager();
+        attachments::RegisterAttachmentManager();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+        if (form)
+            form->Free();
+        if (menu)
+            menu->Free();
+        workcenter::UnregisterWorkProgram("KWAR63");
+        ResetClock();
+    }
+    void Execute(const std::string& sql) { world.Open()->Execute(sql); }
+    std::string Value(const std::string& sql)
+    {
+        appserver::SqlResult r = world.Open()->Query(sql);
+        return r.Empty() ? std::string() : r.Rows[0][0].AsText();
+    }
+    // The user's colour rule option, before the form starts.
+    void ColourRulesOn()
+    {
+        world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+            {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+                "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+    }
+    void Start(const char* user = "admin")
+    {
+        center = framework_testing::LoggedInWorkCenter(world, user);
+        form = New<TfrmKWAT27>(nullptr);
+        form->SetModulePath("/opt/varnel/libKWAT27C.so");
+        form->Brokers->HostObject = Variant(center);
+        ASSERT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        dm = form->Dm();
+        head = dm->cdsMain;
+        body = dm->cdsBody1;
+    }
+    void GoTo(const char* number)
+    {
+        ASSERT_TRUE(form->SetCondition(head, "QMSTA.TA002 = " + QuotedStr(GB(number)), ""));
+        ASSERT_EQ(head->RecordCount(), 1);
+        form->UpdateCommands();
+    }
+    static TColor CellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
+    {
+        const TRect r = grid->CellRect(col, row);
+        return picture->Pixel(r.Right - 2, r.Top + 1);
+    }
+    static int ColumnOf(TCustomDBGrid* grid, const char* field)
+    {
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
+                return i + grid->IndicatorOffset();
+        ADD_FAILURE() << "no column " << field;
+        return 0;
+    }
+
+    host_testing::THostFixture host;
+    ServerWorld world{Backend(GetParam())};
+    std::shared_ptr<workcenter::TWorkCenterManager> center;
+    TfrmKWAT27* form = nullptr;
+    TdmKWAT27* dm = nullptr;
+    TClientDataSet* head = nullptr;
+    TClientDataSet* body = nullptr;
+    workcenter::TfrmMainMenu* menu = nullptr;
+};
+
+TEST_P(InspectionServicesTest, TheAttachmentButtonOpensTheManagerAndItsImageFollowsTheDocumentsFiles)
+{
+    Start();
+    form->Show();
+    GoTo("20240002");
+    EXPECT_EQ(form->btnAttach->ImageIndex(), 16);
+    ASSERT_TRUE(form->btnAttach->Enabled());
+    AnsiString keys;
+    form->JoinKeyValues("||", keys);
+    // The manager opens for this document; a file is attached meanwhile.
+    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
+        EXPECT_TRUE(dlg->btnAdd->Enabled());
+        Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('KWAT27', 'DEMO', '"
+            + keys.str() + "', 1, 'report.txt')");
+        dlg->SetModalResult(mrOk);
+    });
+    form->btnAttach->Click();
+    EXPECT_EQ(form->btnAttach->ImageIndex(), 17);
+    // Another document has none.
+    GoTo("20240001");
+    EXPECT_EQ(form->btnAttach->ImageIndex(), 16);
+}
+
+TEST_P(InspectionServicesTest, TheColourRulesPaintTheRejectedRowsAndTheFailedItemsRowWithLinksUnderThem)
+{
+    InitDisplay();
+    ColourRulesOn();
+    Start();
+    form->Show();
+    ASSERT_TRUE(form->FColorComponents);
+    const TColor rejected = 0x00C0C0FF, failedItem = 0x00C0FFFF;
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+    RenderToBitmap(form->gdHead, picture.get());
+    const int col = ColumnOf(form->gdHead, "TA002");
+    int painted = 0;
+    for (int row = 1; row <= head->RecordCount(); ++row) {
+        head->SetRecNo(row);
+        SCOPED_TRACE(head->FieldByName("TA002")->AsString().str());
+        const TColor cell = CellPixel(picture.get(), form->gdHead, col, row);
+        if (head->FieldByName("TA011")->AsString() == "3") {
+            EXPECT_EQ(cell, rejected);
+            ++painted;
+        } else {
+            EXPECT_NE(cell, rejected);
+        }
+    }
+    EXPECT_GT(painted, 0);
+
+    // The body of the rejected document: its failed item's row.
+    GoTo("20240002");
+    ASSERT_TRUE(body->Locate("TB010", "N", {}));
+    const int failedRow = body->RecNo();
+    RenderToBitmap(form->gdBody1, picture.get());
+    const int item = ColumnOf(form->gdBody1, "TB004");
+    for (int row = 1; row <= body->RecordCount(); ++row) {
+        body->SetRecNo(row);
+        const TColor cell = CellPixel(picture.get(), form->gdBody1, item, row);
+        if (row == failedRow)
+            EXPECT_EQ(cell, failedItem);
+        else
+            EXPECT_NE(cell, failedItem);
+    }
+
+    // A link field of the body is drawn blue and underlined, and the rule
+    // still gives its row's background.
+    form->FLinkFields = "TB004";
+    body->SetRecNo(failedRow);
+    TOwned<TFont> font = MakeOwned<TFont>();
+    TOwned<TBrush> brush = MakeOwned<TBrush>();
+    form->gdBody1->OnCalcCellColors(form->gdBody1, body->FieldByName("TB004"), {}, false, font.get(), brush.get());
+    EXPECT_EQ(font->Color(), clBlue);
+    EXPECT_TRUE(font->Style().Contains(fsUnderline));
+    EXPECT_EQ(brush->Color(), failedItem);
+}
+
+TEST_P(InspectionServicesTest, TheColourButtonFiltersByTheConditionsChosenInItsDialogAndCanSwitchTheRulesOff)
+{
+    ColourRulesOn();
+    Start();
+    form->Show();
+    ASSERT_TRUE(form->FColorQBEForm);
+    ASSERT_TRUE(form->FColorButton->Visible());
+    const std::int64_t all = head->RecordCount();
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        static_cast<TCheckBox*>(d->FindComponent("chkColor0"))->SetChecked(true);
+        d->BBOK->Click();
+    });
+    form->FColorButton->Click();
+    ASSERT_FALSE(head->IsEmpty());
+    EXPECT_LT(head->RecordCount(), all);
+    for (head->First(); !head->Eof(); head->Next())
+        EXPECT_EQ(head->FieldByName("TA011")->AsString(), "3");
+    EXPECT_TRUE(form->FColorFilterConditions[0].Checked);
+    EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+
+    // Cancel changes nothing; the switch turned off ends the rules and the
+    // filter with them.
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) { d->BBCancel->Click(); });
+    form->FColorButton->Click();
+    EXPECT_TRUE(form->FColorManage);
+    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+        d->chkColorManage->Click();
+        d->BBOK->Click();
+    });
+    form->FColorButton->Click();
+    EXPECT_FALSE(form->FColorManage);
+    EXPECT_FALSE(form->FColorButton->Visible());
+    EXPECT_EQ(head->RecordCount(), all);
+}
+
+TEST_P(InspectionServicesTest, AUserDefinedBodyFieldComputesFromItsInput)
+{
+    Start();
+    form->Show();
+    // The rows the form opened with: the definitions are bound to the body
+    // fields of that opening.
+    ASSERT_TRUE(head->Locate("TA002", "20240002", {}));
+    ASSERT_TRUE(body->Locate("TB004", "Q005", {}));
+    ASSERT_TRUE(form->DoEdit());
+    body->Edit();
+    body->FieldByName("TB009")->SetAsFloat(7);
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
+TEST_P(InspectionServicesTest, ADocumentSentForSignOffShowsItsStatusAndCannotBeEditedWhileLocked)
+{
+    Execute("UPDATE SVRSYSVAL SET VALUE = 'Y' WHERE COMPANY_ID = 'DEMO' AND NAME = 'SYS060'");
+    Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        const Variant mode = launch.Mode;
+        const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
+        const AnsiString written = VarToStr(args[VarArrayLowBound(args, 1) + 2]);
+        std::ofstream(LocalPath(written + ".GIF"), std::ios::binary) << "abc";
+        return 0;
+    });
+    Start();
+    form->Show();
+    form->Brokers->ProgramFlags = "N";
+    form->Brokers->ProgramItem6 = "N";
+    form->ReportID = "KWAR63";
+    form->SetupSignOff();
+    GoTo("20240002");
+    ASSERT_TRUE(form->btnMarlith->Visible());
+    ASSERT_TRUE(form->btnMarlith->Enabled());
+    // The inspection form's own check before a confirm: the document's
+    // supplier is suspended, and the inspector goes on.
+    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
+        dlg->ed02->SetText("viewer");
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    ScriptedUser().AnswerMessage(mbOK);
+    form->btnMarlith->Click();
+    EXPECT_EQ(Value("SELECT TA021 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "S");
+    EXPECT_EQ(head->FieldByName("TA021")->AsString(), "S");
+    for (TMenuItem* item : {form->miEdit, form->miDelete, form->miGoConfirm})
+        EXPECT_FALSE(item->Enabled()) << item->Name().str();
+    EXPECT_FALSE(form->btnEdit->Enabled());
+    // The edit key refuses it too.
+    ScriptedUser().PressKey(VK_F3);
+    EXPECT_FALSE(form->DoEdit());
+    EXPECT_EQ(form->FFormState, 0);
+}
+
+TEST_P(InspectionServicesTest, TheMessageCentreReceivesTheDocumentsKeyValuesEscaped)
+{
+    Execute("DELETE FROM QMSTC WHERE TC002 = '20240002'");
+    Execute("DELETE FROM QMSTB WHERE TB002 = '20240002'");
+    Execute("UPDATE QMSTA SET TA002 = 'X&<''' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+    Start();
+    form->Show();
+    GoTo("X&<'");
+    menu = New<workcenter::TfrmMainMenu>(nullptr);
+    form->QVPager->Click();
+    ASSERT_EQ(menu->Links().size(), 1u);
+    const workcenter::TMessageLink& link = menu->Links()[0];
+    EXPECT_EQ(link.ProgramID, "KWAT27");
+    ASSERT_EQ(link.KeyValues.size(), 5u);
+    EXPECT_EQ(link.KeyValues[0], "3401");
+    EXPECT_EQ(link.KeyValues[1], "X&<'");
+    EXPECT_EQ(link.Html.Pos("X&<'"), 0);
+    EXPECT_GT(link.Html.Pos("X&amp;&lt;&#39;"), 0);
+    EXPECT_EQ(link.Html.Pos("QMSTA."), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InspectionServicesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
+
+} // namespace
