@@ -289,6 +289,26 @@ Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
     return row.Extra && e < row.Extra->size() ? (*row.Extra)[e] : Null();
 }
 
+namespace {
+
+// The kinds a scan meets most read here without a call; the rest, and
+// every blank, as ReadValue reads them.
+inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (!IsNullAt(l, rec, col)) {
+        if (c.Kind == TSlotKind::I32)
+            return LoadAt<std::int32_t>(rec + c.Offset);
+        if (c.Kind == TSlotKind::Var && c.Type == ftString)
+            return AnsiString(ReadBytes(l, rec, col));
+        if (c.Kind == TSlotKind::F64 && c.Type == ftFloat)
+            return LoadAt<double>(rec + c.Offset);
+    }
+    return ReadValue(l, rec, col);
+}
+
+} // namespace
+
 // True while the record m_browsed took is still the browsed row's: the
 // same rows at the same version, the same place in the same view.
 inline bool TClientDataSet::BrowsedRecordHolds() const
@@ -331,7 +351,7 @@ Variant TClientDataSet::GetFieldValue(const TField* field) const
     if (field->FieldKind() == fkData && storage >= 0) {
         if (BrowsedRecordHolds() || TakeBrowsedRecord()) {
             if (storage < m_browsed.Columns)
-                return ReadValue(*m_browsed.Layout, m_browsed.Rec, storage);
+                return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
         }
     }
     return ReadField(field);
