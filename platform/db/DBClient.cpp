@@ -297,12 +297,21 @@ inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int c
 {
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
     if (!IsNullAt(l, rec, col)) {
+        const std::uint8_t* p = rec + c.Offset;
         if (c.Kind == TSlotKind::I32)
-            return LoadAt<std::int32_t>(rec + c.Offset);
+            return LoadAt<std::int32_t>(p);
         if (c.Kind == TSlotKind::Var && c.Type == ftString)
             return AnsiString(ReadBytes(l, rec, col));
-        if (c.Kind == TSlotKind::F64 && c.Type == ftFloat)
-            return LoadAt<double>(rec + c.Offset);
+        if (c.Kind == TSlotKind::F64) {
+            double d = LoadAt<double>(p);
+            if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
+                return TDateTime(d);
+            return d;
+        }
+        if (c.Kind == TSlotKind::Cur)
+            return Currency::FromRaw(LoadAt<std::int64_t>(p));
+        if (c.Kind == TSlotKind::Bool)
+            return *p != 0;
     }
     return ReadValue(l, rec, col);
 }
