@@ -394,6 +394,7 @@ protected:
     virtual AnsiString GetDefaultText(bool displayText) const;
     virtual void SetDefaultText(const AnsiString& v) { SetAsString(v); }
     [[noreturn]] void AccessError(const char* typeName) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void NoDataSetError() const;
     void PropertyChanged(bool layoutAffected);
     virtual int DefaultDisplayWidth() const { return m_size > 0 ? m_size : 10; }
 

@@ -289,20 +289,88 @@ Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
     return row.Extra && e < row.Extra->size() ? (*row.Extra)[e] : Null();
 }
 
+namespace {
+
+// The kinds a scan meets most read here without a call; the rest, and
+// every blank, as ReadValue reads them.
+inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (!IsNullAt(l, rec, col)) {
+        const std::uint8_t* p = rec + c.Offset;
+        if (c.Kind == TSlotKind::I32)
+            return LoadAt<std::int32_t>(p);
+        if (c.Kind == TSlotKind::Var && c.Type == ftString)
+            return AnsiString(ReadBytes(l, rec, col));
+        if (c.Kind == TSlotKind::F64) {
+            double d = LoadAt<double>(p);
+            if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
+                return TDateTime(d);
+            return d;
+        }
+        if (c.Kind == TSlotKind::Cur)
+            return Currency::FromRaw(LoadAt<std::int64_t>(p));
+        if (c.Kind == TSlotKind::Bool)
+            return *p != 0;
+    }
+    return ReadValue(l, rec, col);
+}
+
+} // namespace
+
+// True while the record m_browsed took is still the browsed row's: the
+// same rows at the same version, the same place in the same view.
+inline bool TClientDataSet::BrowsedRecordHolds() const
+{
+    const TBrowsedRecord& b = m_browsed;
+    return b.Rec && m_state == dsBrowse && m_recordOverride == 0 && b.Pos == m_pos && b.Settings == m_settingsVersion &&
+           b.Holder == m_holder.get() && b.Holder->Store.get() == b.Store && b.Store->Version == b.Version &&
+           (m_indexName.IsEmpty() || b.IndexDefs == m_indexDefs->Version());
+}
+
+// The browsed row's record when the view it lies in is up to date (else
+// nullptr, and the caller takes the full way), kept for the next reads.
+const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
+{
+    m_browsed.Rec = nullptr;
+    if (m_state != dsBrowse || m_recordOverride != 0 || !m_holder || m_pos < 0)
+        return nullptr;
+    const TRowStore* s = m_holder->Store.get();
+    if (!s || s != m_viewStore || s->Version != m_viewVersion || m_viewSettings != m_settingsVersion ||
+        (!m_indexName.IsEmpty() && m_indexDefsVersion != m_indexDefs->Version()))
+        return nullptr;
+    TBrowsedRecord& b = m_browsed;
+    b.Holder = m_holder.get();
+    b.Store = s;
+    b.Version = s->Version;
+    b.Pos = m_pos;
+    b.Settings = m_settingsVersion;
+    b.IndexDefs = m_indexDefs->Version();
+    b.Layout = s->Layout.get();
+    b.Columns = static_cast<int>(b.Layout->Columns.size());
+    b.Rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
+    return b.Rec;
+}
+
 Variant TClientDataSet::GetFieldValue(const TField* field) const
 {
     int storage = field->StorageIndex;
     // The common case first: a stored field of the browsed row, with the
     // view up to date.
-    if (m_state == dsBrowse && m_recordOverride == 0 && field->FieldKind() == fkData && storage >= 0 && m_holder &&
-        m_pos >= 0) {
-        const TRowStore* s = m_holder->Store.get();
-        if (s && s == m_viewStore && s->Version == m_viewVersion && m_viewSettings == m_settingsVersion &&
-            (m_indexName.IsEmpty() || m_indexDefsVersion == m_indexDefs->Version()) &&
-            storage < static_cast<int>(s->Layout->Columns.size()))
-            return ReadValue(*s->Layout, s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur,
-                             storage);
+    if (field->FieldKind() == fkData && storage >= 0) {
+        if (BrowsedRecordHolds() || TakeBrowsedRecord()) {
+            if (storage < m_browsed.Columns)
+                return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
+        }
     }
+    return ReadField(field);
+}
+
+// Every other read: the edit buffer, calculated fields, old values, the
+// key of a search, the row a filter or a painting link looks at.
+Variant TClientDataSet::ReadField(const TField* field) const
+{
+    int storage = field->StorageIndex;
     if (storage < 0 || !Store())
         return Null();
     if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
@@ -389,6 +457,7 @@ void TClientDataSet::SetStore(std::shared_ptr<TRowStore> store)
     m_holder = std::make_shared<TDataHolder>();
     m_holder->Store = std::move(store);
     m_viewStore = nullptr;
+    m_browsed = {};
     m_pos = -1;
     m_curRow = -1;
 }
@@ -445,6 +514,7 @@ void TClientDataSet::InternalOpen()
     } else if (m_holder && m_holder->Store) {
         // A clone: the holder is shared already.
         m_viewStore = nullptr;
+        m_browsed = {};
     } else if (!m_providerName.IsEmpty() && AppServer()) {
         SetStore(nullptr);
         FetchPacket(grMetaData | grReset);
@@ -473,6 +543,7 @@ void TClientDataSet::InternalClose()
     m_filterExpr.reset();
     m_view.clear();
     m_viewStore = nullptr;
+    m_browsed = {};
     m_pos = m_curRow = -1;
     for (TField* f : m_fields.List())
         f->StorageIndex = -1;
@@ -653,6 +724,7 @@ void TClientDataSet::DoParentScroll()
     if (store.get() != m_holder->Store.get()) {
         m_holder->Store = std::move(store);
         m_viewStore = nullptr;
+        m_browsed = {};
     }
     EnsureView();
     MoveToRow(m_view.empty() ? -1 : 0);
@@ -1413,6 +1485,7 @@ int TClientDataSet::FetchPacket(int options)
         else
             SetStore(std::move(incoming));
         m_viewStore = nullptr;
+        m_browsed = {};
         return count;
     }
     if (incoming->Layout->Columns.size() != s->Layout->Columns.size())

@@ -202,6 +202,7 @@ private:
     // The row the fields read (the painted one while a link paints).
     const detail::TRow* ReadRow() const;
     Variant ReadStored(const detail::TRow& row, int storage) const;
+    [[gnu::noinline]] Variant ReadField(const TField* field) const;
     void BindFields();
     void SetStore(std::shared_ptr<detail::TRowStore> store);
     void BuildIndexKeys();
@@ -237,6 +238,24 @@ private:
     mutable int m_viewSettings = -1;
     mutable int m_pos = -1;
     mutable int m_curRow = -1;
+    // The browsed row's record as the first read after a move found it,
+    // with what it was found under: while these still hold, a stored field
+    // of that row reads straight from the record (the checks of a full read
+    // are done once per row, not once per value).
+    struct TBrowsedRecord {
+        const detail::TDataHolder* Holder = nullptr;
+        const detail::TRowStore* Store = nullptr;
+        std::uint64_t Version = 0;
+        int Pos = -1;
+        int Settings = -1;
+        int IndexDefs = -1;
+        int Columns = 0;
+        const detail::TLayout* Layout = nullptr;
+        const std::uint8_t* Rec = nullptr;
+    };
+    mutable TBrowsedRecord m_browsed;
+    bool BrowsedRecordHolds() const;
+    const std::uint8_t* TakeBrowsedRecord() const;
     int m_settingsVersion = 0;
     int m_indexDefsVersion = -1;
 

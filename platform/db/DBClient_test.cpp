@@ -457,6 +457,73 @@ TEST(TClientDataSet, ACloneSharesRowsButNotPosition)
     EXPECT_EQ(cds->ChangeCount(), 1);
 }
 
+// A field of the browsed row reads what every change left in the row,
+// though the cursor does not move: another cursor's post, an edit of its
+// own, a filter or an order that puts another row at the same place, and
+// the rows of another master row.
+TEST(TClientDataSet, TheBrowsedRowReadsEveryChangeWithoutAMove)
+{
+    auto cds = MakeItems();
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
+    TField* name = cds->FieldByName("NAME");
+    auto post = [&](TClientDataSet* ds, const char* text) {
+        ds->Edit();
+        ds->FieldByName("NAME")->SetAsString(text);
+        ds->Post();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}, "pear"},
+        {"a post through the clone", [&] { post(clone.get(), "plum"); }, "plum"},
+        {"rows added through the clone", [&] { for (int i = 0; i < 50; ++i) clone->AppendRecord({10 + i, "x", 0}); }, "plum"},
+        {"an edit", [&] { cds->Edit(); name->SetAsString("lime"); }, "lime"},
+        {"its cancel", [&] { cds->Cancel(); }, "plum"},
+        {"a filter that leaves the row out", [&] { cds->SetFilter("ID > 1"); cds->SetFiltered(true); }, "Apple"},
+        {"the filter off", [&] { cds->SetFiltered(false); cds->First(); }, "plum"},
+        {"another order", [&] { cds->SetIndexFieldNames("NAME"); cds->First(); }, "Apple"},
+        {"the row deleted through the clone", [&] { clone->Locate("ID", 2, {}); clone->Delete(); }, "apple"},
+        {"the changes undone", [&] { cds->CancelUpdates(); cds->SetIndexFieldNames(""); cds->First(); }, "pear"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(name->AsString(), step.name);
+    }
+    // A changed index definition reorders the rows under the cursor.
+    cds->AddIndex("byName", "NAME", {}, "");
+    cds->SetIndexName("byName");
+    cds->First();
+    EXPECT_EQ(name->AsString(), "Apple");
+    cds->IndexDefs()->Find("byName")->DescFields = "NAME";
+    cds->IndexDefs()->Changed();
+    EXPECT_EQ(name->AsString(), "Apple");
+    cds->First();
+    EXPECT_EQ(name->AsString(), "pear");
+    // Old values, the row a link paints, and the rows of another master row.
+    cds->SetIndexName("");
+    cds->First();
+    post(cds.get(), "quince");
+    EXPECT_EQ(name->OldValue().AsString(), "pear");
+    EXPECT_EQ(name->AsString(), "quince");
+    cds->SetActiveRecordOverride(2);
+    EXPECT_EQ(name->AsString(), "Apple");
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(name->AsString(), "quince");
+    Nested n;
+    auto bodyClone = MakeOwned<TClientDataSet>(nullptr);
+    bodyClone->CloneCursor(n.body.get(), true);
+    EXPECT_EQ(n.body->FieldByName("TEXT")->AsString(), "h1l1");
+    EXPECT_EQ(bodyClone->FieldByName("TEXT")->AsString(), "h1l1");
+    n.head->Next();
+    EXPECT_EQ(n.body->FieldByName("TEXT")->AsString(), "h2l1");
+    EXPECT_EQ(bodyClone->FieldByName("TEXT")->AsString(), "h2l1");
+}
+
 TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
 {
     struct Case {

@@ -149,19 +149,23 @@ void TField::SetIndex(int v)
     }
 }
 
+void TField::NoDataSetError() const { DatabaseError("Field " + Quoted(DisplayName()) + " has no dataset"); }
+
+// Every read of a field comes here: the message of the unbound field is
+// built out of line, so that the common read passes straight on.
 Variant TField::AsVariant() const
 {
     if (m_validating)
         return *m_validating;
-    if (!m_dataSet)
-        DatabaseError("Field " + Quoted(DisplayName()) + " has no dataset");
+    if (!m_dataSet) [[unlikely]]
+        NoDataSetError();
     return m_dataSet->GetFieldValue(this);
 }
 
 void TField::SetAsVariant(const Variant& v)
 {
     if (!m_dataSet)
-        DatabaseError("Field " + Quoted(DisplayName()) + " has no dataset");
+        NoDataSetError();
     m_dataSet->WriteField(this, v);
 }
 

@@ -214,12 +214,12 @@ int TLayout::IndexOf(const AnsiString& name) const
 // ---------------------------------------------------------------------------
 // Records
 
-Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
+Variant ReadValue(const TLayout& l, const std::uint8_t* rec, int col)
 {
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    if (c.Kind == TSlotKind::None || IsNullAt(l, rec.Data, col))
+    if (c.Kind == TSlotKind::None || IsNullAt(l, rec, col))
         return Null();
-    const std::uint8_t* p = rec.Data + c.Offset;
+    const std::uint8_t* p = rec + c.Offset;
     switch (c.Kind) {
     case TSlotKind::I16: return LoadAt<std::int16_t>(p);
     case TSlotKind::U16: return static_cast<int>(LoadAt<std::uint16_t>(p));
@@ -234,7 +234,7 @@ Variant ReadValue(const TLayout& l, const TRecData& rec, int col)
         return d;
     }
     case TSlotKind::Var: {
-        std::string_view b = ReadBytes(l, rec.Data, col);
+        std::string_view b = ReadBytes(l, rec, col);
         if (c.Type == ftWideString)
             return WideString(WideFromBytes(b));
         if (c.Type == ftBytes || c.Type == ftVarBytes)

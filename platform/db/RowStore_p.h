@@ -167,7 +167,8 @@ inline double ReadFloat(const TLayout& l, const std::uint8_t* rec, int col)
     return static_cast<double>(ReadInt(l, rec, col));
 }
 
-Variant ReadValue(const TLayout& l, const TRecData& rec, int col);
+Variant ReadValue(const TLayout& l, const std::uint8_t* rec, int col);
+inline Variant ReadValue(const TLayout& l, const TRecData& rec, int col) { return ReadValue(l, rec.Data, col); }
 // Writes a value (not blank) into a fixed slot of a column.
 void WriteSlot(const TColumn& c, std::uint8_t* slot, const Variant& v);
 // Builds a record from one value per column (nested columns ignored).
