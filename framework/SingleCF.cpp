@@ -44,18 +44,6 @@ bool IsNumberField(TField* f)
     }
 }
 
-// The head grid as the column fit sees a data grid.
-struct TGridFit {
-    TFDBGrid* Grid;
-    TDataSource* DataSource() const { return Grid->DataSource(); }
-    int FieldCount() const { return Grid->Columns()->Count(); }
-    int ColWidths(int i) const { return Grid->ColWidths(i); }
-    void SetColWidths(int i, int w) { Grid->SetColWidths(i, w); }
-    int ClientWidth() const { return Grid->ClientWidth(); }
-    TWinControl* Parent() const { return Grid->Parent(); }
-    bool Enabled() const { return Grid->Enabled(); }
-    void SetEnabled(bool v) { Grid->SetEnabled(v); }
-};
 
 TField* DataFieldOf(TWinControl* c)
 {
@@ -651,8 +639,7 @@ void TfrmSingle::AfterLoadLayout()
         }
     }
     SetColorByDataField(this, dm->FKeyFields, ",", kKeyColor);
-    TGridFit fit{gdHead};
-    FitGridColumns(&fit);
+    FitDBGridColumns(gdHead);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "framework/knlRadical.h"
 
+#include "controls/FDBGrid.h"
+
 #include "host/LibStrs.h"
 
 #include "platform/db/DBClient.h"
@@ -183,3 +185,29 @@ void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler)
 {
     FilePropertiesHandler() = std::move(handler);
 }
+
+namespace {
+
+// The document grid as the column fit sees a data grid.
+struct TGridFit {
+    TFDBGrid* Grid;
+    TDataSource* DataSource() const { return Grid->DataSource(); }
+    int FieldCount() const { return Grid->Columns()->Count(); }
+    int ColWidths(int i) const { return Grid->ColWidths(i); }
+    void SetColWidths(int i, int w) { Grid->SetColWidths(i, w); }
+    int ClientWidth() const { return Grid->ClientWidth(); }
+    TWinControl* Parent() const { return Grid->Parent(); }
+    bool Enabled() const { return Grid->Enabled(); }
+    void SetEnabled(bool v) { Grid->SetEnabled(v); }
+};
+
+} // namespace
+
+void FitDBGridColumns(TFDBGrid* Grid)
+{
+    if (!Grid)
+        return;
+    TGridFit fit{Grid};
+    FitGridColumns(&fit);
+}
+

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TBrokers;
+class TFDBGrid;
 
 // One FLAG that NormalizeFlagField turned positive: the row and the stamped
 // value it had, so that an apply that fails can give the stamp back.
@@ -59,3 +60,7 @@ void FillNullFields(TDataSet* DataSet);
 // one nothing happens.
 void ShowFileProperties(const AnsiString& FileName);
 void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler);
+
+// Fits the data columns of a document grid to its client width
+// (FitGridColumns); nothing happens for nullptr.
+void FitDBGridColumns(TFDBGrid* Grid);
