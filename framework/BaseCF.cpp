@@ -133,19 +133,6 @@ TToolButton* TfrmBase::AddButton(const char* name, const char* hint, int image, 
     return b;
 }
 
-TMenuItem* TfrmBase::AddItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-    void (TfrmBase::*click)(TObject*))
-{
-    auto* item = New<TMenuItem>(this);
-    item->SetName(name);
-    item->SetCaption(GB(caption));
-    item->SetShortCut(shortCut);
-    if (click)
-        item->OnClick = MakeEvent(this, click);
-    parent->Add(item);
-    return item;
-}
-
 void TfrmBase::BuildLayout()
 {
     ImageList1 = New<TImageList>(this);
@@ -192,31 +179,31 @@ void TfrmBase::BuildLayout()
     MainMenu->SetImages(ImageList1);
     SetMenu(MainMenu);
     TMenuItem* root = MainMenu->Items();
-    MenuItem1 = AddItem(root, "MenuItem1", "资料(&D)", scNone, nullptr);
+    MenuItem1 = AddMenuItem(this, root, "MenuItem1", "资料(&D)", scNone, nullptr);
     MenuItem1->SetGroupIndex(11);
-    miAdd = AddItem(MenuItem1, "miAdd", "新增(&A)", ShortCut(VK_F5, {}), &TfrmBase::miAddClick);
-    miQuery = AddItem(MenuItem1, "miQuery", "查询(&Q)", ShortCut(VK_F6, {}), &TfrmBase::miQueryClick);
-    miEdit = AddItem(MenuItem1, "miEdit", "更改(&E)", ShortCut(VK_F7, {}), &TfrmBase::miEditClick);
-    miDelete = AddItem(MenuItem1, "miDelete", "删除(&D)", ShortCut(VK_F8, {}), &TfrmBase::miDeleteClick);
-    miViewItem = AddItem(MenuItem1, "miViewItem", "查看文档(&V)", ShortCut(VK_F10, {}), &TfrmBase::miViewItemClick);
+    miAdd = AddMenuItem(this, MenuItem1, "miAdd", "新增(&A)", ShortCut(VK_F5, {}), &TfrmBase::miAddClick);
+    miQuery = AddMenuItem(this, MenuItem1, "miQuery", "查询(&Q)", ShortCut(VK_F6, {}), &TfrmBase::miQueryClick);
+    miEdit = AddMenuItem(this, MenuItem1, "miEdit", "更改(&E)", ShortCut(VK_F7, {}), &TfrmBase::miEditClick);
+    miDelete = AddMenuItem(this, MenuItem1, "miDelete", "删除(&D)", ShortCut(VK_F8, {}), &TfrmBase::miDeleteClick);
+    miViewItem = AddMenuItem(this, MenuItem1, "miViewItem", "查看文档(&V)", ShortCut(VK_F10, {}), &TfrmBase::miViewItemClick);
     miViewItem->SetVisible(false);
-    AddItem(MenuItem1, "N1", "-", scNone, nullptr);
-    miFirst = AddItem(MenuItem1, "miFirst", "第一个(&F)", ShortCut('H', {ssCtrl}), &TfrmBase::miFirstClick);
-    miPrior = AddItem(MenuItem1, "miPrior", "上一个(&P)", scNone, &TfrmBase::miPriorClick);
-    miNext = AddItem(MenuItem1, "miNext", "下一个(&N)", scNone, &TfrmBase::miNextClick);
-    miLast = AddItem(MenuItem1, "miLast", "最后一个(&L)", ShortCut('E', {ssCtrl}), &TfrmBase::miLastClick);
-    N9 = AddItem(MenuItem1, "N9", "-", scNone, nullptr);
-    NG = AddItem(MenuItem1, "NG", "保存视图(&G)", scNone, &TfrmBase::NGClick);
-    MenuItem11 = AddItem(root, "MenuItem11", "功能(&F)", scNone, &TfrmBase::MenuItem11Click);
+    AddMenuItem(this, MenuItem1, "N1", "-", scNone, nullptr);
+    miFirst = AddMenuItem(this, MenuItem1, "miFirst", "第一个(&F)", ShortCut('H', {ssCtrl}), &TfrmBase::miFirstClick);
+    miPrior = AddMenuItem(this, MenuItem1, "miPrior", "上一个(&P)", scNone, &TfrmBase::miPriorClick);
+    miNext = AddMenuItem(this, MenuItem1, "miNext", "下一个(&N)", scNone, &TfrmBase::miNextClick);
+    miLast = AddMenuItem(this, MenuItem1, "miLast", "最后一个(&L)", ShortCut('E', {ssCtrl}), &TfrmBase::miLastClick);
+    N9 = AddMenuItem(this, MenuItem1, "N9", "-", scNone, nullptr);
+    NG = AddMenuItem(this, MenuItem1, "NG", "保存视图(&G)", scNone, &TfrmBase::NGClick);
+    MenuItem11 = AddMenuItem(this, root, "MenuItem11", "功能(&F)", scNone, &TfrmBase::MenuItem11Click);
     MenuItem11->SetGroupIndex(12);
-    miToolBar = AddItem(MenuItem11, "miToolBar", "工具栏(&S)", ShortCut('S', {ssCtrl}), &TfrmBase::miToolBarClick);
+    miToolBar = AddMenuItem(this, MenuItem11, "miToolBar", "工具栏(&S)", ShortCut('S', {ssCtrl}), &TfrmBase::miToolBarClick);
     miToolBar->SetChecked(true);
-    miManager = AddItem(MenuItem11, "miManager", "管理字段(&M)", ShortCut('M', {ssCtrl}), &TfrmBase::miManagerClick);
-    mnSp = AddItem(MenuItem11, "mnSp", "-", scNone, nullptr);
-    mnSearch = AddItem(MenuItem11, "mnSearch", "快速定位(&F)", ShortCut('F', {ssCtrl}), &TfrmBase::mnSearchClick);
-    MenuItem16 = AddItem(root, "MenuItem16", "退出(&X)", scNone, nullptr);
+    miManager = AddMenuItem(this, MenuItem11, "miManager", "管理字段(&M)", ShortCut('M', {ssCtrl}), &TfrmBase::miManagerClick);
+    mnSp = AddMenuItem(this, MenuItem11, "mnSp", "-", scNone, nullptr);
+    mnSearch = AddMenuItem(this, MenuItem11, "mnSearch", "快速定位(&F)", ShortCut('F', {ssCtrl}), &TfrmBase::mnSearchClick);
+    MenuItem16 = AddMenuItem(this, root, "MenuItem16", "退出(&X)", scNone, nullptr);
     MenuItem16->SetGroupIndex(100);
-    miExit = AddItem(MenuItem16, "miExit", "退出(&X)", scNone, &TfrmBase::miExitClick);
+    miExit = AddMenuItem(this, MenuItem16, "miExit", "退出(&X)", scNone, &TfrmBase::miExitClick);
 }
 
 void TfrmBase::FormCreate(TObject* Sender)

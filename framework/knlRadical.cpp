@@ -7,6 +7,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/Menus.h"
 
 #include <cmath>
 
@@ -211,3 +212,15 @@ void FitDBGridColumns(TFDBGrid* Grid)
     FitGridColumns(&fit);
 }
 
+TMenuItem* AddMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const char* Caption,
+    TShortCut ShortCut, const TNotifyEvent& OnClick)
+{
+    auto* item = New<TMenuItem>(Owner);
+    item->SetName(Name);
+    item->SetCaption(GB(Caption));
+    item->SetShortCut(ShortCut);
+    if (OnClick.Assigned())
+        item->OnClick = OnClick;
+    Parent->Add(item);
+    return item;
+}
