@@ -121,18 +121,6 @@ void TfrmBase::Destroy()
     inherited::Destroy();
 }
 
-TToolButton* TfrmBase::AddButton(const char* name, const char* hint, int image, void (TfrmBase::*click)(TObject*))
-{
-    auto* b = New<TToolButton>(this);
-    b->SetName(name);
-    b->SetParent(ToolBar1);
-    b->SetHint(GB(hint));
-    b->SetImageIndex(image);
-    if (click)
-        b->OnClick = MakeEvent(this, click);
-    return b;
-}
-
 void TfrmBase::BuildLayout()
 {
     ImageList1 = New<TImageList>(this);
@@ -159,19 +147,19 @@ void TfrmBase::BuildLayout()
     ToolBar1->SetButtonWidth(25);
     ToolBar1->SetImages(ImageList1);
     ToolBar1->SetShowHint(true);
-    btnAdd = AddButton("btnAdd", "新增", 0, &TfrmBase::miAddClick);
+    btnAdd = AddToolButton(this, ToolBar1, "btnAdd", "新增", 0, &TfrmBase::miAddClick);
     btnAdd->SetEnabled(false);
-    btnQuery = AddButton("btnQuery", "查询", 1, &TfrmBase::miQueryClick);
-    btnEdit = AddButton("btnEdit", "更改", 2, &TfrmBase::miEditClick);
-    btnDelete = AddButton("btnDelete", "删除", 3, &TfrmBase::miDeleteClick);
-    btnPrint = AddButton("btnPrint", "打印", 4, nullptr);
-    AddButton("ToolButton1", "", -1, nullptr)->SetStyle(tbsSeparator);
-    btnFirst = AddButton("btnFirst", "第一个", 5, &TfrmBase::miFirstClick);
-    btnPrior = AddButton("btnPrior", "上一个", 6, &TfrmBase::miPriorClick);
-    btnNext = AddButton("btnNext", "下一个", 7, &TfrmBase::miNextClick);
-    btnLast = AddButton("btnLast", "最后一个", 8, &TfrmBase::miLastClick);
-    btnReFresh = AddButton("btnReFresh", "重取", 9, nullptr);
-    AddButton("ToolButton2", "", -1, nullptr)->SetStyle(tbsSeparator);
+    btnQuery = AddToolButton(this, ToolBar1, "btnQuery", "查询", 1, &TfrmBase::miQueryClick);
+    btnEdit = AddToolButton(this, ToolBar1, "btnEdit", "更改", 2, &TfrmBase::miEditClick);
+    btnDelete = AddToolButton(this, ToolBar1, "btnDelete", "删除", 3, &TfrmBase::miDeleteClick);
+    btnPrint = AddToolButton(this, ToolBar1, "btnPrint", "打印", 4, nullptr);
+    AddToolButton(this, ToolBar1, "ToolButton1", "", -1, nullptr)->SetStyle(tbsSeparator);
+    btnFirst = AddToolButton(this, ToolBar1, "btnFirst", "第一个", 5, &TfrmBase::miFirstClick);
+    btnPrior = AddToolButton(this, ToolBar1, "btnPrior", "上一个", 6, &TfrmBase::miPriorClick);
+    btnNext = AddToolButton(this, ToolBar1, "btnNext", "下一个", 7, &TfrmBase::miNextClick);
+    btnLast = AddToolButton(this, ToolBar1, "btnLast", "最后一个", 8, &TfrmBase::miLastClick);
+    btnReFresh = AddToolButton(this, ToolBar1, "btnReFresh", "重取", 9, nullptr);
+    AddToolButton(this, ToolBar1, "ToolButton2", "", -1, nullptr)->SetStyle(tbsSeparator);
 
     MainMenu = New<TMainMenu>(this);
     MainMenu->SetName("MainMenu");

@@ -95,26 +95,16 @@ void TfrmDouble::BuildDoubleLayout()
     mConfirmErp = AddMenuItem(this, m, "mConfirmErp", "审核'已核准'单据", scNone, nullptr);
     mUpdateConfirm = AddMenuItem(this, m, "mUpdateConfirm", "修改'已核准'单据", scNone, nullptr);
 
-    auto button = [this](const char* name, const char* hint, int image, void (TfrmDouble::*click)(TObject*)) {
-        auto* b = New<TToolButton>(this);
-        b->SetName(name);
-        b->SetParent(ToolBar1);
-        b->SetHint(GB(hint));
-        b->SetImageIndex(image);
-        if (click)
-            b->OnClick = MakeEvent(this, click);
-        return b;
-    };
-    btnConfirm = button("btnConfirm", "审核", 12, &TfrmDouble::miConfirmClick);
-    btnUnConfirm = button("btnUnConfirm", "撤销审核", 13, &TfrmDouble::miUnConfirmClick);
-    btnInvalid = button("btnInvalid", "作废", 14, &TfrmDouble::miInvalidClick);
-    btnFlow = button("btnFlow", "", 15, nullptr);
+    btnConfirm = AddToolButton(this, ToolBar1, "btnConfirm", "审核", 12, &TfrmDouble::miConfirmClick);
+    btnUnConfirm = AddToolButton(this, ToolBar1, "btnUnConfirm", "撤销审核", 13, &TfrmDouble::miUnConfirmClick);
+    btnInvalid = AddToolButton(this, ToolBar1, "btnInvalid", "作废", 14, &TfrmDouble::miInvalidClick);
+    btnFlow = AddToolButton(this, ToolBar1, "btnFlow", "", 15, nullptr);
     btnFlow->SetStyle(tbsDropDown);
     btnFlow->SetDropdownMenu(DropDownPopupMenu);
-    btnAttach = button("btnAttach", "附件", 16, &TfrmDouble::btnAttachClick);
-    btnSepMarlith = button("btnSepMarlith", "", -1, nullptr);
+    btnAttach = AddToolButton(this, ToolBar1, "btnAttach", "附件", 16, &TfrmDouble::btnAttachClick);
+    btnSepMarlith = AddToolButton(this, ToolBar1, "btnSepMarlith", "", -1, nullptr);
     btnSepMarlith->SetStyle(tbsSeparator);
-    btnMarlith = button("btnMarlith", "", 18, &TfrmDouble::MarlithClick);
+    btnMarlith = AddToolButton(this, ToolBar1, "btnMarlith", "", 18, &TfrmDouble::MarlithClick);
     btnMarlith->SetStyle(tbsDropDown);
     btnMarlith->SetDropdownMenu(popMarlith);
     btnReFresh->OnClick = MakeEvent(this, &TfrmDouble::btnReFreshClick);

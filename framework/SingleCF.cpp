@@ -81,22 +81,12 @@ void TfrmSingle::BuildSingleLayout()
     Status->Panels()->Items(4)->SetWidth(50);
     ToolBar1->SetButtonWidth(32);
 
-    auto button = [this](const char* name, const char* hint, int image, void (TfrmSingle::*click)(TObject*)) {
-        auto* b = New<TToolButton>(this);
-        b->SetName(name);
-        b->SetParent(ToolBar1);
-        b->SetHint(GB(hint));
-        b->SetImageIndex(image);
-        if (click)
-            b->OnClick = MakeEvent(this, click);
-        return b;
-    };
     btnPrint->OnClick = MakeEvent(this, &TfrmSingle::miPrintClick);
-    btnOK = button("btnOK", "保存", 10, &TfrmSingle::miOKClick);
-    btnCancel = button("btnCancel", "取消", 11, &TfrmSingle::miCancelClick);
-    FColorButton = button("btnColorQuery", "颜色筛选", ImageList1->Count() + 1, nullptr);
+    btnOK = AddToolButton(this, ToolBar1, "btnOK", "保存", 10, &TfrmSingle::miOKClick);
+    btnCancel = AddToolButton(this, ToolBar1, "btnCancel", "取消", 11, &TfrmSingle::miCancelClick);
+    FColorButton = AddToolButton(this, ToolBar1, "btnColorQuery", "颜色筛选", ImageList1->Count() + 1, nullptr);
     FColorButton->SetVisible(false);
-    FCalcButton = button("btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
+    FCalcButton = AddToolButton(this, ToolBar1, "btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
     ArrangeToolButtons(ToolBar1);
 
     pnlHead = New<TPanel>(this);

@@ -7,6 +7,7 @@
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 
 #include <cmath>
@@ -223,4 +224,17 @@ TMenuItem* AddMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, c
         item->OnClick = OnClick;
     Parent->Add(item);
     return item;
+}
+
+TToolButton* AddToolButton(TComponent* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    const TNotifyEvent& OnClick)
+{
+    auto* button = New<TToolButton>(Owner);
+    button->SetName(Name);
+    button->SetParent(ToolBar);
+    button->SetHint(GB(Hint));
+    button->SetImageIndex(ImageIndex);
+    if (OnClick.Assigned())
+        button->OnClick = OnClick;
+    return button;
 }

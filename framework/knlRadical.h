@@ -19,6 +19,8 @@
 class TBrokers;
 class TFDBGrid;
 class TMenuItem;
+class TToolBar;
+class TToolButton;
 
 // One FLAG that NormalizeFlagField turned positive: the row and the stamped
 // value it had, so that an apply that fails can give the stamp back.
@@ -78,5 +80,18 @@ TMenuItem* AddMenuItem(Form* Owner, TMenuItem* Parent, const char* Name, const c
     std::type_identity_t<void (Form::*)(TObject*)> Click)
 {
     return AddMenuItem(static_cast<TComponent*>(Owner), Parent, Name, Caption, ShortCut,
+        Click ? MakeEvent(Owner, Click) : TNotifyEvent());
+}
+
+// Adds to ToolBar a tool button that Owner owns, named Name, with Hint (UTF-8
+// text, shown in the code page), ImageIndex and OnClick; answers the button.
+TToolButton* AddToolButton(TComponent* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    const TNotifyEvent& OnClick);
+// The same with a handler of the form that owns the button (nullptr: none).
+template<typename Form>
+TToolButton* AddToolButton(Form* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    std::type_identity_t<void (Form::*)(TObject*)> Click)
+{
+    return AddToolButton(static_cast<TComponent*>(Owner), ToolBar, Name, Hint, ImageIndex,
         Click ? MakeEvent(Owner, Click) : TNotifyEvent());
 }
