@@ -121,31 +121,6 @@ void TfrmBase::Destroy()
     inherited::Destroy();
 }
 
-TToolButton* TfrmBase::AddButton(const char* name, const char* hint, int image, void (TfrmBase::*click)(TObject*))
-{
-    auto* b = New<TToolButton>(this);
-    b->SetName(name);
-    b->SetParent(ToolBar1);
-    b->SetHint(GB(hint));
-    b->SetImageIndex(image);
-    if (click)
-        b->OnClick = MakeEvent(this, click);
-    return b;
-}
-
-TMenuItem* TfrmBase::AddItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-    void (TfrmBase::*click)(TObject*))
-{
-    auto* item = New<TMenuItem>(this);
-    item->SetName(name);
-    item->SetCaption(GB(caption));
-    item->SetShortCut(shortCut);
-    if (click)
-        item->OnClick = MakeEvent(this, click);
-    parent->Add(item);
-    return item;
-}
-
 void TfrmBase::BuildLayout()
 {
     ImageList1 = New<TImageList>(this);
@@ -172,19 +147,19 @@ void TfrmBase::BuildLayout()
     ToolBar1->SetButtonWidth(25);
     ToolBar1->SetImages(ImageList1);
     ToolBar1->SetShowHint(true);
-    btnAdd = AddButton("btnAdd", "新增", 0, &TfrmBase::miAddClick);
+    btnAdd = AddToolButton(this, ToolBar1, "btnAdd", "新增", 0, &TfrmBase::miAddClick);
     btnAdd->SetEnabled(false);
-    btnQuery = AddButton("btnQuery", "查询", 1, &TfrmBase::miQueryClick);
-    btnEdit = AddButton("btnEdit", "更改", 2, &TfrmBase::miEditClick);
-    btnDelete = AddButton("btnDelete", "删除", 3, &TfrmBase::miDeleteClick);
-    btnPrint = AddButton("btnPrint", "打印", 4, nullptr);
-    AddButton("ToolButton1", "", -1, nullptr)->SetStyle(tbsSeparator);
-    btnFirst = AddButton("btnFirst", "第一个", 5, &TfrmBase::miFirstClick);
-    btnPrior = AddButton("btnPrior", "上一个", 6, &TfrmBase::miPriorClick);
-    btnNext = AddButton("btnNext", "下一个", 7, &TfrmBase::miNextClick);
-    btnLast = AddButton("btnLast", "最后一个", 8, &TfrmBase::miLastClick);
-    btnReFresh = AddButton("btnReFresh", "重取", 9, nullptr);
-    AddButton("ToolButton2", "", -1, nullptr)->SetStyle(tbsSeparator);
+    btnQuery = AddToolButton(this, ToolBar1, "btnQuery", "查询", 1, &TfrmBase::miQueryClick);
+    btnEdit = AddToolButton(this, ToolBar1, "btnEdit", "更改", 2, &TfrmBase::miEditClick);
+    btnDelete = AddToolButton(this, ToolBar1, "btnDelete", "删除", 3, &TfrmBase::miDeleteClick);
+    btnPrint = AddToolButton(this, ToolBar1, "btnPrint", "打印", 4, nullptr);
+    AddToolButton(this, ToolBar1, "ToolButton1", "", -1, nullptr)->SetStyle(tbsSeparator);
+    btnFirst = AddToolButton(this, ToolBar1, "btnFirst", "第一个", 5, &TfrmBase::miFirstClick);
+    btnPrior = AddToolButton(this, ToolBar1, "btnPrior", "上一个", 6, &TfrmBase::miPriorClick);
+    btnNext = AddToolButton(this, ToolBar1, "btnNext", "下一个", 7, &TfrmBase::miNextClick);
+    btnLast = AddToolButton(this, ToolBar1, "btnLast", "最后一个", 8, &TfrmBase::miLastClick);
+    btnReFresh = AddToolButton(this, ToolBar1, "btnReFresh", "重取", 9, nullptr);
+    AddToolButton(this, ToolBar1, "ToolButton2", "", -1, nullptr)->SetStyle(tbsSeparator);
 
     MainMenu = New<TMainMenu>(this);
     MainMenu->SetName("MainMenu");
@@ -192,31 +167,31 @@ void TfrmBase::BuildLayout()
     MainMenu->SetImages(ImageList1);
     SetMenu(MainMenu);
     TMenuItem* root = MainMenu->Items();
-    MenuItem1 = AddItem(root, "MenuItem1", "资料(&D)", scNone, nullptr);
+    MenuItem1 = AddMenuItem(this, root, "MenuItem1", "资料(&D)", scNone, nullptr);
     MenuItem1->SetGroupIndex(11);
-    miAdd = AddItem(MenuItem1, "miAdd", "新增(&A)", ShortCut(VK_F5, {}), &TfrmBase::miAddClick);
-    miQuery = AddItem(MenuItem1, "miQuery", "查询(&Q)", ShortCut(VK_F6, {}), &TfrmBase::miQueryClick);
-    miEdit = AddItem(MenuItem1, "miEdit", "更改(&E)", ShortCut(VK_F7, {}), &TfrmBase::miEditClick);
-    miDelete = AddItem(MenuItem1, "miDelete", "删除(&D)", ShortCut(VK_F8, {}), &TfrmBase::miDeleteClick);
-    miViewItem = AddItem(MenuItem1, "miViewItem", "查看文档(&V)", ShortCut(VK_F10, {}), &TfrmBase::miViewItemClick);
+    miAdd = AddMenuItem(this, MenuItem1, "miAdd", "新增(&A)", ShortCut(VK_F5, {}), &TfrmBase::miAddClick);
+    miQuery = AddMenuItem(this, MenuItem1, "miQuery", "查询(&Q)", ShortCut(VK_F6, {}), &TfrmBase::miQueryClick);
+    miEdit = AddMenuItem(this, MenuItem1, "miEdit", "更改(&E)", ShortCut(VK_F7, {}), &TfrmBase::miEditClick);
+    miDelete = AddMenuItem(this, MenuItem1, "miDelete", "删除(&D)", ShortCut(VK_F8, {}), &TfrmBase::miDeleteClick);
+    miViewItem = AddMenuItem(this, MenuItem1, "miViewItem", "查看文档(&V)", ShortCut(VK_F10, {}), &TfrmBase::miViewItemClick);
     miViewItem->SetVisible(false);
-    AddItem(MenuItem1, "N1", "-", scNone, nullptr);
-    miFirst = AddItem(MenuItem1, "miFirst", "第一个(&F)", ShortCut('H', {ssCtrl}), &TfrmBase::miFirstClick);
-    miPrior = AddItem(MenuItem1, "miPrior", "上一个(&P)", scNone, &TfrmBase::miPriorClick);
-    miNext = AddItem(MenuItem1, "miNext", "下一个(&N)", scNone, &TfrmBase::miNextClick);
-    miLast = AddItem(MenuItem1, "miLast", "最后一个(&L)", ShortCut('E', {ssCtrl}), &TfrmBase::miLastClick);
-    N9 = AddItem(MenuItem1, "N9", "-", scNone, nullptr);
-    NG = AddItem(MenuItem1, "NG", "保存视图(&G)", scNone, &TfrmBase::NGClick);
-    MenuItem11 = AddItem(root, "MenuItem11", "功能(&F)", scNone, &TfrmBase::MenuItem11Click);
+    AddMenuItem(this, MenuItem1, "N1", "-", scNone, nullptr);
+    miFirst = AddMenuItem(this, MenuItem1, "miFirst", "第一个(&F)", ShortCut('H', {ssCtrl}), &TfrmBase::miFirstClick);
+    miPrior = AddMenuItem(this, MenuItem1, "miPrior", "上一个(&P)", scNone, &TfrmBase::miPriorClick);
+    miNext = AddMenuItem(this, MenuItem1, "miNext", "下一个(&N)", scNone, &TfrmBase::miNextClick);
+    miLast = AddMenuItem(this, MenuItem1, "miLast", "最后一个(&L)", ShortCut('E', {ssCtrl}), &TfrmBase::miLastClick);
+    N9 = AddMenuItem(this, MenuItem1, "N9", "-", scNone, nullptr);
+    NG = AddMenuItem(this, MenuItem1, "NG", "保存视图(&G)", scNone, &TfrmBase::NGClick);
+    MenuItem11 = AddMenuItem(this, root, "MenuItem11", "功能(&F)", scNone, &TfrmBase::MenuItem11Click);
     MenuItem11->SetGroupIndex(12);
-    miToolBar = AddItem(MenuItem11, "miToolBar", "工具栏(&S)", ShortCut('S', {ssCtrl}), &TfrmBase::miToolBarClick);
+    miToolBar = AddMenuItem(this, MenuItem11, "miToolBar", "工具栏(&S)", ShortCut('S', {ssCtrl}), &TfrmBase::miToolBarClick);
     miToolBar->SetChecked(true);
-    miManager = AddItem(MenuItem11, "miManager", "管理字段(&M)", ShortCut('M', {ssCtrl}), &TfrmBase::miManagerClick);
-    mnSp = AddItem(MenuItem11, "mnSp", "-", scNone, nullptr);
-    mnSearch = AddItem(MenuItem11, "mnSearch", "快速定位(&F)", ShortCut('F', {ssCtrl}), &TfrmBase::mnSearchClick);
-    MenuItem16 = AddItem(root, "MenuItem16", "退出(&X)", scNone, nullptr);
+    miManager = AddMenuItem(this, MenuItem11, "miManager", "管理字段(&M)", ShortCut('M', {ssCtrl}), &TfrmBase::miManagerClick);
+    mnSp = AddMenuItem(this, MenuItem11, "mnSp", "-", scNone, nullptr);
+    mnSearch = AddMenuItem(this, MenuItem11, "mnSearch", "快速定位(&F)", ShortCut('F', {ssCtrl}), &TfrmBase::mnSearchClick);
+    MenuItem16 = AddMenuItem(this, root, "MenuItem16", "退出(&X)", scNone, nullptr);
     MenuItem16->SetGroupIndex(100);
-    miExit = AddItem(MenuItem16, "miExit", "退出(&X)", scNone, &TfrmBase::miExitClick);
+    miExit = AddMenuItem(this, MenuItem16, "miExit", "退出(&X)", scNone, &TfrmBase::miExitClick);
 }
 
 void TfrmBase::FormCreate(TObject* Sender)

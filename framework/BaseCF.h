@@ -220,9 +220,6 @@ private:
     // The rows a failed delete left: the log dropped, the head read again.
     void ReReadAfterFailedDelete();
     void BuildLayout();
-    TToolButton* AddButton(const char* name, const char* hint, int image, void (TfrmBase::*click)(TObject*));
-    TMenuItem* AddItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-        void (TfrmBase::*click)(TObject*));
 };
 
 // What runs the find dialog over a grid of a form (the dialog's unit sets

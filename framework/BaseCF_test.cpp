@@ -174,19 +174,11 @@ const TAutoMemberTable& TTestDms::ClassMembers()
     return table;
 }
 
-class BaseFormTest : public ::testing::TestWithParam<ServerParam> {
+class BaseFormTest : public framework_testing::HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         SetShellOpenHandler({});
         if (form)
             form->Free();
@@ -194,10 +186,8 @@ protected:
     TfrmTestBase* Start(const char* user = "admin")
     {
         workCenter = framework_testing::LoggedInWorkCenter(world, user);
-        form = New<TfrmTestBase>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(workCenter);
-        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmTestBase>(workCenter);
+        EXPECT_TRUE(form->Initialize(framework_testing::DemoStartParam(user)));
         return form;
     }
     TClientDataSet* Head() const { return form->Dm()->cdsMain; }
@@ -209,8 +199,6 @@ protected:
         return world.Open()->Query("SELECT COUNT(*) FROM " + table).Rows[0][0].AsInt();
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmTestBase* form = nullptr;
 };

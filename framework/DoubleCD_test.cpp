@@ -191,19 +191,16 @@ public:
     TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
 };
 
-class DoubleModuleTest : public ::testing::TestWithParam<ServerParam> {
+class DoubleModuleTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmTestDouble>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmTestDouble>(center);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
         dm = form->Dm();
         head = dm->cdsMain;
         body = dm->cdsBody1;
@@ -211,8 +208,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
@@ -245,8 +241,6 @@ protected:
     }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmTestDouble* form = nullptr;
     TdmTestDouble* dm = nullptr;

@@ -65,19 +65,6 @@ void TfrmDouble::Create(TComponent* owner)
 
 void TfrmDouble::Destroy() { inherited::Destroy(); }
 
-TMenuItem* TfrmDouble::AddDoubleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-    void (TfrmDouble::*click)(TObject*))
-{
-    auto* item = New<TMenuItem>(this);
-    item->SetName(name);
-    item->SetCaption(GB(caption));
-    item->SetShortCut(shortCut);
-    if (click)
-        item->OnClick = MakeEvent(this, click);
-    parent->Add(item);
-    return item;
-}
-
 void TfrmDouble::BuildDoubleLayout()
 {
     Status->Panels()->Items(0)->SetText(GB("浏览"));
@@ -91,63 +78,53 @@ void TfrmDouble::BuildDoubleLayout()
 
     DropDownPopupMenu = New<TPopupMenu>(this);
     DropDownPopupMenu->SetName("DropDownPopupMenu");
-    QVPager = AddDoubleItem(DropDownPopupMenu->Items(), "QVPager", "消息中心", scNone, &TfrmDouble::QVPagerClick);
-    Attach = AddDoubleItem(DropDownPopupMenu->Items(), "Attach", "附件", scNone, &TfrmDouble::AttachClick);
+    QVPager = AddMenuItem(this, DropDownPopupMenu->Items(), "QVPager", "消息中心", scNone, &TfrmDouble::QVPagerClick);
+    Attach = AddMenuItem(this, DropDownPopupMenu->Items(), "Attach", "附件", scNone, &TfrmDouble::AttachClick);
     Attach->SetVisible(false);
-    mnuCopy = AddDoubleItem(DropDownPopupMenu->Items(), "mnuCopy", "复制单据", scNone, &TfrmDouble::mnuCopyClick);
+    mnuCopy = AddMenuItem(this, DropDownPopupMenu->Items(), "mnuCopy", "复制单据", scNone, &TfrmDouble::mnuCopyClick);
 
     popMarlith = New<TPopupMenu>(this);
     popMarlith->SetName("popMarlith");
     TMenuItem* m = popMarlith->Items();
-    miGoConfirm = AddDoubleItem(m, "miGoConfirm", "送签-审核", scNone, nullptr);
-    miGoUnConfirm = AddDoubleItem(m, "miGoUnConfirm", "送签-取消审核", scNone, nullptr);
-    miGoInvalid = AddDoubleItem(m, "miGoInvalid", "送签-作废", scNone, nullptr);
-    AddDoubleItem(m, "", "-", scNone, nullptr);
-    miViewMarlith = AddDoubleItem(m, "miViewMarlith", "查看Marlith签核状况", scNone, nullptr);
-    AddDoubleItem(m, "", "-", scNone, nullptr);
-    mConfirmErp = AddDoubleItem(m, "mConfirmErp", "审核'已核准'单据", scNone, nullptr);
-    mUpdateConfirm = AddDoubleItem(m, "mUpdateConfirm", "修改'已核准'单据", scNone, nullptr);
+    miGoConfirm = AddMenuItem(this, m, "miGoConfirm", "送签-审核", scNone, nullptr);
+    miGoUnConfirm = AddMenuItem(this, m, "miGoUnConfirm", "送签-取消审核", scNone, nullptr);
+    miGoInvalid = AddMenuItem(this, m, "miGoInvalid", "送签-作废", scNone, nullptr);
+    AddMenuItem(this, m, "", "-", scNone, nullptr);
+    miViewMarlith = AddMenuItem(this, m, "miViewMarlith", "查看Marlith签核状况", scNone, nullptr);
+    AddMenuItem(this, m, "", "-", scNone, nullptr);
+    mConfirmErp = AddMenuItem(this, m, "mConfirmErp", "审核'已核准'单据", scNone, nullptr);
+    mUpdateConfirm = AddMenuItem(this, m, "mUpdateConfirm", "修改'已核准'单据", scNone, nullptr);
 
-    auto button = [this](const char* name, const char* hint, int image, void (TfrmDouble::*click)(TObject*)) {
-        auto* b = New<TToolButton>(this);
-        b->SetName(name);
-        b->SetParent(ToolBar1);
-        b->SetHint(GB(hint));
-        b->SetImageIndex(image);
-        if (click)
-            b->OnClick = MakeEvent(this, click);
-        return b;
-    };
-    btnConfirm = button("btnConfirm", "审核", 12, &TfrmDouble::miConfirmClick);
-    btnUnConfirm = button("btnUnConfirm", "撤销审核", 13, &TfrmDouble::miUnConfirmClick);
-    btnInvalid = button("btnInvalid", "作废", 14, &TfrmDouble::miInvalidClick);
-    btnFlow = button("btnFlow", "", 15, nullptr);
+    btnConfirm = AddToolButton(this, ToolBar1, "btnConfirm", "审核", 12, &TfrmDouble::miConfirmClick);
+    btnUnConfirm = AddToolButton(this, ToolBar1, "btnUnConfirm", "撤销审核", 13, &TfrmDouble::miUnConfirmClick);
+    btnInvalid = AddToolButton(this, ToolBar1, "btnInvalid", "作废", 14, &TfrmDouble::miInvalidClick);
+    btnFlow = AddToolButton(this, ToolBar1, "btnFlow", "", 15, nullptr);
     btnFlow->SetStyle(tbsDropDown);
     btnFlow->SetDropdownMenu(DropDownPopupMenu);
-    btnAttach = button("btnAttach", "附件", 16, &TfrmDouble::btnAttachClick);
-    btnSepMarlith = button("btnSepMarlith", "", -1, nullptr);
+    btnAttach = AddToolButton(this, ToolBar1, "btnAttach", "附件", 16, &TfrmDouble::btnAttachClick);
+    btnSepMarlith = AddToolButton(this, ToolBar1, "btnSepMarlith", "", -1, nullptr);
     btnSepMarlith->SetStyle(tbsSeparator);
-    btnMarlith = button("btnMarlith", "", 18, &TfrmDouble::MarlithClick);
+    btnMarlith = AddToolButton(this, ToolBar1, "btnMarlith", "", 18, &TfrmDouble::MarlithClick);
     btnMarlith->SetStyle(tbsDropDown);
     btnMarlith->SetDropdownMenu(popMarlith);
     btnReFresh->OnClick = MakeEvent(this, &TfrmDouble::btnReFreshClick);
     ArrangeToolButtons(ToolBar1);
 
-    miConfirm = AddDoubleItem(MenuItem11, "miConfirm", "单据审核", scNone, &TfrmDouble::miConfirmClick);
+    miConfirm = AddMenuItem(this, MenuItem11, "miConfirm", "单据审核", scNone, &TfrmDouble::miConfirmClick);
     miConfirm->SetImageIndex(12);
-    miUnConfirm = AddDoubleItem(MenuItem11, "miUnConfirm", "撤销审核", scNone, &TfrmDouble::miUnConfirmClick);
+    miUnConfirm = AddMenuItem(this, MenuItem11, "miUnConfirm", "撤销审核", scNone, &TfrmDouble::miUnConfirmClick);
     miUnConfirm->SetImageIndex(13);
-    miInvalid = AddDoubleItem(MenuItem11, "miInvalid", "单据作废", scNone, &TfrmDouble::miInvalidClick);
+    miInvalid = AddMenuItem(this, MenuItem11, "miInvalid", "单据作废", scNone, &TfrmDouble::miInvalidClick);
     miInvalid->SetImageIndex(14);
-    miBodyToExcel = AddDoubleItem(miExport, "miBodyToExcel", "单身资料转Excel（含格式）", ShortCut(VK_F3, {ssCtrl}),
+    miBodyToExcel = AddMenuItem(this, miExport, "miBodyToExcel", "单身资料转Excel（含格式）", ShortCut(VK_F3, {ssCtrl}),
         &TfrmDouble::miBodyToExcelClick);
     miBodyToExcel->SetVisible(false);
-    miBodyToExcel2 = AddDoubleItem(miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
+    miBodyToExcel2 = AddMenuItem(this, miExport, "miBodyToExcel2", "单身资料转Excel（不含格式）",
         ShortCut(VK_F4, {ssCtrl}), &TfrmDouble::miBodyToExcel2Click);
     miBodyToExcel2->SetVisible(false);
-    miBBConfirm = AddDoubleItem(P1, "miBBConfirm", "整批审核", scNone, &TfrmDouble::miBBConfirmClick);
+    miBBConfirm = AddMenuItem(this, P1, "miBBConfirm", "整批审核", scNone, &TfrmDouble::miBBConfirmClick);
     miBBCancelConfirm =
-        AddDoubleItem(P1, "miBBCancelConfirm", "整批撤销审核", scNone, &TfrmDouble::miBBCancelConfirmClick);
+        AddMenuItem(this, P1, "miBBCancelConfirm", "整批撤销审核", scNone, &TfrmDouble::miBBCancelConfirmClick);
     miBBSelectAll->OnClick = MakeEvent(this, &TfrmDouble::miBBSelectAllClick);
 
     // The head pages stand above the body; a descendant sizes them in its

@@ -372,8 +372,6 @@ public:
 
 private:
     void BuildDoubleLayout();
-    TMenuItem* AddDoubleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-        void (TfrmDouble::*click)(TObject*));
     // Enables one of the confirm commands by the form's right and the host
     // mask bit.
     void EnableConfirmCommand(TToolButton* Button, TMenuItem* Item, TMenuItem* SignOffItem, bool Right, int Mask);

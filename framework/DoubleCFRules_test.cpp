@@ -78,19 +78,11 @@ public:
     TQvBtnDBEdit* edUDF01 = nullptr;
 };
 
-class DoubleRulesTest : public ::testing::TestWithParam<ServerParam> {
+class DoubleRulesTest : public framework_testing::HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
@@ -107,10 +99,8 @@ protected:
                 {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
                     "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmRulesDouble>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmRulesDouble>(center);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
         dm = form->DoubleModule();
         head = dm->cdsMain;
         body = dm->cdsBody1;
@@ -149,8 +139,6 @@ protected:
         return n;
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmRulesDouble* form = nullptr;
     TdmDouble* dm = nullptr;

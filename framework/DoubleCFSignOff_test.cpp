@@ -62,23 +62,21 @@ public:
     }
 };
 
-class SignOffFormTest : public ::testing::TestWithParam<ServerParam> {
+class SignOffFormTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         txmanager::RegisterTransactionManager();
-        ScriptedUser().Reset();
         Execute("UPDATE SVRSYSVAL SET VALUE = 'Y' WHERE COMPANY_ID = 'DEMO' AND NAME = 'SYS060'");
         // Not sent yet ("N" is a document outside sign-off).
         Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
         if (menu)
@@ -90,10 +88,8 @@ protected:
     void Start(const char* user = "admin", const char* number = "20240002")
     {
         centers.push_back(framework_testing::LoggedInWorkCenter(world, user));
-        form = New<TfrmSignOffDouble>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(centers.back());
-        ASSERT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmSignOffDouble>(centers.back());
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam(user)));
         form->Show();
         // The demo program record has no sign-off items and no report program.
         form->Brokers->ProgramFlags = "N";
@@ -125,8 +121,6 @@ protected:
         server.OleFunctionRef("GETCOUNTER", {&n, &p, &extra});
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmSignOffDouble* form = nullptr;
     workcenter::TfrmMainMenu* menu = nullptr;

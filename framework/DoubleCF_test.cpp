@@ -219,21 +219,19 @@ private:
     int m_port = 0;
 };
 
-class DoubleFormTest : public ::testing::TestWithParam<ServerParam> {
+class DoubleFormTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         txmanager::RegisterTransactionManager();
-        ScriptedUser().Reset();
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        HostedFormTest::TearDown();
         EXPECT_TRUE(ScriptedUser().Failure().IsEmpty()) << ScriptedUser().Failure().str();
-        ScriptedUser().Reset();
         if (form)
             form->Free();
         workcenter::SetWorkCenterSettings({});
@@ -249,10 +247,8 @@ protected:
             settings.Port = world.RunningDaemon().Port();
         }
         workcenter::SetWorkCenterSettings(settings);
-        form = New<TfrmTestDouble>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmTestDouble>(center);
+        EXPECT_TRUE(form->Initialize(framework_testing::DemoStartParam(user)));
         form->FIsKeepOnAdd = false;
         return form;
     }
@@ -286,8 +282,6 @@ protected:
         }
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmTestDouble* form = nullptr;
 };
@@ -853,7 +847,7 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     TOwned<TfrmTestDouble> form = MakeOwned<TfrmTestDouble>(nullptr);
     form->SetModulePath("/opt/varnel/libKWAT27C.so");
     form->Brokers->HostObject = Variant(center);
-    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+    ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
     form->FIsKeepOnAdd = false;
     ASSERT_TRUE(form->DoAdd(true));
     TdmTestDouble* dm = form->Dm();

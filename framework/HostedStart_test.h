@@ -4,14 +4,21 @@
 // reaches it (in-process at "127.0.0.1", or the world's daemon), and a work
 // center logged in as one of the demo users.
 //
-//   WriteClientConfiguration(host, world, WayOf(GetParam()));
-//   workCenter = LoggedInWorkCenter(world, "admin");
-//   form->Brokers->HostObject = Variant(workCenter);
+//   class FormTest : public framework_testing::HostedFormTest { ... };
+//   center = LoggedInWorkCenter(world, "admin");
+//   form = NewHostedForm<TfrmX>(center);
+//   ASSERT_TRUE(form->Initialize(DemoStartParam("admin")));
 
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/workcenter/WorkCenter.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+#include "platform/ui/core/ScriptedUser.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -47,5 +54,48 @@ inline std::shared_ptr<workcenter::TWorkCenterManager> LoggedInWorkCenter(appser
     s.Login.Database = "DEMO";
     return workcenter::CreateWorkCenter(s);
 }
+
+// A form of class Form made as the host makes one of the module's forms:
+// loaded from the module's library, with Center as its host object. It still
+// waits for its Initialize.
+template<class Form>
+Form* NewHostedForm(const std::shared_ptr<workcenter::TWorkCenterManager>& Center)
+{
+    auto* form = New<Form>(nullptr);
+    form->SetModulePath("/opt/varnel/libKWAT27C.so");
+    form->Brokers->HostObject = Variant(Center);
+    return form;
+}
+
+// What the host hands a form's Initialize for the user of the demo company.
+inline OleVariant DemoStartParam(const char* user = "admin")
+{
+    return VarArrayOf({user, "DEMO", "DEMO", 0, ""});
+}
+
+// A test on the server world of its parameter (the way and the back end): a
+// pinned host whose client configuration names that server, and a scripted
+// user that must have had every answer it was given when the test ends. A
+// back end that cannot run here skips the test. A fixture that adds to
+// SetUp returns when IsSkipped(); one that adds to TearDown calls this one
+// first, so the scripted user is checked before its forms are freed.
+class HostedFormTest : public ::testing::TestWithParam<appserver::testing::ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()));
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+    }
+
+    host_testing::THostFixture host;
+    appserver::testing::ServerWorld world{appserver::testing::Backend(GetParam())};
+};
 
 } // namespace framework_testing

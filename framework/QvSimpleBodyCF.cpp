@@ -44,18 +44,6 @@ std::vector<AnsiString> KeyItems(const AnsiString& List)
 // The third to fifth characters of a field name ("TC005" gives "005").
 AnsiString HelpDigits(const AnsiString& FieldName) { return FieldName.SubString(3, 3); }
 
-// The grid as the column fit sees a data grid.
-struct TGridFit {
-    TFDBGrid* Grid;
-    TDataSource* DataSource() const { return Grid->DataSource(); }
-    int FieldCount() const { return Grid->Columns()->Count(); }
-    int ColWidths(int i) const { return Grid->ColWidths(i); }
-    void SetColWidths(int i, int w) { Grid->SetColWidths(i, w); }
-    int ClientWidth() const { return Grid->ClientWidth(); }
-    TWinControl* Parent() const { return Grid->Parent(); }
-    bool Enabled() const { return Grid->Enabled(); }
-    void SetEnabled(bool v) { Grid->SetEnabled(v); }
-};
 
 TCustomDBGrid* GridOf(TWinControl* Control)
 {
@@ -747,8 +735,7 @@ void TfrmSimpleBody::FormShow(TObject* Sender)
 {
     TfrmRadical::FormShow(Sender);
     UpdateCommands();
-    TGridFit fit{DBGrid};
-    FitGridColumns(&fit);
+    FitDBGridColumns(DBGrid);
     SetEditMode(RootMasterEditing() && FDetail && FDetail->IsEmpty());
     // The layout is done again at the new width.
     SetWidth(Width() + 2);

@@ -102,19 +102,16 @@ public:
     std::string Trace;
 };
 
-class SimpleBodyTest : public ::testing::TestWithParam<ServerParam> {
+class SimpleBodyTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        doc = New<TfrmBodyDocument>(nullptr);
-        doc->SetModulePath("/opt/varnel/libKWAT27C.so");
-        doc->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(doc->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        doc = framework_testing::NewHostedForm<TfrmBodyDocument>(center);
+        ASSERT_TRUE(doc->Initialize(framework_testing::DemoStartParam()));
         dm = doc->Dm();
         head = dm->cdsMain;
         body = dm->cdsBody1;
@@ -125,8 +122,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (doc)
             doc->Free();
     }
@@ -171,8 +167,6 @@ protected:
     std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmBodyDocument* doc = nullptr;
     TfrmDefectRows* form = nullptr;

@@ -44,18 +44,6 @@ bool IsNumberField(TField* f)
     }
 }
 
-// The head grid as the column fit sees a data grid.
-struct TGridFit {
-    TFDBGrid* Grid;
-    TDataSource* DataSource() const { return Grid->DataSource(); }
-    int FieldCount() const { return Grid->Columns()->Count(); }
-    int ColWidths(int i) const { return Grid->ColWidths(i); }
-    void SetColWidths(int i, int w) { Grid->SetColWidths(i, w); }
-    int ClientWidth() const { return Grid->ClientWidth(); }
-    TWinControl* Parent() const { return Grid->Parent(); }
-    bool Enabled() const { return Grid->Enabled(); }
-    void SetEnabled(bool v) { Grid->SetEnabled(v); }
-};
 
 TField* DataFieldOf(TWinControl* c)
 {
@@ -85,19 +73,6 @@ void TfrmSingle::Create(TComponent* owner)
     SetKeyPreview(true);
 }
 
-TMenuItem* TfrmSingle::AddSingleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-    void (TfrmSingle::*click)(TObject*))
-{
-    auto* item = New<TMenuItem>(this);
-    item->SetName(name);
-    item->SetCaption(GB(caption));
-    item->SetShortCut(shortCut);
-    if (click)
-        item->OnClick = MakeEvent(this, click);
-    parent->Add(item);
-    return item;
-}
-
 void TfrmSingle::BuildSingleLayout()
 {
     Status->Panels()->Items(0)->SetWidth(45);
@@ -106,22 +81,12 @@ void TfrmSingle::BuildSingleLayout()
     Status->Panels()->Items(4)->SetWidth(50);
     ToolBar1->SetButtonWidth(32);
 
-    auto button = [this](const char* name, const char* hint, int image, void (TfrmSingle::*click)(TObject*)) {
-        auto* b = New<TToolButton>(this);
-        b->SetName(name);
-        b->SetParent(ToolBar1);
-        b->SetHint(GB(hint));
-        b->SetImageIndex(image);
-        if (click)
-            b->OnClick = MakeEvent(this, click);
-        return b;
-    };
     btnPrint->OnClick = MakeEvent(this, &TfrmSingle::miPrintClick);
-    btnOK = button("btnOK", "保存", 10, &TfrmSingle::miOKClick);
-    btnCancel = button("btnCancel", "取消", 11, &TfrmSingle::miCancelClick);
-    FColorButton = button("btnColorQuery", "颜色筛选", ImageList1->Count() + 1, &TfrmSingle::btnColorQueryClick);
+    btnOK = AddToolButton(this, ToolBar1, "btnOK", "保存", 10, &TfrmSingle::miOKClick);
+    btnCancel = AddToolButton(this, ToolBar1, "btnCancel", "取消", 11, &TfrmSingle::miCancelClick);
+    FColorButton = AddToolButton(this, ToolBar1, "btnColorQuery", "颜色筛选", ImageList1->Count() + 1, &TfrmSingle::btnColorQueryClick);
     FColorButton->SetVisible(false);
-    FCalcButton = button("btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
+    FCalcButton = AddToolButton(this, ToolBar1, "btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
     ArrangeToolButtons(ToolBar1);
 
     pnlHead = New<TPanel>(this);
@@ -164,41 +129,41 @@ void TfrmSingle::BuildSingleLayout()
     SearchGrid = gdHead;
 
     MenuItem1->OnClick = {};
-    miPreview = AddSingleItem(MenuItem1, "miPreview", "预览(&B)", scNone, &TfrmSingle::miPreviewClick);
-    miPrint = AddSingleItem(MenuItem1, "miPrint", "打印(&T)", scNone, &TfrmSingle::miPrintClick);
-    miVoucherFormats = AddSingleItem(MenuItem1, "miVoucherFormats", "凭证格式", scNone, nullptr);
+    miPreview = AddMenuItem(this, MenuItem1, "miPreview", "预览(&B)", scNone, &TfrmSingle::miPreviewClick);
+    miPrint = AddMenuItem(this, MenuItem1, "miPrint", "打印(&T)", scNone, &TfrmSingle::miPrintClick);
+    miVoucherFormats = AddMenuItem(this, MenuItem1, "miVoucherFormats", "凭证格式", scNone, nullptr);
     miPrior->SetShortCut(ShortCut('P', {ssCtrl}));
     miNext->SetShortCut(ShortCut('N', {ssCtrl}));
     // The base's data menu has its own N1; this separator needs no name.
-    AddSingleItem(MenuItem11, "", "-", scNone, nullptr);
-    miOK = AddSingleItem(MenuItem11, "miOK", "确定", ShortCut(VK_F12, {}), &TfrmSingle::miOKClick);
-    miCancel = AddSingleItem(MenuItem11, "miCancel", "取消", scNone, &TfrmSingle::miCancelClick);
+    AddMenuItem(this, MenuItem11, "", "-", scNone, nullptr);
+    miOK = AddMenuItem(this, MenuItem11, "miOK", "确定", ShortCut(VK_F12, {}), &TfrmSingle::miOKClick);
+    miCancel = AddMenuItem(this, MenuItem11, "miCancel", "取消", scNone, &TfrmSingle::miCancelClick);
     TMenuItem* root = MainMenu->Items();
-    miExport = AddSingleItem(root, "miExport", "汇出(&E)", scNone, nullptr);
-    miTable2Excel = AddSingleItem(
+    miExport = AddMenuItem(this, root, "miExport", "汇出(&E)", scNone, nullptr);
+    miTable2Excel = AddMenuItem(this, 
         miExport, "miTable2Excel", "资料转Excel(含格式)", ShortCut(VK_F1, {ssCtrl}), &TfrmSingle::miTable2ExcelClick);
-    miTable2Excel2 = AddSingleItem(miExport, "miTable2Excel2", "资料转Excel(不含格式)", ShortCut(VK_F2, {ssCtrl}),
+    miTable2Excel2 = AddMenuItem(this, miExport, "miTable2Excel2", "资料转Excel(不含格式)", ShortCut(VK_F2, {ssCtrl}),
         &TfrmSingle::miTable2Excel2Click);
-    P1 = AddSingleItem(root, "P1", "整批处理(&P)", scNone, nullptr);
-    miBBPrint = AddSingleItem(P1, "miBBPrint", "整批打印", scNone, nullptr);
-    AddSingleItem(P1, "mmm", "-", scNone, nullptr);
-    miBBSelectAll = AddSingleItem(P1, "miBBSelectAll", "全选", scNone, &TfrmSingle::miSelectAllClick);
-    miBBUnSelectAll = AddSingleItem(P1, "miBBUnSelectAll", "全不选", scNone, &TfrmSingle::miUnSelectAllClick);
-    miTools = AddSingleItem(root, "miTools", "工具(&T)", scNone, nullptr);
-    miCacl = AddSingleItem(miTools, "miCacl", "计算器", scNone, &TfrmSingle::miCaclClick);
-    miOptions = AddSingleItem(miTools, "miOptions", "选项(&O)", scNone, &TfrmSingle::miOptionsClick);
+    P1 = AddMenuItem(this, root, "P1", "整批处理(&P)", scNone, nullptr);
+    miBBPrint = AddMenuItem(this, P1, "miBBPrint", "整批打印", scNone, nullptr);
+    AddMenuItem(this, P1, "mmm", "-", scNone, nullptr);
+    miBBSelectAll = AddMenuItem(this, P1, "miBBSelectAll", "全选", scNone, &TfrmSingle::miSelectAllClick);
+    miBBUnSelectAll = AddMenuItem(this, P1, "miBBUnSelectAll", "全不选", scNone, &TfrmSingle::miUnSelectAllClick);
+    miTools = AddMenuItem(this, root, "miTools", "工具(&T)", scNone, nullptr);
+    miCacl = AddMenuItem(this, miTools, "miCacl", "计算器", scNone, &TfrmSingle::miCaclClick);
+    miOptions = AddMenuItem(this, miTools, "miOptions", "选项(&O)", scNone, &TfrmSingle::miOptionsClick);
 
     popPrint = New<TPopupMenu>(this);
     popPrint->SetName("popPrint");
-    miDirectPrint = AddSingleItem(popPrint->Items(), "miDirectPrint", "直接打印", scNone, &TfrmSingle::miPrintClick);
-    miPriewPrint = AddSingleItem(popPrint->Items(), "miPriewPrint", "打印预览", scNone, &TfrmSingle::miPreviewClick);
-    AddSingleItem(popPrint->Items(), "miBreak", "-", scNone, nullptr);
-    miVoucherFormatsPrint = AddSingleItem(popPrint->Items(), "miVoucherFormatsPrint", "凭证格式", scNone, nullptr);
+    miDirectPrint = AddMenuItem(this, popPrint->Items(), "miDirectPrint", "直接打印", scNone, &TfrmSingle::miPrintClick);
+    miPriewPrint = AddMenuItem(this, popPrint->Items(), "miPriewPrint", "打印预览", scNone, &TfrmSingle::miPreviewClick);
+    AddMenuItem(this, popPrint->Items(), "miBreak", "-", scNone, nullptr);
+    miVoucherFormatsPrint = AddMenuItem(this, popPrint->Items(), "miVoucherFormatsPrint", "凭证格式", scNone, nullptr);
     pmMultiSelect = New<TPopupMenu>(this);
     pmMultiSelect->SetName("pmMultiSelect");
-    miSelectAll = AddSingleItem(pmMultiSelect->Items(), "miSelectAll", "全选", scNone, &TfrmSingle::miSelectAllClick);
+    miSelectAll = AddMenuItem(this, pmMultiSelect->Items(), "miSelectAll", "全选", scNone, &TfrmSingle::miSelectAllClick);
     miUnSelectAll =
-        AddSingleItem(pmMultiSelect->Items(), "miUnSelectAll", "全不选", scNone, &TfrmSingle::miUnSelectAllClick);
+        AddMenuItem(this, pmMultiSelect->Items(), "miUnSelectAll", "全不选", scNone, &TfrmSingle::miUnSelectAllClick);
 }
 
 void TfrmSingle::FormCreate(TObject* Sender)
@@ -651,8 +616,7 @@ void TfrmSingle::AfterLoadLayout()
         }
     }
     SetColorByDataField(this, dm->FKeyFields, ",", kKeyColor);
-    TGridFit fit{gdHead};
-    FitGridColumns(&fit);
+    FitDBGridColumns(gdHead);
 }
 
 // ---------------------------------------------------------------------------

@@ -312,8 +312,6 @@ private:
     TField* NumberFieldOf(TWinControl* Control) const;
     void ToggleSelection();
     void ImportDocuments(const AnsiString& Xml);
-    TMenuItem* AddSingleItem(TMenuItem* parent, const char* name, const char* caption, TShortCut shortCut,
-        void (TfrmSingle::*click)(TObject*));
 
     TStringList* FPageLastControls = nullptr;
     TWinControl* FLastHeadControl = nullptr;

@@ -39,19 +39,16 @@ public:
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
 };
 
-class ImportTest : public ::testing::TestWithParam<ServerParam> {
+class ImportTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmImportTest>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmImportTest>(center);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
         TClientDataSet* head = form->SingleModule()->cdsMain;
         ASSERT_FALSE(head->IsEmpty());
         for (const char* k : {"TA001", "TA002", "TA003", "TAC04"})
@@ -64,8 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
@@ -114,8 +110,6 @@ protected:
     std::int64_t Heads(int n) { return Rows("SELECT COUNT(*) FROM QMSTA WHERE TA026 = '" + Number(n) + "'"); }
     std::int64_t Bodies(int n) { return Rows("SELECT COUNT(*) FROM QMSTB WHERE TB014 = '" + Number(n) + "'"); }
 
-    host_testing::THostFixture host;
-    appserver::testing::ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmImportTest* form = nullptr;
     std::string keys;
@@ -146,10 +140,8 @@ TEST_P(ImportTest, AllImportedClosesWithTheUsualCodeAndAFailedSaveIsCounted)
     EXPECT_EQ(Run(Import(Document(0, "TA015=\"one\"", {"x"}))), 2);
     ASSERT_EQ(Heads(0), 1);
     // The same document again: the server refuses it and the save says so.
-    form = New<TfrmImportTest>(nullptr);
-    form->SetModulePath("/opt/varnel/libKWAT27C.so");
-    form->Brokers->HostObject = Variant(center);
-    ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+    form = framework_testing::NewHostedForm<TfrmImportTest>(center);
+    ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
     ScriptedUser().AnswerMessage(mbOK);  // the server's reason
     ScriptedUser().AnswerMessage(mbOK);  // the failed save
     EXPECT_EQ(Run(Import(Document(0, "TA015=\"again\"", {}) + Document(1, "TA015=\"two\"", {}))), -1);

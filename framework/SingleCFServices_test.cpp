@@ -86,20 +86,18 @@ public:
     std::vector<std::string> Printed;
 };
 
-class SingleServicesTest : public ::testing::TestWithParam<ServerParam> {
+class SingleServicesTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         attachments::RegisterAttachmentManager();
-        ScriptedUser().Reset();
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
         workcenter::UnregisterWorkProgram("KWAT99");
@@ -107,10 +105,8 @@ protected:
     TfrmServicesSingle* Start(const char* user = "admin")
     {
         centers.push_back(framework_testing::LoggedInWorkCenter(world, user));
-        auto* f = New<TfrmServicesSingle>(nullptr);
-        f->SetModulePath("/opt/varnel/libKWAT27C.so");
-        f->Brokers->HostObject = Variant(centers.back());
-        EXPECT_TRUE(f->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        auto* f = framework_testing::NewHostedForm<TfrmServicesSingle>(centers.back());
+        EXPECT_TRUE(f->Initialize(framework_testing::DemoStartParam(user)));
         f->Show();
         return f;
     }
@@ -138,8 +134,6 @@ protected:
         return TPoint{0, 0};
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmServicesSingle* form = nullptr;
 };

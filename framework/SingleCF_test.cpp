@@ -90,19 +90,11 @@ public:
     TDBEdit* edTA017 = nullptr;
 };
 
-class SingleFormTest : public ::testing::TestWithParam<ServerParam> {
+class SingleFormTest : public framework_testing::HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         for (TfrmTestSingle* f : {form, second})
             if (f)
                 f->Free();
@@ -112,10 +104,8 @@ protected:
     TfrmTestSingle* Start(const char* user = "admin")
     {
         centers.push_back(framework_testing::LoggedInWorkCenter(world, user));
-        auto* f = New<TfrmTestSingle>(nullptr);
-        f->SetModulePath("/opt/varnel/libKWAT27C.so");
-        f->Brokers->HostObject = Variant(centers.back());
-        EXPECT_TRUE(f->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
+        auto* f = framework_testing::NewHostedForm<TfrmTestSingle>(centers.back());
+        EXPECT_TRUE(f->Initialize(framework_testing::DemoStartParam(user)));
         return f;
     }
     TClientDataSet* Head(TfrmTestSingle* f = nullptr) const { return (f ? f : form)->SingleModule()->cdsMain; }
@@ -135,8 +125,6 @@ protected:
         Application->ProcessMessages();
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmTestSingle* form = nullptr;
     TfrmTestSingle* second = nullptr;

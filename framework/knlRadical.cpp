@@ -1,10 +1,14 @@
 #include "framework/knlRadical.h"
 
+#include "controls/FDBGrid.h"
+
 #include "host/LibStrs.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Menus.h"
 
 #include <cmath>
 
@@ -182,4 +186,55 @@ void ShowFileProperties(const AnsiString& FileName)
 void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler)
 {
     FilePropertiesHandler() = std::move(handler);
+}
+
+namespace {
+
+// The document grid as the column fit sees a data grid.
+struct TGridFit {
+    TFDBGrid* Grid;
+    TDataSource* DataSource() const { return Grid->DataSource(); }
+    int FieldCount() const { return Grid->Columns()->Count(); }
+    int ColWidths(int i) const { return Grid->ColWidths(i); }
+    void SetColWidths(int i, int w) { Grid->SetColWidths(i, w); }
+    int ClientWidth() const { return Grid->ClientWidth(); }
+    TWinControl* Parent() const { return Grid->Parent(); }
+    bool Enabled() const { return Grid->Enabled(); }
+    void SetEnabled(bool v) { Grid->SetEnabled(v); }
+};
+
+} // namespace
+
+void FitDBGridColumns(TFDBGrid* Grid)
+{
+    if (!Grid)
+        return;
+    TGridFit fit{Grid};
+    FitGridColumns(&fit);
+}
+
+TMenuItem* AddMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const char* Caption,
+    TShortCut ShortCut, const TNotifyEvent& OnClick)
+{
+    auto* item = New<TMenuItem>(Owner);
+    item->SetName(Name);
+    item->SetCaption(GB(Caption));
+    item->SetShortCut(ShortCut);
+    if (OnClick.Assigned())
+        item->OnClick = OnClick;
+    Parent->Add(item);
+    return item;
+}
+
+TToolButton* AddToolButton(TComponent* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    const TNotifyEvent& OnClick)
+{
+    auto* button = New<TToolButton>(Owner);
+    button->SetName(Name);
+    button->SetParent(ToolBar);
+    button->SetHint(GB(Hint));
+    button->SetImageIndex(ImageIndex);
+    if (OnClick.Assigned())
+        button->OnClick = OnClick;
+    return button;
 }

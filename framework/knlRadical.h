@@ -10,11 +10,17 @@
 #include "host/LibVCLs.h"
 
 #include "platform/db/DB.h"
+#include "platform/ui/core/Messages.h"
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 class TBrokers;
+class TFDBGrid;
+class TMenuItem;
+class TToolBar;
+class TToolButton;
 
 // One FLAG that NormalizeFlagField turned positive: the row and the stamped
 // value it had, so that an apply that fails can give the stamp back.
@@ -59,3 +65,33 @@ void FillNullFields(TDataSet* DataSet);
 // one nothing happens.
 void ShowFileProperties(const AnsiString& FileName);
 void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler);
+
+// Fits the data columns of a document grid to its client width
+// (FitGridColumns); nothing happens for nullptr.
+void FitDBGridColumns(TFDBGrid* Grid);
+
+// Adds to Parent a menu item that Owner owns, named Name, with Caption (UTF-8
+// text, shown in the code page), ShortCut and OnClick; answers the item.
+TMenuItem* AddMenuItem(TComponent* Owner, TMenuItem* Parent, const char* Name, const char* Caption,
+    TShortCut ShortCut, const TNotifyEvent& OnClick);
+// The same with a handler of the form that owns the item (nullptr: none).
+template<typename Form>
+TMenuItem* AddMenuItem(Form* Owner, TMenuItem* Parent, const char* Name, const char* Caption, TShortCut ShortCut,
+    std::type_identity_t<void (Form::*)(TObject*)> Click)
+{
+    return AddMenuItem(static_cast<TComponent*>(Owner), Parent, Name, Caption, ShortCut,
+        Click ? MakeEvent(Owner, Click) : TNotifyEvent());
+}
+
+// Adds to ToolBar a tool button that Owner owns, named Name, with Hint (UTF-8
+// text, shown in the code page), ImageIndex and OnClick; answers the button.
+TToolButton* AddToolButton(TComponent* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    const TNotifyEvent& OnClick);
+// The same with a handler of the form that owns the button (nullptr: none).
+template<typename Form>
+TToolButton* AddToolButton(Form* Owner, TToolBar* ToolBar, const char* Name, const char* Hint, int ImageIndex,
+    std::type_identity_t<void (Form::*)(TObject*)> Click)
+{
+    return AddToolButton(static_cast<TComponent*>(Owner), ToolBar, Name, Hint, ImageIndex,
+        Click ? MakeEvent(Owner, Click) : TNotifyEvent());
+}

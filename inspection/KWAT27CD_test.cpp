@@ -6,6 +6,8 @@
 
 #include "inspection/KWAT27CD.h"
 
+#include "inspection/InspectionTesting_test.h"
+
 #include "framework/HostedStart_test.h"
 #include "framework/SingleCF.h"
 
@@ -106,48 +108,21 @@ public:
     AnsiString RefusedItem;
 };
 
-class InspectionModuleTest : public ::testing::TestWithParam<ServerParam> {
+class InspectionModuleTest : public inspection_testing::InspectionFormTest<TfrmTestInspection> {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-        SetClock([] { return EncodeDate(2024, 1, 20); });
-        center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmTestInspection>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
-        dm = form->Dm();
-        head = dm->cdsMain;
-        body = dm->cdsBody1;
-        foot = dm->cdsFoot;
+        InspectionFormTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(foot->Active());
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
-        if (form)
-            form->Free();
-        ResetClock();
     }
     // A fresh form and module, as the next start of the program.
     void Restart()
     {
         form->Free();
-        form = New<TfrmTestInspection>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
-        dm = form->Dm();
-        head = dm->cdsMain;
-        body = dm->cdsBody1;
-        foot = dm->cdsFoot;
+        StartForm();
     }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
     TField* H(const char* name) { return head->FieldByName(name); }
     TField* B(const char* name) { return body->FieldByName(name); }
     // A new document on an arrival line, entered as the user enters it.
@@ -176,15 +151,6 @@ protected:
         EXPECT_NE(ScriptedUser().Shown().back().Text.Pos(code), 0) << ScriptedUser().Shown().back().Text.str();
         EXPECT_EQ(field->AsString(), before);
     }
-
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
-    std::shared_ptr<workcenter::TWorkCenterManager> center;
-    TfrmTestInspection* form = nullptr;
-    TdmKWAT27* dm = nullptr;
-    TClientDataSet* head = nullptr;
-    TClientDataSet* body = nullptr;
-    TClientDataSet* foot = nullptr;
 };
 
 TEST_P(InspectionModuleTest, ThePacketCarriesTheLabelsSizesAndStatesOfItsFields)

@@ -9,6 +9,7 @@
 #include "inspection/KWAT27FF.h"
 
 #include "inspection/KWAT27CD.h"
+#include "inspection/InspectionTesting_test.h"
 
 #include "framework/HostedStart_test.h"
 #include "framework/SingleCF.h"
@@ -78,37 +79,21 @@ public:
     TfrmKWAT27FF* DefectForm = nullptr;
 };
 
-class InspectionWindowsTest : public ::testing::TestWithParam<ServerParam> {
+class InspectionWindowsTest : public inspection_testing::InspectionFormTest<TfrmWindowsOwner> {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-        SetClock([] { return EncodeDate(2024, 1, 20); });
-        center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmWindowsOwner>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
-        dm = form->Dm();
-        head = dm->cdsMain;
-        body = dm->cdsBody1;
-        foot = dm->cdsFoot;
+        InspectionFormTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         defects = form->DefectForm;
         dialog = form->CopyDialog;
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
-        if (form)
-            form->Free();
+        InspectionFormTest::TearDown();
         EXPECT_EQ(frmKWAT27FF, nullptr) << "the window went with its form";
-        ResetClock();
     }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
     // A new document on the second arrival's first line, with its three
     // generated items (Q001, Q006, Q003).
     void NewDocument()
@@ -129,14 +114,6 @@ protected:
     // The next message box must hold Code's text; OK closes it.
     void ExpectMessage(const AnsiString& Text) { ScriptedUser().AnswerMessage(mbOK, Text); }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
-    std::shared_ptr<workcenter::TWorkCenterManager> center;
-    TfrmWindowsOwner* form = nullptr;
-    TdmKWAT27* dm = nullptr;
-    TClientDataSet* head = nullptr;
-    TClientDataSet* body = nullptr;
-    TClientDataSet* foot = nullptr;
     TfrmKWAT27FF* defects = nullptr;
     TfrmKWAT27DF* dialog = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <functional>
 #include <unordered_map>
 
 namespace appserver {
@@ -206,6 +207,55 @@ std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& n
 // statement well inside the back ends' limits on bound values.
 constexpr std::size_t kParentsPerQuery = 400;
 
+// Reads the nested rows of level's child for the parent rows, a batch of
+// parents a query, and hands each answer to take together with, for each of
+// its rows, the index in rows of the parent it belongs to (-1 for none).
+void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& rows,
+    const std::function<void(const SqlResult& nested, const std::vector<int>& parents)>& take)
+{
+    const ProviderLevel& child = *level.Child;
+    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
+    std::string on;
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
+    std::string tuple = "(";
+    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
+        tuple += k ? ", ?" : "?";
+    tuple += ")";
+
+    std::unordered_map<std::string, int> parentOf;
+    parentOf.reserve(rows.Rows.size());
+    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
+        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), static_cast<int>(i));
+
+    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
+        std::string values;
+        SqlParams params = child.SelectParams();
+        for (std::size_t i = first; i < last; ++i) {
+            values += (i > first ? ", " : "") + tuple;
+            for (int c : parentKey)
+                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
+        }
+        // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
+        // each parent finds its rows through the key's index, in key order;
+        // there the rows need no sort of their own.
+        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
+            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
+        if (db.Dialect() != SqlDialect::SQLite)
+            sql += " ORDER BY " + child.KeyOrder();
+        const SqlResult nested = db.Query(sql, params);
+        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
+        std::vector<int> parents(nested.Rows.size(), -1);
+        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
+            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
+            if (it != parentOf.end())
+                parents[n] = it->second;
+        }
+        take(nested, parents);
+    }
+}
+
 } // namespace
 
 ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, const ColumnDef& column)
@@ -407,44 +457,12 @@ std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level,
         return out;
 
     const ProviderLevel& child = *level.Child;
-    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
-    std::string on;
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
-    std::string tuple = "(";
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        tuple += k ? ", ?" : "?";
-    tuple += ")";
-
-    std::unordered_map<std::string, std::size_t> parentOf;
-    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
-        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), i);
-
-    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
-        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
-        std::string values;
-        SqlParams params = child.SelectParams();
-        for (std::size_t i = first; i < last; ++i) {
-            values += (i > first ? ", " : "") + tuple;
-            for (int c : parentKey)
-                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
-        }
-        // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
-        // each parent finds its rows through the key's index, in key order;
-        // there the rows need no sort of their own.
-        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
-            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
-        if (db.Dialect() != SqlDialect::SQLite)
-            sql += " ORDER BY " + child.KeyOrder();
-        SqlResult nested = db.Query(sql, params);
+    ReadNestedRows(db, level, rows, [&](const SqlResult& nested, const std::vector<int>& parents) {
         std::vector<TPacketRow> nestedRows = BuildPacketRows(db, child, nested, codePage);
-        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
-        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
-            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
-            if (it != parentOf.end())
-                out[it->second].Nested[0].push_back(std::move(nestedRows[n]));
-        }
-    }
+        for (std::size_t n = 0; n < nested.Rows.size(); ++n)
+            if (parents[n] >= 0)
+                out[static_cast<std::size_t>(parents[n])].Nested[0].push_back(std::move(nestedRows[n]));
+    });
     return out;
 }
 
@@ -495,43 +513,13 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
         return;
 
     const ProviderLevel& child = *level.Child;
-    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
-    std::string on;
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
-    std::string tuple = "(";
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        tuple += k ? ", ?" : "?";
-    tuple += ")";
-
-    std::unordered_map<std::string, int> parentOf;
-    parentOf.reserve(rows.Rows.size());
-    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
-        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), base + static_cast<int>(i));
-
-    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
-        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
-        std::string values;
-        SqlParams params = child.SelectParams();
-        for (std::size_t i = first; i < last; ++i) {
-            values += (i > first ? ", " : "") + tuple;
-            for (int c : parentKey)
-                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
-        }
-        std::string sql = child.SelectList() + " FROM (VALUES " + values + ") K CROSS JOIN " + child.Table->Name + " " +
-            child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
-        if (db.Dialect() != SqlDialect::SQLite)
-            sql += " ORDER BY " + child.KeyOrder();
-        SqlResult nested = db.Query(sql, params);
-        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
-        std::vector<int> nestedMasters(nested.Rows.size(), -1);
-        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
-            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
-            if (it != parentOf.end())
-                nestedMasters[n] = it->second;
-        }
+    ReadNestedRows(db, level, rows, [&](const SqlResult& nested, const std::vector<int>& parents) {
+        std::vector<int> nestedMasters(parents.size(), -1);
+        for (std::size_t n = 0; n < parents.size(); ++n)
+            if (parents[n] >= 0)
+                nestedMasters[n] = base + parents[n];
         AddPacketRows(db, out.Nested(), child, nested, nestedMasters, codePage);
-    }
+    });
 }
 
 } // namespace
