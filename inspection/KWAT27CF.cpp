@@ -367,8 +367,13 @@ bool TfrmKWAT27::DoDelete(bool Confirm)
 
 void TfrmKWAT27::gdBody1Enter(TObject* Sender)
 {
+    // A row still open when the grid is entered is one being posted (the
+    // post's checks focus the grid): the page filter must stay as it is, or
+    // changing it would post that row again from inside its own post.
+    const TDataSetState bodyState = Dm()->cdsBody1->State();
+    const bool rowOpen = bodyState == dsEdit || bodyState == dsInsert;
     TfrmDouble::gdBody1Enter(Sender);
-    if (!GenerateOnEnter || FFormState == 0)
+    if (rowOpen || !GenerateOnEnter || FFormState == 0)
         return;
     TScopeExit show([this] { Dm()->ShowBodyPage(TabSet1->TabIndex()); });
     ResetBodyPage(false);

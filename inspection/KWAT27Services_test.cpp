@@ -250,6 +250,15 @@ TEST_P(InspectionServicesTest, AUserDefinedBodyFieldComputesFromItsInput)
     body->Edit();
     body->FieldByName("TB009")->SetAsFloat(7);
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
+    // The row is posted by the save while the body grid does not hold the
+    // focus: the save's checks focus the grid, whose entry must not post the
+    // row again from inside its own post.
+    // The demo document inspects more than its arrival holds, so the save
+    // stops at that check, after the row was posted.
+    ScriptedUser().AnswerMessage(mbOK, GB("检验数量（含留样）超过到货数量"));
+    EXPECT_FALSE(form->DoSave());
+    EXPECT_EQ(body->State(), dsBrowse);
+    EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
     EXPECT_TRUE(form->DoCancel(false));
 }
 
