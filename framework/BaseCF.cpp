@@ -2,6 +2,7 @@
 #include "framework/QvQBE.h"
 
 #include "framework/KnlBase.h"
+#include "framework/ToolBarImages.h"
 #include "framework/knlRadical.h"
 
 #include "controls/QvzEdit.h"
@@ -127,6 +128,7 @@ void TfrmBase::BuildLayout()
     ImageList1->SetName("ImageList1");
     ImageList1->SetWidth(18);
     ImageList1->SetHeight(18);
+    AddToolBarImages(ImageList1);
 
     Status = New<TStatusBar>(this);
     Status->SetName("Status");

@@ -166,10 +166,10 @@ std::vector<AnsiString> TQVForm::LanguagePackages(const TComponent* AComponent, 
     const TClass stop = !AComponent->InheritsFrom(TCustomForm::StaticClass()) ? nullptr
         : Form ? TForm::StaticClass() : TQVForm::StaticClass();
     std::vector<AnsiString> names;
-    for (TClass c = AComponent->ClassType(); c && c != stop; c = c->ClassParent()) {
+    for (TClass c = AComponent->ClassType(); c && !c->Is(stop); c = c->ClassParent()) {
         // A component that is no form runs up to its root class, which is
         // where the platform's own classes begin.
-        if (!stop && (c == TDataModule::StaticClass() || c == TComponent::StaticClass()))
+        if (!stop && (c->Is(TDataModule::StaticClass()) || c->Is(TComponent::StaticClass())))
             break;
         names.push_back(c->ClassName());
     }

@@ -2,6 +2,7 @@
 
 #include "framework/libColormanage.h"
 #include "framework/libUDF.h"
+#include "framework/ToolBarImages.h"
 
 #include "framework/KnlBase.h"
 #include "framework/knlRadical.h"
@@ -87,6 +88,9 @@ void TfrmSingle::BuildSingleLayout()
     FColorButton = AddToolButton(this, ToolBar1, "btnColorQuery", "颜色筛选", ImageList1->Count() + 1, &TfrmSingle::btnColorQueryClick);
     FColorButton->SetVisible(false);
     FCalcButton = AddToolButton(this, ToolBar1, "btnCalc", "计算器", ImageList1->Count(), &TfrmSingle::btnCalcClick);
+    // Their pictures follow the framework's own, as their numbers say.
+    AddToolBarImage(ImageList1, tiCalculator);
+    AddToolBarImage(ImageList1, tiColourFilter);
     ArrangeToolButtons(ToolBar1);
 
     pnlHead = New<TPanel>(this);

@@ -279,7 +279,7 @@ void TCodeConverter::ApplyGroups(TComponent* c, const AnsiString& except)
     // publishes a Caption of its own (its label's), which is.
     const TPropInfo* captionProp = GetPropInfo(c, "Caption");
     const bool captionIsText = (dynamic_cast<TCustomEdit*>(c) || dynamic_cast<TCustomComboBox*>(c))
-        && captionProp && captionProp->Owner == TControl::StaticClass();
+        && captionProp && captionProp->Owner && captionProp->Owner->Is(TControl::StaticClass());
     if (wanted("Caption") && !captionIsText && IsTextProp(GetPropInfo(c, "Caption"))) {
         const AnsiString caption = GetStrProp(c, "Caption");
         if (!caption.IsEmpty())

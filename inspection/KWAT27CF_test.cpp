@@ -717,6 +717,17 @@ public:
             }
         return n;
     }
+    // Pixels of the control's client rectangle not of the colour (what a
+    // picture drew on it).
+    int Unlike(TControl* control, TColor colour) const
+    {
+        int n = 0;
+        const TRect r = control->ClientRect();
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                n += At(control, x, y) != colour;
+        return n;
+    }
     int Width() const { return m_bitmap->Width(); }
 
 private:
@@ -747,6 +758,13 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
         EXPECT_EQ(p.At(grid, cell.Right - 3, cell.Top + 2), grid->GridColors()->FocusRecColor());
         EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(2, 0))));
         EXPECT_FALSE(form->pgBody->Visible());
+        // The tool bar's buttons carry their pictures, enabled or greyed.
+        for (TToolButton* b : {form->btnAdd, form->btnQuery, form->btnEdit, form->btnDelete, form->btnPrint,
+                 form->btnFirst, form->btnPrior, form->btnNext, form->btnLast, form->btnReFresh, form->btnOK,
+                 form->btnCancel, form->btnConfirm, form->btnUnConfirm, form->btnInvalid}) {
+            SCOPED_TRACE(b->Name().str());
+            EXPECT_GT(p.Unlike(b, face), 20);
+        }
     }
     // The head pages: captions left of their edits, required fields in
     // their colour, read-only figures on the face colour.

@@ -47,13 +47,18 @@ bool TMetaClass::InheritsFrom(TClass other) const
     for (TClass c = this; c; c = c->m_parent)
         if (c == other)
             return true;
+    for (TClass c = this; c; c = c->m_parent)
+        if (c->Is(other))
+            return true;
+    return false;
+}
+
+bool TMetaClass::Is(TClass other) const
+{
     // A module library that keeps its symbols to itself holds its own copy
     // of a class's metaclass (StaticClass is inline), so the same class can
     // be met under two addresses: class names are unique, and decide.
-    for (TClass c = this; c; c = c->m_parent)
-        if (c->m_name == other->m_name)
-            return true;
-    return false;
+    return other && (this == other || m_name == other->m_name);
 }
 
 TObject* TMetaClass::NewInstance() const

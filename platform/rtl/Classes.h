@@ -79,6 +79,9 @@ public:
     const AnsiString& ClassName() const { return m_name; }
     TClass ClassParent() const { return m_parent; }
     bool InheritsFrom(TClass other) const;
+    // The same class, whichever copy of its metaclass each side holds (a
+    // module library keeps its own copies; class names are unique).
+    bool Is(TClass other) const;
     // Makes an instance with its C++ constructor only (no Create); nullptr for
     // an abstract class.
     TObject* NewInstance() const;

@@ -195,6 +195,10 @@ TEST_F(ClassesTest, ClassReferencesCreateTheReferencedClass)
     const TMetaClass moduleCopy("TWidget", TWidget::StaticClass()->ClassParent(), nullptr, nullptr);
     EXPECT_TRUE(TButtonWidget::StaticClass()->InheritsFrom(&moduleCopy));
     EXPECT_FALSE(TTestPen::StaticClass()->InheritsFrom(&moduleCopy));
+    EXPECT_TRUE(moduleCopy.Is(TWidget::StaticClass()));
+    EXPECT_TRUE(TWidget::StaticClass()->Is(&moduleCopy));
+    EXPECT_FALSE(TButtonWidget::StaticClass()->Is(&moduleCopy));
+    EXPECT_FALSE(moduleCopy.Is(nullptr));
 
     RegisterClass(TButtonWidget::StaticClass());
     EXPECT_EQ(FindClass("TBUTTONWIDGET"), TButtonWidget::StaticClass());

@@ -1,5 +1,7 @@
 #include "platform/ui/gridkit/wwdbgrid.h"
 
+#include "platform/ui/gridkit/wwdbcomb.h"
+
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -163,6 +165,16 @@ TWinControl* TwwDBGrid::CustomEditorOf(TColumn* column) const
         return nullptr;
     TComponent* owner = Owner();
     return owner ? dynamic_cast<TWinControl*>(owner->FindComponent(name)) : nullptr;
+}
+
+AnsiString TwwDBGrid::CellText(TColumn* column) const
+{
+    // A coded column shows the text its combo box maps the stored code to,
+    // as the combo box itself does while it edits the cell.
+    auto* combo = dynamic_cast<TwwDBComboBox*>(CustomEditorOf(column));
+    if (combo && combo->MapList() && column->Field())
+        return combo->GetComboDisplay(column->Field()->Text());
+    return inherited::CellText(column);
 }
 
 bool TwwDBGrid::CanEditShow()

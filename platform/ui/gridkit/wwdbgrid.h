@@ -117,6 +117,7 @@ protected:
     void DrawColumnCell(const TRect& rect, int dataCol, TColumn* column, TGridDrawState state) override;
     void TitleClick(TColumn* column) override;
     TWinControl* CustomEditorOf(TColumn* column) const override;
+    AnsiString CellText(TColumn* column) const override;
     bool CanEditShow() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -150,6 +150,17 @@ TEST_F(WwGridTest, AMappedComboInTheCellStoresTheValue)
     EXPECT_EQ(cds->RecNo(), 2);
     cds->First();
     EXPECT_EQ(cds->FieldByName("LEVEL")->AsString(), "MA");
+    // The cells show the texts the codes map to; a code with no item shows
+    // as it is.
+    cds->Next();
+    cds->Edit();
+    cds->FieldByName("LEVEL")->SetAsString("XX");
+    cds->Post();
+    const std::string text = Paint();
+    EXPECT_NE(text.find("\"Major\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"XX\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"MA\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"CR\""), std::string::npos) << text;
 }
 
 TEST_F(WwGridTest, TitleButtonsReportTheFieldAndTitlesTakeTheirAttributes)

@@ -569,7 +569,8 @@ void TCustomDBGrid::PlaceEditor()
 
 void TCustomDBGrid::ShowEditor()
 {
-    if (!m_options.Contains(dgEditing) || m_readOnly || !m_dataLink->Active() || m_columns->Count() == 0)
+    if (!m_options.Contains(dgEditing) || m_readOnly || !m_dataLink->Active() || m_columns->Count() == 0 ||
+        Busy(TBusy::HidingEditor))
         return;
     TColumn* column = m_columns->Items(m_selectedIndex);
     if (!column->Field())
@@ -608,6 +609,9 @@ void TCustomDBGrid::HideEditor()
     if (m_customEditor) {
         TWinControl* custom = m_customEditor;
         m_customEditor = nullptr;
+        // The focus comes back to the grid, whose entry would show the
+        // column's control again over a column the grid is leaving.
+        auto busy = MarkBusy(TBusy::HidingEditor);
         bool hadFocus = custom->ContainsFocus();
         custom->Hide();
         if (hadFocus && CanFocus())
@@ -1114,9 +1118,14 @@ void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridD
 void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int, TColumn* column, TGridDrawState)
 {
     TCanvas* c = Canvas();
-    TField* field = column ? column->Field() : nullptr;
-    AnsiString text = field ? field->DisplayText() : AnsiString();
+    AnsiString text = column ? CellText(column) : AnsiString();
     c->TextRect(rect, AlignedX(c, rect, column ? column->Alignment() : taLeftJustify, text), rect.Top + 2, text);
+}
+
+AnsiString TCustomDBGrid::CellText(TColumn* column) const
+{
+    TField* field = column->Field();
+    return field ? field->DisplayText() : AnsiString();
 }
 
 void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)

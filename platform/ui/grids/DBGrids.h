@@ -184,6 +184,8 @@ protected:
     // A custom control that edits the column instead of the cell editor
     // (nullptr for the grid's own editor).
     virtual TWinControl* CustomEditorOf(TColumn* column) const { (void)column; return nullptr; }
+    // The text a cell of the column shows (its field's display text).
+    virtual AnsiString CellText(TColumn* column) const;
     // The text the cell editor starts with.
     virtual AnsiString EditText() const;
     // Writes the cell editor's text into the field.
@@ -302,6 +304,7 @@ private:
         UpdatingData, // the cell editor's text goes into the field
         Syncing,      // the grid moves the base's current cell itself
         InLayout,     // the grid sets the base's counts and widths itself
+        HidingEditor, // the editor goes: the focus it hands back shows none
     };
     using TBusyFlags = TSet<TBusy>;
     bool Busy(TBusy what) const { return m_busy.Contains(what); }

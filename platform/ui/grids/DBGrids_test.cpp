@@ -4,6 +4,7 @@
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/grids/GridTestSupport_p.h"
 #include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,46 @@ TEST_F(GridTest, PickListAndEllipsisEditors)
     WindowInput::MouseDown(form, mbLeft, {}, at.X, at.Y);
     WindowInput::MouseUp(form, mbLeft, {}, at.X, at.Y);
     EXPECT_EQ(buttons, 2);
+}
+
+// A grid whose ID column is edited by a control of the form's own.
+class TOwnEditorGrid : public TDBGrid {
+    KW_CLASS(TOwnEditorGrid, TDBGrid)
+public:
+    TEdit* IdEditor = nullptr;
+protected:
+    TWinControl* CustomEditorOf(TColumn* column) const override
+    {
+        return column && column->FieldName() == "ID" ? IdEditor : nullptr;
+    }
+};
+
+TEST_F(GridTest, MovingFromAColumnsOwnControlToAPlainColumnShowsOnlyTheCellEditor)
+{
+    // The own control has the focus when the grid leaves its column; hiding
+    // it gives the focus back to the grid, which must not bring it back.
+    auto* own = New<TOwnEditorGrid>(form);
+    own->SetParent(form);
+    own->SetBounds(0, 0, 300, 4 * 19);
+    own->IdEditor = New<TEdit>(form);
+    own->IdEditor->SetParent(form);
+    own->IdEditor->Hide();
+    own->SetOptions(own->Options() << dgEditing << dgAlwaysShowEditor);
+    own->SetDataSource(src);
+    grid->Hide();
+    own->SetFocus();
+    own->SetSelectedField(cds->FieldByName("ID"));
+    ASSERT_TRUE(own->IdEditor->Visible());
+    EXPECT_TRUE(own->IdEditor->Focused());
+
+    own->SetSelectedField(cds->FieldByName("NAME"));
+    EXPECT_FALSE(own->IdEditor->Visible());
+    EXPECT_TRUE(own->EditorMode());
+    EXPECT_EQ(own->SelectedField(), cds->FieldByName("NAME"));
+
+    own->SetSelectedField(cds->FieldByName("ID"));
+    EXPECT_TRUE(own->IdEditor->Visible());
+    EXPECT_FALSE(own->EditorMode());
 }
 
 TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows)
