@@ -387,7 +387,12 @@ void TdmDouble::cdsBody1AfterDelete(TDataSet* /*DataSet*/)
 
 void TdmDouble::cdsBody1AfterEdit(TDataSet* DataSet) { StampAuditFields(DataSet); }
 
-void TdmDouble::cdsBody1AfterOpen(TDataSet* /*DataSet*/) { CloneBody(this); }
+void TdmDouble::cdsBody1AfterOpen(TDataSet* /*DataSet*/)
+{
+    CloneBody(this);
+    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+        link->BodyOpened();
+}
 
 void TdmDouble::BodyChanged()
 {

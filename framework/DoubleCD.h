@@ -26,6 +26,8 @@ public:
     // The head (Head True) or the body moved to another record.
     virtual void RecordMoved(bool /*Head*/) {}
     virtual void BodyDataChanged() {}
+    // The body was opened again: its fields are new objects.
+    virtual void BodyOpened() {}
     // A comma list of body fields; empty: none.
     virtual AnsiString InheritFields() const { return {}; }
 

@@ -136,6 +136,9 @@ public:
 
     // What the data module asks of the form
     void RecordMoved(bool Head) override;
+    // The body definitions' inputs bound again to the fields of the new
+    // opening (the old field objects are gone).
+    void BodyOpened() override;
     void BodyDataChanged() override { ShowKeyInStatus(); }
     AnsiString InheritFields() const override { return FInheritFields; }
 

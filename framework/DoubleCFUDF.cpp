@@ -251,3 +251,5 @@ void TfrmDouble::CreateUDFControls()
         gdBody1->ControlType()->Add(field->FieldName() + ";CustomEdit;" + name);
     }
 }
+
+void TfrmDouble::BodyOpened() { RebindUDFFields(FBodyUDFFields.get()); }

@@ -138,6 +138,9 @@ public:
     // The definitions with inputs, the form's UDFFieldChange bound to every
     // resolved input (its previous handler kept in OldOnChange).
     TUDFFields* BindUDFFields(const AnsiString& ProgramID, const AnsiString& Kind);
+    // Every input of Fields resolved again by its reference and bound, for
+    // a data set whose fields were made anew by an opening.
+    void RebindUDFFields(TUDFFields* Fields);
     virtual TField* GetUDFSourceField(const AnsiString& TableField);
     virtual void UDFFieldChange(TField* Field);
     // The server's value of the definition; an unresolved input takes the

@@ -98,6 +98,24 @@ TUDFFields* TfrmSingle::BindUDFFields(const AnsiString& ProgramID, const AnsiStr
     return fields;
 }
 
+void TfrmSingle::RebindUDFFields(TUDFFields* Fields)
+{
+    if (!Fields)
+        return;
+    for (int i = 0; i < Fields->Count(); ++i) {
+        TUDFRelatedFields* inputs = Fields->Items(i)->RelatedFields;
+        for (int j = 0; j < inputs->Count(); ++j) {
+            TUDFRelatedField* input = inputs->Items(j);
+            input->Field = GetUDFSourceField(input->FieldName);
+            input->OldOnChange = {};
+            if (!input->Field)
+                continue;
+            input->OldOnChange = input->Field->OnChange;
+            input->Field->OnChange = MakeEvent(this, &TfrmSingle::UDFFieldChange);
+        }
+    }
+}
+
 TField* TfrmSingle::GetUDFSourceField(const AnsiString& TableField)
 {
     TdmSingle* dm = SingleModule();

@@ -242,9 +242,9 @@ TEST_P(InspectionServicesTest, AUserDefinedBodyFieldComputesFromItsInput)
 {
     Start();
     form->Show();
-    // The rows the form opened with: the definitions are bound to the body
-    // fields of that opening.
-    ASSERT_TRUE(head->Locate("TA002", "20240002", {}));
+    // A query opens the body again with new field objects: the definitions
+    // follow them.
+    GoTo("20240002");
     ASSERT_TRUE(body->Locate("TB004", "Q005", {}));
     ASSERT_TRUE(form->DoEdit());
     body->Edit();
