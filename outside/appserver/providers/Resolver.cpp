@@ -736,9 +736,10 @@ private:
         return {};
     }
 
-    // Every document saved must fit one packet of the most heads a client
-    // asks for at a time, so that no document makes the list of documents
-    // unreadable. One that grew past it is refused, and the apply with it.
+    // Every document saved must fit one packet of its own (the provider
+    // sends fewer heads in a packet when they are large), so that no
+    // document makes the list of documents unreadable. One that grew past
+    // it is refused, and the apply with it.
     void CheckSizes(const LevelMap& m)
     {
         const ProviderLevel& level = *m.Level;
@@ -751,10 +752,10 @@ private:
             SqlParams key = KeyOf(m, NewValues(*row));
             params.insert(params.end(), key.begin(), key.end());
             const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
-            if (size > kMaxDocumentPacketBytes) {
+            if (size > m_s.MaxPacketBytes) {
                 Refuse(m, *row, number,
                     {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
-                            std::to_string(kMaxDocumentPacketBytes / 1024) + " KB)",
+                            std::to_string(m_s.MaxPacketBytes / 1024) + " KB)",
                         4});
                 m_stop = true;
                 return;
