@@ -304,7 +304,8 @@ TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
     int errors = 0;
     EXPECT_THROW(s->AS_ApplyUpdates("pvdMain", b.Encode(NewDocument(b, kMaxDeltaRows)), 0, errors, owner), EDatabaseError);
 
-    // A document too big for the packets it would travel in.
+    // A document too big for a packet of its own.
+    s->Session().MaxPacketBytes = std::size_t(1) << 20;
     auto rows = NewDocument(b, 600);
     for (TPacketRow& item : rows[0].Nested[0])
         for (int u = 1; u <= 12; ++u)
