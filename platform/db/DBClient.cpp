@@ -1474,7 +1474,10 @@ int TClientDataSet::FetchPacket(int options)
     if (VarIsArray(params))
         m_params->FromVariant(params);
     auto incoming = DecodeStore(packet, pkData);
-    m_allFetched = m_packetRecords <= 0 || recsOut < m_packetRecords;
+    // A provider whose rows do not all fit one packet sends fewer and says
+    // in the owner data that more follow.
+    const bool more = ownerData.VarType() == varBoolean && ownerData.AsBoolean();
+    m_allFetched = m_packetRecords <= 0 || (recsOut < m_packetRecords && !more);
     if (m_packetRecords == 0)
         m_allFetched = false;
     int count = static_cast<int>(incoming->Rows.size());

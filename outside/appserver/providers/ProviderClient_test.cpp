@@ -111,6 +111,42 @@ TEST_P(ProviderClientTest, OpensScrollsEditsInsertsAppliesAndSeesTheChangeAfterR
     EXPECT_EQ(Text(other.Foot, "CREATOR"), "admin");
 }
 
+// Documents too large for several in one packet: the provider sends fewer
+// heads per packet, the client asks on until it has every one, and a save
+// that leaves a document within one packet of its own goes through.
+TEST_P(ProviderClientTest, DocumentsTooLargeToShareAPacketSaveAndComeBackWhole)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto server = f.NewServer();
+    auto bytes = [&](int count, int options) {
+        Variant params, owner;
+        int recs = 0;
+        Variant v = server->AS_GetRecords("pvdMain", count, recs, options, WideString(), params, owner);
+        return static_cast<std::size_t>(VarArrayHighBound(v, 1) + 1);
+    };
+    const std::size_t first = bytes(1, grReset), second = bytes(1, 0), both = bytes(AllRecords, grReset);
+    // Room for the remark below, not for both documents.
+    server->Session().MaxPacketBytes = std::max(first, second) + 64;
+    ASSERT_LT(server->Session().MaxPacketBytes, both);
+
+    Client c(server);
+    c.Open("QMSTA.TA002 = '20240002'");
+    c.Body->Edit();
+    SetText(c.Body, "TB012", GB("复测两次"));
+    Client::Bump(c.Body);
+    c.Body->Post();
+    EXPECT_EQ(c.Main->ApplyUpdates(0), 0) << c.Reconciled;
+
+    c.Open();
+    c.Main->Last();
+    EXPECT_EQ(c.Main->RecordCount(), 2);
+    EXPECT_EQ(Text(c.Main, "TA002"), "20240002");
+    ASSERT_EQ(c.Body->RecordCount(), 1);
+    EXPECT_EQ(Text(c.Body, "TB012"), GB("复测两次"));
+    c.Main->First();
+    EXPECT_EQ(c.Body->RecordCount(), 2);
+}
+
 TEST_P(ProviderClientTest, TheSecondOfTwoEditorsIsRefusedAndSucceedsOnceTheConflictIsCleared)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());

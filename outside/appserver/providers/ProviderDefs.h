@@ -44,8 +44,10 @@ struct ProviderSession {
     // The code page of the texts in the client's packets.
     int CodePage = 936;
     // The most bytes one packet takes: what a socket frame (64 MiB) carries
-    // with room for the answer around it. A request for more rows than fit
-    // is refused, rather than break the connection that would carry it.
+    // with room for the answer around it. A packet of a counted number of
+    // heads that would not fit holds fewer whole documents; a request for
+    // all rows that do not fit is refused, rather than break the connection
+    // that would carry it. No saved document takes more than one packet.
     std::size_t MaxPacketBytes = (std::size_t(63) << 20);
     // The most head rows a query delivers (SetTopRow); 0 for no limit.
     int TopRow = 0;

@@ -187,7 +187,7 @@ CompiledSql TProviderServer::Where(const Provider& p) const
 }
 
 Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count, int& recsOut, int options,
-    const WideString& commandText, Variant&, Variant&)
+    const WideString& commandText, Variant&, Variant& ownerData)
 {
     Provider& p = Find(providerName);
     if (!commandText.IsEmpty())
@@ -207,9 +207,21 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
         SqlParams params = p.Levels->SelectParams();
         params.insert(params.end(), where.Params.begin(), where.Params.end());
         params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
-        SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
-        rows = r.Rows.size();
-        encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
+        for (;;) {
+            SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
+            rows = r.Rows.size();
+            encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
+            // A packet of a counted number of heads that does not fit one
+            // frame holds fewer whole documents instead, at least one; the
+            // client is told more follow and asks again from the next one.
+            // Every saved document fits a packet of its own.
+            const std::size_t size = encoded.Bytes().size();
+            if (count < 0 || rows <= 1 || size <= m_session->MaxPacketBytes)
+                break;
+            const auto fit = static_cast<int>(static_cast<double>(rows) * static_cast<double>(m_session->MaxPacketBytes) / static_cast<double>(size));
+            n = std::clamp(fit, 1, static_cast<int>(rows) - 1);
+            ownerData = true;
+        }
     } else {
         TDataPacket packet;
         packet.Columns = p.Levels->PacketColumns();

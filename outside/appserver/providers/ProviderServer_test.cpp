@@ -223,7 +223,7 @@ TEST_P(TProviderServerTest, SchemesAreThoseOfTheSessionUserAndTheLoadedProgram)
     EXPECT_EQ(Str(other.Packet, other.Packet.Rows[0], "NCONDITION"), "other program");
 }
 
-TEST_P(TProviderServerTest, RowsThatDoNotFitOnePacketAreRefusedAndTheCursorStays)
+TEST_P(TProviderServerTest, AllRowsThatDoNotFitOnePacketAreRefusedCountedOnesCutShortAndTheCursorStays)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
     auto s = f.NewServer();
@@ -237,6 +237,15 @@ TEST_P(TProviderServerTest, RowsThatDoNotFitOnePacketAreRefusedAndTheCursorStays
     ASSERT_LT(single, all);
     s->Session().MaxPacketBytes = (single + all) / 2;
     EXPECT_THROW(Get(*s, "pvdMain", AllRecords, grReset), EDatabaseError);
+    // A counted request gets as many whole documents as fit, and word that
+    // more follow.
+    {
+        Variant params, owner;
+        int recs = 0;
+        s->AS_GetRecords("pvdMain", 20, recs, grReset, WideString(), params, owner);
+        EXPECT_EQ(recs, 1);
+        EXPECT_TRUE(owner.VarType() == varBoolean && owner.AsBoolean());
+    }
     // One at a time, each fits, and none is skipped.
     EXPECT_EQ(Get(*s, "pvdMain", 1, grReset).RecsOut, 1);
     EXPECT_EQ(Get(*s, "pvdMain", 1, 0).RecsOut, 1);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace appserver {
 
@@ -303,6 +304,8 @@ private:
     {
         for (const TPacketRow& row : rows) {
             const int number = m_next++;
+            if (!parentKey)
+                m_growth.push_back({});
             // Numbers run through the delta a row before its nested rows, so
             // a row that is skipped still counts its nested rows.
             auto skipNested = [&] {
@@ -344,7 +347,7 @@ private:
                 : row.Status == usUnmodified && changesBelow ? Carry(m, row, number, parentKey)
                                                               : Apply(m, row, number, parentKey);
             if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
-                m_saved.push_back({&row, number});
+                m_saved.push_back({&row, number, m_growth.size() - 1});
             if (!ok || !nested) {
                 skipNested();
                 continue;
@@ -366,6 +369,7 @@ private:
     // apply.
     bool Queue(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
+        Unmeasured();
         Refusal refusal = Placed(m, row, parentKey);
         if (refusal.Code == 0)
             refusal = Fits(m, row);
@@ -463,8 +467,13 @@ private:
         try {
             if (refusal.Code == 0) {
                 switch (row.Status) {
-                case usInserted: refusal = Insert(m, row); break;
-                case usModified: refusal = Update(m, row); break;
+                case usInserted:
+                    Unmeasured();
+                    refusal = Insert(m, row);
+                    break;
+                case usModified:
+                    refusal = Measured(m, KeyOf(m, row.OldValues), KeyOf(m, NewValues(row)), [&] { return Update(m, row); });
+                    break;
                 case usDeleted: refusal = Delete(m, row); break;
                 case usUnmodified: break;
                 }
@@ -623,9 +632,13 @@ private:
             SqlParams params;
             std::string set = Stamps(m, params);
             if (!set.empty()) {
-                std::string where = Match(m, row, params);
-                if (m_db.Execute("UPDATE " + m.Level->Table->Name + " SET " + set + " WHERE " + where, params) == 0)
-                    refusal = {Conflict(), 1};
+                const SqlParams key = KeyOf(m, row.OldValues);
+                refusal = Measured(m, key, key, [&]() -> Refusal {
+                    std::string where = Match(m, row, params);
+                    if (m_db.Execute("UPDATE " + m.Level->Table->Name + " SET " + set + " WHERE " + where, params) == 0)
+                        return {Conflict(), 1};
+                    return {};
+                });
             } else if (Current(m, KeyOf(m, row.OldValues)).empty()) {
                 refusal = {Conflict(), 1};
             }
@@ -736,9 +749,74 @@ private:
         return {};
     }
 
-    // Every document saved must fit one packet of the most heads a client
-    // asks for at a time, so that no document makes the list of documents
-    // unreadable. One that grew past it is refused, and the apply with it.
+    // Growth of the current head's packet: a document whose save inserts
+    // nothing and whose texts did not grow, measured on the rows it
+    // changed before and after, takes no more bytes than it did (records
+    // hold numbers, dates and flags in fixed slots), so it needs no new
+    // read. Beyond a few changed rows the whole document is read instead.
+    struct Growth {
+        bool Unknown = false;
+        std::int64_t Bytes = 0;
+        int Measured = 0;
+    };
+    static constexpr int kMaxMeasuredRows = 16;
+
+    void Unmeasured()
+    {
+        if (!m_growth.empty())
+            m_growth.back().Unknown = true;
+    }
+
+    // Runs write, adding to the head's growth what it did to the row's
+    // texts as the level's packet holds them.
+    template <class Write>
+    Refusal Measured(const LevelMap& m, const SqlParams& before, const SqlParams& after, Write write)
+    {
+        if (m_growth.empty() || m_growth.back().Unknown || ++m_growth.back().Measured > kMaxMeasuredRows) {
+            Unmeasured();
+            return write();
+        }
+        Growth& g = m_growth.back();
+        const std::int64_t old = TextBytes(m, before);
+        Refusal refusal = write();
+        const std::int64_t now = refusal.Code == 0 ? TextBytes(m, after) : -1;
+        if (old < 0 || now < 0)
+            g.Unknown = true;
+        else
+            g.Bytes += now - old;
+        return refusal;
+    }
+
+    // The bytes of a row's texts in the level's packet; -1 when it is gone.
+    std::int64_t TextBytes(const LevelMap& m, const SqlParams& key) const
+    {
+        const ProviderLevel& level = *m.Level;
+        std::string where;
+        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
+            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        SqlParams params = level.SelectParams();
+        params.insert(params.end(), key.begin(), key.end());
+        SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
+        if (r.Rows.size() != 1)
+            return -1;
+        std::int64_t bytes = 0;
+        for (std::size_t c = 0; c < level.Columns.size() && c < r.Rows[0].size(); ++c) {
+            const SqlValue& v = r.Rows[0][c];
+            if (v.IsNull())
+                continue;
+            Variant packed = ToPacketValue(v, level.Columns[c].Type, m_s.CodePage);
+            if (packed.VarType() == varString || packed.VarType() == varOleStr)
+                bytes += static_cast<std::int64_t>(VarToStr(packed).Length());
+            else if (VarIsArray(packed))
+                bytes += static_cast<std::int64_t>(packed.Bytes().size());
+        }
+        return bytes;
+    }
+
+    // Every document saved must fit one packet of its own (the provider
+    // sends fewer heads in a packet when they are large), so that no
+    // document makes the list of documents unreadable. One that grew past
+    // it is refused, and the apply with it.
     void CheckSizes(const LevelMap& m)
     {
         const ProviderLevel& level = *m.Level;
@@ -746,15 +824,18 @@ private:
         for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
             where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
         const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
-        for (const auto& [row, number] : m_saved) {
+        for (const auto& [row, number, growth] : m_saved) {
+            const Growth& g = m_growth[growth];
+            if (!g.Unknown && g.Bytes <= 0)
+                continue;
             SqlParams params = level.SelectParams();
             SqlParams key = KeyOf(m, NewValues(*row));
             params.insert(params.end(), key.begin(), key.end());
             const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
-            if (size > kMaxDocumentPacketBytes) {
+            if (size > m_s.MaxPacketBytes) {
                 Refuse(m, *row, number,
                     {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
-                            std::to_string(kMaxDocumentPacketBytes / 1024) + " KB)",
+                            std::to_string(m_s.MaxPacketBytes / 1024) + " KB)",
                         4});
                 m_stop = true;
                 return;
@@ -861,8 +942,9 @@ private:
     std::string m_pendingColumns;
     SqlParams m_pendingParams;
     std::vector<std::pair<const TPacketRow*, int>> m_pending;
-    // The heads saved, with their numbers in the delta, for CheckSizes.
-    std::vector<std::pair<const TPacketRow*, int>> m_saved;
+    // The heads saved, with their numbers in the delta and their growth.
+    std::vector<std::tuple<const TPacketRow*, int, std::size_t>> m_saved;
+    std::vector<Growth> m_growth;
 };
 
 } // namespace

@@ -52,10 +52,6 @@ inline constexpr const char* kNextFlagSql = "CASE WHEN COALESCE(FLAG, 0) >= 999 
 
 // The most rows (at every level) one apply takes.
 inline constexpr int kMaxDeltaRows = 2000;
-// The most bytes one saved document takes in a data packet: a frame of the
-// socket (64 MiB) holds the largest packet a client asks for, 40 heads.
-inline constexpr std::size_t kMaxDocumentPacketBytes = (std::size_t(64) << 20) / 40;
-
 Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
     int& errorCount);
 

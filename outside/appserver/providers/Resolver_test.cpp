@@ -304,7 +304,8 @@ TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
     int errors = 0;
     EXPECT_THROW(s->AS_ApplyUpdates("pvdMain", b.Encode(NewDocument(b, kMaxDeltaRows)), 0, errors, owner), EDatabaseError);
 
-    // A document too big for the packets it would travel in.
+    // A document too big for a packet of its own.
+    s->Session().MaxPacketBytes = std::size_t(1) << 20;
     auto rows = NewDocument(b, 600);
     for (TPacketRow& item : rows[0].Nested[0])
         for (int u = 1; u <= 12; ++u)
@@ -323,6 +324,34 @@ TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
     ASSERT_EQ(a.Errors, 1);
     EXPECT_EQ(a.Result.Errors[0].ErrorCode, 4);
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
+}
+
+// A change to a stored item is measured on the rows it touches: a text that
+// grows the document past one packet is refused, a change within it saves.
+TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240002'");
+    auto s = f.NewServer("admin");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240002'");
+    Variant params, owner;
+    int recs = 0;
+    Variant packet = s->AS_GetRecords("pvdMain", 1, recs, grReset, WideString(), params, owner);
+    s->Session().MaxPacketBytes = static_cast<std::size_t>(VarArrayHighBound(packet, 1) + 1) + 100;
+    auto change = [&](const std::string& text) {
+        TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
+        TPacketRow item = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0], usModified);
+        DeltaBuilder::Set(item, b.Body(), "UDF01", AnsiString(text));
+        head.Nested[0].push_back(item);
+        return Apply(*s, b.Encode({head}), 0);
+    };
+    Applied grown = change(std::string(255, 'x'));
+    ASSERT_EQ(grown.Errors, 1);
+    EXPECT_EQ(grown.Result.Errors[0].ErrorCode, 4);
+    EXPECT_EQ(f.Text("SELECT COALESCE(UDF01, '') FROM QMSTB WHERE TB002 = '20240002'"), "");
+    Applied small = change("ok");
+    ASSERT_EQ(small.Errors, 0);
+    EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), "ok");
 }
 
 TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
