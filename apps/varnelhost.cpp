@@ -40,6 +40,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,7 @@ void Usage(std::ostream& out)
            "       varnelhost --open [--data FOLDER] [--module FILE] [--user ID] [--company ID]\n"
            "                  [--database ID] [--password-file FILE] [--mode N] [--rights MASK]\n"
            "                  [--param TEXT] [--modal] [--socket] [--png FILE | --window]\n"
+           "                  [--walk]\n"
            "\n"
            "Without --open it creates the client's database when it is missing and reports it.\n"
            "\n"
@@ -94,6 +96,11 @@ void Usage(std::ostream& out)
            "                   kwat27-form.png in the data folder)\n"
            "  --window         show the form in a real window until it is closed (the default\n"
            "                   where there is a display)\n"
+           "  --walk           without a display, play the inspector's walk on the shown form\n"
+           "                   (an arrival taken, results and a defect entered, saved, confirmed,\n"
+           "                   queried back), printing each step and the picture saved after it\n"
+           "                   (kwat27-walk-NN.png in the data folder); fails on the first step\n"
+           "                   that goes wrong\n"
            "  --help           print this and stop\n";
 }
 
@@ -132,6 +139,7 @@ struct THostOptions {
     bool Socket = false;
     std::string Png;
     bool Window = false;
+    bool Walk = false;
 };
 
 bool HasDisplay()
@@ -241,15 +249,63 @@ void PrepareDisplay(const THostOptions& options)
         InitDisplay();
 }
 
+// The module's scripted run: plays the inspector's walk on its shown form.
+using TPlayWalkFunc = int (*)(std::uintptr_t, void (*)(void*, const char*, const char*), void*);
+
+struct TWalkRun {
+    HWND Form = 0;
+    std::filesystem::path Data;
+    int Steps = 0;
+    bool Failed = false;
+};
+
+void WalkStep(void* context, const char* step, const char* failure)
+{
+    auto& run = *static_cast<TWalkRun*>(context);
+    ++run.Steps;
+    std::cout << "step " << run.Steps << " " << step << (failure ? " failed" : "") << std::endl;
+    if (failure) {
+        run.Failed = true;
+        std::cerr << "varnelhost: step " << run.Steps << " (" << step << ") failed: " << OneLine(failure) << "\n";
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "kwat27-walk-%02d.png", run.Steps);
+    const std::filesystem::path png = run.Data / name;
+    if (TWinControl* form = FindControl(run.Form)) {
+        RenderToPng(form, Utf8ToAnsi(png.string()));
+        std::cout << "picture " << png.string() << std::endl;
+    }
+}
+
+// Plays the walk; false when the module has no walk or a step failed.
+bool PlayWalk(void* lib, TDLLBaseController* ctl, const std::filesystem::path& data)
+{
+    auto play = reinterpret_cast<TPlayWalkFunc>(dlsym(lib, "KWAT27C_PlayInspectorWalk"));
+    if (!play) {
+        std::cerr << "varnelhost: the module has no inspector's walk\n";
+        return false;
+    }
+    TWalkRun run{ctl->GetHandle(), data};
+    const int result = play(ctl->GetHandle(), &WalkStep, &run);
+    if (result == 2)
+        std::cerr << "varnelhost: the shown form is not the inspection form\n";
+    if (result == 0)
+        std::cout << "walk done in " << run.Steps << " steps\n";
+    return result == 0 && !run.Failed;
+}
+
 // Shows the program form: in a real window until the user closes it, or
-// long enough to take its picture.
-void ShowForm(TDLLBaseController* ctl, const THostOptions& options, const std::filesystem::path& data)
+// long enough to take its picture (or to play the walk).
+bool ShowForm(void* lib, TDLLBaseController* ctl, const THostOptions& options, const std::filesystem::path& data)
 {
     const bool window = ShowsWindow(options);
+    bool walked = true;
     ctl->SetVisible(true);
     if (window) {
         while (ctl->GetVisible() && !Application->Terminated())
             Application->HandleMessage();
+    } else if (options.Walk) {
+        walked = PlayWalk(lib, ctl, data);
     } else {
         const std::filesystem::path png = options.Png.empty() ? data / "kwat27-form.png" : std::filesystem::path(options.Png);
         if (TWinControl* form = FindControl(ctl->GetHandle())) {
@@ -258,6 +314,7 @@ void ShowForm(TDLLBaseController* ctl, const THostOptions& options, const std::f
         }
     }
     ctl->SetVisible(false);
+    return walked;
 }
 
 int HostModule(const THostOptions& options, const std::filesystem::path& data)
@@ -339,16 +396,17 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         if (options.HasParam && ctl->SetParameter(VarArrayOf({0, Utf8ToAnsi(options.Param)})) != 0)
             std::cerr << "varnelhost: SetParameter refused the start parameter\n";
         ctl->SetRunMode(options.Mode, options.Rights, Variant());
+        bool walked = true;
         if (options.Modal) {
             OleVariant result;
             ctl->ShowModal(result);
             std::cout << "result " << VarToStr(result).str() << "\n";
         } else {
-            ShowForm(ctl.get(), options, data);
+            walked = ShowForm(lib, ctl.get(), options, data);
         }
         ctl->CloseForm(false);
         std::cout << "result code " << ctl->ResultCode << "\n";
-        return 0;
+        return walked ? 0 : 4;
     } catch (const std::exception& e) {
         std::cerr << "varnelhost: " << OneLine(e.what()) << "\n";
         return 3;
@@ -395,6 +453,8 @@ int main(int argc, char** argv)
             options.Socket = true;
         } else if (arg == "--png" && hasValue) {
             options.Png = argv[++i];
+        } else if (arg == "--walk") {
+            options.Walk = true;
         } else if (arg == "--window") {
             options.Window = true;
         } else if (arg == "--modal") {

@@ -9,6 +9,7 @@
 
 #include "inspection/KWAT27DF.h"
 #include "inspection/KWAT27FF.h"
+#include "inspection/KWAT27Walk.h"
 
 #include "framework/HostedStart_test.h"
 #include "framework/QVConfirmDate.h"
@@ -312,22 +313,13 @@ TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
 // The inspector's walk through real keys and clicks, in re-inspection
 // mode: an arrival line chosen with F2, the items generated on entering the
 // body, entries on the three body pages, a defect reason, the save, the
-// confirm, a re-inspection copy saved and both read back.
+// confirm, a re-inspection copy saved and both read back. The walk is the
+// one the host's scripted run plays; each step is checked as it ends.
 TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
 {
     ReinspectionMode("2");
     Start();
     form->Show();
-    form->FIsKeepOnAdd = false;
-    AddFromArrival("P2002");
-    ASSERT_EQ(H("TA002")->AsString(), "20240001");
-    EXPECT_EQ(H("TA001")->AsString(), "3403");
-    EXPECT_EQ(H("TA003")->AsString(), "0001");
-    EXPECT_EQ(form->ActiveControl(), form->edTA019);
-
-    // Entering the body makes the items of the item's plans.
-    ScriptedUser().Click(form->gdBody1);
-    EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
     auto pageItems = [this](int page) {
         form->TabSet1->SetTabIndex(page);
         std::string items;
@@ -335,98 +327,71 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
             items += B("TB004")->AsString().str() + ";";
         return items;
     };
-    EXPECT_EQ(pageItems(0), "Q001;Q003;");
-    EXPECT_EQ(pageItems(1), "Q007;");
-    EXPECT_EQ(pageItems(2), "Q008;");
-
-    // The count item's defects, the numeric item's value (out of its
-    // limits: the decisive item sends the document to re-inspection), the
-    // text item's result from its allowed texts.
-    form->TabSet1->SetTabIndex(0);
-    ASSERT_TRUE(ToCell("Q003", "TB009"));
-    TypeInCell("2");
-    EXPECT_DOUBLE_EQ(B("TB009")->AsFloat(), 2);
-    form->TabSet1->SetTabIndex(1);
-    ASSERT_TRUE(ToCell("Q007", "TB017"));
-    TypeInCell("120");
-    EXPECT_EQ(B("TB010")->AsString(), "N");
-    form->TabSet1->SetTabIndex(2);
-    ASSERT_TRUE(ToCell("Q008", "TB018"));
-    LookUp("不一致");
-    EXPECT_EQ(B("TB018")->AsString(), GB("不一致"));
-    EXPECT_EQ(B("TB010")->AsString(), "N");
-
-    // The count item's defect reasons in the defect window.
-    form->TabSet1->SetTabIndex(0);
-    ASSERT_TRUE(ToCell("Q003", "TB009"));
-    ScriptedUser().ActOnForm<TfrmKWAT27FF>([this](TfrmKWAT27FF* f) {
-        TClientDataSet* foot = dm->cdsFoot;
-        f->DBGrid->SetFocus();
-        EXPECT_DOUBLE_EQ(foot->FieldByName("TC006")->AsFloat(), 0);
-        f->DBGrid->SetSelectedField(foot->FieldByName("TC006"));
-        ScriptedUser().TypeText("2");
-        f->DBGrid->SetSelectedField(foot->FieldByName("TC005"));
-        LookUp("D02");
-        EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "D02");
-        // F7 ends editing with the row posted; Enter closes the window.
-        ScriptedUser().PressKey(VK_F7);
-        f->DBGrid->SetFocus();
-        ScriptedUser().PressKey(VK_RETURN);
-    });
-    ScriptedUser().Click(form->gdBody1IButton);
-    EXPECT_TRUE(ScriptedUser().Done());
-    EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
-
-    // Saved whole; the failed decisive item sent the document to
-    // re-inspection.
-    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
     const std::string doc = " WHERE TA001 = '3403' AND TA002 = '20240001' AND TA003 = '0001' AND TAC04 = '0001'";
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA011 = '5'"), 1);
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB003 = '0001'"), 4);
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC004 = 'Q003' "
-                   "AND TC005 = 'D02' AND TC006 = 2"), 1);
-
-    // Confirmed with the inspection date as the confirm date.
-    ScriptedUser().Reset();
-    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
-    ScriptedUser().Click(form->btnConfirm);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA014 = 'Y'"), 1);
-    EXPECT_EQ(H("TA014")->AsString(), "Y");
-
-    // The re-inspection copy: a new document from the confirmed source,
-    // its count one more, its items the source's.
-    ScriptedUser().Reset();
-    ScriptedUser().PressKey(VK_F5);
-    ASSERT_TRUE(form->btnCopy->Enabled());
-    ScriptedUser().ActOnForm<TfrmKWAT27DF>([](TfrmKWAT27DF* d) {
-        const char* values[] = {"3403", "20240001", "0001", "0001", "0001"};
-        for (int i = 0; i < 5; ++i)
-            d->Edits(i)->SetText(values[i]);
-        ScriptedUser().Click(d->btnOK);
-    });
-    ScriptedUser().Click(form->btnCopy);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    EXPECT_EQ(H("TA026")->AsString(), "0002");
-    EXPECT_EQ(H("TA011")->AsString(), "2");
-    EXPECT_EQ(H("TA014")->AsString(), "N");
-    body->SetFiltered(false);
-    EXPECT_EQ(body->RecordCount(), 4);
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0002' AND TA014 = 'N'"), 1);
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB014 = '0002' "
-                   "AND TB011 = 'N'"), 4);
-
-    // Queried back: both counts of the batch are there.
-    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* q) { ScriptedUser().Click(q->BBOK); });
-    ScriptedUser().PressKey(VK_F6);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0002"}), {}));
-    EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0001"}), {}));
+    std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    std::vector<std::string> steps;
+    auto check = [&](const std::string& step, const std::string& failure) {
+        steps.push_back(step);
+        EXPECT_EQ(failure, "") << step << "\n" << ScriptedUser().Trace();
+        if (step == "new document from an arrival") {
+            EXPECT_EQ(H("TA002")->AsString(), "20240001");
+            EXPECT_EQ(H("TA001")->AsString(), "3403");
+            EXPECT_EQ(H("TA003")->AsString(), "0001");
+            EXPECT_EQ(form->ActiveControl(), form->edTA019);
+        } else if (step == "items made on entering the body") {
+            EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
+            EXPECT_EQ(pageItems(0), "Q001;Q003;");
+            EXPECT_EQ(pageItems(1), "Q007;");
+            EXPECT_EQ(pageItems(2), "Q008;");
+        } else if (step == "results on the three pages") {
+            // The count item's defects, the numeric item's value (out of
+            // its limits: the decisive item sends the document to
+            // re-inspection), the text item's result from its allowed texts.
+            EXPECT_EQ(B("TB018")->AsString(), GB("不一致"));
+            EXPECT_EQ(B("TB010")->AsString(), "N");
+            form->TabSet1->SetTabIndex(1);
+            ASSERT_TRUE(body->Locate("TB004", "Q007", {}));
+            EXPECT_EQ(B("TB010")->AsString(), "N");
+            form->TabSet1->SetTabIndex(0);
+            ASSERT_TRUE(body->Locate("TB004", "Q003", {}));
+            EXPECT_DOUBLE_EQ(B("TB009")->AsFloat(), 2);
+        } else if (step == "defect reasons") {
+            EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
+            EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D02");
+        } else if (step == "saved") {
+            // Saved whole; the failed decisive item sent the document to
+            // re-inspection.
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA011 = '5'"), 1);
+            EXPECT_EQ(
+                Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB003 = '0001'"), 4);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC004 = 'Q003' "
+                           "AND TC005 = 'D02' AND TC006 = 2"), 1);
+        } else if (step == "confirmed") {
+            // With the inspection date as the confirm date.
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA014 = 'Y'"), 1);
+            EXPECT_EQ(H("TA014")->AsString(), "Y");
+        } else if (step == "re-inspection copy saved") {
+            // A new document from the confirmed source, its count one more,
+            // its items the source's.
+            EXPECT_EQ(H("TA026")->AsString(), "0002");
+            EXPECT_EQ(H("TA011")->AsString(), "2");
+            EXPECT_EQ(H("TA014")->AsString(), "N");
+            body->SetFiltered(false);
+            EXPECT_EQ(body->RecordCount(), 4);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0002' AND TA014 = 'N'"), 1);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB014 = '0002' "
+                           "AND TB011 = 'N'"), 4);
+        } else if (step == "queried back") {
+            // Both counts of the batch are there.
+            EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0002"}), {}));
+            EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0001"}), {}));
+        }
+    };
+    EXPECT_TRUE(PlayInspectorWalk(form, check));
+    EXPECT_EQ(steps, (std::vector<std::string>{"new document from an arrival", "items made on entering the body",
+                         "results on the three pages", "defect reasons", "saved", "confirmed",
+                         "re-inspection copy saved", "queried back"}));
 
     // Closed without a question: nothing is pending.
     form->Close();

@@ -70,13 +70,14 @@ Variant HostParams()
     return VarArrayOf({"zhang", "C01", "DB1", 0, ""});
 }
 
-TEST(KWAT27C, ExportsOnlyGetControllerAndOpensTheDocumentForm)
+TEST(KWAT27C, ExportsOnlyGetControllerAndTheWalkAndOpensTheDocumentForm)
 {
     void* lib = Load(KW_MODULE_LIBRARY);
     ASSERT_NE(lib, nullptr);
     TGetControllerFunc get = Export(lib);
     ASSERT_NE(get, nullptr);
     EXPECT_FALSE(DefinedIn(lib, "KWAT27C_UseTestForm"));
+    EXPECT_TRUE(DefinedIn(lib, "KWAT27C_PlayInspectorWalk"));
     EXPECT_FALSE(DefinedIn(lib, "_Z22InitializeDLLMTCtrllerv"));
     EXPECT_FALSE(DefinedIn(lib, "_ZN13TDLLMTCtrller4OpenERK7Variant"));
 
@@ -199,6 +200,19 @@ TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheInspectionFormBothWays)
                 keyPixels += picture->Pixel(x, y) == TColor(0x00C8C800);
         EXPECT_GT(keyPixels, 1000);
         picture->Free();
+    }
+    // With --walk the shown form plays the inspector's walk, a picture after
+    // each step; on the same database twice, as the run command does.
+    for (int run = 0; run < 2; ++run) {
+        TLauncherRun walk = RunLauncher("--data " + data.string() + " --walk", "demo-admin");
+        EXPECT_EQ(walk.Status, 0) << walk.Output;
+        for (const char* step : {"step 1 new document from an arrival\n", "step 5 saved\n", "step 6 confirmed\n",
+                 "step 7 queried back\n", "walk done in 7 steps\n"})
+            EXPECT_NE(walk.Output.find(step), std::string::npos) << step << walk.Output;
+        EXPECT_EQ(walk.Output.find("failed"), std::string::npos) << walk.Output;
+        EXPECT_NE(walk.Output.find("picture " + (data / "kwat27-walk-07.png").string() + "\n"), std::string::npos)
+            << walk.Output;
+        EXPECT_TRUE(std::filesystem::exists(data / "kwat27-walk-07.png"));
     }
     TLauncherRun refused = RunLauncher("--data " + data.string(), "wrong");
     EXPECT_EQ(refused.Status, 3) << refused.Output;

@@ -14,5 +14,8 @@ cmake --build "$build" -j"$(nproc)" --target varnelhost brennixd
 # The demo database's own login (its user "admin"); set KW_PASSWORD, or pass
 # --password-file, to log in as someone else.
 export KW_PASSWORD="${KW_PASSWORD-demo-admin}"
-[ $# -gt 0 ] || set -- --open
+# Without a display the form plays the inspector's walk, a picture after each step.
+if [ $# -eq 0 ]; then
+  if [ -n "${DISPLAY-}${WAYLAND_DISPLAY-}" ]; then set -- --open; else set -- --open --walk; fi
+fi
 exec "$build/apps/varnelhost" "$@"
