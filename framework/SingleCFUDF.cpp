@@ -85,16 +85,7 @@ TUDFFields* TfrmSingle::LoadUDFFields(const AnsiString& ProgramID, const AnsiStr
 TUDFFields* TfrmSingle::BindUDFFields(const AnsiString& ProgramID, const AnsiString& Kind)
 {
     TUDFFields* fields = LoadUDFFields(ProgramID, Kind, "Y");
-    for (int i = 0; i < fields->Count(); ++i) {
-        TUDFRelatedFields* inputs = fields->Items(i)->RelatedFields;
-        for (int j = 0; j < inputs->Count(); ++j) {
-            TUDFRelatedField* input = inputs->Items(j);
-            if (!input->Field)
-                continue;
-            input->OldOnChange = input->Field->OnChange;
-            input->Field->OnChange = MakeEvent(this, &TfrmSingle::UDFFieldChange);
-        }
-    }
+    RebindUDFFields(fields);
     return fields;
 }
 
