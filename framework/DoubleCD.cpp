@@ -215,8 +215,9 @@ void TdmDouble::CopyKeysToBody()
         throw std::runtime_error("The head keys could not be written into every body row: " + failed.str());
 }
 
-void TdmDouble::CopyMappedFields()
+std::vector<std::pair<TField*, TField*>> TdmDouble::MappedFieldPairs()
 {
+    std::vector<std::pair<TField*, TField*>> pairs;
     const int n = TokenCount(FHeadToBodyFields, ",");
     for (int i = 1; i <= n; ++i) {
         const AnsiString pair = Trim(GetToken(FHeadToBodyFields, ",", i));
@@ -225,7 +226,18 @@ void TdmDouble::CopyMappedFields()
             continue;
         TField* from = cdsMain->FindField(Trim(pair.SubString(1, arrow - 1)));
         TField* to = cdsBody1->FindField(Trim(pair.SubString(arrow + 2, pair.Length())));
-        if (!from || !to || from->AsString() == to->AsString())
+        if (from && to)
+            pairs.emplace_back(from, to);
+    }
+    return pairs;
+}
+
+bool TdmDouble::HasMappedFields() { return !MappedFieldPairs().empty(); }
+
+void TdmDouble::CopyMappedFields()
+{
+    for (const auto& [from, to] : MappedFieldPairs()) {
+        if (from->AsString() == to->AsString())
             continue;
         if (cdsBody1->State() == dsBrowse)
             cdsBody1->Edit();
@@ -519,11 +531,58 @@ void TdmDouble::ClassifySumRow(const std::vector<AnsiString>& SumFields, std::ve
     Kinds.assign(SumFields.size(), 0);
 }
 
+namespace {
+
+// The totals read from the body's columns; False when they must be walked:
+// a module classifying its rows, a body row being edited (the walk would
+// post it), or a field the columns do not hold as the walk reads it.
+bool SumByColumns(TClientDataSet* Body, const std::vector<AnsiString>& SumFields, std::vector<double>& Totals,
+    const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals, bool AllRows)
+{
+    if (Body->State() != dsBrowse)
+        return false;
+    for (size_t j = 0; j < SumFields.size(); ++j) {
+        TField* f = Body->FindField(SumFields[j]);
+        if (!f)
+            continue; // the walk adds 0 for it
+        const AnsiString cond = j < Conditions.size() ? Conditions[j] : AnsiString();
+        const int eq = cond.Pos("=");
+        TField* on = eq > 0 ? Body->FindField(Trim(cond.SubString(1, eq - 1))) : nullptr;
+        if (!IsNumberField(f) || (on && !IsByteTextField(on)))
+            return false;
+        const TColumnScan values = Body->ScanColumn(f, AllRows);
+        const TColumnScan tests = on ? Body->ScanColumn(on, AllRows) : TColumnScan();
+        if (!values.Valid() || (on && !tests.Valid()))
+            return false;
+        const std::string wanted = on ? Trim(cond.SubString(eq + 1, cond.Length())).str() : std::string();
+        const int decimals = j < Decimals.size() ? Decimals[j] : -1;
+        double total = 0;
+        for (int i = 0; i < values.Count(); ++i) {
+            if (on && tests.AsBytes(i) != wanted)
+                continue;
+            total += values.IsNull(i) ? 0 : RoundedFloat(values.AsFloat(i), decimals);
+        }
+        Totals[j] = total;
+    }
+    return true;
+}
+
+} // namespace
+
 void TdmDouble::SumBodyColumns(const std::vector<AnsiString>& SumFields, std::vector<double>& Totals,
-    const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals)
+    const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals, bool AllRows)
 {
     Totals.assign(SumFields.size(), 0);
-    if (!cdsBody1->Active() || cdsBody1->IsEmpty())
+    if (!cdsBody1->Active())
+        return;
+    if (!ClassifiesSumRows() && SumByColumns(cdsBody1, SumFields, Totals, Conditions, Decimals, AllRows))
+        return;
+    Totals.assign(SumFields.size(), 0);
+    const bool filtered = cdsBody1->Filtered();
+    TScopeExit refilter([&] { cdsBody1->SetFiltered(filtered); });
+    if (AllRows)
+        cdsBody1->SetFiltered(false);
+    if (cdsBody1->IsEmpty())
         return;
     TDataSetEventRec bodyEvents;
     TDataSourceEventRec sourceEvents;
@@ -559,10 +618,10 @@ void TdmDouble::SumBodyColumns(const std::vector<AnsiString>& SumFields, std::ve
 }
 
 void TdmDouble::UpdateHeadTotals(const std::vector<TField*>& HeadFields, const std::vector<AnsiString>& Conditions,
-    const std::vector<int>& Decimals, const std::vector<AnsiString>& SumFields)
+    const std::vector<int>& Decimals, const std::vector<AnsiString>& SumFields, bool AllRows)
 {
     std::vector<double> totals;
-    SumBodyColumns(SumFields, totals, Conditions, Decimals);
+    SumBodyColumns(SumFields, totals, Conditions, Decimals, AllRows);
     for (size_t j = 0; j < HeadFields.size() && j < totals.size(); ++j) {
         TField* f = HeadFields[j];
         if (!f || !IsEditing(f->DataSet()))

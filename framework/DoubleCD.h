@@ -12,6 +12,7 @@
 
 #include "framework/SingleCD.h"
 
+#include <utility>
 #include <vector>
 
 class TClientDataSet;
@@ -90,6 +91,9 @@ public:
     // replaces the running total by PairValues[j]. 0 for every column here.
     virtual void ClassifySumRow(const std::vector<AnsiString>& SumFields, std::vector<double>& PairValues,
         std::vector<unsigned char>& Kinds, const std::vector<AnsiString>& Conditions);
+    // True for a module whose ClassifySumRow classifies rows: its totals
+    // then walk the body row by row rather than read its columns.
+    virtual bool ClassifiesSumRows() const { return false; }
 
     // Keys and serials
     void SetBodyKeyFields(const AnsiString& Fields);
@@ -103,6 +107,8 @@ public:
     // keys are final.
     void FillKeyPlaceholders();
     void CopyMappedFields();
+    // True when a pair of FHeadToBodyFields names a head and a body field.
+    bool HasMappedFields();
     // True when another body row has the same key (Field's text, or the
     // texts of the "+"-separated FieldList).
     bool IsDuplicateValue(TField* Field, const AnsiString& FieldList);
@@ -111,10 +117,12 @@ public:
     void InheritFromLastLine();
 
     // Totals
+    // AllRows sums every body row, the body's filter aside; otherwise the
+    // rows it shows.
     void SumBodyColumns(const std::vector<AnsiString>& SumFields, std::vector<double>& Totals,
-        const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals);
+        const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals, bool AllRows = false);
     void UpdateHeadTotals(const std::vector<TField*>& HeadFields, const std::vector<AnsiString>& Conditions,
-        const std::vector<int>& Decimals, const std::vector<AnsiString>& SumFields);
+        const std::vector<int>& Decimals, const std::vector<AnsiString>& SumFields, bool AllRows = false);
 
     // Sorting by a body title click (SortBodyByField)
     TField* BodySortField() const { return FBodySortField; }
@@ -142,6 +150,8 @@ public:
     bool FHeadFollowsBody = true;
 
 private:
+    // The head and body fields of each pair of FHeadToBodyFields both found.
+    std::vector<std::pair<TField*, TField*>> MappedFieldPairs();
     AnsiString FBodyKeyFields;
     bool FAutoSerial = false;
     AnsiString FSerialField;

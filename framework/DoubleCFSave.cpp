@@ -122,6 +122,8 @@ void TfrmDouble::ApplyMappedFieldsToBody()
     TClientDataSet* b = dm->cdsBody1;
     if (IsEditing(b))
         b->Post();
+    if (!dm->HasMappedFields())
+        return;
     TDataSourceEventRec events;
     SaveAndClearDataSourceEvents(dm->dsBody1, events);
     TControlsDisabled quiet(*b);

@@ -37,7 +37,11 @@ double GetFieldFloat(TField* Field, int Decimals)
 {
     if (!Field || Field->IsNull())
         return 0;
-    const double v = Field->AsFloat();
+    return RoundedFloat(Field->AsFloat(), Decimals);
+}
+
+double RoundedFloat(double v, int Decimals)
+{
     if (Decimals == -2)
         return std::trunc(v);
     if (Decimals == -1)
@@ -46,6 +50,19 @@ double GetFieldFloat(TField* Field, int Decimals)
         return StrToFloatDef(FixedText(v, Decimals), 0);
     return 0;
 }
+
+bool IsNumberField(const TField* Field)
+{
+    switch (Field->DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: case ftFloat: case ftCurrency:
+    case ftBCD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsByteTextField(const TField* Field) { return Field->DataType() == ftString || Field->DataType() == ftFixedChar; }
 
 void SetFieldFloat(TField* Field, int Decimals, double Value)
 {

@@ -11,6 +11,12 @@ class TClientDataSet;
 // Decimals -2: truncated to an integer; -1: as stored; 0 or more: rounded
 // to that many decimals; any other negative gives 0, as does a null field.
 double GetFieldFloat(TField* Field, int Decimals);
+// A value at Decimals as GetFieldFloat reads a field holding it.
+double RoundedFloat(double Value, int Decimals);
+// A field whose value is a number of the rows (a scan reads it as AsFloat).
+bool IsNumberField(const TField* Field);
+// A field whose AsString is its stored bytes (a scan compares them as texts).
+bool IsByteTextField(const TField* Field);
 // The value's text at Decimals (as GetFieldFloat) written with SetFieldText;
 // any other negative writes nothing.
 void SetFieldFloat(TField* Field, int Decimals, double Value);

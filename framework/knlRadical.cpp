@@ -1,5 +1,7 @@
 #include "framework/knlRadical.h"
 
+#include "framework/KnlDouble.h"
+
 #include "controls/FDBGrid.h"
 
 #include "host/LibStrs.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,6 +57,31 @@ void NormalizeCurrent(TDataSet* ds, std::vector<TFlagChange>* changes)
         changes->push_back({ds, ds->GetBookmark(), stamped});
 }
 
+// The rows (positions in view order) that can hold a negative FLAG: those
+// with a pending change of their own or below them, and any whose FLAG reads
+// negative. False when the rows must be walked instead: not a client data
+// set, or a row is being edited there (moving would post it).
+bool StampedRows(TDataSet* ds, std::vector<int>& rows)
+{
+    auto* cds = dynamic_cast<TClientDataSet*>(ds);
+    if (!cds || ds->State() != dsBrowse)
+        return false;
+    rows = cds->ChangedRowPositions();
+    if (TField* flag = ds->FindField("FLAG")) {
+        if (!IsNumberField(flag))
+            return false; // a FLAG held as text is read by the walk
+        const TColumnScan values = cds->ScanColumn(flag);
+        if (!values.Valid())
+            return false;
+        for (int i = 0; i < values.Count(); ++i)
+            if (!values.IsNull(i) && values.AsFloat(i) < 0)
+                rows.push_back(i);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return true;
+}
+
 bool NormalizeNestedOf(TDataSet* ds, std::vector<TFlagChange>* changes)
 {
     bool ok = true;
@@ -74,6 +102,16 @@ bool NormalizeFlagField(TDataSet* DataSet, bool Nested, std::vector<TFlagChange>
         TEventsSuspended events(DataSet);
         TControlsDisabled controls(*DataSet);
         bool ok = true;
+        if (std::vector<int> rows; StampedRows(DataSet, rows)) {
+            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+                DataSet->SetRecNo(*it + 1);
+                ok = NormalizeNestedOf(DataSet, Changes) && ok;
+                NormalizeCurrent(DataSet, Changes);
+            }
+            // Where the walk below ends.
+            DataSet->First();
+            return ok;
+        }
         DataSet->Last();
         while (!DataSet->Bof() && !DataSet->IsEmpty()) {
             ok = NormalizeNestedOf(DataSet, Changes) && ok;

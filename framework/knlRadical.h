@@ -32,7 +32,9 @@ struct TFlagChange {
 
 // Turns every negative FLAG positive: for the top data set its current
 // record, and every record of every nested data set below it (Nested True
-// walks a nested data set's records from the last to the first). Events and
+// walks a nested data set's records from the last to the first; of a client
+// data set it visits only those with a pending change, of their own or below
+// them, or a negative FLAG, the same way, and ends on the first). Events and
 // controls of each data set are suspended while it is written. Answers True
 // unless a nested call answered False. With Changes, each FLAG changed is
 // recorded there, top first.

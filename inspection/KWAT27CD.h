@@ -232,6 +232,9 @@ private:
     // whose samples are destroyed, and the judgement back to accept when
     // every decisive item passes.
     void FollowBody();
+    // FollowBody's counts read from the item columns; False when they must
+    // be walked.
+    bool CountBodyByColumns(double& Destroyed, int& Decisive, int& Passed);
     // The judgement of a count item from its RE and defect quantity.
     void JudgeCountItem(double Rejection, double Defects);
 

@@ -9,6 +9,7 @@
 #include "inspection/LibGMP.h"
 
 #include "framework/BaseCF.h"
+#include "framework/KnlDouble.h"
 
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
@@ -298,26 +299,55 @@ void TdmKWAT27::ShowBodyPage(int Page)
 void TdmKWAT27::BodyChanged()
 {
     inherited::BodyChanged();
-    const bool filtered = cdsBody1->Filtered();
-    TScopeExit restore([&] { cdsBody1->SetFiltered(filtered); });
-    cdsBody1->SetFiltered(false);
     UpdateHeadTotals({cdsMain->FieldByName("TA022"), cdsMain->FieldByName("TA023")}, {"", ""}, {-1, -1},
-        {"TB005", "TB009"});
+        {"TB005", "TB009"}, true);
+}
+
+bool TdmKWAT27::CountBodyByColumns(double& Destroyed, int& Decisive, int& Passed)
+{
+    // Read from the columns of every item, the page's filter aside; a row
+    // in edit is left to the walk, which posts it first.
+    if (!cdsBody1->Active() || cdsBody1->State() != dsBrowse)
+        return false;
+    TField* destroyedFlag = cdsBody1->FieldByName("TB019");
+    TField* quantity = cdsBody1->FieldByName("TB005");
+    TField* decisiveFlag = cdsBody1->FieldByName("TB023");
+    TField* passedFlag = cdsBody1->FieldByName("TB010");
+    if (!IsByteTextField(destroyedFlag) || !IsNumberField(quantity) || !IsByteTextField(decisiveFlag)
+        || !IsByteTextField(passedFlag))
+        return false;
+    const TColumnScan destroyedFlags = cdsBody1->ScanColumn(destroyedFlag, true);
+    const TColumnScan quantities = cdsBody1->ScanColumn(quantity, true);
+    const TColumnScan decisiveFlags = cdsBody1->ScanColumn(decisiveFlag, true);
+    const TColumnScan passedFlags = cdsBody1->ScanColumn(passedFlag, true);
+    if (!destroyedFlags.Valid() || !quantities.Valid() || !decisiveFlags.Valid() || !passedFlags.Valid())
+        return false;
+    for (int i = 0; i < quantities.Count(); ++i) {
+        if (destroyedFlags.AsBytes(i) == "Y")
+            Destroyed += quantities.AsFloat(i);
+        if (decisiveFlags.AsBytes(i) == "Y") {
+            ++Decisive;
+            if (passedFlags.AsBytes(i) == "Y")
+                ++Passed;
+        }
+    }
+    return true;
 }
 
 void TdmKWAT27::FollowBody()
 {
     double destroyed = 0;
     int decisive = 0, passed = 0;
-    ForEveryBodyRow(cdsBody1, dsBody1, [&] {
-        if (cdsBody1->FieldByName("TB019")->AsString() == "Y")
-            destroyed += cdsBody1->FieldByName("TB005")->AsFloat();
-        if (cdsBody1->FieldByName("TB023")->AsString() == "Y") {
-            ++decisive;
-            if (cdsBody1->FieldByName("TB010")->AsString() == "Y")
-                ++passed;
-        }
-    });
+    if (!CountBodyByColumns(destroyed, decisive, passed))
+        ForEveryBodyRow(cdsBody1, dsBody1, [&] {
+            if (cdsBody1->FieldByName("TB019")->AsString() == "Y")
+                destroyed += cdsBody1->FieldByName("TB005")->AsFloat();
+            if (cdsBody1->FieldByName("TB023")->AsString() == "Y") {
+                ++decisive;
+                if (cdsBody1->FieldByName("TB010")->AsString() == "Y")
+                    ++passed;
+            }
+        });
     if (cdsMain->State() == dsBrowse)
         cdsMain->Edit();
     double value = 0;

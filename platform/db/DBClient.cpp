@@ -127,6 +127,12 @@ void TClientDataSet::EnsureView() const
     if (s == m_viewStore && s->Version == m_viewVersion && m_viewSettings == m_settingsVersion)
         return;
     bool sameStore = s == m_viewStore;
+    if (sameStore && m_viewSettings == m_settingsVersion && s->Version == m_viewVersion + 1 && s->TouchedAt == s->Version
+        && TakeTouchedRow(*s)) {
+        m_viewVersion = s->Version;
+        PlaceCursorInView(true);
+        return;
+    }
     m_viewStore = s;
     m_viewVersion = s->Version;
     m_viewSettings = m_settingsVersion;
@@ -151,6 +157,13 @@ void TClientDataSet::EnsureView() const
     m_viewRecs.resize(m_view.size());
     for (std::size_t i = 0; i < m_view.size(); ++i)
         m_viewRecs[i] = s->Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
+    PlaceCursorInView(sameStore);
+}
+
+// Keeps the cursor on its row in the view made anew (or, when that row
+// went, on the one that took its place).
+void TClientDataSet::PlaceCursorInView(bool sameStore) const
+{
     int found = -1;
     if (sameStore && m_curRow >= 0) {
         auto it = std::find(m_view.begin(), m_view.end(), m_curRow);
@@ -196,28 +209,73 @@ int CompareFolded(std::string_view a, std::string_view b)
 
 } // namespace
 
+// The two rows by the index fields from the given one on.
+int TClientDataSet::CompareIndexed(const TRowStore& s, int a, int b, std::size_t fromKey) const
+{
+    const TLayout& l = *s.Layout;
+    const int cols = static_cast<int>(l.Columns.size());
+    const TRow& ra = s.Rows[static_cast<std::size_t>(a)];
+    const TRow& rb = s.Rows[static_cast<std::size_t>(b)];
+    for (std::size_t i = fromKey; i < m_indexKeys.size(); ++i) {
+        const TIndexKey& k = m_indexKeys[i];
+        int c;
+        if (k.Column < cols) {
+            c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
+        } else {
+            std::size_t e = static_cast<std::size_t>(k.Column - cols);
+            c = VarCompareValue(ra.Extra ? (*ra.Extra)[e] : Null(), rb.Extra ? (*rb.Extra)[e] : Null());
+        }
+        if (c != 0)
+            return k.Descending ? -c : c;
+    }
+    return 0;
+}
+
+// A view one change behind takes the one row that change touched (a post,
+// an insert, a delete) out and, when it still shows, in again where the
+// index and the default order put it: the rest of the view stays as it
+// was, so that a post among many rows does not filter and sort them all.
+// False when the view must be made anew.
+bool TClientDataSet::TakeTouchedRow(const TRowStore& s) const
+{
+    const int id = s.TouchedRow;
+    if (id < 0 || static_cast<std::size_t>(id) >= s.Rows.size() || m_viewRecs.size() != m_view.size())
+        return false;
+    const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+    const bool shows = !row.Gone && PassesFilter(id);
+    if (auto at = std::find(m_view.begin(), m_view.end(), id); at != m_view.end()) {
+        m_viewRecs.erase(m_viewRecs.begin() + (at - m_view.begin()));
+        m_view.erase(at);
+    }
+    if (!shows) {
+        if (!row.Gone)
+            m_viewHoldsAll = false;
+        return true;
+    }
+    // Ties keep the default order: each row's place in it.
+    std::vector<int> rank(s.Rows.size(), -1);
+    for (std::size_t i = 0; i < s.Order.size(); ++i)
+        rank[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
+    if (rank[static_cast<std::size_t>(id)] < 0)
+        return false;
+    auto before = [&](int a, int b) {
+        if (!m_indexKeys.empty())
+            if (const int c = CompareIndexed(s, a, b, 0); c != 0)
+                return c < 0;
+        return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)];
+    };
+    const auto at = std::lower_bound(m_view.begin(), m_view.end(), id, before);
+    m_viewRecs.insert(m_viewRecs.begin() + (at - m_view.begin()), row.Cur.Data);
+    m_view.insert(at, id);
+    return true;
+}
+
 // Orders the view by the index fields. Ties keep the default order.
 void TClientDataSet::SortView(const TRowStore& s) const
 {
     const TLayout& l = *s.Layout;
     int cols = static_cast<int>(l.Columns.size());
-    auto compareRows = [&](int a, int b, std::size_t fromKey) {
-        const TRow& ra = s.Rows[static_cast<std::size_t>(a)];
-        const TRow& rb = s.Rows[static_cast<std::size_t>(b)];
-        for (std::size_t i = fromKey; i < m_indexKeys.size(); ++i) {
-            const TIndexKey& k = m_indexKeys[i];
-            int c;
-            if (k.Column < cols) {
-                c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
-            } else {
-                std::size_t e = static_cast<std::size_t>(k.Column - cols);
-                c = VarCompareValue(ra.Extra ? (*ra.Extra)[e] : Null(), rb.Extra ? (*rb.Extra)[e] : Null());
-            }
-            if (c != 0)
-                return k.Descending ? -c : c;
-        }
-        return 0;
-    };
+    auto compareRows = [&](int a, int b, std::size_t fromKey) { return CompareIndexed(s, a, b, fromKey); };
     const TIndexKey& first = m_indexKeys[0];
     if (first.Column >= cols || l.Columns[static_cast<std::size_t>(first.Column)].Type == ftWideString) {
         std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) { return compareRows(a, b, 0) < 0; });
@@ -666,6 +724,95 @@ int TClientDataSet::InternalRecordCount() const
 }
 
 int TClientDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+
+// ---------------------------------------------------------------------------
+// Scans
+
+namespace {
+
+enum : int { kText, kFloat, kWhole, kCurrency, kNoValue };
+
+// A row with a pending change of its own or anywhere below it.
+bool HasPendingChange(const TRow& row)
+{
+    if (row.Status != usUnmodified)
+        return true;
+    for (const auto& nested : row.Nested)
+        if (nested)
+            for (const TRow& r : nested->Rows)
+                if (HasPendingChange(r))
+                    return true;
+    return false;
+}
+
+} // namespace
+
+bool TColumnScan::IsNull(int i) const
+{
+    const std::size_t id = static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)]);
+    return m_kind == kText ? m_values->S[id].Null() : m_values->Null[id] != 0;
+}
+
+double TColumnScan::AsFloat(int i) const
+{
+    const std::size_t id = static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)]);
+    switch (m_kind) {
+    case kFloat: return m_values->D[id];
+    case kWhole: return static_cast<double>(m_values->I[id]);
+    case kCurrency: return static_cast<double>(m_values->I[id]) / 10000.0;
+    default: return 0;
+    }
+}
+
+std::string_view TColumnScan::AsBytes(int i) const
+{
+    if (m_kind != kText)
+        return {};
+    const TCachedText& t = m_values->S[static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)])];
+    return t.Null() ? std::string_view() : t.View();
+}
+
+TColumnScan TClientDataSet::ScanColumn(const TField* field, bool allRows) const
+{
+    TColumnScan out;
+    TRowStore* s = Active() ? Store() : nullptr;
+    if (!s || !field || field->DataSet() != this || field->FieldKind() != fkData || field->DataType() == ftDataSet
+        || field->StorageIndex < 0 || field->StorageIndex >= ColumnCount())
+        return out;
+    const TColumn& column = Layout().Columns[static_cast<std::size_t>(field->StorageIndex)];
+    switch (column.Kind) {
+    case TSlotKind::Var: out.m_kind = kText; break;
+    case TSlotKind::F64: out.m_kind = kFloat; break;
+    case TSlotKind::Cur: out.m_kind = kCurrency; break;
+    case TSlotKind::None: out.m_kind = kNoValue; break;
+    default: out.m_kind = kWhole; break;
+    }
+    if (allRows) {
+        const std::vector<std::uint8_t>& live = s->LiveRows();
+        out.m_ids.reserve(s->Order.size());
+        for (int id : s->Order)
+            if (live[static_cast<std::size_t>(id)])
+                out.m_ids.push_back(id);
+    } else {
+        EnsureView();
+        out.m_ids = m_view;
+    }
+    out.m_values = &s->CachedColumn(field->StorageIndex);
+    return out;
+}
+
+std::vector<int> TClientDataSet::ChangedRowPositions() const
+{
+    std::vector<int> out;
+    TRowStore* s = Active() ? Store() : nullptr;
+    if (!s)
+        return out;
+    EnsureView();
+    for (std::size_t pos = 0; pos < m_view.size(); ++pos)
+        if (HasPendingChange(s->Rows[static_cast<std::size_t>(m_view[pos])]))
+            out.push_back(static_cast<int>(pos));
+    return out;
+}
 
 int TClientDataSet::RecNo() const
 {
@@ -1592,8 +1739,8 @@ void MergeApplied(const std::vector<TDeltaRef>& refs, const std::vector<bool>& r
         if (refused[i])
             continue;
         TRow& row = refs[i].Store->Rows[static_cast<std::size_t>(refs[i].Row)];
+        // The row's values stay as they are: nothing a view holds changes.
         MergeEntry(row);
-        refs[i].Store->Touch();
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/db/Provider.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace detail {
@@ -30,6 +31,7 @@ struct TLayout;
 struct TDeltaRef;
 class TFilterExpr;
 struct TDataHolder;
+struct TColumnValues;
 } // namespace detail
 
 // One row the provider refused, as OnReconcileError sees it.
@@ -54,6 +56,29 @@ enum TReconcileAction {
     raCorrect, // keep the (corrected) change in the log to be sent again
     raCancel,  // undo the change: the row goes back to its original values
     raRefresh, // undo the change and take the values the server holds now
+};
+
+// The values of one stored field over many rows, as TClientDataSet::
+// ScanColumn reads them: straight from the rows, without a cursor. Valid
+// until the rows next change.
+class TColumnScan {
+public:
+    // False for a field that is not stored with the rows (calculated,
+    // lookup, nested, internal-calculated) or a closed data set: nothing
+    // can be read then.
+    bool Valid() const { return m_values != nullptr; }
+    int Count() const { return static_cast<int>(m_ids.size()); }
+    bool IsNull(int i) const;
+    // Numbers, dates and Booleans as AsFloat reads them; 0 when blank.
+    double AsFloat(int i) const;
+    // A text as stored (in the data code page); empty when blank.
+    std::string_view AsBytes(int i) const;
+
+private:
+    friend class TClientDataSet;
+    const detail::TColumnValues* m_values = nullptr;
+    int m_kind = 0;
+    std::vector<int> m_ids;
 };
 
 class TClientDataSet;
@@ -87,6 +112,18 @@ public:
     TUpdateStatus UpdateStatus() const;
     // Undoes the current row's change.
     void RevertRecord();
+
+    // Scans
+    // One stored field of the rows the data set shows, in its order (with
+    // AllRows, of every row not deleted, filter aside, in their default
+    // order), read without moving the cursor or firing an event; a pending
+    // edit is not seen. Totals and counts over many rows read here rather
+    // than walk the cursor, which scrolls every nested data set along.
+    TColumnScan ScanColumn(const TField* field, bool allRows = false) const;
+    // The positions (0 is RecNo 1) of the rows the data set shows that have
+    // a pending change of their own or in one of their nested rows, in its
+    // order.
+    std::vector<int> ChangedRowPositions() const;
 
     // Cursors
     // Shares the source's rows, starting on the source's row. Filter,
@@ -198,6 +235,9 @@ private:
     const detail::TLayout& Layout() const;
     void EnsureView() const;
     void SortView(const detail::TRowStore& store) const;
+    int CompareIndexed(const detail::TRowStore& store, int a, int b, std::size_t fromKey) const;
+    bool TakeTouchedRow(const detail::TRowStore& store) const;
+    void PlaceCursorInView(bool sameStore) const;
     int CurrentRowId() const;
     // The row the fields read (the painted one while a link paints).
     const detail::TRow* ReadRow() const;

@@ -610,6 +610,8 @@ void TRowStore::TouchRow(int id)
 {
     const bool current = Cache.Valid && Cache.Version == Version;
     Touch();
+    TouchedRow = id;
+    TouchedAt = Version;
     if (!current)
         return;
     Cache.Version = Version;
@@ -707,10 +709,14 @@ void TRowStore::MergeChangeLog()
             for (auto& s : r.Nested)
                 s->MergeChangeLog();
     }
+    const std::size_t before = Order.size();
     Order.erase(std::remove_if(Order.begin(), Order.end(), [&](int id) { return Rows[static_cast<std::size_t>(id)].Gone; }),
                 Order.end());
     NextSeq = 1;
-    Touch();
+    // Taking the log in changes no value a view or the column cache holds;
+    // only rows leaving the order do.
+    if (Order.size() != before)
+        Touch();
 }
 
 void TRowStore::CancelUpdates()

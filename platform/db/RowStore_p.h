@@ -308,6 +308,10 @@ struct TRowStore {
     std::vector<TRow> Rows;        // by row id; ids never move
     std::vector<int> Order;        // ids of the rows not gone, in their default order
     std::uint64_t Version = 0;     // bumped by every change a view depends on
+    // The one row the latest change touched, and the version it made (a
+    // view one version behind takes that row alone in again).
+    int TouchedRow = -1;
+    std::uint64_t TouchedAt = 0;
     std::uint32_t NextSeq = 1;
     std::vector<TRecOwner> Arenas;
     // Filled as searches and filters read columns; never copied with the rows.
