@@ -355,9 +355,26 @@ TEST_P(DoubleModuleTest, BodyTotalsReachTheHeadOnlyWhileItChangesAndOnlyWhenThey
     EXPECT_DOUBLE_EQ(totals[0], 7.75);
     EXPECT_DOUBLE_EQ(totals[1], 1 + 4); // rounded per row
     EXPECT_DOUBLE_EQ(totals[2], 2);
+    // The rows shown, or with AllRows every row, the filter aside; a row in
+    // edit is summed by the walk, which posts it first.
+    body->SetFilter("TB015 = '1'");
+    body->SetFiltered(true);
+    dm->SumBodyColumns({"TB005"}, totals, {""}, {-1});
+    EXPECT_DOUBLE_EQ(totals[0], 1.25 + 4);
+    dm->SumBodyColumns({"TB005"}, totals, {""}, {-1}, true);
+    EXPECT_DOUBLE_EQ(totals[0], 7.75);
+    EXPECT_TRUE(body->Filtered());
+    body->First();
+    body->Edit();
+    body->FieldByName("TB005")->SetAsFloat(2.25);
+    dm->SumBodyColumns({"TB005"}, totals, {""}, {-1}, true);
+    EXPECT_DOUBLE_EQ(totals[0], 8.75);
+    EXPECT_EQ(body->State(), dsBrowse);
+    EXPECT_TRUE(body->Filtered());
+    body->SetFiltered(false);
     TField* ta007 = head->FieldByName("TA007");
     dm->UpdateHeadTotals({ta007}, {""}, {2}, {"TB005"});
-    EXPECT_DOUBLE_EQ(ta007->AsFloat(), 7.75);
+    EXPECT_DOUBLE_EQ(ta007->AsFloat(), 8.75);
     EXPECT_TRUE(form->DoCancel(false));
     // A browsing head is left alone.
     const double shown = head->FieldByName("TA007")->AsFloat();

@@ -1051,3 +1051,127 @@ TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
 }
 
 } // namespace
+
+namespace {
+
+// The IDs in the order a cursor walks them.
+std::string Ids(TClientDataSet* ds) { return Column(ds, "ID"); }
+
+// The same rows as a cursor of their own sees them after its view is made
+// whole: what a view kept up row by row must equal.
+std::string IdsOfAFreshView(TClientDataSet* ds)
+{
+    auto fresh = MakeOwned<TClientDataSet>(nullptr);
+    fresh->CloneCursor(ds, false);
+    return Ids(fresh.get());
+}
+
+} // namespace
+
+TEST(TClientDataSet, AViewKeptUpRowByRowEqualsOneMadeWhole)
+{
+    struct Case {
+        const char* name;
+        const char* index;
+        const char* filter;
+    } cases[] = {
+        {"default order", "", ""},
+        {"index with ties", "QTY", ""},
+        {"two fields, descending", "", ""},
+        {"filtered and indexed", "NAME", "QTY < 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cds = MakeItems(20);
+        if (std::string(c.name) == "two fields, descending")
+            cds->AddIndex("byQtyDesc", "QTY;NAME", {ixDescending}, "QTY");
+        if (cds->IndexDefs()->Count() > 0)
+            cds->SetIndexName("byQtyDesc");
+        else
+            cds->SetIndexFieldNames(c.index);
+        if (*c.filter) {
+            cds->SetFilter(c.filter);
+            cds->SetFiltered(true);
+        }
+        cds->First();
+        // Posts that move a row, hide it, show it again; an insert; a delete.
+        const std::function<void()> steps[] = {
+            [&] { cds->Locate("ID", 3, {}); cds->Edit(); cds->FieldByName("QTY")->SetAsFloat(0.5); cds->Post(); },
+            [&] { cds->Locate("ID", 7, {}); cds->Edit(); cds->FieldByName("QTY")->SetAsFloat(9); cds->Post(); },
+            [&] { cds->Last(); cds->Edit(); cds->FieldByName("NAME")->SetAsString("aaa"); cds->Post(); },
+            [&] { cds->First(); cds->Insert(); cds->FieldByName("ID")->SetAsInteger(99); cds->FieldByName("QTY")->SetAsFloat(1); cds->Post(); },
+            [&] { cds->Locate("ID", 12, {}); cds->Delete(); },
+            [&] { cds->Locate("ID", 2, {}); cds->Edit(); cds->FieldByName("QTY")->SetAsFloat(1); cds->Post(); },
+        };
+        for (const auto& step : steps) {
+            step();
+            const int id = cds->FieldByName("ID")->AsInteger();
+            EXPECT_EQ(Ids(cds.get()), IdsOfAFreshView(cds.get()));
+            // The cursor stays on the row it was on.
+            EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), id);
+        }
+    }
+}
+
+TEST(TClientDataSet, AColumnScanReadsTheShownOrEveryRowWithoutMoving)
+{
+    auto cds = MakeItems(5); // QTY 3 1 4 1 5; NAME pear Apple fig apple kiwi
+    cds->SetFilter("QTY < 4");
+    cds->SetFiltered(true);
+    cds->SetIndexFieldNames("NAME");
+    cds->Locate("ID", 4, {});
+    auto sum = [](const TColumnScan& s) {
+        double t = 0;
+        for (int i = 0; i < s.Count(); ++i)
+            t += s.AsFloat(i);
+        return t;
+    };
+    const TColumnScan shown = cds->ScanColumn(cds->FieldByName("QTY"));
+    const TColumnScan names = cds->ScanColumn(cds->FieldByName("NAME"));
+    ASSERT_TRUE(shown.Valid());
+    EXPECT_EQ(shown.Count(), 3);
+    EXPECT_EQ(sum(shown), 5);
+    // In the data set's order: Apple, apple, pear (the index is case-sensitive).
+    EXPECT_EQ(names.AsBytes(0), "Apple");
+    EXPECT_EQ(names.AsBytes(2), "pear");
+    EXPECT_EQ(sum(cds->ScanColumn(cds->FieldByName("QTY"), true)), 14);
+    EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4); // not moved
+
+    // A pending edit is not seen; once posted it is.
+    cds->Edit();
+    cds->FieldByName("QTY")->SetAsFloat(2);
+    EXPECT_EQ(sum(cds->ScanColumn(cds->FieldByName("QTY"), true)), 14);
+    cds->Post();
+    EXPECT_EQ(sum(cds->ScanColumn(cds->FieldByName("QTY"), true)), 15);
+    cds->Edit();
+    cds->FieldByName("NAME")->Clear();
+    cds->Post();
+    const TColumnScan blanks = cds->ScanColumn(cds->FieldByName("NAME"), true);
+    int blank = 0;
+    for (int i = 0; i < blanks.Count(); ++i)
+        blank += blanks.IsNull(i) ? 1 : 0;
+    EXPECT_EQ(blank, 1);
+
+    // Nothing to read through another data set's field.
+    auto other = MakeItems(1);
+    EXPECT_FALSE(cds->ScanColumn(other->FieldByName("ID")).Valid());
+}
+
+TEST(TClientDataSet, ChangedRowPositionsNameRowsChangedThemselvesOrBelow)
+{
+    Nested n; // heads 1 (two body rows) and 2 (one)
+    n.head->AppendRecord({3});
+    EXPECT_EQ(n.head->ChangedRowPositions(), std::vector<int>({2}));
+    n.head->MergeChangeLog();
+    n.head->First();
+    n.body->Last();
+    n.body->Edit();
+    n.body->FieldByName("TEXT")->SetAsString("changed");
+    n.body->Post();
+    n.head->Post();
+    // The head's own values did not change, its body row did.
+    EXPECT_EQ(n.head->ChangedRowPositions(), std::vector<int>({0}));
+    EXPECT_EQ(n.body->ChangedRowPositions(), std::vector<int>({1}));
+    n.head->MergeChangeLog();
+    EXPECT_TRUE(n.head->ChangedRowPositions().empty());
+}
