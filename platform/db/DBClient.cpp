@@ -595,7 +595,7 @@ void TClientDataSet::InternalClose()
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();
-    m_nestedBackup.clear();
+    EndNestedUndo();
     m_emptyNested.clear();
     m_holder.reset();
     m_filterExpr.reset();
@@ -660,9 +660,10 @@ void TClientDataSet::EmptyDataSet()
     Cancel();
     TRowStore* s = Store();
     for (int id : s->Order) {
-        TRow& row = s->Rows[static_cast<std::size_t>(id)];
-        if (!row.Gone)
-            s->DeleteRow(row, m_logChanges);
+        if (s->Rows[static_cast<std::size_t>(id)].Gone)
+            continue;
+        s->SaveForUndo(id);
+        s->DeleteRow(s->Rows[static_cast<std::size_t>(id)], m_logChanges);
     }
     First();
 }
@@ -925,7 +926,7 @@ void TClientDataSet::InternalInsert(bool append)
     m_insertBefore = append ? -1 : CurrentRowId();
     TRow fresh = Store()->NewRow();
     m_bufferNested = fresh.Nested;
-    m_nestedBackup.clear();
+    EndNestedUndo();
 }
 
 void TClientDataSet::InternalEdit()
@@ -934,6 +935,8 @@ void TClientDataSet::InternalEdit()
     if (id < 0)
         DatabaseError("Cannot perform this operation on an empty dataset", this);
     KW_ASSERT(!m_hasBuffer, "an edit starts without a pending edit buffer");
+    // A master's edit may be under way: its journal keeps this row first.
+    Store()->SaveForUndo(id);
     const TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
     StartBuffer();
     int cols = ColumnCount();
@@ -941,10 +944,19 @@ void TClientDataSet::InternalEdit()
         m_buffer[static_cast<std::size_t>(i)] = i < cols ? ReadValue(Layout(), row.Cur, i) : ReadStored(row, i);
     m_inserting = false;
     m_bufferNested = row.Nested;
-    // The nested rows are changed in place; these copies undo a Cancel.
+    // The nested rows are changed in place; their journals undo a Cancel.
+    EndNestedUndo();
+    for (const auto& s : row.Nested) {
+        s->BeginUndo();
+        m_nestedBackup.push_back(s);
+    }
+}
+
+void TClientDataSet::EndNestedUndo()
+{
+    for (const auto& s : m_nestedBackup)
+        s->EndUndo();
     m_nestedBackup.clear();
-    for (const auto& s : row.Nested)
-        m_nestedBackup.push_back(s->Clone());
 }
 
 void TClientDataSet::InternalPost()
@@ -972,6 +984,7 @@ void TClientDataSet::InternalPost()
         s->Order.insert(m_insertBefore < 0 ? s->Order.end() : at, id);
         m_curRow = id;
     } else {
+        s->SaveForUndo(m_curRow);
         TRow& row = s->Rows[static_cast<std::size_t>(m_curRow)];
         if (!SameRecord(row.Cur, rec) && m_logChanges && row.Status == usUnmodified) {
             row.Orig = row.Cur;
@@ -986,22 +999,21 @@ void TClientDataSet::InternalPost()
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();
-    m_nestedBackup.clear();
+    EndNestedUndo();
     EnsureView();
 }
 
 void TClientDataSet::InternalCancel()
 {
     if (m_hasBuffer && !m_inserting && m_curRow >= 0 && Store()) {
-        TRow& row = Store()->Rows[static_cast<std::size_t>(m_curRow)];
-        if (!m_nestedBackup.empty())
-            row.Nested = m_nestedBackup;
+        for (const auto& n : m_nestedBackup)
+            n->RollBack();
         Store()->Touch();
     }
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();
-    m_nestedBackup.clear();
+    EndNestedUndo();
     if (m_state == dsSetKey)
         std::fill(m_keyAssigned.begin(), m_keyAssigned.end(), false);
 }
@@ -1014,7 +1026,8 @@ void TClientDataSet::InternalDelete()
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();
-    m_nestedBackup.clear();
+    EndNestedUndo();
+    Store()->SaveForUndo(id);
     Store()->DeleteRow(Store()->Rows[static_cast<std::size_t>(id)], m_logChanges);
     m_curRow = -1;
     EnsureView();
@@ -1107,6 +1120,7 @@ void TClientDataSet::RevertRecord()
     int id = CurrentRowId();
     if (id < 0)
         return;
+    Store()->SaveForUndo(id);
     TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
     if (row.Status == usModified)
         row.Cur = row.Orig;
@@ -1738,6 +1752,7 @@ void MergeApplied(const std::vector<TDeltaRef>& refs, const std::vector<bool>& r
     for (std::size_t i = 0; i < refs.size(); ++i) {
         if (refused[i])
             continue;
+        refs[i].Store->SaveForUndo(refs[i].Row);
         TRow& row = refs[i].Store->Rows[static_cast<std::size_t>(refs[i].Row)];
         // The row's values stay as they are: nothing a view holds changes.
         MergeEntry(row);
@@ -1784,6 +1799,7 @@ int TClientDataSet::Reconcile(const Variant& result, std::vector<TDeltaRef>& ref
         EReconcileError error(e.Message, e.ErrorCode, e.PreviousError, e.Context);
         TReconcileAction action = raSkip;
         DoReconcileError(error, kind, action);
+        ref.Store->SaveForUndo(ref.Row);
         row = &ref.Store->Rows[static_cast<std::size_t>(ref.Row)];
         switch (action) {
         case raSkip:

@@ -255,6 +255,8 @@ private:
     // A move with its scroll events, as a search or a bookmark makes it.
     void ScrollToRow(int pos);
     void StartBuffer();
+    // Ends the journals of the nested rows of the row in edit.
+    void EndNestedUndo();
     void NumberAutoIncFields();
     // The calculated fields of the row the fields read: the painted row's
     // while a link paints another one.
@@ -305,6 +307,7 @@ private:
     int m_insertBefore = -1;
     std::vector<Variant> m_buffer;
     std::vector<std::shared_ptr<detail::TRowStore>> m_bufferNested;
+    // The nested stores of the row in edit, each keeping a journal.
     std::vector<std::shared_ptr<detail::TRowStore>> m_nestedBackup;
     mutable std::vector<std::shared_ptr<detail::TRowStore>> m_emptyNested;
     mutable std::vector<Variant> m_calc; // calculated and lookup fields of the current row

@@ -1175,3 +1175,113 @@ TEST(TClientDataSet, ChangedRowPositionsNameRowsChangedThemselvesOrBelow)
     n.head->MergeChangeLog();
     EXPECT_TRUE(n.head->ChangedRowPositions().empty());
 }
+
+namespace {
+
+// A head with body rows, each with defect rows below it: ID; BODY with LINE
+// and TEXT; DEFECTS of a body row with CODE.
+struct ThreeLevels {
+    TOwned<TClientDataSet> head = MakeOwned<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> body = MakeOwned<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> defects = MakeOwned<TClientDataSet>(nullptr);
+    ThreeLevels()
+    {
+        head->FieldDefs()->Add("ID", ftInteger);
+        TFieldDef* b = head->FieldDefs()->AddFieldDef();
+        b->Name = "BODY";
+        b->DataType = ftDataSet;
+        b->ChildDefs()->Add("LINE", ftInteger);
+        b->ChildDefs()->Add("TEXT", ftString, 10);
+        TFieldDef* d = b->ChildDefs()->AddFieldDef();
+        d->Name = "DEFECTS";
+        d->DataType = ftDataSet;
+        d->ChildDefs()->Add("CODE", ftString, 10);
+        head->CreateDataSet();
+        body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("BODY")));
+        body->Open();
+        defects->SetDataSetField(static_cast<TDataSetField*>(body->FieldByName("DEFECTS")));
+        defects->Open();
+        head->AppendRecord({1});
+        for (int line = 1; line <= 3; ++line) {
+            body->AppendRecord({line, "l" + IntToStr(line)});
+            defects->AppendRecord({"d" + IntToStr(line)});
+            body->Post();
+        }
+        head->Post();
+        head->MergeChangeLog();
+        head->First();
+    }
+    // Every body row with its defects: "l1[d1]".
+    std::string Document()
+    {
+        std::string out;
+        for (body->First(); !body->Eof(); body->Next()) {
+            out += body->FieldByName("TEXT")->AsString().str() + "[";
+            for (defects->First(); !defects->Eof(); defects->Next())
+                out += defects->FieldByName("CODE")->AsString().str() + " ";
+            out += "]";
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(TClientDataSet, CancellingTheMasterUndoesEveryChangeBelowItAndNothingBefore)
+{
+    ThreeLevels t;
+    const std::string stored = t.Document();
+    ASSERT_EQ(stored, "l1[d1 ]l2[d2 ]l3[d3 ]");
+    // A change saved with the head before the edit stays.
+    t.body->First();
+    t.body->Edit();
+    t.body->FieldByName("TEXT")->SetAsString("kept");
+    t.body->Post();
+    t.head->Post();
+    const std::string before = t.Document();
+
+    t.head->Edit();
+    t.body->First();
+    t.body->Edit();
+    t.body->FieldByName("TEXT")->SetAsString("once");
+    t.body->Post();
+    t.body->Edit(); // the same row twice in one edit of the head
+    t.body->FieldByName("TEXT")->SetAsString("twice");
+    t.body->Post();
+    t.body->Next();
+    t.defects->Edit(); // a defect changed, one added
+    t.defects->FieldByName("CODE")->SetAsString("x2");
+    t.defects->Post();
+    t.defects->AppendRecord({"new"});
+    t.body->Post();
+    t.body->Last();
+    t.body->Delete();
+    t.body->AppendRecord({9, "added"});
+    // A body row's own cancel takes back its change alone.
+    t.body->First();
+    t.body->Edit();
+    t.body->FieldByName("TEXT")->SetAsString("dropped");
+    t.body->Cancel();
+    EXPECT_EQ(t.Document(), "twice[d1 ]l2[x2 new ]added[]");
+    t.head->Cancel();
+    EXPECT_EQ(t.Document(), before);
+
+    // The same edit posted keeps it all, and an edit after it starts again.
+    t.head->Edit();
+    t.body->Last();
+    t.body->Edit();
+    t.defects->Edit();
+    t.defects->FieldByName("CODE")->SetAsString("y3");
+    t.defects->Post();
+    t.body->Post();
+    t.head->Post();
+    const std::string posted = t.Document();
+    EXPECT_EQ(posted, "kept[d1 ]l2[d2 ]l3[y3 ]");
+    t.head->Edit();
+    t.body->First();
+    t.body->Delete();
+    t.head->Cancel();
+    EXPECT_EQ(t.Document(), posted);
+    // The change log is whole again: the head's apply would send the same.
+    EXPECT_EQ(t.head->ChangeCount(), 2); // the first body row and the last one's defect
+}

@@ -701,6 +701,7 @@ int TRowStore::ChangeCount() const
 
 void TRowStore::MergeChangeLog()
 {
+    SaveAllForUndo();
     for (TRow& r : Rows) {
         r.Status = usUnmodified;
         r.Orig = {};
@@ -721,6 +722,7 @@ void TRowStore::MergeChangeLog()
 
 void TRowStore::CancelUpdates()
 {
+    SaveAllForUndo();
     for (TRow& r : Rows) {
         switch (r.Status) {
         case usInserted: r.Gone = true; break;
@@ -759,6 +761,75 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
         for (auto& s : r.Nested)
             s = s->Clone();
     return copy;
+}
+
+
+void TRowStore::BeginUndo()
+{
+    Undo = std::make_unique<TUndoJournal>();
+    Undo->RowCount = Rows.size();
+    Undo->Order = Order;
+    Undo->NextSeq = NextSeq;
+    Undo->AutoIncTop = AutoIncTop;
+}
+
+void TRowStore::SaveForUndo(int id)
+{
+    if (!Undo || Undo->Whole || id < 0 || static_cast<std::size_t>(id) >= Undo->RowCount || Undo->Saved.count(id))
+        return;
+    TRow copy = Rows[static_cast<std::size_t>(id)];
+    // The nested rows are changed in place later: the copy keeps its own.
+    for (auto& n : copy.Nested)
+        n = n->AsBegun();
+    Undo->Saved.emplace(id, std::move(copy));
+}
+
+void TRowStore::SaveAllForUndo()
+{
+    if (Undo && !Undo->Whole)
+        Undo->Whole = AsBegun();
+}
+
+std::shared_ptr<TRowStore> TRowStore::AsBegun() const
+{
+    if (Undo && Undo->Whole)
+        return Undo->Whole->Clone();
+    auto copy = Clone();
+    if (!Undo)
+        return copy;
+    for (const auto& [id, row] : Undo->Saved) {
+        TRow& r = copy->Rows[static_cast<std::size_t>(id)];
+        r = row;
+        for (auto& n : r.Nested)
+            n = n->Clone();
+    }
+    copy->Rows.erase(copy->Rows.begin() + static_cast<std::ptrdiff_t>(Undo->RowCount), copy->Rows.end());
+    copy->Order = Undo->Order;
+    copy->NextSeq = Undo->NextSeq;
+    copy->AutoIncTop = Undo->AutoIncTop;
+    return copy;
+}
+
+void TRowStore::RollBack()
+{
+    if (!Undo)
+        return;
+    std::unique_ptr<TUndoJournal> j = std::move(Undo);
+    if (j->Whole) {
+        Rows = std::move(j->Whole->Rows);
+        Order = std::move(j->Whole->Order);
+        NextSeq = j->Whole->NextSeq;
+        AutoIncTop = std::move(j->Whole->AutoIncTop);
+        Arenas = std::move(j->Whole->Arenas);
+    } else {
+        for (auto& [id, row] : j->Saved)
+            Rows[static_cast<std::size_t>(id)] = std::move(row);
+        Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(j->RowCount), Rows.end());
+        Order = std::move(j->Order);
+        NextSeq = j->NextSeq;
+        AutoIncTop = std::move(j->AutoIncTop);
+    }
+    Touch();
 }
 
 } // namespace detail

@@ -302,6 +302,19 @@ struct TRow {
     TExtraValues Extra;
 };
 
+// What a store held when the row it belongs to went into edit, so that a
+// cancel of that edit gives it back: each row changed since as it was (its
+// nested rows copied apart), the rows' count and order. A change that
+// reaches every row at once takes a whole copy instead.
+struct TUndoJournal {
+    std::size_t RowCount = 0;
+    std::vector<int> Order;
+    std::uint32_t NextSeq = 1;
+    std::map<int, std::int64_t> AutoIncTop;
+    std::map<int, TRow> Saved;
+    std::shared_ptr<TRowStore> Whole;
+};
+
 // The rows every cursor over the same data (clones included) shares.
 struct TRowStore {
     std::shared_ptr<const TLayout> Layout;
@@ -349,8 +362,24 @@ struct TRowStore {
     void MergeChangeLog();
     // Undoes every change of the log.
     void CancelUpdates();
-    // A deep copy (for rolling back a master row's nested changes).
+    // A deep copy.
     std::shared_ptr<TRowStore> Clone() const;
+    // The journal of the edit of the row these rows belong to: begun when
+    // it goes into edit, ended by its post, rolled back by its cancel. A
+    // change to rows in place saves them first (SaveForUndo for one row,
+    // SaveAllForUndo for all), so that an edit of a document's head costs
+    // what it changes, not a copy of every row below it.
+    std::unique_ptr<TUndoJournal> Undo;
+    void BeginUndo();
+    void EndUndo() { Undo.reset(); }
+    void SaveForUndo(int id);
+    void SaveAllForUndo();
+    // Back to what the rows were at BeginUndo (in place: bookmarks and
+    // cursors keep the store); ends the journal.
+    void RollBack();
+    // A deep copy of the rows as they were at BeginUndo (as they are,
+    // without a journal).
+    std::shared_ptr<TRowStore> AsBegun() const;
     void Touch() { ++Version; }
     // The same for a change to one row alone (a post, an insert, a delete):
     // the column cache takes the row's new values rather than being built
