@@ -550,8 +550,9 @@ bool SumByColumns(TClientDataSet* Body, const std::vector<AnsiString>& SumFields
         TField* on = eq > 0 ? Body->FindField(Trim(cond.SubString(1, eq - 1))) : nullptr;
         if (!IsNumberField(f) || (on && !IsByteTextField(on)))
             return false;
-        const TColumnScan values = Body->ScanColumn(f, AllRows);
-        const TColumnScan tests = on ? Body->ScanColumn(on, AllRows) : TColumnScan();
+        const std::vector<TColumnScan> scans = Body->ScanColumns({f, on}, AllRows);
+        const TColumnScan& values = scans[0];
+        const TColumnScan& tests = scans[1];
         if (!values.Valid() || (on && !tests.Valid()))
             return false;
         const std::string wanted = on ? Trim(cond.SubString(eq + 1, cond.Length())).str() : std::string();

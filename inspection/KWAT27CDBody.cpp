@@ -316,10 +316,12 @@ bool TdmKWAT27::CountBodyByColumns(double& Destroyed, int& Decisive, int& Passed
     if (!IsByteTextField(destroyedFlag) || !IsNumberField(quantity) || !IsByteTextField(decisiveFlag)
         || !IsByteTextField(passedFlag))
         return false;
-    const TColumnScan destroyedFlags = cdsBody1->ScanColumn(destroyedFlag, true);
-    const TColumnScan quantities = cdsBody1->ScanColumn(quantity, true);
-    const TColumnScan decisiveFlags = cdsBody1->ScanColumn(decisiveFlag, true);
-    const TColumnScan passedFlags = cdsBody1->ScanColumn(passedFlag, true);
+    const std::vector<TColumnScan> scans =
+        cdsBody1->ScanColumns({destroyedFlag, quantity, decisiveFlag, passedFlag}, true);
+    const TColumnScan& destroyedFlags = scans[0];
+    const TColumnScan& quantities = scans[1];
+    const TColumnScan& decisiveFlags = scans[2];
+    const TColumnScan& passedFlags = scans[3];
     if (!destroyedFlags.Valid() || !quantities.Valid() || !decisiveFlags.Valid() || !passedFlags.Valid())
         return false;
     for (int i = 0; i < quantities.Count(); ++i) {

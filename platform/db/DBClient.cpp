@@ -750,13 +750,13 @@ bool HasPendingChange(const TRow& row)
 
 bool TColumnScan::IsNull(int i) const
 {
-    const std::size_t id = static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)]);
+    const std::size_t id = static_cast<std::size_t>((*m_ids)[static_cast<std::size_t>(i)]);
     return m_kind == kText ? m_values->S[id].Null() : m_values->Null[id] != 0;
 }
 
 double TColumnScan::AsFloat(int i) const
 {
-    const std::size_t id = static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)]);
+    const std::size_t id = static_cast<std::size_t>((*m_ids)[static_cast<std::size_t>(i)]);
     switch (m_kind) {
     case kFloat: return m_values->D[id];
     case kWhole: return static_cast<double>(m_values->I[id]);
@@ -769,36 +769,62 @@ std::string_view TColumnScan::AsBytes(int i) const
 {
     if (m_kind != kText)
         return {};
-    const TCachedText& t = m_values->S[static_cast<std::size_t>(m_ids[static_cast<std::size_t>(i)])];
+    const TCachedText& t = m_values->S[static_cast<std::size_t>((*m_ids)[static_cast<std::size_t>(i)])];
     return t.Null() ? std::string_view() : t.View();
 }
 
 TColumnScan TClientDataSet::ScanColumn(const TField* field, bool allRows) const
 {
-    TColumnScan out;
+    return std::move(ScanColumns({field}, allRows).front());
+}
+
+std::vector<TColumnScan> TClientDataSet::ScanColumns(std::initializer_list<const TField*> fields, bool allRows) const
+{
+    std::vector<TColumnScan> out(fields.size());
     TRowStore* s = Active() ? Store() : nullptr;
-    if (!s || !field || field->DataSet() != this || field->FieldKind() != fkData || field->DataType() == ftDataSet
-        || field->StorageIndex < 0 || field->StorageIndex >= ColumnCount())
+    if (!s)
         return out;
-    const TColumn& column = Layout().Columns[static_cast<std::size_t>(field->StorageIndex)];
-    switch (column.Kind) {
-    case TSlotKind::Var: out.m_kind = kText; break;
-    case TSlotKind::F64: out.m_kind = kFloat; break;
-    case TSlotKind::Cur: out.m_kind = kCurrency; break;
-    case TSlotKind::None: out.m_kind = kNoValue; break;
-    default: out.m_kind = kWhole; break;
+    std::vector<int> columns, storage; // storage: per field, its column or -1
+    std::size_t i = 0;
+    for (const TField* field : fields) {
+        TColumnScan& scan = out[i++];
+        storage.push_back(-1);
+        if (!field || field->DataSet() != this || field->FieldKind() != fkData || field->DataType() == ftDataSet
+            || field->StorageIndex < 0 || field->StorageIndex >= ColumnCount())
+            continue;
+        storage.back() = field->StorageIndex;
+        switch (Layout().Columns[static_cast<std::size_t>(field->StorageIndex)].Kind) {
+        case TSlotKind::Var: scan.m_kind = kText; break;
+        case TSlotKind::F64: scan.m_kind = kFloat; break;
+        case TSlotKind::Cur: scan.m_kind = kCurrency; break;
+        case TSlotKind::None: scan.m_kind = kNoValue; break;
+        default: scan.m_kind = kWhole; break;
+        }
+        columns.push_back(field->StorageIndex);
     }
+    if (columns.empty())
+        return out;
+    auto ids = std::make_shared<std::vector<int>>();
+    EnsureView();
     if (allRows) {
+        s->CacheColumns(columns);
         const std::vector<std::uint8_t>& live = s->LiveRows();
-        out.m_ids.reserve(s->Order.size());
+        ids->reserve(s->Order.size());
         for (int id : s->Order)
             if (live[static_cast<std::size_t>(id)])
-                out.m_ids.push_back(id);
+                ids->push_back(id);
     } else {
-        EnsureView();
-        out.m_ids = m_view;
+        // The view's own records are at hand: the columns fill from them.
+        const TRowStore::TLiveRows rows{m_view, m_viewRecs};
+        s->CacheColumns(columns, m_viewHoldsAll && m_viewRecs.size() == m_view.size() ? &rows : nullptr);
+        *ids = m_view;
     }
-    out.m_values = &s->CachedColumn(field->StorageIndex);
+    for (i = 0; i < out.size(); ++i) {
+        if (storage[i] < 0)
+            continue;
+        out[i].m_values = &s->CachedColumn(storage[i]);
+        out[i].m_ids = ids;
+    }
     return out;
 }
 

@@ -67,7 +67,7 @@ public:
     // lookup, nested, internal-calculated) or a closed data set: nothing
     // can be read then.
     bool Valid() const { return m_values != nullptr; }
-    int Count() const { return static_cast<int>(m_ids.size()); }
+    int Count() const { return m_ids ? static_cast<int>(m_ids->size()) : 0; }
     bool IsNull(int i) const;
     // Numbers, dates and Booleans as AsFloat reads them; 0 when blank.
     double AsFloat(int i) const;
@@ -78,7 +78,7 @@ private:
     friend class TClientDataSet;
     const detail::TColumnValues* m_values = nullptr;
     int m_kind = 0;
-    std::vector<int> m_ids;
+    std::shared_ptr<const std::vector<int>> m_ids;
 };
 
 class TClientDataSet;
@@ -120,6 +120,8 @@ public:
     // edit is not seen. Totals and counts over many rows read here rather
     // than walk the cursor, which scrolls every nested data set along.
     TColumnScan ScanColumn(const TField* field, bool allRows = false) const;
+    // The same for several fields at once, read in one pass over the rows.
+    std::vector<TColumnScan> ScanColumns(std::initializer_list<const TField*> fields, bool allRows = false) const;
     // The positions (0 is RecNo 1) of the rows the data set shows that have
     // a pending change of their own or in one of their nested rows, in its
     // order.
