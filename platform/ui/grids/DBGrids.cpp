@@ -996,6 +996,12 @@ void TCustomDBGrid::KeyPress(char& key)
     }
     // Typing starts the editor with the character in place of the text.
     inherited::KeyPress(key);
+    // A column edited by a control of the form's own takes the key that
+    // showed it, as the cell editor takes its first key: it is not lost.
+    if (key != 0 && m_customEditor && m_customEditor->Visible() && m_customEditor->Focused()) {
+        m_customEditor->Perform(WM_CHAR, static_cast<unsigned char>(key), 0);
+        key = 0;
+    }
 }
 
 void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)

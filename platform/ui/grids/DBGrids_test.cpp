@@ -402,6 +402,26 @@ TEST_F(GridTest, MovingFromAColumnsOwnControlToAPlainColumnShowsOnlyTheCellEdito
     EXPECT_FALSE(own->EditorMode());
 }
 
+TEST_F(GridTest, TypingIntoAColumnWithItsOwnControlTypesEveryCharacterThere)
+{
+    auto* own = New<TOwnEditorGrid>(form);
+    own->SetParent(form);
+    own->SetBounds(0, 0, 300, 4 * 19);
+    own->IdEditor = New<TEdit>(form);
+    own->IdEditor->SetParent(form);
+    own->IdEditor->Hide();
+    own->SetOptions(own->Options() << dgEditing);
+    own->SetDataSource(src);
+    grid->Hide();
+    own->SetFocus();
+    own->SetSelectedField(cds->FieldByName("ID"));
+    ASSERT_FALSE(own->IdEditor->Visible());
+    // The first key shows the control and is its first character.
+    ScriptedUser().TypeText("42");
+    EXPECT_TRUE(own->IdEditor->Visible());
+    EXPECT_EQ(own->IdEditor->Text(), "42");
+}
+
 TEST_F(GridTest, MultiSelectKeepsBookmarksOfTheChosenRows)
 {
     grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
