@@ -649,7 +649,7 @@ void TClientDataSet::SetData(const Variant& packet)
 Variant TClientDataSet::Delta() const
 {
     TRowStore* s = Store();
-    if (!s || s->ChangeCount() == 0)
+    if (!s || !s->HasChanges())
         return Null();
     return EncodeStore(*s, pkDelta, nullptr, 0, -1);
 }
@@ -1752,7 +1752,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         if (nested->Active())
             nested->CheckBrowseMode();
     CheckBrowseMode();
-    if (ChangeCount() == 0)
+    if (!Store() || !Store()->HasChanges())
         return 0;
     auto server = RequireServer(this);
     std::vector<TDeltaRef> refs;

@@ -686,6 +686,19 @@ void TRowStore::DeleteRow(TRow& row, bool logChanges)
         Touch();
 }
 
+bool TRowStore::HasChanges() const
+{
+    for (const TRow& r : Rows) {
+        if (r.Status != usUnmodified)
+            return true;
+        if (!r.Gone)
+            for (const auto& s : r.Nested)
+                if (s->HasChanges())
+                    return true;
+    }
+    return false;
+}
+
 int TRowStore::ChangeCount() const
 {
     int n = 0;

@@ -357,7 +357,8 @@ struct TRowStore {
     TRow NewRow() const;
     // Rows with pending changes, nested ones counted too.
     int ChangeCount() const;
-    bool HasChanges() const { return ChangeCount() > 0; }
+    // Stops at the first change it finds.
+    bool HasChanges() const;
     // Drops the log: current values become the original ones.
     void MergeChangeLog();
     // Undoes every change of the log.
