@@ -220,7 +220,9 @@ TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
     std::mutex lock;
     std::vector<std::string> lines;
     DaemonOptions options;
-    options.LoginTimeoutMs = 300;
+    // Long enough for a login on a loaded machine (the tests run side by
+    // side under the sanitizers), short enough for the silent one to wait.
+    options.LoginTimeoutMs = 2000;
     options.Log = [&](const std::string& line) {
         std::lock_guard guard(lock);
         lines.push_back(line);

@@ -141,7 +141,12 @@ void TwwDBGrid::Notification(TComponent* component, TOperation operation)
 AnsiString TwwDBGrid::GetControlType(const AnsiString& fieldName, AnsiString* param1, AnsiString* param2) const
 {
     TControlTypeLine found;
-    if (!FindControlType(m_controlType, fieldName, found)) {
+    if (m_painting) {
+        const TPaintedType& t = PaintedType(fieldName);
+        if (!t.Found)
+            return {};
+        found = {fieldName, t.Type, t.Param1, t.Param2};
+    } else if (!FindControlType(m_controlType, fieldName, found)) {
         TDataSet* ds = DataLink()->DataSet();
         if (!ds || !FindControlType(wwDataSetControlType(ds), fieldName, found))
             return {};
@@ -153,6 +158,31 @@ AnsiString TwwDBGrid::GetControlType(const AnsiString& fieldName, AnsiString* pa
     return found.Type;
 }
 
+TwwDBGrid::TPaintedType& TwwDBGrid::PaintedType(const AnsiString& fieldName) const
+{
+    const std::string key = UpperCase(fieldName).str();
+    if (auto it = m_paintedTypes.find(key); it != m_paintedTypes.end())
+        return it->second;
+    TPaintedType& t = m_paintedTypes[key];
+    TControlTypeLine found;
+    TDataSet* ds = DataLink()->DataSet();
+    t.Found = FindControlType(m_controlType, fieldName, found)
+        || (ds && FindControlType(wwDataSetControlType(ds), fieldName, found));
+    if (t.Found) {
+        t.Type = found.Type;
+        t.Param1 = found.Param1;
+        t.Param2 = found.Param2;
+    }
+    return t;
+}
+
+void TwwDBGrid::Paint()
+{
+    TRestore painting(m_painting, true);
+    TScopeExit forget([this] { m_paintedTypes.clear(); });
+    inherited::Paint();
+}
+
 bool TwwDBGrid::IsCheckBox(TField* field, AnsiString* checked, AnsiString* unchecked) const
 {
     return field && SameText(GetControlType(field->FieldName(), checked, unchecked), "CheckBox");
@@ -160,6 +190,17 @@ bool TwwDBGrid::IsCheckBox(TField* field, AnsiString* checked, AnsiString* unche
 
 TWinControl* TwwDBGrid::CustomEditorOf(TColumn* column) const
 {
+    if (column && m_painting) {
+        TPaintedType& t = PaintedType(column->FieldName());
+        if (!t.EditorKnown) {
+            TComponent* owner = Owner();
+            t.Editor = t.Found && SameText(t.Type, "CustomEdit") && !t.Param1.IsEmpty() && owner
+                ? dynamic_cast<TWinControl*>(owner->FindComponent(t.Param1))
+                : nullptr;
+            t.EditorKnown = true;
+        }
+        return t.Editor;
+    }
     AnsiString name;
     if (!column || !SameText(GetControlType(column->FieldName(), &name), "CustomEdit") || name.IsEmpty())
         return nullptr;

@@ -24,6 +24,9 @@
 #include "platform/ui/grids/DBGrids.h"
 #include "platform/ui/core/ImgList.h"
 
+#include <map>
+#include <string>
+
 enum TwwDBGridKeyOption {
     dgEnterToTab,   // Enter moves to the next column as Tab does
     dgAllowDelete,  // Ctrl+Delete deletes the record
@@ -122,12 +125,24 @@ protected:
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void Notification(TComponent* component, TOperation operation) override;
+    void Paint() override;
 
 private:
     bool IsCheckBox(TField* field, AnsiString* checked = nullptr, AnsiString* unchecked = nullptr) const;
     void SelectedChanged(TObject* sender);
 
     TStringList* m_controlType = nullptr;
+    // While the grid paints, each field's control type is looked up once:
+    // every cell asks for it, and nothing a paint does changes the lines.
+    struct TPaintedType {
+        bool Found = false;
+        AnsiString Type, Param1, Param2;
+        TWinControl* Editor = nullptr;
+        bool EditorKnown = false;
+    };
+    mutable std::map<std::string, TPaintedType> m_paintedTypes;
+    bool m_painting = false;
+    TPaintedType& PaintedType(const AnsiString& fieldName) const;
     TStringList* m_selected = nullptr;
     bool m_titleButtons = false;
     TAlignment m_titleAlignment = taLeftJustify;
