@@ -4,6 +4,8 @@
 #include "platform/rtl/DateUtils.h"
 
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -830,6 +832,10 @@ private:
                 continue;
             SqlParams params = level.SelectParams();
             SqlParams key = KeyOf(m, NewValues(*row));
+            // Most documents lie far below the bound: a cheap upper bound of
+            // their packet spares packing every row to measure it.
+            if (PacketBound(level, where, key) <= m_s.MaxPacketBytes)
+                continue;
             params.insert(params.end(), key.begin(), key.end());
             const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
             if (size > m_s.MaxPacketBytes) {
@@ -840,6 +846,63 @@ private:
                 m_stop = true;
                 return;
             }
+        }
+    }
+
+    // An upper bound of the bytes of the document's packet (the head row
+    // Where and Key name, with its rows below): per row its tag, size and
+    // nested counts, a fixed area of at most a null bitmap and eight bytes a
+    // column, and twice the UTF-8 bytes of every other than a number or a
+    // date (no code page nor UTF-16 takes more); the columns' descriptions
+    // at most 256 bytes each. The maximum when the database cannot say.
+    std::uint64_t PacketBound(const ProviderLevel& top, const std::string& where, const SqlParams& key) const
+    {
+        try {
+            std::uint64_t bound = 4096;
+            std::string rows = where; // the level's rows of the document
+            SqlParams rowParams = key;
+            const ProviderLevel* parent = nullptr;
+            for (const ProviderLevel* level = &top; level; parent = level, level = level->Child.get()) {
+                if (parent) {
+                    std::string link, keys;
+                    for (std::size_t i = 0; i < level->ParentLink.size(); ++i) {
+                        link += (i ? ", " : "") + level->Alias + "." + level->ParentLink[i];
+                        keys += (i ? ", " : "") + parent->Alias + "." + level->ParentKey[i];
+                    }
+                    if (level->ParentLink.empty() || level->ParentLink.size() != level->ParentKey.size())
+                        return std::numeric_limits<std::uint64_t>::max();
+                    rows = "(" + link + ") IN (SELECT " + keys + " FROM " + parent->Table->Name + " " + parent->Alias +
+                        " WHERE " + rows + ")";
+                }
+                std::string texts = "0";
+                SqlParams params;
+                for (const ProviderColumn& c : level->Columns) {
+                    bound += 256 + c.Name.size();
+                    switch (c.Type) {
+                    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: case ftBoolean:
+                    case ftFloat: case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime:
+                        continue;
+                    default:
+                        break;
+                    }
+                    texts += m_db.Dialect() == SqlDialect::SQLite
+                        ? " + COALESCE(LENGTH(CAST((" + c.Expr + ") AS BLOB)), 0)"
+                        : " + COALESCE(OCTET_LENGTH(CAST((" + c.Expr + ") AS TEXT)), 0)";
+                    params.insert(params.end(), c.Params.begin(), c.Params.end());
+                }
+                params.insert(params.end(), rowParams.begin(), rowParams.end());
+                const SqlResult r = m_db.Query(
+                    "SELECT COUNT(*), SUM(" + texts + ") FROM " + level->FromClause() + " WHERE " + rows, params);
+                if (r.Rows.size() != 1 || r.Rows[0].size() != 2)
+                    return std::numeric_limits<std::uint64_t>::max();
+                const std::uint64_t count = static_cast<std::uint64_t>(r.Rows[0][0].AsInt());
+                const std::uint64_t bytes = r.Rows[0][1].IsNull() ? 0 : static_cast<std::uint64_t>(r.Rows[0][1].AsInt());
+                const std::uint64_t columns = level->Columns.size() + (level->Child ? 1 : 0);
+                bound += count * (5 + 4 * (level->Child ? 1 : 0) + columns / 8 + 1 + 8 * columns) + 2 * bytes;
+            }
+            return bound;
+        } catch (const std::exception&) {
+            return std::numeric_limits<std::uint64_t>::max();
         }
     }
 

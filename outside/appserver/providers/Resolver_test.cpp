@@ -352,6 +352,19 @@ TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
     Applied small = change("ok");
     ASSERT_EQ(small.Errors, 0);
     EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), "ok");
+    // A bound met to the byte: a document one text longer is refused all
+    // the same (the cheap estimate that spares packing it never falls short).
+    DeltaBuilder now(*s, "QMSTA.TA002 = '20240002'");
+    packet = s->AS_GetRecords("pvdMain", 1, recs, grReset, WideString(), params, owner);
+    s->Session().MaxPacketBytes = static_cast<std::size_t>(VarArrayHighBound(packet, 1) + 1);
+    TPacketRow head = DeltaBuilder::Change(now.Data.Rows[0], usUnmodified);
+    TPacketRow item = DeltaBuilder::Change(now.Data.Rows[0].Nested[0][0], usModified);
+    DeltaBuilder::Set(item, now.Body(), "UDF01", AnsiString("okk"));
+    head.Nested[0].push_back(item);
+    Applied byte = Apply(*s, now.Encode({head}), 0);
+    ASSERT_EQ(byte.Errors, 1);
+    EXPECT_EQ(byte.Result.Errors[0].ErrorCode, 4);
+    EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), "ok");
 }
 
 TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
