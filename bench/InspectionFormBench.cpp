@@ -9,6 +9,7 @@
 //
 //   Ratios   grow_x   the whole cycle at 20,000 items / at 2,000   (target <= 12)
 //            open_x   form open + paint at 2,000 / provider open   (target <= 1.5)
+//            open_both_x  the same / the provider's and the colour rules' opens
 //            page_x   one page of the grid at 20,000 / at 200      (target <= 1.5)
 //            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
 //
@@ -189,15 +190,15 @@ public:
             throw std::runtime_error("the document of " + std::to_string(items) + " items did not open");
         paint = Seconds([&] { RenderToBitmap(form, formPicture); });
     }
-    // The provider's open of the same document: the condition, then all rows.
-    void ProviderOpen(int items)
+    // The provider's open of the same document: the condition, then all
+    // rows; Name "pvdColor" opens the colour rules' rows of it instead.
+    void ProviderOpen(int items, const char* name = "pvdMain")
     {
         Variant owner;
-        provider->AS_DataRequest("pvdMain", VarArrayOf({WideString(Condition(items)), form->Dm()->FKeyFields}));
+        provider->AS_DataRequest(name, VarArrayOf({WideString(Condition(items)), form->Dm()->FKeyFields}));
         int recs = 0;
         Variant params;
-        Variant packet =
-            provider->AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params, owner);
+        Variant packet = provider->AS_GetRecords(name, AllRecords, recs, grMetaData | grReset, WideString(), params, owner);
         if (recs != 1)
             throw std::runtime_error("the provider did not deliver the document");
         benchmark::DoNotOptimize(packet);
@@ -274,11 +275,12 @@ void Ratios(benchmark::State& state)
     TBench& b = Bench();
     for (auto _ : state) {
         std::map<int, std::vector<double>> open, paint, cycle, page, save;
-        std::vector<double> providerOpen;
+        std::vector<double> providerOpen, colourOpen;
         std::map<int, int> refusedSaves;
         try {
             for (int round = 0; round < 3; ++round) {
                 providerOpen.push_back(Seconds([&] { b.ProviderOpen(2000); }));
+                colourOpen.push_back(Seconds([&] { b.ProviderOpen(2000, "pvdColor"); }));
                 for (int size : kSizes) {
                     std::vector<double> pages;
                     double opened = 0, painted = 0, saved = 0;
@@ -304,6 +306,9 @@ void Ratios(benchmark::State& state)
         auto ms = [](const std::vector<double>& v) { return Median(v) * 1e3; };
         state.counters["grow_x"] = Median(cycle[20000]) / Median(cycle[2000]);
         state.counters["open_x"] = Median(open[2000]) / Median(providerOpen);
+        // The same with the colour rules' open of the document, which the
+        // form makes too, beside the provider's.
+        state.counters["open_both_x"] = Median(open[2000]) / (Median(providerOpen) + Median(colourOpen));
         state.counters["page_x"] = Median(page[20000]) / Median(page[200]);
         state.counters["save_x"] = Median(save[20000]) / Median(save[200]);
         for (int size : kSizes) {
@@ -315,6 +320,7 @@ void Ratios(benchmark::State& state)
             state.counters["save" + n + "_ms"] = ms(save[size]);
         }
         state.counters["provider2000_ms"] = ms(providerOpen);
+        state.counters["colour2000_ms"] = ms(colourOpen);
         for (const auto& [size, one] : refusedSaves)
             state.counters["refused" + std::to_string(size)] = one;
         if (!refusedSaves.empty())
