@@ -1284,4 +1284,16 @@ TEST(TClientDataSet, CancellingTheMasterUndoesEveryChangeBelowItAndNothingBefore
     EXPECT_EQ(t.Document(), posted);
     // The change log is whole again: the head's apply would send the same.
     EXPECT_EQ(t.head->ChangeCount(), 2); // the first body row and the last one's defect
+
+    // A change that reaches every body row at once (its log merged) is
+    // taken back whole.
+    t.head->Edit();
+    t.body->First();
+    t.body->Edit();
+    t.body->FieldByName("TEXT")->SetAsString("merged");
+    t.body->Post();
+    t.body->MergeChangeLog();
+    t.head->Cancel();
+    EXPECT_EQ(t.Document(), posted);
+    EXPECT_EQ(t.head->ChangeCount(), 2);
 }

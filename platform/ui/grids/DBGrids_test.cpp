@@ -374,21 +374,29 @@ protected:
     }
 };
 
-TEST_F(GridTest, MovingFromAColumnsOwnControlToAPlainColumnShowsOnlyTheCellEditor)
+// Such a grid over the fixture's rows, in place of the fixture's grid, with
+// the focus, on the ID column.
+TOwnEditorGrid* ShowOwnEditorGrid(TForm* form, TDataSource* src, TDBGrid* grid, TDBGridOptions options)
 {
-    // The own control has the focus when the grid leaves its column; hiding
-    // it gives the focus back to the grid, which must not bring it back.
     auto* own = New<TOwnEditorGrid>(form);
     own->SetParent(form);
     own->SetBounds(0, 0, 300, 4 * 19);
     own->IdEditor = New<TEdit>(form);
     own->IdEditor->SetParent(form);
     own->IdEditor->Hide();
-    own->SetOptions(own->Options() << dgEditing << dgAlwaysShowEditor);
+    own->SetOptions(own->Options() + options);
     own->SetDataSource(src);
     grid->Hide();
     own->SetFocus();
-    own->SetSelectedField(cds->FieldByName("ID"));
+    own->SetSelectedField(src->DataSet()->FieldByName("ID"));
+    return own;
+}
+
+TEST_F(GridTest, MovingFromAColumnsOwnControlToAPlainColumnShowsOnlyTheCellEditor)
+{
+    // The own control has the focus when the grid leaves its column; hiding
+    // it gives the focus back to the grid, which must not bring it back.
+    auto* own = ShowOwnEditorGrid(form, src, grid, {dgEditing, dgAlwaysShowEditor});
     ASSERT_TRUE(own->IdEditor->Visible());
     EXPECT_TRUE(own->IdEditor->Focused());
 
@@ -404,17 +412,7 @@ TEST_F(GridTest, MovingFromAColumnsOwnControlToAPlainColumnShowsOnlyTheCellEdito
 
 TEST_F(GridTest, TypingIntoAColumnWithItsOwnControlTypesEveryCharacterThere)
 {
-    auto* own = New<TOwnEditorGrid>(form);
-    own->SetParent(form);
-    own->SetBounds(0, 0, 300, 4 * 19);
-    own->IdEditor = New<TEdit>(form);
-    own->IdEditor->SetParent(form);
-    own->IdEditor->Hide();
-    own->SetOptions(own->Options() << dgEditing);
-    own->SetDataSource(src);
-    grid->Hide();
-    own->SetFocus();
-    own->SetSelectedField(cds->FieldByName("ID"));
+    auto* own = ShowOwnEditorGrid(form, src, grid, {dgEditing});
     ASSERT_FALSE(own->IdEditor->Visible());
     // The first key shows the control and is its first character.
     ScriptedUser().TypeText("42");
