@@ -160,7 +160,8 @@ AnsiString TwwDBGrid::GetControlType(const AnsiString& fieldName, AnsiString* pa
 
 TwwDBGrid::TPaintedType& TwwDBGrid::PaintedType(const AnsiString& fieldName) const
 {
-    const std::string key = UpperCase(fieldName).str();
+    // By the name as asked (the lines match it without regard to case).
+    const std::string& key = fieldName.str();
     if (auto it = m_paintedTypes.find(key); it != m_paintedTypes.end())
         return it->second;
     TPaintedType& t = m_paintedTypes[key];

@@ -24,8 +24,8 @@
 #include "platform/ui/grids/DBGrids.h"
 #include "platform/ui/core/ImgList.h"
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 enum TwwDBGridKeyOption {
     dgEnterToTab,   // Enter moves to the next column as Tab does
@@ -140,7 +140,7 @@ private:
         TWinControl* Editor = nullptr;
         bool EditorKnown = false;
     };
-    mutable std::map<std::string, TPaintedType> m_paintedTypes;
+    mutable std::unordered_map<std::string, TPaintedType> m_paintedTypes;
     bool m_painting = false;
     TPaintedType& PaintedType(const AnsiString& fieldName) const;
     TStringList* m_selected = nullptr;
