@@ -271,6 +271,7 @@ void TFont::Assign(TPersistent* source)
 {
     if (auto* f = dynamic_cast<TFont*>(source)) {
         m_name = f->m_name;
+        m_symbolName = f->m_symbolName;
         m_height = f->m_height;
         m_style = f->m_style;
         m_color = f->m_color;
@@ -288,6 +289,7 @@ void TFont::SetName(const AnsiString& name)
     if (name.IsEmpty() || name == m_name)
         return;
     m_name = name;
+    m_symbolName = IsSymbolFontName(name);
     Changed();
 }
 
@@ -343,7 +345,7 @@ void TFont::SetPitch(TFontPitch pitch)
 
 WideString TFont::Decode(const AnsiString& text) const
 {
-    if (IsSymbolFontName(m_name) || m_charset == SYMBOL_CHARSET) {
+    if (m_symbolName || m_charset == SYMBOL_CHARSET) {
         std::u16string out;
         for (int i = 1; i <= text.Length(); ++i)
             out += static_cast<char16_t>(0xF000 + text.ByteAt(i));

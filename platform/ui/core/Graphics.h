@@ -322,6 +322,7 @@ public:
 
 private:
     AnsiString m_name = "MS Sans Serif";
+    bool m_symbolName = false; // the name is one of a symbol font (Decode maps bytes to its glyphs)
     int m_height = -11; // 8 points
     TFontStyles m_style;
     TColor m_color = clWindowText;
