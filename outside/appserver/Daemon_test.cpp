@@ -217,15 +217,18 @@ TEST_P(DaemonTest, RefusesToListenOrConnectOffTheLoopbackInterfaceWithoutTls)
 
 TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
 {
-    std::mutex lock;
-    std::vector<std::string> lines;
+    // The daemon outlives this test's body (the world holds it) and may
+    // still log a connection it closes after it: the lines are shared.
+    struct TLog {
+        std::mutex Lock;
+        std::vector<std::string> Lines;
+    };
+    auto log = std::make_shared<TLog>();
     DaemonOptions options;
-    // Long enough for a login on a loaded machine (the tests run side by
-    // side under the sanitizers), short enough for the silent one to wait.
-    options.LoginTimeoutMs = 2000;
-    options.Log = [&](const std::string& line) {
-        std::lock_guard guard(lock);
-        lines.push_back(line);
+    options.LoginTimeoutMs = 300;
+    options.Log = [log](const std::string& line) {
+        std::lock_guard guard(log->Lock);
+        log->Lines.push_back(line);
     };
     int port = world.RunningDaemon(options).Port();
     const std::string big(32u << 10, 'x');
@@ -263,9 +266,9 @@ TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
         raw.WriteMessage(MakeHello("Evil\nconnection from 10.0.0.1 to BRENNIX.Class1\x1b[2J", ""));
         raw.ReadUntilClosed();
     }
-    std::lock_guard guard(lock);
+    std::lock_guard guard(log->Lock);
     bool escaped = false;
-    for (const std::string& line : lines) {
+    for (const std::string& line : log->Lines) {
         EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
         escaped = escaped || line.find("Evil\\x0aconnection") != std::string::npos;
     }
