@@ -533,35 +533,57 @@ void TdmDouble::ClassifySumRow(const std::vector<AnsiString>& SumFields, std::ve
 
 namespace {
 
+// A sum column of SumBodyColumns: its field (none adds 0), the field and
+// text of its condition ("FIELD=text"; none takes every row) and its
+// decimals.
+struct TSumColumn {
+    TField* Field = nullptr;
+    TField* On = nullptr;
+    AnsiString Wanted;
+    int Decimals = -1;
+};
+
+std::vector<TSumColumn> SumColumnsOf(TDataSet* Body, const std::vector<AnsiString>& SumFields,
+    const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals)
+{
+    std::vector<TSumColumn> columns(SumFields.size());
+    for (size_t j = 0; j < SumFields.size(); ++j) {
+        TSumColumn& c = columns[j];
+        c.Field = Body->FindField(SumFields[j]);
+        const AnsiString cond = j < Conditions.size() ? Conditions[j] : AnsiString();
+        if (const int eq = cond.Pos("="); eq > 0) {
+            c.On = Body->FindField(Trim(cond.SubString(1, eq - 1)));
+            c.Wanted = Trim(cond.SubString(eq + 1, cond.Length()));
+        }
+        c.Decimals = j < Decimals.size() ? Decimals[j] : -1;
+    }
+    return columns;
+}
+
 // The totals read from the body's columns; False when they must be walked:
-// a module classifying its rows, a body row being edited (the walk would
-// post it), or a field the columns do not hold as the walk reads it.
-bool SumByColumns(TClientDataSet* Body, const std::vector<AnsiString>& SumFields, std::vector<double>& Totals,
-    const std::vector<AnsiString>& Conditions, const std::vector<int>& Decimals, bool AllRows)
+// a body row being edited (the walk would post it), or a field the columns
+// do not hold as the walk reads it.
+bool SumByColumns(TClientDataSet* Body, const std::vector<TSumColumn>& Columns, std::vector<double>& Totals,
+    bool AllRows)
 {
     if (Body->State() != dsBrowse)
         return false;
-    for (size_t j = 0; j < SumFields.size(); ++j) {
-        TField* f = Body->FindField(SumFields[j]);
-        if (!f)
+    for (size_t j = 0; j < Columns.size(); ++j) {
+        const TSumColumn& c = Columns[j];
+        if (!c.Field)
             continue; // the walk adds 0 for it
-        const AnsiString cond = j < Conditions.size() ? Conditions[j] : AnsiString();
-        const int eq = cond.Pos("=");
-        TField* on = eq > 0 ? Body->FindField(Trim(cond.SubString(1, eq - 1))) : nullptr;
-        if (!IsNumberField(f) || (on && !IsByteTextField(on)))
+        if (!IsNumberField(c.Field) || (c.On && !IsByteTextField(c.On)))
             return false;
-        const std::vector<TColumnScan> scans = Body->ScanColumns({f, on}, AllRows);
+        const std::vector<TColumnScan> scans = Body->ScanColumns({c.Field, c.On}, AllRows);
         const TColumnScan& values = scans[0];
         const TColumnScan& tests = scans[1];
-        if (!values.Valid() || (on && !tests.Valid()))
+        if (!values.Valid() || (c.On && !tests.Valid()))
             return false;
-        const std::string wanted = on ? Trim(cond.SubString(eq + 1, cond.Length())).str() : std::string();
-        const int decimals = j < Decimals.size() ? Decimals[j] : -1;
         double total = 0;
         for (int i = 0; i < values.Count(); ++i) {
-            if (on && tests.AsBytes(i) != wanted)
+            if (c.On && tests.AsBytes(i) != c.Wanted.view())
                 continue;
-            total += values.IsNull(i) ? 0 : RoundedFloat(values.AsFloat(i), decimals);
+            total += values.IsNull(i) ? 0 : RoundedFloat(values.AsFloat(i), c.Decimals);
         }
         Totals[j] = total;
     }
@@ -576,7 +598,8 @@ void TdmDouble::SumBodyColumns(const std::vector<AnsiString>& SumFields, std::ve
     Totals.assign(SumFields.size(), 0);
     if (!cdsBody1->Active())
         return;
-    if (!ClassifiesSumRows() && SumByColumns(cdsBody1, SumFields, Totals, Conditions, Decimals, AllRows))
+    const std::vector<TSumColumn> columns = SumColumnsOf(cdsBody1, SumFields, Conditions, Decimals);
+    if (!ClassifiesSumRows() && SumByColumns(cdsBody1, columns, Totals, AllRows))
         return;
     Totals.assign(SumFields.size(), 0);
     const bool filtered = cdsBody1->Filtered();
@@ -605,13 +628,11 @@ void TdmDouble::SumBodyColumns(const std::vector<AnsiString>& SumFields, std::ve
             const unsigned char kind = j < kinds.size() ? kinds[j] : 0;
             if (kind == 1)
                 continue;
-            const double v = GetFieldFloat(cdsBody1->FindField(SumFields[j]), j < Decimals.size() ? Decimals[j] : -1);
+            const TSumColumn& c = columns[j];
+            const double v = GetFieldFloat(c.Field, c.Decimals);
             if (kind == 2 && j < pairs.size())
                 Totals[j] = pairs[j];
-            const AnsiString cond = j < Conditions.size() ? Conditions[j] : AnsiString();
-            const int eq = cond.Pos("=");
-            TField* on = eq > 0 ? cdsBody1->FindField(Trim(cond.SubString(1, eq - 1))) : nullptr;
-            if (on && on->AsString() != Trim(cond.SubString(eq + 1, cond.Length())))
+            if (c.On && c.On->AsString() != c.Wanted)
                 continue;
             Totals[j] += v;
         }

@@ -733,19 +733,6 @@ namespace {
 
 enum : int { kText, kFloat, kWhole, kCurrency, kNoValue };
 
-// A row with a pending change of its own or anywhere below it.
-bool HasPendingChange(const TRow& row)
-{
-    if (row.Status != usUnmodified)
-        return true;
-    for (const auto& nested : row.Nested)
-        if (nested)
-            for (const TRow& r : nested->Rows)
-                if (HasPendingChange(r))
-                    return true;
-    return false;
-}
-
 } // namespace
 
 bool TColumnScan::IsNull(int i) const
@@ -836,7 +823,7 @@ std::vector<int> TClientDataSet::ChangedRowPositions() const
         return out;
     EnsureView();
     for (std::size_t pos = 0; pos < m_view.size(); ++pos)
-        if (HasPendingChange(s->Rows[static_cast<std::size_t>(m_view[pos])]))
+        if (HasChanges(s->Rows[static_cast<std::size_t>(m_view[pos])]))
             out.push_back(static_cast<int>(pos));
     return out;
 }

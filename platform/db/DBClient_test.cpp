@@ -42,6 +42,15 @@ std::string Column(TDataSet* ds, const char* field)
     return out;
 }
 
+// A data-set field named Name among Defs, for nested rows.
+TFieldDef* AddNestedDef(TFieldDefs* defs, const char* name)
+{
+    TFieldDef* d = defs->AddFieldDef();
+    d->Name = name;
+    d->DataType = ftDataSet;
+    return d;
+}
+
 // A head with nested body rows: ID, and BODY with LINE and TEXT.
 struct Nested {
     TOwned<TClientDataSet> head = MakeOwned<TClientDataSet>(nullptr);
@@ -51,9 +60,7 @@ struct Nested {
         head->SetName("cdsMain");
         body->SetName("cdsBody1");
         head->FieldDefs()->Add("ID", ftInteger);
-        TFieldDef* b = head->FieldDefs()->AddFieldDef();
-        b->Name = "BODY";
-        b->DataType = ftDataSet;
+        TFieldDef* b = AddNestedDef(head->FieldDefs(), "BODY");
         b->ChildDefs()->Add("LINE", ftInteger);
         b->ChildDefs()->Add("TEXT", ftString, 10);
         head->CreateDataSet();
@@ -1187,15 +1194,10 @@ struct ThreeLevels {
     ThreeLevels()
     {
         head->FieldDefs()->Add("ID", ftInteger);
-        TFieldDef* b = head->FieldDefs()->AddFieldDef();
-        b->Name = "BODY";
-        b->DataType = ftDataSet;
+        TFieldDef* b = AddNestedDef(head->FieldDefs(), "BODY");
         b->ChildDefs()->Add("LINE", ftInteger);
         b->ChildDefs()->Add("TEXT", ftString, 10);
-        TFieldDef* d = b->ChildDefs()->AddFieldDef();
-        d->Name = "DEFECTS";
-        d->DataType = ftDataSet;
-        d->ChildDefs()->Add("CODE", ftString, 10);
+        AddNestedDef(b->ChildDefs(), "DEFECTS")->ChildDefs()->Add("CODE", ftString, 10);
         head->CreateDataSet();
         body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("BODY")));
         body->Open();

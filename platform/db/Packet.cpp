@@ -294,12 +294,7 @@ void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
     for (std::size_t i = 0; i < s.Order.size(); ++i)
         position[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
     for (int id : s.Order) {
-        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
-        bool nestedChanges = false;
-        if (!row.Gone)
-            for (const auto& n : row.Nested)
-                nestedChanges = nestedChanges || n->HasChanges();
-        if (row.Status != usUnmodified || nestedChanges)
+        if (HasChanges(s.Rows[static_cast<std::size_t>(id)]))
             ids.push_back(id);
     }
     std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {

@@ -686,17 +686,20 @@ void TRowStore::DeleteRow(TRow& row, bool logChanges)
         Touch();
 }
 
+bool HasChanges(const TRow& row)
+{
+    if (row.Status != usUnmodified)
+        return true;
+    if (!row.Gone)
+        for (const auto& s : row.Nested)
+            if (s->HasChanges())
+                return true;
+    return false;
+}
+
 bool TRowStore::HasChanges() const
 {
-    for (const TRow& r : Rows) {
-        if (r.Status != usUnmodified)
-            return true;
-        if (!r.Gone)
-            for (const auto& s : r.Nested)
-                if (s->HasChanges())
-                    return true;
-    }
-    return false;
+    return std::any_of(Rows.begin(), Rows.end(), [](const TRow& r) { return detail::HasChanges(r); });
 }
 
 int TRowStore::ChangeCount() const

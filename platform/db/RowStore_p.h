@@ -315,6 +315,9 @@ struct TUndoJournal {
     std::shared_ptr<TRowStore> Whole;
 };
 
+// A row with a pending change of its own or, while it is not gone, below it.
+bool HasChanges(const TRow& row);
+
 // The rows every cursor over the same data (clones included) shares.
 struct TRowStore {
     std::shared_ptr<const TLayout> Layout;
