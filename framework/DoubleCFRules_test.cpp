@@ -113,21 +113,6 @@ protected:
             ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString(item)), {}));
         }
     }
-    // The background of a cell (its top right corner, clear of the text),
-    // in a picture of the grid alone.
-    static TColor CellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
-    {
-        const TRect r = grid->CellRect(col, row);
-        return picture->Pixel(r.Right - 2, r.Top + 1);
-    }
-    static int ColumnOf(TCustomDBGrid* grid, const char* field)
-    {
-        for (int i = 0; i < grid->Columns()->Count(); ++i)
-            if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
-                return i + grid->IndicatorOffset();
-        ADD_FAILURE() << "no column " << field;
-        return 0;
-    }
     static int RedPixels(TBitmap* picture, const TRect& r)
     {
         int n = 0;
@@ -162,11 +147,11 @@ TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells
     form->pgHead->SetActivePage(form->tbsBrowse);
     TOwned<TBitmap> picture = MakeOwned<TBitmap>();
     RenderToBitmap(form->gdHead, picture.get());
-    const int col = ColumnOf(form->gdHead, "TA002");
+    const int col = framework_testing::GridColumnOf(form->gdHead, "TA002");
     for (int row = 1; row <= head->RecordCount(); ++row) {
         head->SetRecNo(row);
         SCOPED_TRACE(head->FieldByName("TA002")->AsString().str());
-        const TColor cell = CellPixel(picture.get(), form->gdHead, col, row);
+        const TColor cell = framework_testing::GridCellPixel(picture.get(), form->gdHead, col, row);
         if (head->FieldByName("TA011")->AsString() == "3")
             EXPECT_EQ(cell, rejected);
         else
@@ -187,16 +172,16 @@ TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells
     // sample's size is written in red.
     GoTo("20240002");
     RenderToBitmap(form->gdBody1, picture.get());
-    const int sample = ColumnOf(form->gdBody1, "TB005"), item = ColumnOf(form->gdBody1, "TB004");
-    EXPECT_EQ(CellPixel(picture.get(), form->gdBody1, item, 1), failedItem);
-    EXPECT_NE(CellPixel(picture.get(), form->gdBody1, sample, 1), failedItem);
+    const int sample = framework_testing::GridColumnOf(form->gdBody1, "TB005"), item = framework_testing::GridColumnOf(form->gdBody1, "TB004");
+    EXPECT_EQ(framework_testing::GridCellPixel(picture.get(), form->gdBody1, item, 1), failedItem);
+    EXPECT_NE(framework_testing::GridCellPixel(picture.get(), form->gdBody1, sample, 1), failedItem);
     EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
     GoTo("20240001");
     RenderToBitmap(form->gdBody1, picture.get());
     for (int row = 1; row <= body->RecordCount(); ++row) {
         body->SetRecNo(row);
         SCOPED_TRACE(body->FieldByName("TB004")->AsString().str());
-        EXPECT_NE(CellPixel(picture.get(), form->gdBody1, item, row), failedItem);
+        EXPECT_NE(framework_testing::GridCellPixel(picture.get(), form->gdBody1, item, row), failedItem);
         const int red = RedPixels(picture.get(), form->gdBody1->CellRect(sample, row));
         if (body->FieldByName("TB005")->AsFloat() > 100)
             EXPECT_GT(red, 5);

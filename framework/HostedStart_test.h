@@ -16,7 +16,9 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variants.h"
+#include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/grids/DBGrids.h"
 
 #include <gtest/gtest.h>
 
@@ -97,5 +99,23 @@ protected:
     host_testing::THostFixture host;
     appserver::testing::ServerWorld world{appserver::testing::Backend(GetParam())};
 };
+
+// The background of a grid's cell (its top right corner, clear of the
+// text) in a picture of the grid alone.
+inline TColor GridCellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
+{
+    const TRect r = grid->CellRect(col, row);
+    return picture->Pixel(r.Right - 2, r.Top + 1);
+}
+
+// The grid column (the indicator counted) that shows a field.
+inline int GridColumnOf(TCustomDBGrid* grid, const char* field)
+{
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
+            return i + grid->IndicatorOffset();
+    ADD_FAILURE() << "no column " << field;
+    return 0;
+}
 
 } // namespace framework_testing

@@ -103,19 +103,6 @@ protected:
         ASSERT_EQ(head->RecordCount(), 1);
         form->UpdateCommands();
     }
-    static TColor CellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
-    {
-        const TRect r = grid->CellRect(col, row);
-        return picture->Pixel(r.Right - 2, r.Top + 1);
-    }
-    static int ColumnOf(TCustomDBGrid* grid, const char* field)
-    {
-        for (int i = 0; i < grid->Columns()->Count(); ++i)
-            if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
-                return i + grid->IndicatorOffset();
-        ADD_FAILURE() << "no column " << field;
-        return 0;
-    }
 
     host_testing::THostFixture host;
     ServerWorld world{Backend(GetParam())};
@@ -161,12 +148,12 @@ TEST_P(InspectionServicesTest, TheColourRulesPaintTheRejectedRowsAndTheFailedIte
     form->pgHead->SetActivePage(form->tbsBrowse);
     TOwned<TBitmap> picture = MakeOwned<TBitmap>();
     RenderToBitmap(form->gdHead, picture.get());
-    const int col = ColumnOf(form->gdHead, "TA002");
+    const int col = framework_testing::GridColumnOf(form->gdHead, "TA002");
     int painted = 0;
     for (int row = 1; row <= head->RecordCount(); ++row) {
         head->SetRecNo(row);
         SCOPED_TRACE(head->FieldByName("TA002")->AsString().str());
-        const TColor cell = CellPixel(picture.get(), form->gdHead, col, row);
+        const TColor cell = framework_testing::GridCellPixel(picture.get(), form->gdHead, col, row);
         if (head->FieldByName("TA011")->AsString() == "3") {
             EXPECT_EQ(cell, rejected);
             ++painted;
@@ -181,10 +168,10 @@ TEST_P(InspectionServicesTest, TheColourRulesPaintTheRejectedRowsAndTheFailedIte
     ASSERT_TRUE(body->Locate("TB010", "N", {}));
     const int failedRow = body->RecNo();
     RenderToBitmap(form->gdBody1, picture.get());
-    const int item = ColumnOf(form->gdBody1, "TB004");
+    const int item = framework_testing::GridColumnOf(form->gdBody1, "TB004");
     for (int row = 1; row <= body->RecordCount(); ++row) {
         body->SetRecNo(row);
-        const TColor cell = CellPixel(picture.get(), form->gdBody1, item, row);
+        const TColor cell = framework_testing::GridCellPixel(picture.get(), form->gdBody1, item, row);
         if (row == failedRow)
             EXPECT_EQ(cell, failedItem);
         else
