@@ -277,8 +277,12 @@ void TClientDataSet::SortView(const TRowStore& s) const
     int cols = static_cast<int>(l.Columns.size());
     auto compareRows = [&](int a, int b, std::size_t fromKey) { return CompareIndexed(s, a, b, fromKey); };
     const TIndexKey& first = m_indexKeys[0];
+    // Rows mostly arrive in the order of their key, which is the index's
+    // more often than not: a view already in order is left as it is.
     if (first.Column >= cols || l.Columns[static_cast<std::size_t>(first.Column)].Type == ftWideString) {
-        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) { return compareRows(a, b, 0) < 0; });
+        auto less = [&](int a, int b) { return compareRows(a, b, 0) < 0; };
+        if (!std::is_sorted(m_view.begin(), m_view.end(), less))
+            std::stable_sort(m_view.begin(), m_view.end(), less);
         return;
     }
     const TColumn& c = l.Columns[static_cast<std::size_t>(first.Column)];
@@ -298,7 +302,7 @@ void TClientDataSet::SortView(const TRowStore& s) const
             e.I = ReadInt(l, rec, first.Column);
     }
     bool text = c.Kind == TSlotKind::Var, real = c.Kind == TSlotKind::F64;
-    std::stable_sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+    auto less = [&](const TSortEntry& a, const TSortEntry& b) {
         int r;
         if (a.Null || b.Null)
             r = a.Null == b.Null ? 0 : a.Null ? -1 : 1;
@@ -311,11 +315,28 @@ void TClientDataSet::SortView(const TRowStore& s) const
         if (r != 0)
             return first.Descending ? r > 0 : r < 0;
         return m_indexKeys.size() > 1 && compareRows(a.Id, b.Id, 1) < 0;
-    });
+    };
+    if (std::is_sorted(entries.begin(), entries.end(), less))
+        return;
+    std::stable_sort(entries.begin(), entries.end(), less);
     for (std::size_t i = 0; i < entries.size(); ++i)
         m_view[i] = entries[i].Id;
 }
 
+
+void TClientDataSet::TakeViewOf(const TClientDataSet& source)
+{
+    const TRowStore* s = Store();
+    source.EnsureView();
+    if (!s || source.Store() != s || source.m_viewStore != s || source.m_viewVersion != s->Version)
+        return;
+    m_view = source.m_view;
+    m_viewRecs = source.m_viewRecs;
+    m_viewHoldsAll = source.m_viewHoldsAll;
+    m_viewStore = s;
+    m_viewVersion = s->Version;
+    m_viewSettings = m_settingsVersion;
+}
 
 int TClientDataSet::CurrentRowId() const
 {
@@ -585,6 +606,8 @@ void TClientDataSet::InternalOpen()
     BuildIndexKeys();
     CompileFilter();
     ViewSettingsChanged();
+    if (m_viewOf)
+        TakeViewOf(*m_viewOf);
     EnsureView();
     m_pos = m_view.empty() ? -1 : 0;
     m_curRow = m_pos >= 0 ? m_view[0] : -1;
@@ -1193,6 +1216,10 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         m_appServer = source->m_appServer;
     }
     int sourceRow = source->CurrentRowId();
+    // With the source's settings the clone's view is the source's, unless
+    // a filter event decides it, which may answer the clone otherwise.
+    const bool sameView = !reset && !keepSettings && !(m_filtered && OnFilterRecord);
+    TRestore<const TClientDataSet*> viewOf(m_viewOf, sameView ? source : nullptr);
     Open();
     // The clone starts on the source's row when its view holds it.
     if (sourceRow >= 0) {

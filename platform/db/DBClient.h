@@ -237,6 +237,9 @@ private:
     const detail::TLayout& Layout() const;
     void EnsureView() const;
     void SortView(const detail::TRowStore& store) const;
+    // A clone that took its source's index and filter starts with the
+    // source's view instead of filtering and sorting the rows again.
+    void TakeViewOf(const TClientDataSet& source);
     int CompareIndexed(const detail::TRowStore& store, int a, int b, std::size_t fromKey) const;
     bool TakeTouchedRow(const detail::TRowStore& store) const;
     void PlaceCursorInView(bool sameStore) const;
@@ -273,6 +276,7 @@ private:
 
     std::shared_ptr<detail::TDataHolder> m_holder;
     std::shared_ptr<detail::TRowStore> m_pendingStore; // set by SetData/CreateDataSet before Open
+    const TClientDataSet* m_viewOf = nullptr; // while a clone opens: the source whose view it takes
     // The cursor's view: ids of the visible rows in index order.
     mutable std::vector<int> m_view;
     mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans

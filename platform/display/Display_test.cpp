@@ -155,4 +155,32 @@ TEST_F(RasterCanvas, TransparentBlitAndClipping)
     glyph->Free();
 }
 
+// The painter is kept from one drawing to the next: a clip, a pen mode and
+// the pixels read in between belong to the drawing they were set for.
+TEST_F(RasterCanvas, AClipOrPenModeHoldsOnlyForTheDrawingsItWasSetFor)
+{
+    picture->SetSize(10, 10);
+    TCanvas* c = picture->Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 10, 10));
+    {
+        TCanvasSaver saver(c);
+        c->IntersectClipRect(Rect(0, 0, 2, 2));
+        c->Brush()->SetColor(clBlue);
+        c->FillRect(Rect(0, 0, 10, 10));
+    }
+    EXPECT_EQ(picture->Pixel(1, 1), clBlue);
+    EXPECT_EQ(picture->Pixel(3, 3), clWhite);
+    c->Pen()->SetMode(pmNot);
+    c->MoveTo(0, 5);
+    c->LineTo(10, 5);
+    c->Pen()->SetMode(pmCopy);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(Rect(5, 0, 10, 10));
+    EXPECT_EQ(picture->Pixel(2, 5), clBlack);
+    EXPECT_EQ(picture->Pixel(7, 5), clRed);
+    EXPECT_EQ(picture->Pixel(7, 1), clRed);
+    EXPECT_EQ(picture->Pixel(3, 3), clWhite);
+}
+
 } // namespace

@@ -184,40 +184,66 @@ bool TRasterCanvasBackend::InClip(int x, int y) const
     return x >= 0 && y >= 0 && x < m_image->width() && y < m_image->height() && (!m_clip || m_clip->Contains({x, y}));
 }
 
-namespace {
+TRasterCanvasBackend::~TRasterCanvasBackend()
+{
+    EndPainting();
+}
 
-// A painter over the image with the back end's clip; pixel-exact (no
-// smoothing) like the original platform's drawing.
-class Painter {
-public:
-    Painter(QImage* image, const std::optional<TRect>& clip, const TRect* extraClip = nullptr) : m_painter(image)
-    {
+QPainter& TRasterCanvasBackend::Painter(const TRect* extraClip, QPainter::CompositionMode mode)
+{
+    if (!m_painter.isActive()) {
+        m_painter.begin(m_image);
+        // Pixel-exact, without smoothing, like the original platform's
+        // drawing.
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setRenderHint(QPainter::TextAntialiasing, false);
-        std::optional<TRect> c = clip;
-        if (extraClip) {
-            TRect both = *extraClip;
-            if (c)
-                IntersectRect(both, *c, *extraClip);
-            c = both;
-        }
-        if (c)
-            m_painter.setClipRect(ToQRect(*c));
+        m_painterClip.reset();
+        m_painterMode = QPainter::CompositionMode_SourceOver;
     }
-    QPainter* operator->() { return &m_painter; }
-    QPainter& operator*() { return m_painter; }
+    std::optional<TRect> clip = m_clip;
+    if (extraClip) {
+        TRect both = *extraClip;
+        if (clip)
+            IntersectRect(both, *clip, *extraClip);
+        clip = both;
+    }
+    if (clip != m_painterClip) {
+        if (clip)
+            m_painter.setClipRect(ToQRect(*clip));
+        else
+            m_painter.setClipping(false);
+        m_painterClip = clip;
+    }
+    if (mode != m_painterMode) {
+        m_painter.setCompositionMode(mode);
+        m_painterMode = mode;
+    }
+    return m_painter;
+}
 
-private:
-    QPainter m_painter;
-};
-
-// A closed figure: the pen draws its outline in the pen's mode, the brush
-// fills it.
-void UseFigureTools(Painter& p, const TPenState& pen, const TBrushState& brush)
+void TRasterCanvasBackend::EndPainting()
 {
-    p->setPen(ToQPen(pen));
-    p->setBrush(ToQBrush(brush));
-    p->setCompositionMode(ToComposition(pen.Mode));
+    if (m_painter.isActive())
+        m_painter.end();
+}
+
+const TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState& font)
+{
+    const bool same = m_font && m_font->Name == font.Name && m_font->Height == font.Height &&
+        m_font->Style == font.Style && m_font->Pitch == font.Pitch;
+    if (!same) {
+        QFont f = ToQFont(font);
+        m_font.emplace(TQtFont{font.Name, font.Height, font.Style, font.Pitch, f, QFontMetrics(f)});
+    }
+    return *m_font;
+}
+
+namespace {
+
+void UseFigureTools(QPainter& p, const TPenState& pen, const TBrushState& brush)
+{
+    p.setPen(ToQPen(pen));
+    p.setBrush(ToQBrush(brush));
 }
 
 } // namespace
@@ -226,30 +252,28 @@ void TRasterCanvasBackend::FillRect(const TRect& r, const TBrushState& brush)
 {
     if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
         return;
-    Painter p(m_image, m_clip);
-    p->fillRect(ToQRect(r), ToQBrush(brush));
+    Painter().fillRect(ToQRect(r), ToQBrush(brush));
 }
 
 void TRasterCanvasBackend::FrameRect(const TRect& r, const TBrushState& brush)
 {
     if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
         return;
-    Painter p(m_image, m_clip);
+    QPainter& p = Painter();
     QBrush b = ToQBrush(brush);
-    p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), b);
-    p->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), b);
-    p->fillRect(QRect(r.Left, r.Top, 1, r.Height()), b);
-    p->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), b);
+    p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), b);
+    p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), b);
+    p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), b);
+    p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), b);
 }
 
 void TRasterCanvasBackend::Line(TPoint from, TPoint to, const TPenState& pen)
 {
     if (m_image->isNull() || from == to)
         return;
-    Painter p(m_image, m_clip);
-    p->setPen(ToQPen(pen));
-    p->setCompositionMode(ToComposition(pen.Mode));
-    p->drawLine(QPoint(from.X, from.Y), LastPointLeftOut(from, to));
+    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
+    p.setPen(ToQPen(pen));
+    p.drawLine(QPoint(from.X, from.Y), LastPointLeftOut(from, to));
 }
 
 void TRasterCanvasBackend::Polyline(const std::vector<TPoint>& points, const TPenState& pen)
@@ -262,23 +286,22 @@ void TRasterCanvasBackend::Polygon(const std::vector<TPoint>& points, const TPen
 {
     if (m_image->isNull())
         return;
-    Painter p(m_image, m_clip);
+    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
     UseFigureTools(p, pen, brush);
-    p->drawPolygon(ToQPolygon(points));
+    p.drawPolygon(ToQPolygon(points));
 }
 
 void TRasterCanvasBackend::Rectangle(const TRect& r, const TPenState& pen, const TBrushState& brush)
 {
     if (m_image->isNull() || r.IsEmpty())
         return;
-    Painter p(m_image, m_clip);
     if (brush.Style != bsClear)
-        p->fillRect(OutlineRect(r), ToQBrush(brush));
+        Painter().fillRect(OutlineRect(r), ToQBrush(brush));
     if (pen.Style != psClear && pen.Mode != pmNop) {
-        p->setPen(ToQPen(pen));
-        p->setBrush(Qt::NoBrush);
-        p->setCompositionMode(ToComposition(pen.Mode));
-        p->drawRect(OutlineRect(r));
+        QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
+        p.setPen(ToQPen(pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(OutlineRect(r));
     }
 }
 
@@ -286,18 +309,18 @@ void TRasterCanvasBackend::RoundRect(const TRect& r, TSize corner, const TPenSta
 {
     if (m_image->isNull() || r.IsEmpty())
         return;
-    Painter p(m_image, m_clip);
+    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
     UseFigureTools(p, pen, brush);
-    p->drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
+    p.drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
 }
 
 void TRasterCanvasBackend::Ellipse(const TRect& r, const TPenState& pen, const TBrushState& brush)
 {
     if (m_image->isNull() || r.IsEmpty())
         return;
-    Painter p(m_image, m_clip);
+    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
     UseFigureTools(p, pen, brush);
-    p->drawEllipse(OutlineRect(r));
+    p.drawEllipse(OutlineRect(r));
 }
 
 void TRasterCanvasBackend::FocusRect(const TRect& r)
@@ -306,6 +329,7 @@ void TRasterCanvasBackend::FocusRect(const TRect& r)
         return;
     // Every other pixel of the outline inverted, so drawing it twice takes
     // it away again.
+    EndPainting();
     auto invert = [&](int x, int y) {
         if (!InClip(x, y))
             return;
@@ -332,23 +356,22 @@ void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontSt
 {
     if (m_image->isNull() || text.IsEmpty())
         return;
-    Painter p(m_image, m_clip, clip);
-    QFont f = ToQFont(font);
-    p->setFont(f);
-    p->setPen(ToQColor(font.Color));
-    QFontMetrics fm(f);
-    p->drawText(QPoint(at.X, at.Y + fm.ascent()), ToQString(text));
+    const TQtFont& f = Font(font);
+    QPainter& p = Painter(clip);
+    p.setFont(f.Font);
+    p.setPen(ToQColor(font.Color));
+    p.drawText(QPoint(at.X, at.Y + f.Metrics.ascent()), ToQString(text));
 }
 
 TSize TRasterCanvasBackend::TextExtent(const WideString& text, const TFontState& font)
 {
-    QFontMetrics fm(ToQFont(font));
+    const QFontMetrics& fm = Font(font).Metrics;
     return {fm.horizontalAdvance(ToQString(text)), fm.height()};
 }
 
 TTextMetrics TRasterCanvasBackend::TextMetrics(const TFontState& font)
 {
-    QFontMetrics fm(ToQFont(font));
+    const QFontMetrics& fm = Font(font).Metrics;
     return {fm.height(), fm.ascent()};
 }
 
@@ -367,17 +390,18 @@ void TRasterCanvasBackend::DrawImage(const TRect& dest, const TImageView& image,
             line[x] = transparent && px == key ? 0u : px;
         }
     }
-    Painter p(m_image, m_clip);
+    QPainter& p = Painter();
     // The part of dest that shows the part of the source that exists.
     int w = dest.Width(), h = dest.Height();
     QRect target(dest.Left + (src.Left - source.Left) * w / source.Width(),
         dest.Top + (src.Top - source.Top) * h / source.Height(), src.Width() * w / source.Width(),
         src.Height() * h / source.Height());
-    p->drawImage(target, part);
+    p.drawImage(target, part);
 }
 
 TColor TRasterCanvasBackend::GetPixel(TPoint p)
 {
+    EndPainting();
     if (p.X < 0 || p.Y < 0 || p.X >= m_image->width() || p.Y >= m_image->height())
         return clNone;
     return TBitmap::FromPixel(reinterpret_cast<const QRgb*>(m_image->constScanLine(p.Y))[p.X]);
@@ -387,11 +411,13 @@ void TRasterCanvasBackend::SetPixel(TPoint p, TColor color)
 {
     if (!InClip(p.X, p.Y))
         return;
+    EndPainting();
     reinterpret_cast<QRgb*>(m_image->scanLine(p.Y))[p.X] = TBitmap::ToPixel(ColorToRGB(color));
 }
 
 bool TRasterCanvasBackend::ReadPixels(const TRect& r, std::vector<std::uint32_t>& out)
 {
+    EndPainting();
     out.assign(static_cast<std::size_t>(std::max(r.Width(), 0)) * std::max(r.Height(), 0), TBitmap::ToPixel(clWhite));
     for (int y = r.Top; y < r.Bottom; ++y) {
         if (y < 0 || y >= m_image->height())

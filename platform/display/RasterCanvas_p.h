@@ -7,7 +7,9 @@
 #include "platform/ui/core/GraphicsBackend.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <optional>
 
@@ -18,6 +20,7 @@ public:
     explicit TRasterCanvasBackend(QImage* image) : m_image(image) {}
     // Paints into the bitmap's own pixels.
     explicit TRasterCanvasBackend(TBitmap* bitmap);
+    ~TRasterCanvasBackend() override;
 
     TSize DeviceSize() const override;
     void SetClip(const TRect* clip) override;
@@ -41,10 +44,33 @@ public:
 
 private:
     bool InClip(int x, int y) const;
+    // The painter over the image with the back end's clip (and extraClip
+    // within it) and the composition mode. It is begun at the first drawing
+    // and kept from one operation to the next, as beginning one costs more
+    // than most of what a control draws with it; it ends before the pixels
+    // are read or written directly, and with the back end.
+    QPainter& Painter(const TRect* extraClip = nullptr,
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
+    void EndPainting();
+    // The Qt font and its metrics of the last font state drawn or measured
+    // with; the colour is not part of it.
+    struct TQtFont {
+        WideString Name;
+        int Height;
+        TFontStyles Style;
+        TFontPitch Pitch;
+        QFont Font;
+        QFontMetrics Metrics;
+    };
+    const TQtFont& Font(const TFontState& font);
 
     QImage m_own;      // the bitmap's pixels, when bound to a bitmap
     QImage* m_image;
     std::optional<TRect> m_clip;
+    QPainter m_painter;
+    std::optional<TRect> m_painterClip; // the clip set on the active painter
+    QPainter::CompositionMode m_painterMode = QPainter::CompositionMode_SourceOver;
+    std::optional<TQtFont> m_font;
 };
 
 // The Qt font for a font state: the original's font names mapped to the

@@ -86,7 +86,9 @@ void AnsiString::SetLength(int n)
 
 AnsiString AnsiString::Trim() const
 {
-    return TrimLeft().TrimRight();
+    auto first = std::find_if_not(m_bytes.begin(), m_bytes.end(), IsBlank);
+    auto last = std::find_if_not(m_bytes.rbegin(), std::make_reverse_iterator(first), IsBlank).base();
+    return AnsiString(std::string(first, last));
 }
 
 AnsiString AnsiString::TrimLeft() const

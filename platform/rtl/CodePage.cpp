@@ -36,6 +36,12 @@ const char* IconvName(int codePage)
     }
 }
 
+void CheckSupported(int codePage)
+{
+    if (!IconvName(codePage))
+        throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
+}
+
 // One iconv descriptor per direction and code page, per thread.
 class Converter {
 public:
@@ -78,9 +84,8 @@ iconv_t Descriptor(int codePage, bool toWide)
     int key = toWide ? codePage : -codePage;
     auto it = cache.find(key);
     if (it == cache.end()) {
+        CheckSupported(codePage);
         const char* name = IconvName(codePage);
-        if (!name)
-            throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
         auto conv = toWide ? std::make_unique<Converter>("UTF-16LE", name) : std::make_unique<Converter>(name, "UTF-16LE");
         if (!conv->Valid()) {
             // Nothing is kept of a failure, so the next call tries again.
@@ -94,11 +99,34 @@ iconv_t Descriptor(int codePage, bool toWide)
     return it->second->Handle();
 }
 
+// Every supported code page keeps the ASCII range as it is, so text
+// without a byte above it needs no converter (most of the texts the forms
+// paint and the packets carry: codes, numbers, dates).
+bool IsAscii(std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(std::u16string_view chars)
+{
+    for (char16_t c : chars)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
 std::u16string Decode(std::string_view bytes, int codePage, bool strict)
 {
     std::u16string out;
     if (bytes.empty())
         return out;
+    if (IsAscii(bytes)) {
+        CheckSupported(codePage);
+        return std::u16string(bytes.begin(), bytes.end());
+    }
     iconv_t cd = Descriptor(codePage, true);
     out.resize(bytes.size());
     char* in = const_cast<char*>(bytes.data());
@@ -135,6 +163,13 @@ std::string Encode(std::u16string_view chars, int codePage, bool strict)
     std::string out;
     if (chars.empty())
         return out;
+    if (IsAscii(chars)) {
+        CheckSupported(codePage);
+        out.reserve(chars.size());
+        for (char16_t c : chars)
+            out += static_cast<char>(c);
+        return out;
+    }
     iconv_t cd = Descriptor(codePage, false);
     out.resize(chars.size() * 2 + 8);
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(chars.data()));
@@ -246,8 +281,7 @@ int GetACP()
 
 void SetACP(int codePage)
 {
-    if (!IconvName(codePage))
-        throw EConvertError("Code page " + AnsiString(std::to_string(codePage)) + " is not supported");
+    CheckSupported(codePage);
     g_acp.store(codePage);
 }
 

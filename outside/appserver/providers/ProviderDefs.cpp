@@ -374,6 +374,19 @@ AnsiString ToPacketText(std::string_view utf8, int codePage)
     return Utf8ToAnsi(utf8, codePage);
 }
 
+namespace {
+
+// The text a choice column's number stands for (empty for 0).
+std::string_view ChoiceOf(const ProviderColumn& column, const SqlValue& value)
+{
+    const std::int64_t n = value.AsInt();
+    if (n <= 0 || n > static_cast<std::int64_t>(column.Choices.size()))
+        return {};
+    return column.Choices[static_cast<std::size_t>(n - 1)];
+}
+
+} // namespace
+
 std::string FromPacketText(const AnsiString& text, int codePage)
 {
     if (IsAscii(text.view()))
@@ -445,8 +458,12 @@ std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level,
     for (const SqlRow& row : rows.Rows) {
         TPacketRow pr;
         pr.Values.reserve(width + (level.Child ? 1 : 0));
-        for (std::size_t c = 0; c < width; ++c)
-            pr.Values.push_back(ToPacketValue(row[c], level.Columns[c].Type, codePage));
+        for (std::size_t c = 0; c < width; ++c) {
+            const ProviderColumn& column = level.Columns[c];
+            pr.Values.push_back(column.Choices.empty() || row[c].IsNull()
+                    ? ToPacketValue(row[c], column.Type, codePage)
+                    : Variant(ToPacketText(ChoiceOf(column, row[c]), codePage)));
+        }
         if (level.Child) {
             pr.Values.push_back(Null());
             pr.Nested.resize(1);
@@ -468,7 +485,23 @@ std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level,
 
 namespace {
 
-void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlRow& row, int master, int codePage)
+// The choice texts of a level's columns in the packet's code page, column
+// by column (empty for a column without choices).
+using TChoiceTexts = std::vector<std::vector<AnsiString>>;
+
+TChoiceTexts ChoiceTexts(const ProviderLevel& level, int codePage)
+{
+    TChoiceTexts out;
+    for (std::size_t c = 0; c < level.Columns.size(); ++c)
+        for (const std::string& choice : level.Columns[c].Choices) {
+            out.resize(level.Columns.size());
+            out[c].push_back(ToPacketText(choice, codePage));
+        }
+    return out;
+}
+
+void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlRow& row, int master, int codePage,
+    const TChoiceTexts& choices)
 {
     out.BeginRow(master);
     const std::size_t width = level.Columns.size();
@@ -477,6 +510,13 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         if (value.IsNull())
             continue;
         const int col = static_cast<int>(c);
+        if (c < choices.size() && !choices[c].empty()) {
+            const std::int64_t n = value.AsInt();
+            out.SetText(col, n > 0 && n <= static_cast<std::int64_t>(choices[c].size())
+                    ? choices[c][static_cast<std::size_t>(n - 1)].view()
+                    : std::string_view());
+            continue;
+        }
         switch (level.Columns[c].Type) {
         case ftFloat: out.SetFloat(col, value.AsDouble()); break;
         case ftInteger: out.SetInt(col, static_cast<int>(value.AsInt())); break;
@@ -507,8 +547,9 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
     const std::vector<int>& masters, int codePage)
 {
     const int base = out.RowCount();
+    const TChoiceTexts choices = ChoiceTexts(level, codePage);
     for (std::size_t i = 0; i < rows.Rows.size(); ++i)
-        AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage);
+        AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage, choices);
     if (!level.Child || rows.Rows.empty())
         return;
 

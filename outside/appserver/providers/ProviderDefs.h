@@ -74,6 +74,11 @@ struct ProviderColumn {
     // the computed ones are read-only copies of look-ups.
     bool Stored = false;
     bool Key = false;
+    // A text column whose SQL answers which of these texts a row has: n
+    // for Choices[n - 1], 0 for an empty text. Texts that are the same on
+    // many rows (the colour rules' strings) travel out of the database and
+    // through the code-page conversion once, not once a row.
+    std::vector<std::string> Choices;
 };
 
 struct ProviderLevel {

@@ -21,7 +21,7 @@ std::string ColorItem(const char* name, const char* value)
 }
 
 // One column per enabled component of a part of the rules: CASE over its
-// conditions in order, each giving its colour string.
+// conditions in order, each giving the number of its colour string.
 void AddColorColumns(ProviderLevel& level, const pugi::xml_node& part, const ConditionScope& scope, SqlDialect dialect)
 {
     for (pugi::xml_node component : part.children("component")) {
@@ -41,11 +41,11 @@ void AddColorColumns(ProviderLevel& level, const pugi::xml_node& part, const Con
                 ColorItem("colorx", condition.attribute("colorx").as_string());
             if (*condition.attribute("msg").as_string())
                 colour += std::string("msg=") + condition.attribute("msg").as_string() + ";";
-            cases += " WHEN (" + test.Sql + ") THEN ?";
+            c.Choices.push_back(colour);
+            cases += " WHEN (" + test.Sql + ") THEN " + std::to_string(c.Choices.size());
             c.Params.insert(c.Params.end(), test.Params.begin(), test.Params.end());
-            c.Params.push_back(colour);
         }
-        c.Expr = cases.empty() ? "''" : "CASE" + cases + " ELSE '' END";
+        c.Expr = cases.empty() ? "''" : "CASE" + cases + " ELSE 0 END";
         if (c.Name.empty() || level.ColumnIndex(c.Name) >= 0)
             Refuse("Colour rule component '" + c.Name + "' is unnamed or named twice");
         level.Columns.push_back(std::move(c));

@@ -272,6 +272,7 @@ void TFont::Assign(TPersistent* source)
     if (auto* f = dynamic_cast<TFont*>(source)) {
         m_name = f->m_name;
         m_symbolName = f->m_symbolName;
+        m_wideNameCodePage = -1;
         m_height = f->m_height;
         m_style = f->m_style;
         m_color = f->m_color;
@@ -290,6 +291,7 @@ void TFont::SetName(const AnsiString& name)
         return;
     m_name = name;
     m_symbolName = IsSymbolFontName(name);
+    m_wideNameCodePage = -1;
     Changed();
 }
 
@@ -352,6 +354,16 @@ WideString TFont::Decode(const AnsiString& text) const
         return WideString(out);
     }
     return AnsiToWide(text, CharsetCodePage(m_charset));
+}
+
+const WideString& TFont::WideName() const
+{
+    const int codePage = CharsetCodePage(m_charset);
+    if (codePage != m_wideNameCodePage) {
+        m_wideName = AnsiToWide(m_name, codePage);
+        m_wideNameCodePage = codePage;
+    }
+    return m_wideName;
 }
 
 KW_ENUM_TYPEINFO(TFontStyle, fsBold, fsItalic, fsUnderline, fsStrikeOut)

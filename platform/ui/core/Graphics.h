@@ -315,6 +315,9 @@ public:
     // CharsetCodePage(Charset()), or byte by byte into U+F000 + byte for a
     // symbol font.
     WideString Decode(const AnsiString& text) const;
+    // The name as wide text, decoded by the code page of the font's
+    // character set (a font's name is written in it: "宋体" in 936).
+    const WideString& WideName() const;
 
     int PixelsPerInch = ScreenPixelsPerInch;
 
@@ -323,6 +326,10 @@ public:
 private:
     AnsiString m_name = "MS Sans Serif";
     bool m_symbolName = false; // the name is one of a symbol font (Decode maps bytes to its glyphs)
+    // WideName's text and the code page it was decoded by (-1: not yet);
+    // the system code page behind DEFAULT_CHARSET can change.
+    mutable WideString m_wideName;
+    mutable int m_wideNameCodePage = -1;
     int m_height = -11; // 8 points
     TFontStyles m_style;
     TColor m_color = clWindowText;

@@ -112,11 +112,12 @@ void TBitmap::SetSize(int width, int height)
     for (int y = 0; y < std::min(height, m_height); ++y)
         for (int x = 0; x < std::min(width, m_width); ++x)
             pixels[static_cast<std::size_t>(y) * width + x] = m_pixels[static_cast<std::size_t>(y) * m_width + x];
+    // The back end ends its drawing on the old pixels before they go.
+    DropBackend(m_canvas);
     m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
     m_resourceName = AnsiString();
-    DropBackend(m_canvas);
     Changed();
 }
 

@@ -29,9 +29,7 @@ TBrushState BrushState(const TBrush* brush)
 TFontState FontState(const TFont* font)
 {
     TFontState s;
-    // A font's name is written in the code page of its character set, as
-    // its texts are ("宋体" in 936).
-    s.Name = AnsiToWide(font->Name(), CharsetCodePage(font->Charset()));
+    s.Name = font->WideName();
     s.Height = font->Height();
     s.Style = font->Style();
     s.Color = ColorToRGB(font->Color());
