@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -52,7 +53,21 @@ int CompareBytes(std::string_view a, std::string_view b, bool ci)
 
 bool TextToNumber(std::string_view s, double& d)
 {
-    return TryStrToFloat(AnsiString(s).Trim(), d);
+    // Codes compared with numbers ("TB015=1") are mostly a few digits: read
+    // them as they are; anything else goes through the full conversion.
+    std::string_view t = s;
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ')
+        t.remove_suffix(1);
+    if (!t.empty() && t.size() <= 15 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t v = 0;
+        for (char c : t)
+            v = v * 10 + (c - '0');
+        d = static_cast<double>(v);
+        return true;
+    }
+    return TryStrToFloat(AnsiString(t), d);
 }
 
 } // namespace

@@ -131,8 +131,11 @@ void TLayout::Finish()
     std::uint32_t off = NullBytes;
     LastVar = -1;
     NestedColumns.clear();
+    CheckedColumns.clear();
+    ByName.clear();
     for (std::size_t i = 0; i < Columns.size(); ++i) {
         TColumn& c = Columns[i];
+        ByName.emplace(c.Name.UpperCase().str(), static_cast<int>(i));
         c.Kind = KindOf(c.Type);
         c.Offset = off;
         off += SlotSize(c.Kind);
@@ -145,6 +148,8 @@ void TLayout::Finish()
             c.PrevVar = LastVar;
             LastVar = static_cast<int>(i);
         }
+        if (c.Kind == TSlotKind::Var || c.Kind == TSlotKind::Bool)
+            CheckedColumns.push_back(static_cast<int>(i));
     }
     FixedSize = off;
 }
@@ -205,10 +210,8 @@ void TLayout::ToDefs(TFieldDefs* defs) const
 
 int TLayout::IndexOf(const AnsiString& name) const
 {
-    for (std::size_t i = 0; i < Columns.size(); ++i)
-        if (SameText(Columns[i].Name, name))
-            return static_cast<int>(i);
-    return -1;
+    auto it = ByName.find(name.UpperCase().str());
+    return it == ByName.end() ? -1 : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -331,8 +334,8 @@ bool ValidRecord(const TLayout& l, const std::uint8_t* rec, std::uint32_t size)
     if (size < l.FixedSize)
         return false;
     std::uint32_t pos = l.FixedSize;
-    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
-        const TColumn& c = l.Columns[i];
+    for (int i : l.CheckedColumns) {
+        const TColumn& c = l.Columns[static_cast<std::size_t>(i)];
         if (c.Kind == TSlotKind::Bool && rec[c.Offset] > 1)
             return false;
         if (c.Kind != TSlotKind::Var)

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace detail {
@@ -60,6 +61,12 @@ struct TColumn {
 struct TLayout {
     std::vector<TColumn> Columns;
     std::vector<int> NestedColumns; // column indexes of the data-set columns
+    // The columns a decoded record is checked at (texts and Booleans), in
+    // column order.
+    std::vector<int> CheckedColumns;
+    // Column indexes by their names upper-cased (ASCII, as SameText folds
+    // them); the first of two same names wins.
+    std::unordered_map<std::string, int> ByName;
     std::uint32_t NullBytes = 0;
     std::uint32_t FixedSize = 0;    // null bitmap plus slots
     int LastVar = -1;

@@ -383,11 +383,13 @@ void TRasterCanvasBackend::DrawImage(const TRect& dest, const TImageView& image,
         return;
     std::uint32_t key = transparent ? TBitmap::ToPixel(*transparent) : 0;
     QImage part(src.Width(), src.Height(), QImage::Format_ARGB32_Premultiplied);
+    const bool keyed = transparent.has_value();
     for (int y = 0; y < src.Height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        const std::uint32_t* from = &image.Pixels[static_cast<std::size_t>(src.Top + y) * image.Width + src.Left];
         for (int x = 0; x < src.Width(); ++x) {
-            std::uint32_t px = image.At(src.Left + x, src.Top + y) | 0xFF000000u;
-            line[x] = transparent && px == key ? 0u : px;
+            const std::uint32_t px = from[x] | 0xFF000000u;
+            line[x] = keyed && px == key ? 0u : px;
         }
     }
     QPainter& p = Painter();
