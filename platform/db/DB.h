@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Types of field values, in the platform's order.
@@ -276,7 +277,7 @@ public:
     // Adds the field to the data set's field list (nullptr removes it).
     void SetDataSet(TDataSet* dataSet);
     const AnsiString& FieldName() const { return m_fieldName; }
-    void SetFieldName(const AnsiString& v) { m_fieldName = v; }
+    void SetFieldName(const AnsiString& v);
     TFieldType DataType() const { return m_dataType; }
     // Bytes for text and binary fields, digits after the point for BCD.
     int Size() const { return m_size; }
@@ -721,12 +722,24 @@ public:
     void Add(TField* field);
     void Remove(TField* field);
     void Move(int from, int to);
-    void Clear() { m_list.clear(); }
+    void Clear()
+    {
+        m_list.clear();
+        m_byNameValid = false;
+    }
     const std::vector<TField*>& List() const { return m_list; }
+    // A field of the list took another name.
+    void NamesChanged() { m_byNameValid = false; }
 
 private:
     TDataSet* m_dataSet;
     std::vector<TField*> m_list;
+    // The first field of each name, the name upper-cased as SameText folds
+    // it; made at the first search after the list or a name changed. Data
+    // sets of many fields are searched by name all the time (every grid
+    // column, every handler's FieldByName).
+    mutable std::unordered_map<std::string, TField*> m_byName;
+    mutable bool m_byNameValid = false;
 };
 
 // ---------------------------------------------------------------------------

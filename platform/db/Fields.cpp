@@ -885,10 +885,28 @@ TField* TFields::Fields(int index) const
 
 TField* TFields::FindField(const AnsiString& name) const
 {
-    for (TField* f : m_list)
-        if (SameText(f->FieldName(), name))
-            return f;
-    return nullptr;
+    // A few fields are found as fast by looking at each.
+    if (m_list.size() < 8) {
+        for (TField* f : m_list)
+            if (SameText(f->FieldName(), name))
+                return f;
+        return nullptr;
+    }
+    if (!m_byNameValid) {
+        m_byName.clear();
+        for (TField* f : m_list)
+            m_byName.emplace(f->FieldName().UpperCase().str(), f);
+        m_byNameValid = true;
+    }
+    auto it = m_byName.find(name.UpperCase().str());
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+void TField::SetFieldName(const AnsiString& v)
+{
+    m_fieldName = v;
+    if (m_dataSet)
+        m_dataSet->Fields().NamesChanged();
 }
 
 TField* TFields::FieldByName(const AnsiString& name) const
@@ -915,13 +933,18 @@ int TFields::IndexOf(const TField* field) const
     return -1;
 }
 
-void TFields::Add(TField* field) { m_list.push_back(field); }
+void TFields::Add(TField* field)
+{
+    m_list.push_back(field);
+    m_byNameValid = false;
+}
 
 void TFields::Remove(TField* field)
 {
     int i = IndexOf(field);
     if (i >= 0)
         m_list.erase(m_list.begin() + i);
+    m_byNameValid = false;
 }
 
 void TFields::Move(int from, int to)
@@ -929,4 +952,5 @@ void TFields::Move(int from, int to)
     TField* f = m_list[static_cast<std::size_t>(from)];
     m_list.erase(m_list.begin() + from);
     m_list.insert(m_list.begin() + to, f);
+    m_byNameValid = false;
 }

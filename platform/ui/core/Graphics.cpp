@@ -272,7 +272,10 @@ void TFont::Assign(TPersistent* source)
     if (auto* f = dynamic_cast<TFont*>(source)) {
         m_name = f->m_name;
         m_symbolName = f->m_symbolName;
-        m_wideNameCodePage = -1;
+        // Canvases take their controls' fonts over and over: the decoded
+        // name comes along, decoded once in the font it came from.
+        m_wideName = f->WideName();
+        m_wideNameCodePage = f->m_wideNameCodePage;
         m_height = f->m_height;
         m_style = f->m_style;
         m_color = f->m_color;
