@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 // fontconfig keeps a cache for the life of the process that the leak
 // checker would report, and on X the platform's D-Bus connection keeps a
@@ -181,6 +182,43 @@ TEST_F(RasterCanvas, AClipOrPenModeHoldsOnlyForTheDrawingsItWasSetFor)
     EXPECT_EQ(picture->Pixel(7, 5), clRed);
     EXPECT_EQ(picture->Pixel(7, 1), clRed);
     EXPECT_EQ(picture->Pixel(3, 3), clWhite);
+}
+
+// A line covers the pixels from its first point up to its last one, which
+// it leaves out, whichever way it runs; a pen mode other than a copy and a
+// slanting line are drawn by the stroke, the others filled.
+TEST_F(RasterCanvas, ALineLeavesOutItsLastPointWhicheverWayItRuns)
+{
+    struct Case {
+        const char* name;
+        TPoint from, to;
+        TPenMode mode;
+        std::vector<TPoint> covered, clear;
+    };
+    const Case cases[] = {
+        {"rightwards", {2, 1}, {6, 1}, pmCopy, {{2, 1}, {5, 1}}, {{1, 1}, {6, 1}}},
+        {"leftwards", {6, 2}, {2, 2}, pmCopy, {{6, 2}, {3, 2}}, {{7, 2}, {2, 2}}},
+        {"downwards", {1, 3}, {1, 7}, pmBlack, {{1, 3}, {1, 6}}, {{1, 2}, {1, 7}}},
+        {"upwards", {3, 7}, {3, 3}, pmCopy, {{3, 7}, {3, 4}}, {{3, 8}, {3, 3}}},
+        {"slanting", {5, 4}, {8, 7}, pmCopy, {{5, 4}, {7, 6}}, {{8, 7}}},
+        {"inverting", {2, 9}, {6, 9}, pmNot, {{2, 9}, {5, 9}}, {{6, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture->SetSize(10, 10);
+        TCanvas* canvas = picture->Canvas();
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(Rect(0, 0, 10, 10));
+        canvas->Pen()->SetColor(clBlack);
+        canvas->Pen()->SetMode(c.mode);
+        canvas->MoveTo(c.from.X, c.from.Y);
+        canvas->LineTo(c.to.X, c.to.Y);
+        for (TPoint p : c.covered)
+            EXPECT_EQ(picture->Pixel(p.X, p.Y), clBlack) << p.X << "," << p.Y;
+        for (TPoint p : c.clear)
+            EXPECT_EQ(picture->Pixel(p.X, p.Y), clWhite) << p.X << "," << p.Y;
+        canvas->Pen()->SetMode(pmCopy);
+    }
 }
 
 } // namespace

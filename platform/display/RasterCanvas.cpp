@@ -199,6 +199,7 @@ QPainter& TRasterCanvasBackend::Painter(const TRect* extraClip, QPainter::Compos
         m_painter.setRenderHint(QPainter::TextAntialiasing, false);
         m_painterClip.reset();
         m_painterMode = QPainter::CompositionMode_SourceOver;
+        m_painterPen.reset();
     }
     std::optional<TRect> clip = m_clip;
     if (extraClip) {
@@ -238,21 +239,20 @@ const TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState
     return *m_font;
 }
 
-namespace {
-
-void UseFigureTools(QPainter& p, const TPenState& pen, const TBrushState& brush)
+// A solid fill takes the painter's colour fill, which needs no brush made.
+void TRasterCanvasBackend::Fill(QPainter& p, const QRect& r, const TBrushState& brush)
 {
-    p.setPen(ToQPen(pen));
-    p.setBrush(ToQBrush(brush));
+    if (brush.Style == bsSolid)
+        p.fillRect(r, ToQColor(brush.Color));
+    else
+        p.fillRect(r, ToQBrush(brush));
 }
-
-} // namespace
 
 void TRasterCanvasBackend::FillRect(const TRect& r, const TBrushState& brush)
 {
     if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
         return;
-    Painter().fillRect(ToQRect(r), ToQBrush(brush));
+    Fill(Painter(), ToQRect(r), brush);
 }
 
 void TRasterCanvasBackend::FrameRect(const TRect& r, const TBrushState& brush)
@@ -260,19 +260,42 @@ void TRasterCanvasBackend::FrameRect(const TRect& r, const TBrushState& brush)
     if (m_image->isNull() || r.IsEmpty() || brush.Style == bsClear)
         return;
     QPainter& p = Painter();
-    QBrush b = ToQBrush(brush);
-    p.fillRect(QRect(r.Left, r.Top, r.Width(), 1), b);
-    p.fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), b);
-    p.fillRect(QRect(r.Left, r.Top, 1, r.Height()), b);
-    p.fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), b);
+    Fill(p, QRect(r.Left, r.Top, r.Width(), 1), brush);
+    Fill(p, QRect(r.Left, r.Bottom - 1, r.Width(), 1), brush);
+    Fill(p, QRect(r.Left, r.Top, 1, r.Height()), brush);
+    Fill(p, QRect(r.Right - 1, r.Top, 1, r.Height()), brush);
+}
+
+void TRasterCanvasBackend::UsePen(QPainter& p, const TPenState& pen)
+{
+    if (m_painterPen && m_painterPen->Color == pen.Color && m_painterPen->Width == pen.Width &&
+        m_painterPen->Style == pen.Style && m_painterPen->Mode == pen.Mode)
+        return;
+    p.setPen(ToQPen(pen));
+    m_painterPen = pen;
 }
 
 void TRasterCanvasBackend::Line(TPoint from, TPoint to, const TPenState& pen)
 {
     if (m_image->isNull() || from == to)
         return;
+    // Most lines are the one-pixel rules and bevels of grids, edits and
+    // buttons, straight across or down in a plain colour: the pixels from
+    // the first point up to the last one left out, filled as a rectangle.
+    const bool plain = pen.Style == psSolid && pen.Width <= 1 &&
+        (pen.Mode == pmCopy || pen.Mode == pmBlack || pen.Mode == pmWhite);
+    if (plain && (from.X == to.X || from.Y == to.Y)) {
+        const QColor colour = pen.Mode == pmBlack ? QColor(Qt::black)
+            : pen.Mode == pmWhite                 ? QColor(Qt::white)
+                                                  : ToQColor(pen.Color);
+        const QRect pixels = from.Y == to.Y
+            ? QRect(std::min(from.X, to.X + 1), from.Y, std::abs(to.X - from.X), 1)
+            : QRect(from.X, std::min(from.Y, to.Y + 1), 1, std::abs(to.Y - from.Y));
+        Painter().fillRect(pixels, colour);
+        return;
+    }
     QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    p.setPen(ToQPen(pen));
+    UsePen(p, pen);
     p.drawLine(QPoint(from.X, from.Y), LastPointLeftOut(from, to));
 }
 
@@ -287,7 +310,8 @@ void TRasterCanvasBackend::Polygon(const std::vector<TPoint>& points, const TPen
     if (m_image->isNull())
         return;
     QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    UseFigureTools(p, pen, brush);
+    p.setBrush(ToQBrush(brush));
+    UsePen(p, pen);
     p.drawPolygon(ToQPolygon(points));
 }
 
@@ -296,10 +320,10 @@ void TRasterCanvasBackend::Rectangle(const TRect& r, const TPenState& pen, const
     if (m_image->isNull() || r.IsEmpty())
         return;
     if (brush.Style != bsClear)
-        Painter().fillRect(OutlineRect(r), ToQBrush(brush));
+        Fill(Painter(), OutlineRect(r), brush);
     if (pen.Style != psClear && pen.Mode != pmNop) {
         QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-        p.setPen(ToQPen(pen));
+        UsePen(p, pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(OutlineRect(r));
     }
@@ -310,7 +334,8 @@ void TRasterCanvasBackend::RoundRect(const TRect& r, TSize corner, const TPenSta
     if (m_image->isNull() || r.IsEmpty())
         return;
     QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    UseFigureTools(p, pen, brush);
+    p.setBrush(ToQBrush(brush));
+    UsePen(p, pen);
     p.drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
 }
 
@@ -319,7 +344,8 @@ void TRasterCanvasBackend::Ellipse(const TRect& r, const TPenState& pen, const T
     if (m_image->isNull() || r.IsEmpty())
         return;
     QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    UseFigureTools(p, pen, brush);
+    p.setBrush(ToQBrush(brush));
+    UsePen(p, pen);
     p.drawEllipse(OutlineRect(r));
 }
 
@@ -359,7 +385,7 @@ void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontSt
     const TQtFont& f = Font(font);
     QPainter& p = Painter(clip);
     p.setFont(f.Font);
-    p.setPen(ToQColor(font.Color));
+    UsePen(p, TPenState{font.Color, 1, psSolid, pmCopy});
     p.drawText(QPoint(at.X, at.Y + f.Metrics.ascent()), ToQString(text));
 }
 

@@ -52,6 +52,9 @@ private:
     QPainter& Painter(const TRect* extraClip = nullptr,
         QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver);
     void EndPainting();
+    void Fill(QPainter& p, const QRect& r, const TBrushState& brush);
+    // Sets the pen unless the painter has it already.
+    void UsePen(QPainter& p, const TPenState& pen);
     // The Qt font and its metrics of the last font state drawn or measured
     // with; the colour is not part of it.
     struct TQtFont {
@@ -70,6 +73,7 @@ private:
     QPainter m_painter;
     std::optional<TRect> m_painterClip; // the clip set on the active painter
     QPainter::CompositionMode m_painterMode = QPainter::CompositionMode_SourceOver;
+    std::optional<TPenState> m_painterPen; // the pen set on the active painter, when UsePen set it
     std::optional<TQtFont> m_font;
 };
 
