@@ -13,7 +13,8 @@ namespace {
 QColor ToQColor(TColor c)
 {
     c = ColorToRGB(c);
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    // From the packed value: the component constructor checks each part.
+    return QColor(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
 }
 
 QPainter::CompositionMode ToComposition(TPenMode mode)

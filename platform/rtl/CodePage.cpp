@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -118,15 +120,9 @@ bool IsAscii(std::u16string_view chars)
     return true;
 }
 
-std::u16string Decode(std::string_view bytes, int codePage, bool strict)
+std::u16string DecodeByConverter(std::string_view bytes, int codePage, bool strict)
 {
     std::u16string out;
-    if (bytes.empty())
-        return out;
-    if (IsAscii(bytes)) {
-        CheckSupported(codePage);
-        return std::u16string(bytes.begin(), bytes.end());
-    }
     iconv_t cd = Descriptor(codePage, true);
     out.resize(bytes.size());
     char* in = const_cast<char*>(bytes.data());
@@ -155,6 +151,40 @@ std::u16string Decode(std::string_view bytes, int codePage, bool strict)
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(produced);
+    return out;
+}
+
+// Short texts come back over and over (the captions, labels and codes of
+// every paint): each thread remembers the latest of them decoded.
+struct TDecoded {
+    int CodePage = 0;
+    bool Strict = false;
+    std::string Bytes;
+    std::u16string Chars;
+};
+constexpr std::size_t kDecodedSlots = 64;
+constexpr std::size_t kDecodedBytes = 48;
+
+std::u16string Decode(std::string_view bytes, int codePage, bool strict)
+{
+    if (bytes.empty())
+        return {};
+    if (IsAscii(bytes)) {
+        CheckSupported(codePage);
+        return std::u16string(bytes.begin(), bytes.end());
+    }
+    if (bytes.size() > kDecodedBytes)
+        return DecodeByConverter(bytes, codePage, strict);
+    thread_local std::array<TDecoded, kDecodedSlots> decoded;
+    const std::size_t slot = (std::hash<std::string_view>{}(bytes) + static_cast<std::size_t>(codePage) * 2 + strict) % kDecodedSlots;
+    TDecoded& d = decoded[slot];
+    if (!d.Bytes.empty() && d.CodePage == codePage && d.Strict == strict && d.Bytes == bytes)
+        return d.Chars;
+    std::u16string out = DecodeByConverter(bytes, codePage, strict);
+    d.CodePage = codePage;
+    d.Strict = strict;
+    d.Bytes.assign(bytes);
+    d.Chars = out;
     return out;
 }
 

@@ -165,14 +165,27 @@ TwwDBGrid::TPaintedType& TwwDBGrid::PaintedType(const AnsiString& fieldName) con
     if (auto it = m_paintedTypes.find(key); it != m_paintedTypes.end())
         return it->second;
     TPaintedType& t = m_paintedTypes[key];
-    TControlTypeLine found;
-    TDataSet* ds = DataLink()->DataSet();
-    t.Found = FindControlType(m_controlType, fieldName, found)
-        || (ds && FindControlType(wwDataSetControlType(ds), fieldName, found));
-    if (t.Found) {
-        t.Type = found.Type;
-        t.Param1 = found.Param1;
-        t.Param2 = found.Param2;
+    const std::string upper = fieldName.UpperCase().str();
+    // The grid's own lines first; the data set's (made for it when it has
+    // none yet) only for a field they do not name.
+    for (int source = 0; source < 2 && !t.Found; ++source) {
+        auto& lines = m_paintedLines[source];
+        if (!m_paintedLinesRead[source]) {
+            m_paintedLinesRead[source] = true;
+            TDataSet* ds = DataLink()->DataSet();
+            TStrings* from = source == 0 ? m_controlType : ds ? wwDataSetControlType(ds) : nullptr;
+            for (int i = 0; from && i < from->Count(); ++i) {
+                TControlTypeLine parts = SplitControlType(from->Strings(i));
+                TPaintedType line;
+                line.Found = true;
+                line.Type = parts.Type;
+                line.Param1 = parts.Param1;
+                line.Param2 = parts.Param2;
+                lines.emplace(parts.Field.UpperCase().str(), std::move(line));
+            }
+        }
+        if (auto it = lines.find(upper); it != lines.end())
+            t = it->second;
     }
     return t;
 }
@@ -180,7 +193,13 @@ TwwDBGrid::TPaintedType& TwwDBGrid::PaintedType(const AnsiString& fieldName) con
 void TwwDBGrid::Paint()
 {
     TRestore painting(m_painting, true);
-    TScopeExit forget([this] { m_paintedTypes.clear(); });
+    TScopeExit forget([this] {
+        m_paintedTypes.clear();
+        for (int source = 0; source < 2; ++source) {
+            m_paintedLines[source].clear();
+            m_paintedLinesRead[source] = false;
+        }
+    });
     inherited::Paint();
 }
 

@@ -141,6 +141,11 @@ private:
         bool EditorKnown = false;
     };
     mutable std::unordered_map<std::string, TPaintedType> m_paintedTypes;
+    // The lines of the grid's and of the data set's control types by their
+    // fields' upper-cased names (the first line of a name), read at the
+    // first field a paint looks up in each.
+    mutable std::unordered_map<std::string, TPaintedType> m_paintedLines[2];
+    mutable bool m_paintedLinesRead[2] = {false, false};
     bool m_painting = false;
     TPaintedType& PaintedType(const AnsiString& fieldName) const;
     TStringList* m_selected = nullptr;
