@@ -47,6 +47,9 @@ TEST(CodePage, SystemCodePageIsTheDefaultArgument)
     SetACP(950);
     EXPECT_NE(AnsiToUtf8(gb), "检");
     EXPECT_THROW(SetACP(12345), EConvertError);
+    // Plain ASCII needs no converter, but the code page must still exist.
+    EXPECT_THROW(AnsiToWide("abc", 12345), EConvertError);
+    EXPECT_THROW(WideToAnsi(WideString::FromUtf8("abc"), 12345), EConvertError);
 }
 
 TEST(CodePage, InvalidBytesBecomeQuestionMarksOrRaiseWhenStrict)
