@@ -936,7 +936,10 @@ int TFields::IndexOf(const TField* field) const
 void TFields::Add(TField* field)
 {
     m_list.push_back(field);
-    m_byNameValid = false;
+    // A data set adds its fields one by one, each after a search for its
+    // name: the map takes the new one in rather than being made again.
+    if (m_byNameValid)
+        m_byName.emplace(field->FieldName().UpperCase().str(), field);
 }
 
 void TFields::Remove(TField* field)
