@@ -1674,7 +1674,7 @@ int TClientDataSet::FetchPacket(int options)
                                            ownerData);
     if (VarIsArray(params))
         m_params->FromVariant(params);
-    auto incoming = DecodeStore(packet, pkData);
+    auto incoming = DecodeStore(std::move(packet), pkData);
     // A provider whose rows do not all fit one packet sends fewer and says
     // in the owner data that more follow.
     const bool more = ownerData.VarType() == varBoolean && ownerData.AsBoolean();

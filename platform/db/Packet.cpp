@@ -418,18 +418,13 @@ TReader OpenPacket(const Variant& packet, TPacketKind& kind, std::span<const std
 
 } // namespace
 
-std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected)
+namespace {
+
+// The store of a packet whose size bytes the arena holds; every record
+// points into them.
+std::shared_ptr<TRowStore> StoreFromArena(const TRecOwner& arena, std::size_t size, TPacketKind kind)
 {
-    TPacketKind kind;
-    std::span<const std::uint8_t> bytes;
-    OpenPacket(packet, kind, bytes);
-    if (kind != expected)
-        Malformed();
-    // One copy of the bytes; every record points into it.
-    TRecOwner arena = TRecOwner::Allocate(bytes.size(), false);
-    if (!bytes.empty())
-        std::memcpy(arena.Bytes(), bytes.data(), bytes.size());
-    TReader r(arena.Bytes(), bytes.size());
+    TReader r(arena.Bytes(), size);
     r.Take(6);
     std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
     auto store = ReadRows(r, layout, kind, arena);
@@ -437,6 +432,42 @@ std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expect
         Malformed();
     store->Arenas.push_back(arena);
     return store;
+}
+
+TRecOwner CopiedArena(std::span<const std::uint8_t> bytes)
+{
+    TRecOwner arena = TRecOwner::Allocate(bytes.size(), false);
+    if (!bytes.empty())
+        std::memcpy(arena.Bytes(), bytes.data(), bytes.size());
+    return arena;
+}
+
+} // namespace
+
+std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    OpenPacket(packet, kind, bytes);
+    if (kind != expected)
+        Malformed();
+    return StoreFromArena(CopiedArena(bytes), bytes.size(), kind);
+}
+
+std::shared_ptr<TRowStore> DecodeStore(Variant&& packet, TPacketKind expected)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    OpenPacket(packet, kind, bytes);
+    if (kind != expected)
+        Malformed();
+    const std::size_t size = bytes.size();
+    // The packet's own bytes when nothing else holds them, unless they sit
+    // in a buffer much larger than themselves, which the rows would keep.
+    std::vector<std::uint8_t> taken = VarArrayTakeBytes(std::move(packet));
+    if (taken.capacity() - taken.size() > taken.size() / 8 + 4096)
+        return StoreFromArena(CopiedArena(taken), size, kind);
+    return StoreFromArena(TRecOwner::Adopt(std::move(taken)), size, kind);
 }
 
 std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet)

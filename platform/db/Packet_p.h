@@ -16,6 +16,9 @@ struct TDeltaRef {
 // The rows of a packet of the expected kind, pointing into one copy of its
 // bytes. Raises EDatabaseError for a malformed packet.
 std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected);
+// The same, taking the packet's bytes over instead of copying them when
+// the Variant alone holds them; packet is left Empty.
+std::shared_ptr<TRowStore> DecodeStore(Variant&& packet, TPacketKind expected);
 std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet);
 // A data packet of all rows with their change log (first 0, count -1), or
 // of rows [first, first + count) of the live rows without it, or the

@@ -249,21 +249,41 @@ Variant ReadValue(const TLayout& l, const std::uint8_t* rec, int col)
     return Null();
 }
 
+struct TRecOwner::TAdopted : Block {
+    std::vector<std::uint8_t> Bytes;
+};
+
 TRecOwner TRecOwner::Allocate(std::size_t size, bool zeroed)
 {
     void* p = ::operator new(sizeof(Block) + size);
     TRecOwner o;
     o.m_block = new (p) Block;
+    o.m_block->Data = reinterpret_cast<std::uint8_t*>(o.m_block + 1);
     if (zeroed)
         std::memset(o.Bytes(), 0, size);
+    return o;
+}
+
+TRecOwner TRecOwner::Adopt(std::vector<std::uint8_t>&& bytes)
+{
+    auto* block = new TAdopted;
+    block->Bytes = std::move(bytes);
+    block->Data = block->Bytes.data();
+    block->Adopted = true;
+    TRecOwner o;
+    o.m_block = block;
     return o;
 }
 
 void TRecOwner::Release() noexcept
 {
     if (m_block && m_block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        m_block->~Block();
-        ::operator delete(m_block);
+        if (m_block->Adopted) {
+            delete static_cast<TAdopted*>(m_block);
+        } else {
+            m_block->~Block();
+            ::operator delete(m_block);
+        }
     }
     m_block = nullptr;
 }

@@ -88,6 +88,9 @@ public:
     // A block of size bytes (zeroed unless the caller fills it at once),
     // owned by the one owner made.
     static TRecOwner Allocate(std::size_t size, bool zeroed = true);
+    // The bytes given, owned by the one owner made (a decoded packet's
+    // bytes taken over rather than copied).
+    static TRecOwner Adopt(std::vector<std::uint8_t>&& bytes);
     TRecOwner(const TRecOwner& o) noexcept : m_block(o.m_block)
     {
         if (m_block)
@@ -100,13 +103,18 @@ public:
         return *this;
     }
     ~TRecOwner() { Release(); }
-    std::uint8_t* Bytes() const { return m_block ? reinterpret_cast<std::uint8_t*>(m_block + 1) : nullptr; }
+    std::uint8_t* Bytes() const { return m_block ? m_block->Data : nullptr; }
     explicit operator bool() const { return m_block != nullptr; }
 
 private:
+    // Allocated: the bytes follow the block. Adopted: the block is an
+    // TAdopted, whose vector holds them.
     struct alignas(16) Block {
         std::atomic<std::size_t> Refs{1};
+        std::uint8_t* Data = nullptr;
+        bool Adopted = false;
     };
+    struct TAdopted;
     void Release() noexcept;
     Block* m_block = nullptr;
 };

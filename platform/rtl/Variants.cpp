@@ -983,6 +983,19 @@ Variant VarArrayFromBytes(std::string_view bytes)
     return VarArrayFromBytes(std::vector<std::uint8_t>(p, p + bytes.size()));
 }
 
+std::vector<std::uint8_t> VarArrayTakeBytes(Variant&& v)
+{
+    const VarArrayData& data = v.ArrayData();
+    if (!data.IsBytes())
+        throw EVariantError("Invalid variant type");
+    auto& held = std::get<std::shared_ptr<VarArrayData>>(v.m_ref);
+    std::vector<std::uint8_t> out = held.use_count() == 1 && held->LockCount == 0
+        ? std::move(held->Bytes)
+        : held->Bytes;
+    v = Variant();
+    return out;
+}
+
 std::string VarArrayToByteString(const Variant& v)
 {
     auto bytes = v.Bytes();

@@ -244,6 +244,7 @@ private:
     friend Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType);
     friend Variant VarArrayCreate(std::span<const int> bounds, TVarType elementType);
     friend Variant VarArrayFromBytes(std::vector<std::uint8_t>&& bytes);
+    friend std::vector<std::uint8_t> VarArrayTakeBytes(Variant&& v);
     friend Variant VarArrayOf(std::span<const Variant> values);
     friend int VarArrayDimCount(const Variant& v);
     friend int VarArrayLowBound(const Variant& v, int dim);
@@ -350,6 +351,10 @@ Variant VarArrayFromBytes(std::vector<std::uint8_t>&& bytes);
 Variant VarArrayFromBytes(std::span<const std::uint8_t> bytes);
 Variant VarArrayFromBytes(std::string_view bytes);
 std::string VarArrayToByteString(const Variant& v);
+// The bytes of a varArray|varByte array, v left Empty: moved out when v
+// alone holds the array (and it is not locked), copied otherwise. Raises
+// EVariantError for any other kind.
+std::vector<std::uint8_t> VarArrayTakeBytes(Variant&& v);
 int VarArrayDimCount(const Variant& v); // 0 for a non-array
 // dim counts from 1.
 int VarArrayLowBound(const Variant& v, int dim);

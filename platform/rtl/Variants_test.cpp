@@ -348,6 +348,30 @@ TEST(VariantArray, RedimKeepsElementsOfTheLastDimension)
     EXPECT_THROW(m.GetElement({0, 1}), EVariantError);
 }
 
+TEST(VariantArray, TakingTheBytesMovesThemOnlyFromTheirOneHolder)
+{
+    Variant alone = VarArrayFromBytes(std::string("\x01\x02\x03", 3));
+    const std::uint8_t* where = alone.Bytes().data();
+    std::vector<std::uint8_t> moved = VarArrayTakeBytes(std::move(alone));
+    EXPECT_EQ(moved, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(moved.data(), where);
+    EXPECT_TRUE(alone.IsEmpty());
+
+    Variant shared = VarArrayFromBytes(std::string("\x04\x05", 2));
+    Variant other = shared;
+    std::vector<std::uint8_t> copied = VarArrayTakeBytes(std::move(shared));
+    EXPECT_EQ(copied, (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(VarArrayToByteString(other), std::string("\x04\x05", 2));
+
+    Variant locked = VarArrayFromBytes(std::string("\x06", 1));
+    VarArrayLock(locked);
+    EXPECT_EQ(VarArrayTakeBytes(Variant(locked)), std::vector<std::uint8_t>{6});
+    EXPECT_EQ(locked.Bytes().size(), 1u);
+    VarArrayUnlock(locked);
+
+    EXPECT_THROW(VarArrayTakeBytes(VarArrayOf({1, 2})), EVariantError);
+}
+
 TEST(VariantArray, ByteArraysHoldTheirBytesContiguously)
 {
     std::string packet("\x00\x01\xfe\xff", 4);
