@@ -107,7 +107,7 @@ public:
     explicit operator bool() const { return m_block != nullptr; }
 
 private:
-    // Allocated: the bytes follow the block. Adopted: the block is an
+    // Allocated, the bytes follow the block; adopted, the block is a
     // TAdopted, whose vector holds them.
     struct alignas(16) Block {
         std::atomic<std::size_t> Refs{1};

@@ -9,8 +9,8 @@
 #include <iconv.h>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
