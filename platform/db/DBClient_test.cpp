@@ -1065,11 +1065,25 @@ namespace {
 std::string Ids(TClientDataSet* ds) { return Column(ds, "ID"); }
 
 // The same rows as a cursor of their own sees them after its view is made
-// whole: what a view kept up row by row must equal.
+// whole: what a view kept up row by row must equal. The cursor starts
+// with settings of its own and is given the source's afterwards, so that
+// it filters and sorts the rows itself rather than taking the source's
+// view as a clone with the source's settings does.
 std::string IdsOfAFreshView(TClientDataSet* ds)
 {
     auto fresh = MakeOwned<TClientDataSet>(nullptr);
-    fresh->CloneCursor(ds, false);
+    fresh->CloneCursor(ds, true);
+    for (int i = 0; i < ds->IndexDefs()->Count(); ++i) {
+        TIndexDef* d = ds->IndexDefs()->Items(i);
+        fresh->AddIndex(d->Name, d->Fields, d->Options, d->DescFields, d->CaseInsFields);
+    }
+    if (!ds->IndexName().IsEmpty())
+        fresh->SetIndexName(ds->IndexName());
+    else
+        fresh->SetIndexFieldNames(ds->IndexFieldNames());
+    fresh->SetFilter(ds->Filter());
+    fresh->SetFilterOptions(ds->FilterOptions());
+    fresh->SetFiltered(ds->Filtered());
     return Ids(fresh.get());
 }
 
