@@ -101,25 +101,6 @@ iconv_t Descriptor(int codePage, bool toWide)
     return it->second->Handle();
 }
 
-// Every supported code page keeps the ASCII range as it is, so text
-// without a byte above it needs no converter (most of the texts the forms
-// paint and the packets carry: codes, numbers, dates).
-bool IsAscii(std::string_view bytes)
-{
-    for (unsigned char c : bytes)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
-bool IsAscii(std::u16string_view chars)
-{
-    for (char16_t c : chars)
-        if (c >= 0x80)
-            return false;
-    return true;
-}
-
 std::u16string DecodeByConverter(std::string_view bytes, int codePage, bool strict)
 {
     std::u16string out;
@@ -169,6 +150,8 @@ std::u16string Decode(std::string_view bytes, int codePage, bool strict)
 {
     if (bytes.empty())
         return {};
+    // Text without a byte above ASCII needs no converter (most of the texts
+    // the forms paint and the packets carry: codes, numbers, dates).
     if (IsAscii(bytes)) {
         CheckSupported(codePage);
         return std::u16string(bytes.begin(), bytes.end());
@@ -303,6 +286,22 @@ AnsiString ToAnsi(const WideString& w, int codePage, bool strict)
 }
 
 } // namespace
+
+bool IsAscii(std::string_view bytes)
+{
+    for (unsigned char c : bytes)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsAscii(std::u16string_view chars)
+{
+    for (char16_t c : chars)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
 
 int GetACP()
 {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace CodePages {
 inline constexpr int GB = 936;     // Simplified Chinese
@@ -48,6 +49,11 @@ AnsiString WideToAnsiStrict(const WideString& w, int codePage = 0);
 
 AnsiString Utf8ToAnsi(std::string_view utf8, int codePage = 0);
 std::string AnsiToUtf8(const AnsiString& s, int codePage = 0);
+
+// True when no byte (character) lies above the ASCII range: every
+// supported code page, and UTF-8, keeps such text as it is.
+bool IsAscii(std::string_view bytes);
+bool IsAscii(std::u16string_view chars);
 
 // An extension of a code page's mapping between byte pairs and characters.
 // Decode and Encode return false for what the extension does not define; the

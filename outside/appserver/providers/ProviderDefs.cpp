@@ -9,14 +9,6 @@ namespace appserver {
 
 namespace {
 
-bool IsAscii(std::string_view s)
-{
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 TFieldType FieldTypeOf(ColumnKind kind)
 {
     switch (kind) {
