@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace appserver {
@@ -368,13 +369,21 @@ AnsiString ToPacketText(std::string_view utf8, int codePage)
 
 namespace {
 
-// The text a choice column's number stands for (empty for 0).
-std::string_view ChoiceOf(const ProviderColumn& column, const SqlValue& value)
+// Where among count choices a choice column's number points: 1 is the
+// first; 0 (no rule matched) points at none.
+std::optional<std::size_t> ChoiceAt(const SqlValue& value, std::size_t count)
 {
     const std::int64_t n = value.AsInt();
-    if (n <= 0 || n > static_cast<std::int64_t>(column.Choices.size()))
-        return {};
-    return column.Choices[static_cast<std::size_t>(n - 1)];
+    if (n <= 0 || n > static_cast<std::int64_t>(count))
+        return std::nullopt;
+    return static_cast<std::size_t>(n - 1);
+}
+
+// The text a choice column's number stands for (empty for none).
+std::string_view ChoiceOf(const ProviderColumn& column, const SqlValue& value)
+{
+    const auto at = ChoiceAt(value, column.Choices.size());
+    return at ? std::string_view(column.Choices[*at]) : std::string_view();
 }
 
 } // namespace
@@ -484,11 +493,13 @@ using TChoiceTexts = std::vector<std::vector<AnsiString>>;
 TChoiceTexts ChoiceTexts(const ProviderLevel& level, int codePage)
 {
     TChoiceTexts out;
-    for (std::size_t c = 0; c < level.Columns.size(); ++c)
-        for (const std::string& choice : level.Columns[c].Choices) {
-            out.resize(level.Columns.size());
+    for (std::size_t c = 0; c < level.Columns.size(); ++c) {
+        if (level.Columns[c].Choices.empty())
+            continue;
+        out.resize(level.Columns.size());
+        for (const std::string& choice : level.Columns[c].Choices)
             out[c].push_back(ToPacketText(choice, codePage));
-        }
+    }
     return out;
 }
 
@@ -503,10 +514,8 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
             continue;
         const int col = static_cast<int>(c);
         if (c < choices.size() && !choices[c].empty()) {
-            const std::int64_t n = value.AsInt();
-            out.SetText(col, n > 0 && n <= static_cast<std::int64_t>(choices[c].size())
-                    ? choices[c][static_cast<std::size_t>(n - 1)].view()
-                    : std::string_view());
+            const auto at = ChoiceAt(value, choices[c].size());
+            out.SetText(col, at ? choices[c][*at].view() : std::string_view());
             continue;
         }
         switch (level.Columns[c].Type) {
