@@ -36,11 +36,17 @@ QPainter::CompositionMode ToComposition(TPenMode mode)
     }
 }
 
+// The colour a pen draws in: its own, or the one its mode stands for.
+QColor PenColour(const TPenState& pen)
+{
+    return pen.Mode == pmBlack ? QColor(Qt::black) : pen.Mode == pmWhite ? QColor(Qt::white) : ToQColor(pen.Color);
+}
+
 QPen ToQPen(const TPenState& pen)
 {
     if (pen.Style == psClear || pen.Mode == pmNop)
         return QPen(Qt::NoPen);
-    QPen p(ToQColor(pen.Color));
+    QPen p(PenColour(pen));
     p.setWidth(std::max(pen.Width, 1));
     // A one-pixel line covers both its end points only with square caps;
     // the last point is left out before it gets here.
@@ -53,10 +59,6 @@ QPen ToQPen(const TPenState& pen)
     case psDashDotDot: p.setStyle(Qt::DashDotDotLine); break;
     default: p.setStyle(Qt::SolidLine); break;
     }
-    if (pen.Mode == pmBlack)
-        p.setColor(Qt::black);
-    else if (pen.Mode == pmWhite)
-        p.setColor(Qt::white);
     return p;
 }
 
@@ -269,8 +271,7 @@ void TRasterCanvasBackend::FrameRect(const TRect& r, const TBrushState& brush)
 
 void TRasterCanvasBackend::UsePen(QPainter& p, const TPenState& pen)
 {
-    if (m_painterPen && m_painterPen->Color == pen.Color && m_painterPen->Width == pen.Width &&
-        m_painterPen->Style == pen.Style && m_painterPen->Mode == pen.Mode)
+    if (m_painterPen == pen)
         return;
     p.setPen(ToQPen(pen));
     m_painterPen = pen;
@@ -286,13 +287,10 @@ void TRasterCanvasBackend::Line(TPoint from, TPoint to, const TPenState& pen)
     const bool plain = pen.Style == psSolid && pen.Width <= 1 &&
         (pen.Mode == pmCopy || pen.Mode == pmBlack || pen.Mode == pmWhite);
     if (plain && (from.X == to.X || from.Y == to.Y)) {
-        const QColor colour = pen.Mode == pmBlack ? QColor(Qt::black)
-            : pen.Mode == pmWhite                 ? QColor(Qt::white)
-                                                  : ToQColor(pen.Color);
         const QRect pixels = from.Y == to.Y
             ? QRect(std::min(from.X, to.X + 1), from.Y, std::abs(to.X - from.X), 1)
             : QRect(from.X, std::min(from.Y, to.Y + 1), 1, std::abs(to.Y - from.Y));
-        Painter().fillRect(pixels, colour);
+        Painter().fillRect(pixels, PenColour(pen));
         return;
     }
     QPainter& p = Painter(nullptr, ToComposition(pen.Mode));

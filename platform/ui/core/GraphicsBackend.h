@@ -19,6 +19,8 @@ struct TPenState {
     int Width = 1;
     TPenStyle Style = psSolid;
     TPenMode Mode = pmCopy;
+
+    friend bool operator==(const TPenState&, const TPenState&) = default;
 };
 
 struct TBrushState {
