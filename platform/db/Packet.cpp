@@ -434,6 +434,17 @@ std::shared_ptr<TRowStore> StoreFromArena(const TRecOwner& arena, std::size_t si
     return store;
 }
 
+// The packet's bytes, once its header says it is of the kind expected.
+std::span<const std::uint8_t> BytesOfKind(const Variant& packet, TPacketKind expected)
+{
+    TPacketKind kind;
+    std::span<const std::uint8_t> bytes;
+    OpenPacket(packet, kind, bytes);
+    if (kind != expected)
+        Malformed();
+    return bytes;
+}
+
 TRecOwner CopiedArena(std::span<const std::uint8_t> bytes)
 {
     TRecOwner arena = TRecOwner::Allocate(bytes.size(), false);
@@ -446,28 +457,19 @@ TRecOwner CopiedArena(std::span<const std::uint8_t> bytes)
 
 std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expected)
 {
-    TPacketKind kind;
-    std::span<const std::uint8_t> bytes;
-    OpenPacket(packet, kind, bytes);
-    if (kind != expected)
-        Malformed();
-    return StoreFromArena(CopiedArena(bytes), bytes.size(), kind);
+    const std::span<const std::uint8_t> bytes = BytesOfKind(packet, expected);
+    return StoreFromArena(CopiedArena(bytes), bytes.size(), expected);
 }
 
 std::shared_ptr<TRowStore> DecodeStore(Variant&& packet, TPacketKind expected)
 {
-    TPacketKind kind;
-    std::span<const std::uint8_t> bytes;
-    OpenPacket(packet, kind, bytes);
-    if (kind != expected)
-        Malformed();
-    const std::size_t size = bytes.size();
+    const std::size_t size = BytesOfKind(packet, expected).size();
     // The packet's own bytes when nothing else holds them, unless they sit
     // in a buffer much larger than themselves, which the rows would keep.
     std::vector<std::uint8_t> taken = VarArrayTakeBytes(std::move(packet));
     if (taken.capacity() - taken.size() > taken.size() / 8 + 4096)
-        return StoreFromArena(CopiedArena(taken), size, kind);
-    return StoreFromArena(TRecOwner::Adopt(std::move(taken)), size, kind);
+        return StoreFromArena(CopiedArena(taken), size, expected);
+    return StoreFromArena(TRecOwner::Adopt(std::move(taken)), size, expected);
 }
 
 std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet)
