@@ -3,7 +3,9 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,59 @@ TEST_F(RasterCanvas, ALineLeavesOutItsLastPointWhicheverWayItRuns)
         for (TPoint p : c.clear)
             EXPECT_EQ(picture->Pixel(p.X, p.Y), clWhite) << p.X << "," << p.Y;
         canvas->Pen()->SetMode(pmCopy);
+    }
+}
+
+// Texts are drawn from the glyphs they were shaped into the first time; the
+// pixels and widths are the painter's own for the text, drawn anew or again,
+// Chinese (through the fallback font) and Latin, plain and styled.
+TEST_F(RasterCanvas, ATextDrawnAgainFromItsShapedGlyphsHasThePaintersOwnPixels)
+{
+    struct Case {
+        const char* name;
+        const char* font;
+        int height;
+        TFontStyles style;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        {"latin", "Tahoma", -11, {}, "Q00123  12,345.678"},
+        {"chinese", "宋体", -12, {}, "检验单号 合格"},
+        {"mixed bold", "宋体", -13, {fsBold}, "品号 ABC-12 测试"},
+        {"italic", "MS Sans Serif", -11, {fsItalic}, "AVAWAy fi"},
+        {"underlined", "Tahoma", -12, {fsUnderline}, "Total 0.000"},
+        {"tab", "Tahoma", -11, {}, "a\tb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFontState font;
+        font.Name = WideString(QString::fromUtf8(c.font).toStdU16String());
+        font.Height = c.height;
+        font.Style = c.style;
+        const QString text = QString::fromUtf8(c.text);
+        const WideString wide(text.toStdU16String());
+
+        QImage expected(200, 30, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            const QFont f = ToQFont(font);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(3, 4 + QFontMetrics(f).ascent()), text);
+        }
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            QImage drawn(200, 30, QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            {
+                TRasterCanvasBackend backend(&drawn);
+                backend.Text({3, 4}, wide, font, nullptr);
+                EXPECT_EQ(backend.TextExtent(wide, font).cx, QFontMetrics(ToQFont(font)).horizontalAdvance(text));
+            }
+            EXPECT_EQ(drawn, expected);
+            EXPECT_GT(DarkPixelsIn(drawn, Rect(0, 0, 200, 30)), 10);
+        }
     }
 }
 

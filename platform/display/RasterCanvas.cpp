@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -231,15 +233,39 @@ void TRasterCanvasBackend::EndPainting()
         m_painter.end();
 }
 
-const TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState& font)
+TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState& font)
 {
-    const bool same = m_font && m_font->Name == font.Name && m_font->Height == font.Height &&
-        m_font->Style == font.Style && m_font->Pitch == font.Pitch;
-    if (!same) {
-        QFont f = ToQFont(font);
-        m_font.emplace(TQtFont{font.Name, font.Height, font.Style, font.Pitch, f, QFontMetrics(f)});
+    auto same = [&](const TQtFont& f) {
+        return f.Name == font.Name && f.Height == font.Height && f.Style == font.Style && f.Pitch == font.Pitch;
+    };
+    if (m_font && same(*m_font))
+        return *m_font;
+    // A form uses a handful of fonts; the oldest goes when more are made.
+    thread_local std::vector<std::shared_ptr<TQtFont>> fonts;
+    auto known = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return same(*f); });
+    if (known != fonts.end()) {
+        m_font = *known;
+        return *m_font;
     }
+    constexpr std::size_t kFonts = 32;
+    if (fonts.size() >= kFonts)
+        fonts.erase(fonts.begin());
+    QFont f = ToQFont(font);
+    m_font = std::make_shared<TQtFont>(TQtFont{font.Name, font.Height, font.Style, font.Pitch, f, QFontMetrics(f), {}});
+    fonts.push_back(m_font);
     return *m_font;
+}
+
+TRasterCanvasBackend::TShapedText& TRasterCanvasBackend::TQtFont::Text(const QString& text)
+{
+    // Bounded: a grid paged through a long document shows ever new texts.
+    constexpr qsizetype kTexts = 2048;
+    auto at = Texts.find(text);
+    if (at != Texts.end())
+        return *at;
+    if (Texts.size() >= kTexts)
+        Texts.clear();
+    return *Texts.insert(text, TShapedText{});
 }
 
 // A solid fill takes the painter's colour fill, which needs no brush made.
@@ -381,17 +407,48 @@ void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontSt
 {
     if (m_image->isNull() || text.IsEmpty())
         return;
-    const TQtFont& f = Font(font);
+    TQtFont& f = Font(font);
     QPainter& p = Painter(clip);
-    p.setFont(f.Font);
     UsePen(p, TPenState{font.Color, 1, psSolid, pmCopy});
-    p.drawText(QPoint(at.X, at.Y + f.Metrics.ascent()), ToQString(text));
+    const QString s = ToQString(text);
+    const QPoint baseline(at.X, at.Y + f.Metrics.ascent());
+    // Glyph runs draw the same pixels as the text they were shaped from, but
+    // an underline or a strike-out lands apart, and control characters are
+    // left to the painter's own handling of them.
+    const bool plain = !font.Style.Contains(fsUnderline) && !font.Style.Contains(fsStrikeOut) &&
+        std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (!plain) {
+        p.setFont(f.Font);
+        p.drawText(baseline, s);
+        return;
+    }
+    TShapedText& shaped = f.Text(s);
+    if (!shaped.Shaped) {
+        QTextLayout layout(s, f.Font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 2);
+        layout.endLayout();
+        shaped.Ascent = line.ascent();
+        shaped.Runs = line.glyphRuns();
+        shaped.Shaped = true;
+    }
+    const QPointF origin(baseline.x(), baseline.y() - shaped.Ascent);
+    for (const QGlyphRun& run : shaped.Runs)
+        p.drawGlyphRun(origin, run);
 }
 
 TSize TRasterCanvasBackend::TextExtent(const WideString& text, const TFontState& font)
 {
-    const QFontMetrics& fm = Font(font).Metrics;
-    return {fm.horizontalAdvance(ToQString(text)), fm.height()};
+    TQtFont& f = Font(font);
+    const QString s = ToQString(text);
+    TShapedText& shaped = f.Text(s);
+    if (shaped.Width < 0)
+        shaped.Width = f.Metrics.horizontalAdvance(s);
+    return {shaped.Width, f.Metrics.height()};
 }
 
 TTextMetrics TRasterCanvasBackend::TextMetrics(const TFontState& font)

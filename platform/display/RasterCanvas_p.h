@@ -8,9 +8,12 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <optional>
 
 class TRasterCanvasBackend : public TCanvasBackend {
@@ -55,8 +58,17 @@ private:
     void Fill(QPainter& p, const QRect& r, const TBrushState& brush);
     // Sets the pen unless the painter has it already.
     void UsePen(QPainter& p, const TPenState& pen);
-    // The Qt font and its metrics of the last font state drawn or measured
-    // with; the colour is not part of it.
+    // A font state's Qt font and metrics (the colour is not part of it),
+    // with the widths and glyphs of the latest texts drawn or measured in
+    // it: shaping a text is the dearest part of drawing or measuring it, and
+    // forms draw the same captions, labels and cell texts at every paint.
+    // The fonts are shared by the thread's back ends.
+    struct TShapedText {
+        int Width = -1; // not measured yet
+        bool Shaped = false;
+        qreal Ascent = 0; // of the line the runs were laid out on
+        QList<QGlyphRun> Runs;
+    };
     struct TQtFont {
         WideString Name;
         int Height;
@@ -64,8 +76,10 @@ private:
         TFontPitch Pitch;
         QFont Font;
         QFontMetrics Metrics;
+        QHash<QString, TShapedText> Texts;
+        TShapedText& Text(const QString& text);
     };
-    const TQtFont& Font(const TFontState& font);
+    TQtFont& Font(const TFontState& font);
 
     QImage m_own;      // the bitmap's pixels, when bound to a bitmap
     QImage* m_image;
@@ -74,7 +88,7 @@ private:
     std::optional<TRect> m_painterClip; // the clip set on the active painter
     QPainter::CompositionMode m_painterMode = QPainter::CompositionMode_SourceOver;
     std::optional<TPenState> m_painterPen; // the pen set on the active painter, when UsePen set it
-    std::optional<TQtFont> m_font;
+    std::shared_ptr<TQtFont> m_font; // the last one used
 };
 
 // The Qt font for a font state: the original's font names mapped to the
