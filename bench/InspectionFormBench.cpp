@@ -14,8 +14,11 @@
 //            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
 //
 // Each ratio is of the medians of its rounds, so both sides meet the same
-// machine at the same moment. Run with QT_QPA_PLATFORM=offscreen (the
-// display picks it by itself without a display).
+// machine at the same moment. Five rounds: the first save of each document
+// lengthens its remark and so takes the server's check of the document's
+// size, and the median of five leaves that round and a noisy one out. Run
+// with QT_QPA_PLATFORM=offscreen (the display picks it by itself without a
+// display).
 
 #include "inspection/KWAT27CD.h"
 #include "inspection/KWAT27CF.h"
@@ -278,7 +281,7 @@ void Ratios(benchmark::State& state)
         std::vector<double> providerOpen, colourOpen;
         std::map<int, int> refusedSaves;
         try {
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < 5; ++round) {
                 providerOpen.push_back(Seconds([&] { b.ProviderOpen(2000); }));
                 colourOpen.push_back(Seconds([&] { b.ProviderOpen(2000, "pvdColor"); }));
                 for (int size : kSizes) {
