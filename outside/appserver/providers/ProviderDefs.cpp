@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -262,6 +263,35 @@ ProviderColumn StoredColumn(const TableDef& table, const std::string& alias, con
     for (const std::string& k : table.PrimaryKey)
         c.Key = c.Key || SameText(k, column.Name);
     return c;
+}
+
+void ProviderSession::RememberSize(std::string key, std::int64_t flag, std::uint64_t bytes) const
+{
+    constexpr std::size_t kMaxKnownSizes = 4096;
+    if (KnownSizes.size() >= kMaxKnownSizes && !KnownSizes.count(key))
+        KnownSizes.clear();
+    KnownSizes[std::move(key)] = {flag, bytes};
+}
+
+std::string KnownSizeKey(const std::string& table, const SqlParams& key)
+{
+    std::string out = table;
+    for (const SqlValue& v : key) {
+        out += '\x1f';
+        if (!v.IsNull())
+            out += v.AsText();
+    }
+    return out;
+}
+
+std::optional<std::int64_t> FlagNumber(const SqlValue& flag)
+{
+    switch (flag.Type()) {
+    case SqlType::Null: return 0;
+    case SqlType::Integer: return flag.AsInt();
+    case SqlType::Real: return std::llround(flag.AsDouble());
+    default: return std::nullopt;
+    }
 }
 
 int ProviderLevel::ColumnIndex(std::string_view name) const

@@ -20,9 +20,12 @@
 #include "platform/db/Packet.h"
 #include "platform/db/UserRights.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace appserver {
@@ -59,7 +62,29 @@ struct ProviderSession {
     // The number the last committed apply gave a new document (empty when
     // it numbered none); written by the apply.
     mutable std::string SeqNo;
+    // The bytes of the packet each document came in when this session last
+    // read it, or an upper bound of them after it saved it, by its head
+    // table and key, with the head's FLAG then. Every write of a document
+    // moves its head's FLAG (a change below the head carries it; the confirm
+    // transaction stamps it), and a save is taken only where the FLAG it
+    // read still stands: a save of that FLAG bounds the document by these
+    // bytes and its own growth, without reading all of it again. Written by
+    // the main provider's reads and by committed applies.
+    struct KnownSize {
+        std::int64_t Flag = 0;
+        std::uint64_t Bytes = 0;
+    };
+    mutable std::unordered_map<std::string, KnownSize> KnownSizes;
+    // Files a document's size (a bounded number of them: a session paging
+    // through the documents reads ever new ones).
+    void RememberSize(std::string key, std::int64_t flag, std::uint64_t bytes) const;
 };
+
+// The name a document goes by in KnownSizes.
+std::string KnownSizeKey(const std::string& table, const SqlParams& key);
+// A FLAG as the save matches it (none counts as 0); none for a value that
+// is not a number.
+std::optional<std::int64_t> FlagNumber(const SqlValue& flag);
 
 // One column of a level's packet.
 struct ProviderColumn {

@@ -202,13 +202,14 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     }
     Variant encoded;
     std::size_t rows = 0;
+    SqlResult r;
     if (n != 0) {
         CompiledSql where = Where(p);
         SqlParams params = p.Levels->SelectParams();
         params.insert(params.end(), where.Params.begin(), where.Params.end());
         params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
         for (;;) {
-            SqlResult r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
+            r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
             rows = r.Rows.size();
             encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
             // A packet of a counted number of heads that does not fit one
@@ -231,9 +232,32 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     if (size > m_session->MaxPacketBytes)
         Refuse("The " + std::to_string(rows) + " rows asked for take " + std::to_string(size >> 20) +
             " MB, more than one packet carries; ask for fewer rows at a time");
+    if (p.What == Kind::Main)
+        RememberSizes(*p.Levels, r, size);
     p.Offset += static_cast<int>(rows);
     recsOut = static_cast<int>(rows);
     return encoded;
+}
+
+// Each document of the packet is no larger than the packet.
+void TProviderServer::RememberSizes(const ProviderLevel& level, const SqlResult& heads, std::size_t bytes) const
+{
+    const TableDef& table = *level.Table;
+    const int flag = level.ColumnIndex("FLAG");
+    std::vector<int> key;
+    for (const std::string& k : table.PrimaryKey)
+        key.push_back(level.ColumnIndex(k));
+    if (flag < 0 || std::find(key.begin(), key.end(), -1) != key.end())
+        return;
+    for (const SqlRow& row : heads.Rows) {
+        const std::optional<std::int64_t> f = FlagNumber(row[static_cast<std::size_t>(flag)]);
+        if (!f)
+            continue;
+        SqlParams values;
+        for (int k : key)
+            values.push_back(row[static_cast<std::size_t>(k)]);
+        m_session->RememberSize(KnownSizeKey(table.Name, values), *f, bytes);
+    }
 }
 
 Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Variant& data)

@@ -61,6 +61,9 @@ private:
     Provider& Find(const AnsiString& name);
     void Reset(Provider& p);
     CompiledSql Where(const Provider& p) const;
+    // Files the documents whose heads a packet of these bytes carried with
+    // the session's known sizes.
+    void RememberSizes(const ProviderLevel& level, const SqlResult& heads, std::size_t bytes) const;
 
     std::shared_ptr<ProviderSession> m_session;
     std::vector<std::unique_ptr<Provider>> m_providers;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace appserver {
@@ -218,6 +219,8 @@ public:
         if (!m_stop) {
             tx.Commit();
             m_s.SeqNo = m_number;
+            for (auto& [key, flag, bytes] : m_sizes)
+                m_s.RememberSize(std::move(key), flag, bytes);
         }
         return std::move(m_result);
     }
@@ -828,16 +831,31 @@ private:
         const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
         for (const auto& [row, number, growth] : m_saved) {
             const Growth& g = m_growth[growth];
-            if (!g.Unknown && g.Bytes <= 0)
-                continue;
-            SqlParams params = level.SelectParams();
             SqlParams key = KeyOf(m, NewValues(*row));
+            // The size the session knew of the document as the save found
+            // it, and its growth since: a text lengthened in a large document
+            // needs no read of all of it.
+            const std::optional<std::uint64_t> known = KnownSize(m, *row);
+            if (!g.Unknown && g.Bytes <= 0) {
+                if (known)
+                    RememberSize(m, key, *known);
+                continue;
+            }
+            if (!g.Unknown && known && *known + static_cast<std::uint64_t>(g.Bytes) <= m_s.MaxPacketBytes) {
+                RememberSize(m, key, *known + static_cast<std::uint64_t>(g.Bytes));
+                continue;
+            }
+            SqlParams params = level.SelectParams();
             // Most documents lie far below the bound: a cheap upper bound of
             // their packet spares packing every row to measure it.
-            if (PacketBound(level, where, key) <= m_s.MaxPacketBytes)
+            if (const std::uint64_t bound = PacketBound(level, where, key); bound <= m_s.MaxPacketBytes) {
+                RememberSize(m, key, bound);
                 continue;
+            }
             params.insert(params.end(), key.begin(), key.end());
             const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
+            if (size <= m_s.MaxPacketBytes)
+                RememberSize(m, key, size);
             if (size > m_s.MaxPacketBytes) {
                 Refuse(m, *row, number,
                     {"单据的资料太多 (" + std::to_string(size / 1024) + " KB，最多 " +
@@ -847,6 +865,39 @@ private:
                 return;
             }
         }
+    }
+
+    // The bytes the session knew the saved head's document to take when it
+    // had the FLAG this save matched; none for a new head or another FLAG.
+    std::optional<std::uint64_t> KnownSize(const LevelMap& m, const TPacketRow& row) const
+    {
+        if (row.Status == usInserted || m.Flag < 0 || static_cast<std::size_t>(m.Flag) >= row.OldValues.size())
+            return std::nullopt;
+        const auto at = m_s.KnownSizes.find(KnownSizeKey(m.Level->Table->Name, KeyOf(m, row.OldValues)));
+        if (at == m_s.KnownSizes.end())
+            return std::nullopt;
+        const Variant& old = row.OldValues[static_cast<std::size_t>(m.Flag)];
+        const double flag = old.IsNull() || old.IsEmpty() ? 0.0 : old.AsDouble();
+        if (static_cast<double>(at->second.Flag) != flag)
+            return std::nullopt;
+        return at->second.Bytes;
+    }
+
+    // Files the saved document's size under its new FLAG, once the apply
+    // commits.
+    void RememberSize(const LevelMap& m, const SqlParams& key, std::uint64_t bytes)
+    {
+        if (m.Flag < 0)
+            return;
+        std::string where;
+        const auto& pk = m.Level->Table->PrimaryKey;
+        for (std::size_t k = 0; k < pk.size(); ++k)
+            where += (k ? " AND " : "") + pk[k] + " = ?";
+        const SqlResult r = m_db.Query("SELECT FLAG FROM " + m.Level->Table->Name + " WHERE " + where, key);
+        if (r.Rows.size() != 1)
+            return;
+        if (const std::optional<std::int64_t> flag = FlagNumber(r.Rows[0][0]))
+            m_sizes.push_back({KnownSizeKey(m.Level->Table->Name, key), *flag, bytes});
     }
 
     // An upper bound of the bytes of the document's packet (the head row
@@ -954,8 +1005,10 @@ private:
         std::string context = m.Level->Table->Name + ":";
         // The company is the session's own and says nothing of the row.
         for (std::size_t k = 0; k < key.size(); ++k)
-            if (m.Key[k] != kSessionCompany)
-                context += " " + key[k].AsText();
+            if (m.Key[k] != kSessionCompany) {
+                context += ' ';
+                context += key[k].AsText();
+            }
         e.Context = ToPacketText(context, m_s.CodePage);
         if (refusal.Code == 1)
             e.CurValues = Current(m, key);
@@ -1007,6 +1060,9 @@ private:
     std::vector<std::pair<const TPacketRow*, int>> m_pending;
     // The heads saved, with their numbers in the delta and their growth.
     std::vector<std::tuple<const TPacketRow*, int, std::size_t>> m_saved;
+    // The saved documents' sizes, filed with the session when the apply
+    // commits: key, FLAG, bytes.
+    std::vector<std::tuple<std::string, std::int64_t, std::uint64_t>> m_sizes;
     std::vector<Growth> m_growth;
 };
 

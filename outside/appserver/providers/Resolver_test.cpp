@@ -367,6 +367,83 @@ TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
     EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), "ok");
 }
 
+// The statements a session runs, counted by a word they hold.
+class CountingStorage : public Storage {
+public:
+    CountingStorage(Storage& inner, std::string word) : m_inner(inner), m_word(std::move(word)) {}
+    SqlDialect Dialect() const override { return m_inner.Dialect(); }
+    std::int64_t Execute(std::string_view sql, const SqlParams& params) override
+    {
+        Count(sql);
+        return m_inner.Execute(sql, params);
+    }
+    SqlResult Query(std::string_view sql, const SqlParams& params) override
+    {
+        Count(sql);
+        return m_inner.Query(sql, params);
+    }
+    void ExecuteScript(std::string_view sql) override { m_inner.ExecuteScript(sql); }
+    int Seen = 0;
+
+private:
+    void Count(std::string_view sql) { Seen += sql.find(m_word) != std::string_view::npos; }
+    Storage& m_inner;
+    std::string m_word;
+};
+
+// A save that lengthens a text is bounded by the size of the document as
+// the session read it (or last saved it) and its growth, without reading
+// every row again; a size filed under another FLAG, or none, takes the
+// read. The size filed after a save is never below the document's packet.
+TEST_P(ResolverTest, ASaveThatLengthensATextIsBoundedByTheSizeTheSessionKnew)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    // The bound that reads every row measures the texts of each.
+    CountingStorage counting(f.Db(), "LENGTH(CAST((");
+    s->Session().Db = &counting;
+    std::string text = "a";
+    auto lengthen = [&](DeltaBuilder& b) {
+        TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
+        TPacketRow item = DeltaBuilder::Change(b.Data.Rows[0].Nested[0][0], usModified);
+        text += "bc";
+        DeltaBuilder::Set(item, b.Body(), "UDF01", AnsiString(text));
+        head.Nested[0].push_back(item);
+        return Apply(*s, b.Encode({head}), 0);
+    };
+    struct Case {
+        const char* What;
+        void (*Before)(ProviderSession&, const std::string& key);
+        bool ReadsAll;
+    } cases[] = {
+        {"as read", [](ProviderSession&, const std::string&) {}, false},
+        {"under another FLAG", [](ProviderSession& session, const std::string& k) { session.KnownSizes.at(k).Flag += 1; }, true},
+        {"none known", [](ProviderSession& session, const std::string&) { session.KnownSizes.clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DeltaBuilder b(*s, "QMSTA.TA002 = '20240002'");
+        ASSERT_EQ(b.Data.Rows.size(), 1u);
+        // The session has read this one document alone.
+        ASSERT_EQ(s->Session().KnownSizes.size(), 1u);
+        const std::string key = s->Session().KnownSizes.begin()->first;
+        ASSERT_EQ(key.rfind("QMSTA\x1f" "DEMO\x1f" "3401\x1f" "20240002\x1f", 0), 0u);
+        c.Before(s->Session(), key);
+        counting.Seen = 0;
+        ASSERT_EQ(lengthen(b).Errors, 0);
+        EXPECT_EQ(counting.Seen > 0, c.ReadsAll);
+        EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), text);
+        ASSERT_EQ(s->Session().KnownSizes.count(key), 1u);
+        const ProviderSession::KnownSize filed = s->Session().KnownSizes.at(key);
+        EXPECT_EQ(filed.Flag, std::stoll(f.Text("SELECT FLAG FROM QMSTA WHERE TA002 = '20240002'")));
+        Variant params, owner;
+        int recs = 0;
+        s->AS_DataRequest("pvdMain", VarArrayOf({WideString::FromUtf8("QMSTA.TA002 = '20240002'"), ""}));
+        const Variant packet = s->AS_GetRecords("pvdMain", AllRecords, recs, grReset, WideString(), params, owner);
+        EXPECT_GE(filed.Bytes, static_cast<std::uint64_t>(VarArrayHighBound(packet, 1) + 1));
+    }
+}
+
 TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
