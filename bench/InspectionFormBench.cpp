@@ -14,10 +14,9 @@
 //            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
 //
 // Each ratio is of the medians of its rounds, so both sides meet the same
-// machine at the same moment. Five rounds: the first save of each document
-// lengthens its remark and so takes the server's check of the document's
-// size, and the median of five leaves that round and a noisy one out. Run
-// with QT_QPA_PLATFORM=offscreen (the display picks it by itself without a
+// machine at the same moment; of five, so that two noisy rounds on this
+// kind of machine still leave the median alone. Run with
+// QT_QPA_PLATFORM=offscreen (the display picks it by itself without a
 // display).
 
 #include "inspection/KWAT27CD.h"
