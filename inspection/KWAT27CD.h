@@ -27,6 +27,8 @@
 #include "platform/ui/core/Graphics.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class TClientDataSet;
 class TDataSource;
@@ -217,6 +219,12 @@ private:
     Variant SimpleSQL(const AnsiString& Query, const AnsiString& Columns);
     // The server's named function Name over Params; raises on failure.
     Variant Counter(const AnsiString& Name, const Variant& Params);
+    // The server's QtyAdd over Params, asked once for the same quantities
+    // while one document is shown: the head's quantity texts are formatted
+    // at each refresh of its edits, two or three times as it opens (the
+    // digits the sum rounds to are read again for the next document).
+    Variant QuantitySum(const Variant& Params);
+    std::unordered_map<std::string, Variant> FQuantitySums;
     // The package twin of a quantity (or, Backwards, the quantity of a
     // package field) by the item's conversion.
     void ConvertToPackages(TField* Sender, const char* Twin, bool Backwards = false);

@@ -256,6 +256,7 @@ void TdmKWAT27::cdsMainTAC04Validate(TField* Sender)
 
 void TdmKWAT27::cdsMainAfterScroll(TDataSet* DataSet)
 {
+    FQuantitySums.clear();
     TdmSingle::cdsMainAfterScroll(DataSet);
     if (!cdsMain->Active())
         return;
@@ -505,10 +506,27 @@ void TdmKWAT27::ShowQuantityText(TField* Sender, double Value, AnsiString& Text)
     Text = FormatFloat("#" + AnsiString(FQuantityThousand ? "," : "") + "##0." + decimals, Value);
 }
 
+Variant TdmKWAT27::QuantitySum(const Variant& Params)
+{
+    std::string key;
+    for (int i = VarArrayLowBound(Params, 1); i <= VarArrayHighBound(Params, 1); ++i) {
+        key += VarToStr(Params[i]).str();
+        key += '\x1f';
+    }
+    if (const auto known = FQuantitySums.find(key); known != FQuantitySums.end())
+        return known->second;
+    Variant sum = Counter("QtyAdd", Params);
+    constexpr std::size_t kKept = 64;
+    if (FQuantitySums.size() >= kKept)
+        FQuantitySums.clear();
+    FQuantitySums.emplace(std::move(key), sum);
+    return sum;
+}
+
 void TdmKWAT27::cdsMainTA003C6CGetText(TField* Sender, AnsiString& Text, bool)
 {
     auto num = [this](const char* name) { return cdsMain->FieldByName(name)->AsFloat(); };
-    const Variant qty = Counter("QtyAdd",
+    const Variant qty = QuantitySum(
         VarArrayOf({cdsMain->FieldByName("CD004C")->AsString(), num("CD008C"), -num("CD019C"),
             PlainNumber(-num("CD018C")) + "," + PlainNumber(-num("CD026C")) + "," + PlainNumber(-num("CD028C"))}));
     ShowQuantityText(Sender, NumberOf(qty), Text);
@@ -517,7 +535,7 @@ void TdmKWAT27::cdsMainTA003C6CGetText(TField* Sender, AnsiString& Text, bool)
 void TdmKWAT27::cdsMainTAC04C1GetText(TField* Sender, AnsiString& Text, bool)
 {
     auto num = [this](const char* name) { return cdsMain->FieldByName(name)->AsFloat(); };
-    const Variant qty = Counter("QtyAdd",
+    const Variant qty = QuantitySum(
         VarArrayOf({cdsMain->FieldByName("CD004C")->AsString(), num("TA008"), num("TAC01"),
             PlainNumber(num("TA025")) + "," + PlainNumber(num("TA007")) + "," + PlainNumber(num("TA032"))}));
     ShowQuantityText(Sender, NumberOf(qty), Text);

@@ -215,6 +215,14 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     H("TAC01")->SetAsFloat(300);
     H("TA008")->SetAsFloat(20.5);
     EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
+    // The server sums the same quantities once while the document is shown;
+    // the digits it rounds to are read again for the next one.
+    world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = '0' WHERE NAME = 'SYS068'");
+    EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
+    dm->cdsMainAfterScroll(dm->cdsMain);
+    EXPECT_EQ(H("TAC04C1")->DisplayText(), "321.000");
+    world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = '3' WHERE NAME = 'SYS068'");
+    dm->cdsMainAfterScroll(dm->cdsMain);
     H("TAC01")->SetAsFloat(0);
     H("TA008")->SetAsFloat(0);
 
