@@ -142,16 +142,24 @@ TRecData ReadRecord(TReader& r, const TLayout& l, const TRecOwner& arena)
     return rec;
 }
 
-std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
-                                    const TRecOwner& arena)
+void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
+                  const TRecOwner& arena)
 {
-    auto store = std::make_shared<TRowStore>(layout);
     std::uint32_t count = r.Get<std::uint32_t>();
     // Each row takes at least a tag and a record length.
     if (count > r.Left() / 5)
         Malformed();
-    store->Rows.reserve(count);
-    store->Order.reserve(count);
+    store.Rows.reserve(count);
+    store.Order.reserve(count);
+    // The stores below the rows, one block for each nested column: the
+    // thousands of (mostly empty) defect stores of a large document cost
+    // one allocation, and the walks over them read memory in order. Each
+    // row's store shares the block's ownership.
+    std::vector<std::shared_ptr<std::vector<TRowStore>>> blocks;
+    for (std::size_t k = 0; k < layout->NestedColumns.size(); ++k) {
+        blocks.push_back(std::make_shared<std::vector<TRowStore>>());
+        blocks.back()->reserve(count);
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         TRow row;
         std::uint8_t tag = r.Get<std::uint8_t>();
@@ -184,12 +192,25 @@ std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLay
         default: Malformed();
         }
         if (kind == pkDelta || row.Status != usUnmodified)
-            row.Seq = store->NextSeq++;
-        for (int col : layout->NestedColumns)
-            row.Nested.push_back(ReadRows(r, layout->Columns[static_cast<std::size_t>(col)].Nested, kind, arena));
-        store->Order.push_back(static_cast<int>(store->Rows.size()));
-        store->Rows.push_back(std::move(row));
+            row.Seq = store.NextSeq++;
+        row.Nested.reserve(blocks.size());
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            std::vector<TRowStore>& block = *blocks[k];
+            const auto& nested = layout->Columns[static_cast<std::size_t>(layout->NestedColumns[k])].Nested;
+            TRowStore& child = block.emplace_back(nested);
+            ReadRowsInto(child, r, nested, kind, arena);
+            row.Nested.push_back(std::shared_ptr<TRowStore>(blocks[k], &child));
+        }
+        store.Order.push_back(static_cast<int>(store.Rows.size()));
+        store.Rows.push_back(std::move(row));
     }
+}
+
+std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
+                                    const TRecOwner& arena)
+{
+    auto store = std::make_shared<TRowStore>(layout);
+    ReadRowsInto(*store, r, layout, kind, arena);
     return store;
 }
 

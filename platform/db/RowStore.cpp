@@ -740,10 +740,17 @@ int TRowStore::ChangeCount() const
 
 void TRowStore::MergeChangeLog()
 {
+    // An empty store (the rows below most of a document's rows) has no log:
+    // a save of a large document does not walk them one by one.
+    if (Rows.empty()) {
+        NextSeq = 1;
+        return;
+    }
     SaveAllForUndo();
     for (TRow& r : Rows) {
         r.Status = usUnmodified;
-        r.Orig = {};
+        if (r.Orig.Assigned())
+            r.Orig = {};
         r.Seq = 0;
         if (!r.Gone)
             for (auto& s : r.Nested)

@@ -1,4 +1,5 @@
 #include "platform/db/FilterExpr_p.h"
+#include "platform/db/Packet_p.h"
 #include "platform/db/RowStore_p.h"
 
 #include "platform/rtl/CodePage.h"
@@ -196,6 +197,47 @@ TEST(TColumnCache, APostedRowTakesItsNewValuesIntoTheCachedColumns)
     EXPECT_EQ(floats.Null[10], 1);
     EXPECT_EQ(s->LiveRows()[10], 1);
     EXPECT_EQ(s->LiveRows()[5], 0);
+}
+
+// The stores below a decoded packet's rows share blocks of memory; each
+// still stands alone: one kept outlives the rows it came with, and one
+// replaced or merged leaves its neighbours as they were.
+TEST(TRowStore, ADecodedRowsNestedStoreOutlivesItsNeighboursAndTheirMaster)
+{
+    auto column = [](const char* name, TFieldType type, int size = 0) {
+        TPacketColumn c;
+        c.Name = name;
+        c.DataType = type;
+        c.Size = size;
+        return c;
+    };
+    TPacketColumn items = column("qryItems", ftDataSet);
+    items.Children = {column("ITEM", ftString, 10)};
+    TDataPacket p;
+    p.Columns = {column("NO", ftString, 10), items};
+    for (const char* no : {"A", "B", "C"}) {
+        TPacketRow head;
+        head.Values = {AnsiString(no), Null()};
+        head.Nested.resize(1);
+        if (std::string(no) == "B") {
+            TPacketRow item;
+            item.Values = {AnsiString("B1")};
+            head.Nested[0].push_back(item);
+        }
+        p.Rows.push_back(head);
+    }
+    std::shared_ptr<TRowStore> kept;
+    {
+        auto store = DecodeStore(EncodePacket(p), pkData);
+        ASSERT_EQ(store->Rows.size(), 3u);
+        kept = store->Rows[1].Nested[0];
+        store->Rows[0].Nested[0] = std::make_shared<TRowStore>(kept->Layout);
+        store->Rows[2].Nested[0]->MergeChangeLog();
+        EXPECT_EQ(store->Rows[1].Nested[0]->Rows.size(), 1u);
+        EXPECT_TRUE(store->Rows[2].Nested[0]->Rows.empty());
+    }
+    ASSERT_EQ(kept->Rows.size(), 1u);
+    EXPECT_EQ(ReadValue(*kept->Layout, kept->Rows[0].Cur, 0).AsString(), "B1");
 }
 
 } // namespace
