@@ -127,6 +127,11 @@ struct TProviderServer::Provider {
     CompiledSql ClientOrder;
     bool Open = false;
     int Offset = 0;
+    // The rows the condition matches (within the top-row limit it was read
+    // under), once a read of them reached their end; -1 before. A new
+    // condition, a reset or an apply forgets it.
+    int KnownCount = -1;
+    int KnownCountTopRow = 0;
 };
 
 TProviderServer::TProviderServer(std::shared_ptr<ProviderSession> session) : m_session(std::move(session))
@@ -162,6 +167,7 @@ void TProviderServer::Reset(Provider& p)
     }
     p.Open = true;
     p.Offset = 0;
+    p.KnownCount = -1;
 }
 
 CompiledSql TProviderServer::Where(const Provider& p) const
@@ -203,6 +209,8 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     Variant encoded;
     std::size_t rows = 0;
     SqlResult r;
+    const int asked = n;
+    bool cut = false; // a packet holding fewer heads than asked, more to follow
     if (n != 0) {
         CompiledSql where = Where(p);
         SqlParams params = p.Levels->SelectParams();
@@ -222,6 +230,7 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
             const auto fit = static_cast<int>(static_cast<double>(rows) * static_cast<double>(m_session->MaxPacketBytes) / static_cast<double>(size));
             n = std::clamp(fit, 1, static_cast<int>(rows) - 1);
             ownerData = true;
+            cut = true;
         }
     } else {
         TDataPacket packet;
@@ -235,6 +244,14 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     if (p.What == Kind::Main)
         RememberSizes(*p.Levels, r, size);
     p.Offset += static_cast<int>(rows);
+    // All rows asked for, fewer delivered than asked for, or the top-row
+    // limit met: the read reached the end of what the condition matches.
+    const bool ended = !cut && (asked < 0 || (asked > 0 && rows < static_cast<std::size_t>(asked)) ||
+                                   (m_session->TopRow > 0 && p.What != Kind::Schemes && p.Offset >= m_session->TopRow));
+    if (ended) {
+        p.KnownCount = p.Offset;
+        p.KnownCountTopRow = m_session->TopRow;
+    }
     recsOut = static_cast<int>(rows);
     return encoded;
 }
@@ -281,12 +298,15 @@ Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Va
     p.ClientWhere = std::move(compiledWhere);
     p.ClientOrder = std::move(compiledOrder);
     p.Open = false;
+    p.KnownCount = -1;
     return Unassigned();
 }
 
 int TProviderServer::RecordCount(const AnsiString& providerName)
 {
     Provider& p = Find(providerName);
+    if (p.KnownCount >= 0 && p.KnownCountTopRow == m_session->TopRow && p.What != Kind::Schemes)
+        return p.KnownCount;
     const ProviderLevel& level = p.Levels ? *p.Levels : InspectionLevels();
     CompiledSql where = Where(p);
     std::string sql = "SELECT COUNT(*) FROM " + level.FromClause() + (where.Sql.empty() ? "" : " WHERE " + where.Sql);
@@ -302,6 +322,9 @@ Variant TProviderServer::AS_ApplyUpdates(const AnsiString& providerName, const V
     Provider& p = Find(providerName);
     if (p.What != Kind::Main)
         Refuse("The provider " + p.Name + " does not accept updates");
+    // Documents added or deleted change what the conditions match.
+    for (auto& each : m_providers)
+        each->KnownCount = -1;
     return ApplyDelta(*m_session, *p.Levels, delta, maxErrors, errorCount);
 }
 

@@ -9,6 +9,7 @@
 namespace appserver {
 namespace {
 
+using testing::CountingStorage;
 using testing::ProviderFixture;
 using testing::TestStorage;
 
@@ -145,6 +146,60 @@ TEST_P(TProviderServerTest, DataRequestSetsConditionOrderAndTheCount)
             rows += Str(all.Packet, r, "TA002").str() + ",";
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(s->RecordCount("pvdMain"), all.RecsOut);
+    }
+}
+
+// Once a read reached the end of what the condition matches, the count is
+// the rows read, without asking the database; a read that may stop short of
+// the end, a new condition or an apply has it counted again.
+TEST_P(TProviderServerTest, TheCountOfRowsReadToTheirEndNeedsNoQuery)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    CountingStorage counting(f.Db(), "COUNT(*)");
+    s->Session().Db = &counting;
+    Fetch meta = Get(*s, "pvdMain", MetaDataOnly, grMetaData | grReset);
+    struct Case {
+        const char* What;
+        void (*Before)(TProviderServer&, const TDataPacket& meta);
+        int Count;
+        bool Counted;
+    } cases[] = {
+        {"one of two read", [](TProviderServer& s, const TDataPacket&) { Get(s, "pvdMain", 1, grReset); }, 2, true},
+        {"the second, as many as asked", [](TProviderServer& s, const TDataPacket&) { Get(s, "pvdMain", 1); }, 2, true},
+        {"none more", [](TProviderServer& s, const TDataPacket&) { Get(s, "pvdMain", 1); }, 2, false},
+        {"a new condition read whole",
+            [](TProviderServer& s, const TDataPacket&) {
+                Request(s, "pvdMain", "QMSTA.TA011 = '3'");
+                Get(s, "pvdMain", AllRecords);
+            },
+            1, false},
+        {"an apply since",
+            [](TProviderServer& s, const TDataPacket& meta) {
+                TDataPacket delta;
+                delta.Kind = pkDelta;
+                delta.Columns = meta.Columns;
+                Variant owner;
+                int errors = 0;
+                s.AS_ApplyUpdates("pvdMain", EncodePacket(delta), 0, errors, owner);
+            },
+            1, true},
+        {"up to the top-row limit",
+            [](TProviderServer& s, const TDataPacket&) {
+                Request(s, "pvdMain", "");
+                s.Session().TopRow = 1;
+                Get(s, "pvdMain", AllRecords);
+            },
+            1, false},
+        {"the limit lifted",
+            [](TProviderServer& s, const TDataPacket&) { s.Session().TopRow = 0; }, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Before(*s, meta.Packet);
+        counting.Seen = 0;
+        EXPECT_EQ(s->RecordCount("pvdMain"), c.Count);
+        EXPECT_EQ(counting.Seen > 0, c.Counted);
     }
 }
 

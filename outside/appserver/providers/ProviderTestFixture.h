@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace appserver::testing {
 
@@ -56,6 +57,30 @@ public:
 
 private:
     TestStorage m_storage;
+};
+
+// The statements a session runs, counted by a word they hold.
+class CountingStorage : public Storage {
+public:
+    CountingStorage(Storage& inner, std::string word) : m_inner(inner), m_word(std::move(word)) {}
+    SqlDialect Dialect() const override { return m_inner.Dialect(); }
+    std::int64_t Execute(std::string_view sql, const SqlParams& params) override
+    {
+        Count(sql);
+        return m_inner.Execute(sql, params);
+    }
+    SqlResult Query(std::string_view sql, const SqlParams& params) override
+    {
+        Count(sql);
+        return m_inner.Query(sql, params);
+    }
+    void ExecuteScript(std::string_view sql) override { m_inner.ExecuteScript(sql); }
+    int Seen = 0;
+
+private:
+    void Count(std::string_view sql) { Seen += sql.find(m_word) != std::string_view::npos; }
+    Storage& m_inner;
+    std::string m_word;
 };
 
 } // namespace appserver::testing

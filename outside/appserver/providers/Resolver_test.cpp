@@ -9,6 +9,7 @@
 namespace appserver {
 namespace {
 
+using testing::CountingStorage;
 using testing::ProviderFixture;
 using testing::TestStorage;
 
@@ -366,30 +367,6 @@ TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
     EXPECT_EQ(byte.Result.Errors[0].ErrorCode, 4);
     EXPECT_EQ(f.Text("SELECT UDF01 FROM QMSTB WHERE TB002 = '20240002'"), "ok");
 }
-
-// The statements a session runs, counted by a word they hold.
-class CountingStorage : public Storage {
-public:
-    CountingStorage(Storage& inner, std::string word) : m_inner(inner), m_word(std::move(word)) {}
-    SqlDialect Dialect() const override { return m_inner.Dialect(); }
-    std::int64_t Execute(std::string_view sql, const SqlParams& params) override
-    {
-        Count(sql);
-        return m_inner.Execute(sql, params);
-    }
-    SqlResult Query(std::string_view sql, const SqlParams& params) override
-    {
-        Count(sql);
-        return m_inner.Query(sql, params);
-    }
-    void ExecuteScript(std::string_view sql) override { m_inner.ExecuteScript(sql); }
-    int Seen = 0;
-
-private:
-    void Count(std::string_view sql) { Seen += sql.find(m_word) != std::string_view::npos; }
-    Storage& m_inner;
-    std::string m_word;
-};
 
 // A save that lengthens a text is bounded by the size of the document as
 // the session read it (or last saved it) and its growth, without reading
