@@ -64,12 +64,14 @@ struct ProviderSession {
     mutable std::string SeqNo;
     // The bytes of the packet each document came in when this session last
     // read it, or an upper bound of them after it saved it, by its head
-    // table and key, with the head's FLAG then. Every write of a document
-    // moves its head's FLAG (a change below the head carries it; the confirm
-    // transaction stamps it), and a save is taken only where the FLAG it
-    // read still stands: a save of that FLAG bounds the document by these
-    // bytes and its own growth, without reading all of it again. Written by
-    // the main provider's reads and by committed applies.
+    // table and key, with the head's FLAG then. Every save of a document
+    // moves its head's FLAG (a change below the head carries it; confirm and
+    // sign-off stamp it), and a save is taken only where the FLAG it read
+    // still stands: a save of that FLAG bounds the document by these bytes
+    // and its own growth, without reading all of it again (the measured
+    // results, written apart, change a number and their rows' stamps only;
+    // the bound leaves room for them). Written by the main provider's reads
+    // and by committed applies.
     struct KnownSize {
         std::int64_t Flag = 0;
         std::uint64_t Bytes = 0;

@@ -834,14 +834,17 @@ private:
             SqlParams key = KeyOf(m, NewValues(*row));
             // The size the session knew of the document as the save found
             // it, and its growth since: a text lengthened in a large document
-            // needs no read of all of it.
+            // needs no read of all of it. A quarter of the bound is left for
+            // what a write that does not move the FLAG may have added since
+            // (the measured results stamp their rows' modifier and date).
             const std::optional<std::uint64_t> known = KnownSize(m, *row);
             if (!g.Unknown && g.Bytes <= 0) {
                 if (known)
                     RememberSize(m, key, *known);
                 continue;
             }
-            if (!g.Unknown && known && *known + static_cast<std::uint64_t>(g.Bytes) <= m_s.MaxPacketBytes) {
+            const std::uint64_t roomy = m_s.MaxPacketBytes - m_s.MaxPacketBytes / 4;
+            if (!g.Unknown && known && *known + static_cast<std::uint64_t>(g.Bytes) <= roomy) {
                 RememberSize(m, key, *known + static_cast<std::uint64_t>(g.Bytes));
                 continue;
             }
