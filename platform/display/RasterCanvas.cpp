@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -238,7 +239,9 @@ TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState& font
     auto same = [&](const TQtFont& f) {
         return f.Name == font.Name && f.Height == font.Height && f.Style == font.Style && f.Pitch == font.Pitch;
     };
-    if (m_font && same(*m_font))
+    // A back end drawn from another thread than before takes that thread's
+    // fonts: a font's texts are kept for one thread.
+    if (m_font && same(*m_font) && m_font->Thread == std::this_thread::get_id())
         return *m_font;
     // A form uses a handful of fonts; the oldest goes when more are made.
     thread_local std::vector<std::shared_ptr<TQtFont>> fonts;
@@ -251,7 +254,8 @@ TRasterCanvasBackend::TQtFont& TRasterCanvasBackend::Font(const TFontState& font
     if (fonts.size() >= kFonts)
         fonts.erase(fonts.begin());
     QFont f = ToQFont(font);
-    m_font = std::make_shared<TQtFont>(TQtFont{font.Name, font.Height, font.Style, font.Pitch, f, QFontMetrics(f), {}});
+    m_font = std::make_shared<TQtFont>(
+        TQtFont{font.Name, font.Height, font.Style, font.Pitch, f, QFontMetrics(f), {}, std::this_thread::get_id()});
     fonts.push_back(m_font);
     return *m_font;
 }

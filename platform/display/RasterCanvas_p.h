@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 class TRasterCanvasBackend : public TCanvasBackend {
 public:
@@ -77,6 +78,7 @@ private:
         QFont Font;
         QFontMetrics Metrics;
         QHash<QString, TShapedText> Texts;
+        std::thread::id Thread; // whose fonts it is one of
         TShapedText& Text(const QString& text);
     };
     TQtFont& Font(const TFontState& font);
