@@ -1766,11 +1766,15 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         if (nested->Active())
             nested->CheckBrowseMode();
     CheckBrowseMode();
-    if (!Store() || !Store()->HasChanges())
+    if (!Store())
         return 0;
-    auto server = RequireServer(this);
+    // The delta holds a row for every change, and none without one: one walk
+    // over a large document's rows finds them and writes them.
     std::vector<TDeltaRef> refs;
     Variant delta = EncodeStore(*Store(), pkDelta, &refs, 0, -1);
+    if (refs.empty())
+        return 0;
+    auto server = RequireServer(this);
     int errorCount = 0;
     Variant ownerData;
     Variant result = server->AS_ApplyUpdates(m_providerName, delta, maxErrors, errorCount, ownerData);
