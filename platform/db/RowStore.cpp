@@ -131,7 +131,7 @@ void TLayout::Finish()
     std::uint32_t off = NullBytes;
     LastVar = -1;
     NestedColumns.clear();
-    CheckedColumns.clear();
+    CheckedSlots.clear();
     ByName.clear();
     for (std::size_t i = 0; i < Columns.size(); ++i) {
         TColumn& c = Columns[i];
@@ -148,8 +148,10 @@ void TLayout::Finish()
             c.PrevVar = LastVar;
             LastVar = static_cast<int>(i);
         }
-        if (c.Kind == TSlotKind::Var || c.Kind == TSlotKind::Bool)
-            CheckedColumns.push_back(static_cast<int>(i));
+        if (c.Kind == TSlotKind::Bool)
+            CheckedSlots.push_back({c.Offset, TCheckedSlot::Bool});
+        else if (c.Kind == TSlotKind::Var)
+            CheckedSlots.push_back({c.Offset, c.Type == ftWideString ? TCheckedSlot::Wide : TCheckedSlot::Text});
     }
     FixedSize = off;
 }
@@ -354,16 +356,16 @@ bool ValidRecord(const TLayout& l, const std::uint8_t* rec, std::uint32_t size)
     if (size < l.FixedSize)
         return false;
     std::uint32_t pos = l.FixedSize;
-    for (int i : l.CheckedColumns) {
-        const TColumn& c = l.Columns[static_cast<std::size_t>(i)];
-        if (c.Kind == TSlotKind::Bool && rec[c.Offset] > 1)
-            return false;
-        if (c.Kind != TSlotKind::Var)
+    for (const TLayout::TCheckedSlot& slot : l.CheckedSlots) {
+        if (slot.What == TLayout::TCheckedSlot::Bool) {
+            if (rec[slot.Offset] > 1)
+                return false;
             continue;
-        std::uint32_t end = LoadAt<std::uint32_t>(rec + c.Offset);
+        }
+        std::uint32_t end = LoadAt<std::uint32_t>(rec + slot.Offset);
         if (end < pos || end > size)
             return false;
-        if (c.Type == ftWideString && (end - pos) % 2 != 0)
+        if (slot.What == TLayout::TCheckedSlot::Wide && (end - pos) % 2 != 0)
             return false;
         pos = end;
     }

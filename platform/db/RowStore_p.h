@@ -61,9 +61,14 @@ struct TColumn {
 struct TLayout {
     std::vector<TColumn> Columns;
     std::vector<int> NestedColumns; // column indexes of the data-set columns
-    // The columns a decoded record is checked at (texts and Booleans), in
-    // column order.
-    std::vector<int> CheckedColumns;
+    // The slots a decoded record is checked at (texts and Booleans), in
+    // column order: kept apart from the columns so that checking a record
+    // reads them from one place.
+    struct TCheckedSlot {
+        std::uint32_t Offset;
+        enum : std::uint8_t { Bool, Text, Wide } What;
+    };
+    std::vector<TCheckedSlot> CheckedSlots;
     // Column indexes by their names upper-cased (ASCII, as SameText folds
     // them); the first of two same names wins.
     std::unordered_map<std::string, int> ByName;
