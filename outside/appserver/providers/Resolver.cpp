@@ -134,6 +134,16 @@ bool Same(const Variant& a, const Variant& b)
 
 const std::vector<Variant>& NewValues(const TPacketRow& row) { return row.Values.empty() ? row.OldValues : row.Values; }
 
+// "K1 = ? AND K2 = ? ..." over the table's primary key, each column after
+// prefix (the level's alias and a dot, or nothing).
+std::string KeyCondition(const TableDef& table, const std::string& prefix)
+{
+    std::string where;
+    for (std::size_t k = 0; k < table.PrimaryKey.size(); ++k)
+        where += (k ? " AND " : "") + prefix + table.PrimaryKey[k] + " = ?";
+    return where;
+}
+
 // Whether rows, or any rows nested in them, change anything.
 bool HasChanges(const std::vector<TPacketRow>& rows)
 {
@@ -796,9 +806,7 @@ private:
     std::int64_t TextBytes(const LevelMap& m, const SqlParams& key) const
     {
         const ProviderLevel& level = *m.Level;
-        std::string where;
-        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
-            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        const std::string where = KeyCondition(*level.Table, level.Alias + ".");
         SqlParams params = level.SelectParams();
         params.insert(params.end(), key.begin(), key.end());
         SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
@@ -825,9 +833,7 @@ private:
     void CheckSizes(const LevelMap& m)
     {
         const ProviderLevel& level = *m.Level;
-        std::string where;
-        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
-            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        const std::string where = KeyCondition(*level.Table, level.Alias + ".");
         const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
         for (const auto& [row, number, growth] : m_saved) {
             const Growth& g = m_growth[growth];
@@ -892,11 +898,8 @@ private:
     {
         if (m.Flag < 0)
             return;
-        std::string where;
-        const auto& pk = m.Level->Table->PrimaryKey;
-        for (std::size_t k = 0; k < pk.size(); ++k)
-            where += (k ? " AND " : "") + pk[k] + " = ?";
-        const SqlResult r = m_db.Query("SELECT FLAG FROM " + m.Level->Table->Name + " WHERE " + where, key);
+        const SqlResult r =
+            m_db.Query("SELECT FLAG FROM " + m.Level->Table->Name + " WHERE " + KeyCondition(*m.Level->Table, ""), key);
         if (r.Rows.size() != 1)
             return;
         if (const std::optional<std::int64_t> flag = FlagNumber(r.Rows[0][0]))
@@ -963,13 +966,9 @@ private:
     // The row by its key (in the session's company).
     std::string KeyMatch(const LevelMap& m, const std::vector<Variant>& values, SqlParams& params) const
     {
-        std::string where;
-        const auto& key = m.Level->Table->PrimaryKey;
         SqlParams bound = KeyOf(m, values);
-        for (std::size_t k = 0; k < key.size(); ++k)
-            where += (k ? " AND " : "") + key[k] + " = ?";
         params.insert(params.end(), bound.begin(), bound.end());
-        return where;
+        return KeyCondition(*m.Level->Table, "");
     }
 
     // The row as the client read it: its old key and its old FLAG.
@@ -1025,9 +1024,7 @@ private:
     std::vector<Variant> Current(const LevelMap& m, const SqlParams& key) const
     {
         const ProviderLevel& level = *m.Level;
-        std::string where;
-        for (std::size_t k = 0; k < level.Table->PrimaryKey.size(); ++k)
-            where += (k ? " AND " : "") + level.Alias + "." + level.Table->PrimaryKey[k] + " = ?";
+        const std::string where = KeyCondition(*level.Table, level.Alias + ".");
         SqlParams params = level.SelectParams();
         params.insert(params.end(), key.begin(), key.end());
         SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
