@@ -307,6 +307,16 @@ void TRasterCanvasBackend::UsePen(QPainter& p, const TPenState& pen)
     m_painterPen = pen;
 }
 
+// A closed figure: the pen draws its outline in the pen's mode, the brush
+// fills it.
+QPainter& TRasterCanvasBackend::FigurePainter(const TPenState& pen, const TBrushState& brush)
+{
+    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
+    p.setBrush(ToQBrush(brush));
+    UsePen(p, pen);
+    return p;
+}
+
 void TRasterCanvasBackend::Line(TPoint from, TPoint to, const TPenState& pen)
 {
     if (m_image->isNull() || from == to)
@@ -338,9 +348,7 @@ void TRasterCanvasBackend::Polygon(const std::vector<TPoint>& points, const TPen
 {
     if (m_image->isNull())
         return;
-    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    p.setBrush(ToQBrush(brush));
-    UsePen(p, pen);
+    QPainter& p = FigurePainter(pen, brush);
     p.drawPolygon(ToQPolygon(points));
 }
 
@@ -362,9 +370,7 @@ void TRasterCanvasBackend::RoundRect(const TRect& r, TSize corner, const TPenSta
 {
     if (m_image->isNull() || r.IsEmpty())
         return;
-    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    p.setBrush(ToQBrush(brush));
-    UsePen(p, pen);
+    QPainter& p = FigurePainter(pen, brush);
     p.drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
 }
 
@@ -372,9 +378,7 @@ void TRasterCanvasBackend::Ellipse(const TRect& r, const TPenState& pen, const T
 {
     if (m_image->isNull() || r.IsEmpty())
         return;
-    QPainter& p = Painter(nullptr, ToComposition(pen.Mode));
-    p.setBrush(ToQBrush(brush));
-    UsePen(p, pen);
+    QPainter& p = FigurePainter(pen, brush);
     p.drawEllipse(OutlineRect(r));
 }
 

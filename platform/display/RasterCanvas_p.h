@@ -59,6 +59,8 @@ private:
     void Fill(QPainter& p, const QRect& r, const TBrushState& brush);
     // Sets the pen unless the painter has it already.
     void UsePen(QPainter& p, const TPenState& pen);
+    // The painter with a closed figure's pen (its mode too) and brush.
+    QPainter& FigurePainter(const TPenState& pen, const TBrushState& brush);
     // A font state's Qt font and metrics (the colour is not part of it),
     // with the widths and glyphs of the latest texts drawn or measured in
     // it: shaping a text is the dearest part of drawing or measuring it, and
