@@ -11,6 +11,8 @@
 #include "inspection/KWAT27FF.h"
 #include "inspection/KWAT27Walk.h"
 
+#include "inspection/InspectionProgram_test.h"
+
 #include "framework/HostedStart_test.h"
 #include "framework/QVConfirmDate.h"
 #include "framework/QvQBE.h"
@@ -32,6 +34,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StringList.h"
@@ -64,50 +67,14 @@ using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 using workcenter::TfrmLookup;
 
-class InspectionFormTest : public ::testing::TestWithParam<ServerParam> {
+class InspectionFormTest : public inspection_testing::InspectionProgramTest {
 public:
+    InspectionFormTest() { now = EncodeDate(2024, 1, 20); }
     TField* H(const char* name) { return head->FieldByName(name); }
     TField* B(const char* name) { return body->FieldByName(name); }
 
 protected:
-    void SetUp() override
-    {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-        SetClock([] { return EncodeDate(2024, 1, 20); });
-        // The host's transaction manager does the confirms.
-        txmanager::RegisterTransactionManager();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
-        if (form)
-            form->Free();
-        ResetClock();
-    }
-    // The company's settings as the test wants them, before the form starts.
-    void SysValue(const char* name, const char* value)
-    {
-        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ? AND COMPANY_ID = 'DEMO'", {value, name});
-    }
     void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
-
-    TfrmKWAT27* Start(const char* user = "admin")
-    {
-        center = framework_testing::LoggedInWorkCenter(world, user);
-        form = New<TfrmKWAT27>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        EXPECT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
-        dm = form->Dm();
-        head = dm->cdsMain;
-        body = dm->cdsBody1;
-        return form;
-    }
     // The last message shown contains Text (a code's text from the demo
     // messages).
     std::string LastMessage() const
@@ -147,14 +114,6 @@ protected:
         ScriptedUser().TypeText(text);
         ScriptedUser().PressKey(VK_RETURN);
     }
-
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
-    std::shared_ptr<workcenter::TWorkCenterManager> center;
-    TfrmKWAT27* form = nullptr;
-    TdmKWAT27* dm = nullptr;
-    TClientDataSet* head = nullptr;
-    TClientDataSet* body = nullptr;
 };
 
 TEST_P(InspectionFormTest, OpensOnTheDemoDocumentsWithTheCompanysOptions)
@@ -651,55 +610,6 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
     form->DoCancel(false);
 }
 
-// Pictures of the form as the raster back end paints it.
-class TPicture {
-public:
-    explicit TPicture(TCustomForm* form, const std::string& name) : m_form(form)
-    {
-        m_bitmap = New<TBitmap>();
-        RenderClientArea(form, m_bitmap);
-        // Kept for a look where the caller asks for it.
-        if (const char* folder = std::getenv("KW_KEEP_PICTURES"); folder && *folder)
-            SaveToPng(m_bitmap, AnsiString(folder) + "/" + name.c_str() + ".png");
-    }
-    ~TPicture() { m_bitmap->Free(); }
-    TColor At(TControl* control, int x, int y) const
-    {
-        const TPoint p = m_form->ScreenToClient(control->ClientToScreen(Point(x, y)));
-        return m_bitmap->Pixel(p.X, p.Y);
-    }
-    // Pixels of the control's client rectangle (or a part of it) dark
-    // enough to be text.
-    int Dark(TControl* control, TRect r = {}) const
-    {
-        if (r.Right == 0)
-            r = control->ClientRect();
-        int n = 0;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x) {
-                const TColor c = At(control, x, y);
-                n += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
-            }
-        return n;
-    }
-    // Pixels of the control's client rectangle not of the colour (what a
-    // picture drew on it).
-    int Unlike(TControl* control, TColor colour) const
-    {
-        int n = 0;
-        const TRect r = control->ClientRect();
-        for (int y = r.Top; y < r.Bottom; ++y)
-            for (int x = r.Left; x < r.Right; ++x)
-                n += At(control, x, y) != colour;
-        return n;
-    }
-    int Width() const { return m_bitmap->Width(); }
-
-private:
-    TCustomForm* m_form;
-    TBitmap* m_bitmap = nullptr;
-};
-
 // Each main page of the form painted: the browse list, the three head pages,
 // the three body pages and the defect window, with their Chinese captions
 // in the classic colours.
@@ -710,25 +620,24 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
     form->Show();
     ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
     const TColor face = ColorToRGB(clBtnFace);
-    auto readable = [](int dark) { return dark > 20; };
 
     // The browse list: the current document in the focus colour, titles
     // written.
     form->pgHead->SetActivePage(form->tbsBrowse);
     form->pgHeadChange(form->pgHead);
     {
-        TPicture p(form, "browse");
+        ui_testing::TPicture p(form, "browse");
         TFDBGrid* grid = form->gdHead;
-        const TRect cell = grid->CellRect(2, 1);
-        EXPECT_EQ(p.At(grid, cell.Right - 3, cell.Top + 2), grid->GridColors()->FocusRecColor());
-        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(2, 0))));
+        const std::string second = user.ColumnCaptions("gdHead").at(1);
+        EXPECT_EQ(p.CellOf(grid, 1, second).Corner(), grid->GridColors()->FocusRecColor());
+        EXPECT_TRUE(p.ColumnTitle(grid, second).HasText());
         EXPECT_FALSE(form->pgBody->Visible());
         // The tool bar's buttons carry their pictures, enabled or greyed.
         for (TToolButton* b : {form->btnAdd, form->btnQuery, form->btnEdit, form->btnDelete, form->btnPrint,
                  form->btnFirst, form->btnPrior, form->btnNext, form->btnLast, form->btnReFresh, form->btnOK,
                  form->btnCancel, form->btnConfirm, form->btnUnConfirm, form->btnInvalid}) {
             SCOPED_TRACE(b->Name().str());
-            EXPECT_GT(p.Unlike(b, face), 20);
+            EXPECT_TRUE(p.Of(b).HasInk(face));
         }
     }
     // The head pages: captions left of their edits, required fields in
@@ -745,15 +654,15 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
         SCOPED_TRACE(pg.name);
         form->pgHead->SetActivePage(pg.sheet);
         form->pgHeadChange(form->pgHead);
-        TPicture p(form, pg.name);
-        EXPECT_TRUE(readable(p.Dark(pg.edit->EditLabel())));
-        EXPECT_TRUE(readable(p.Dark(pg.edit)));
-        EXPECT_TRUE(readable(p.Dark(form->edCD005C)));
+        ui_testing::TPicture p(form, pg.name);
+        EXPECT_TRUE(p.Of(pg.edit->EditLabel()).HasText());
+        EXPECT_TRUE(p.Of(pg.edit).HasText());
+        EXPECT_TRUE(p.Of(form->edCD005C).HasText());
         if (pg.lookup) {
-            EXPECT_EQ(p.At(pg.lookup, pg.lookup->Width() - 4, 3), TColor(0x00AFFFFF));
-            EXPECT_TRUE(readable(p.Dark(pg.lookup->EditLabel())));
+            EXPECT_EQ(p.Of(pg.lookup).Corner(), TColor(0x00AFFFFF));
+            EXPECT_TRUE(p.Of(pg.lookup->EditLabel()).HasText());
         } else {
-            EXPECT_EQ(p.At(pg.edit, pg.edit->Width() - 4, 3), face);
+            EXPECT_EQ(p.Of(pg.edit).Corner(), face);
         }
     }
     // The body pages: the selected tab, and the page's items in the grid.
@@ -768,33 +677,55 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
         SCOPED_TRACE(bp.name);
         form->TabSet1->SetTabIndex(bp.tab);
         body->First();
-        TPicture p(form, bp.name);
+        ui_testing::TPicture p(form, bp.name);
         TFDBGrid* grid = form->gdBody1;
-        const TRect tab = form->TabSet1->TabRect(bp.tab);
-        EXPECT_TRUE(readable(p.Dark(form->TabSet1, tab)));
-        TRect first = grid->CellRect(2, 1);
-        InflateRect(first, -2, -2);
+        EXPECT_TRUE(p.Of(form->TabSet1, form->TabSet1->TabRect(bp.tab)).HasText());
+        const std::string second = user.ColumnCaptions("gdBody1").at(1);
         if (bp.item) {
             EXPECT_EQ(B("TB004")->AsString(), bp.item);
-            EXPECT_TRUE(readable(p.Dark(grid, first)));
+            EXPECT_TRUE(p.CellOf(grid, 1, second).HasText());
         } else {
             EXPECT_TRUE(body->IsEmpty());
-            EXPECT_FALSE(readable(p.Dark(grid, first)));
+            EXPECT_FALSE(p.CellOf(grid, 1, second).HasText());
         }
     }
     // The defect window of the count item.
     form->TabSet1->SetTabIndex(0);
     ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
     ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
-        TPicture p(f, "defects");
+        ui_testing::TPicture p(f, "defects");
         TFDBGrid* grid = f->DBGrid;
-        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 0))));
-        EXPECT_TRUE(readable(p.Dark(grid, grid->CellRect(1, 1))));
+        const std::string first = user.ColumnCaptions(grid->Name().str()).at(0);
+        EXPECT_TRUE(p.ColumnTitle(grid, first).HasText());
+        EXPECT_TRUE(p.CellOf(grid, 1, first).HasText());
         EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D01");
         ScriptedUser().PressKey(VK_ESCAPE);
     });
     ScriptedUser().Click(form->gdBody1IButton);
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+}
+
+// The browse list as the inspector reads it: its documents' keys under
+// their titles, and a click on a row brings that document onto the head
+// pages.
+TEST_P(InspectionFormTest, TheBrowseListShowsTheDocumentsAndAClickedRowOpensOnTheHeadPages)
+{
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    EXPECT_EQ(user.ShownRows("gdHead"), 2);
+    EXPECT_EQ(user.ColumnTexts("gdHead", "到货单号"), (std::vector<std::string>{"20240001", "20240002"}));
+    EXPECT_EQ(user.Cell("gdHead", 2, "检验日期"), "2024/01/11");
+    const std::vector<ui_testing::TShownColumn> columns = user.Columns("gdHead");
+    ASSERT_GE(columns.size(), 3u);
+    EXPECT_EQ(columns[1].Caption, "到货单别");
+    EXPECT_EQ(columns[2].Caption, "到货单号");
+    EXPECT_TRUE(columns[2].Fits());
+    EXPECT_FALSE(user.Showing("TabSet1")) << "no body under the browse list";
+
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    EXPECT_EQ(user.TextOf("edTA002"), "20240002");
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
 }
 
 } // namespace
