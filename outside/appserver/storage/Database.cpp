@@ -7,32 +7,75 @@
 
 #include "platform/rtl/ScopeGuards.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
 namespace appserver {
 
-bool InitializeIfEmpty(Storage& db, const DemoOptions& options)
+namespace {
+
+// Which database a message speaks of: the file, or the PostgreSQL database.
+std::string DatabaseName(Storage& db, const std::string& name)
 {
-    int version = StoredSchemaVersion(db);
+    if (!name.empty() || db.Dialect() != SqlDialect::PostgreSQL)
+        return name;
+    SqlResult r = db.Query("SELECT current_database(), current_schema()");
+    return "PostgreSQL database " + r.Rows.at(0).at(0).AsText() + " (schema " + r.Rows.at(0).at(1).AsText() + ")";
+}
+
+// Any number will do, as long as it is this program's alone.
+constexpr std::int64_t kSchemaLockKey = 0x4b5741543237; // "KWAT27"
+
+} // namespace
+
+bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::string& name)
+{
+    // Several daemons may start at once on one database: the first takes the
+    // schema's lock, creates or upgrades, and the others, waiting for it, then
+    // find the work done. On SQLite the transaction itself is the lock
+    // (BEGIN IMMEDIATE); on PostgreSQL an advisory lock held until the end of
+    // the transaction.
+    TransactionGuard tx(db);
+    if (db.Dialect() == SqlDialect::PostgreSQL)
+        db.Query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey});
+    const int version = StoredSchemaVersion(db);
     if (version == kSchemaVersion)
         return false;
-    if (version != 0) {
-        throw EDatabaseError("The database has schema version " + std::to_string(version) + "; this server needs version " +
-            std::to_string(kSchemaVersion));
+    if (version > kSchemaVersion) {
+        throw EDatabaseError(DatabaseName(db, name) + " has schema version " + std::to_string(version) +
+            ", newer than this program's version " + std::to_string(kSchemaVersion) + "; it needs a newer program");
     }
-    TransactionGuard tx(db);
-    CreateSchema(db);
-    InstallLookupCatalogue(db);
-    InsertDemoData(db, options);
+    if (version == 0) {
+        CreateSchema(db);
+        InstallLookupCatalogue(db);
+        InsertDemoData(db, options);
+    } else {
+        UpgradeSchema(db, version);
+        // The look-up catalogue is the program's own: an upgrade brings its
+        // queries up to date along with the tables they read.
+        InstallLookupCatalogue(db);
+    }
     tx.Commit();
     return true;
 }
 
 std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options)
 {
+    // The file holds password hashes: it is made for its owner alone, and
+    // SQLite gives its journal files the same rights. Made here with O_EXCL,
+    // a file another server creates at the same moment is that server's.
     std::error_code ec;
-    bool existed = std::filesystem::exists(path, ec);
+    bool existed = true;
+    if (path != ":memory:") {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            existed = false;
+            ::close(fd);
+        }
+    }
     std::unique_ptr<Storage> db = SqliteStorage::Open(path);
     // A file this call created and could not fill is not left behind half
     // made, or the next start would take it for a database.
@@ -43,7 +86,7 @@ std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions
                 std::filesystem::remove(path + suffix, ec);
         }
     });
-    InitializeIfEmpty(*db, options);
+    InitializeIfEmpty(*db, options, path);
     removeHalfMade.Dismiss();
     return db;
 }

@@ -2,7 +2,8 @@
 // Opening the application server's database: the SQLite file by default,
 // a PostgreSQL server when the configuration names one. A database without
 // a schema gets the schema, the look-up catalogue and the demo data, all in
-// one transaction; a database of another schema version is refused.
+// one transaction; a database of an earlier schema version is upgraded, one
+// of a later version refused.
 //
 //   auto db = OpenOrCreate("/var/lib/kw/kw.db");          // creates the file on first start
 //   auto pg = OpenOrCreatePostgres("host=db1 dbname=kw");  // fills an empty database
@@ -18,8 +19,11 @@ namespace appserver {
 std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options = {});
 std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options = {});
 
-// Creates schema, catalogue and demo data when db has no schema yet (true),
-// checks the version otherwise (false).
-bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {});
+// Creates schema, catalogue and demo data when db has no schema yet, or
+// upgrades a database of an earlier version (true); does nothing to one of
+// this version (false). Safe when several servers start on one database at
+// once. A database of a later version is refused with an EDatabaseError
+// naming it (`name`, else the PostgreSQL database) and its version.
+bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {}, const std::string& name = {});
 
 } // namespace appserver

@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
 
 namespace appserver {
 namespace {
@@ -132,6 +140,156 @@ TEST_P(DemoDatabase, UsersHaveHashedPasswordsAndDifferentRights)
 INSTANTIATE_TEST_SUITE_P(Backends, DemoDatabase, ::testing::ValuesIn(testing::TestStorage::Backends()),
     testing::TestStorage::Name);
 
+// A database made by the code of an earlier version (testdata/, made by
+// make-old-databases.sh), loaded into the test's own database.
+void LoadOldDatabase(Storage& db, int version)
+{
+    const char* dialect = db.Dialect() == SqlDialect::PostgreSQL ? "pg" : "sqlite";
+    std::ifstream in(std::string(KW_STORAGE_TESTDATA) + "/schema-v" + std::to_string(version) + "." + dialect + ".sql");
+    ASSERT_TRUE(in) << "no database of version " << version;
+    std::stringstream text;
+    text << in.rdbuf();
+    db.ExecuteScript(text.str());
+    // The SQLite dump turns the checks of references off for its load.
+    if (db.Dialect() == SqlDialect::SQLite)
+        db.ExecuteScript("PRAGMA foreign_keys=ON");
+}
+
+// Each table's column names, as a new database has them.
+std::map<std::string, std::vector<std::string>> ColumnsOfTables(Storage& db)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (const TableDef& t : SchemaTables()) {
+        for (const SqlColumn& c : db.Query("SELECT * FROM " + t.Name + " WHERE 1 = 0").Columns)
+            out[t.Name].push_back(Upper(c.Name));
+    }
+    return out;
+}
+
+class Upgrade : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(Upgrade, AnEarlierDatabaseOpensWithItsDocumentsInTheNewShape)
+{
+    const auto [backend, version] = GetParam();
+    KW_OPEN_TEST_STORAGE(db, backend);
+    LoadOldDatabase(*db, version);
+    ASSERT_EQ(StoredSchemaVersion(*db), version);
+    auto count = [&](const char* table) { return db->Query(std::string("SELECT COUNT(*) FROM ") + table).Rows[0][0].AsInt(); };
+    const std::int64_t heads = count("QMSTA"), items = count("QMSTB"), reasons = count("QMSTC"), users = count("QVZMA");
+    ASSERT_GT(heads, 0);
+    ASSERT_GT(items, 0);
+
+    EXPECT_TRUE(InitializeIfEmpty(*db, kFastHashes));
+    EXPECT_EQ(StoredSchemaVersion(*db), kSchemaVersion);
+    EXPECT_FALSE(InitializeIfEmpty(*db, kFastHashes));
+    // Nothing lost, and nothing of the demo data added a second time.
+    EXPECT_EQ(count("QMSTA"), heads);
+    EXPECT_EQ(count("QMSTB"), items);
+    EXPECT_EQ(count("QMSTC"), reasons);
+    EXPECT_EQ(count("QVZMA"), users);
+    SqlResult doc = db->Query("SELECT TA015 FROM QMSTA WHERE COMPANY = ? AND TA002 = ?", {kDemoCompany, "20240002"});
+    ASSERT_EQ(doc.Rows.size(), 1u);
+    EXPECT_EQ(doc.Rows[0][0].AsText(), "阻值偏差");
+
+    // The tables are those of a new database.
+    KW_OPEN_TEST_STORAGE(fresh, backend);
+    CreateSchema(*fresh);
+    EXPECT_EQ(ColumnsOfTables(*db), ColumnsOfTables(*fresh));
+    // Documents are keyed within their company: another company may use the
+    // same number, and the items still go with their document.
+    db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026) "
+                "SELECT 'OTHER', TA001, TA002, TA003, TAC04, TA026 FROM QMSTA WHERE COMPANY = ? AND TA002 = ?",
+        {kDemoCompany, "20240002"});
+    EXPECT_EQ(count("QMSTA"), heads + 1);
+    db->Execute("DELETE FROM QMSTA WHERE COMPANY = ? AND TA002 = ?", {kDemoCompany, "20240002"});
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTB WHERE COMPANY = ? AND TB002 = ?", {kDemoCompany, "20240002"})
+                  .Rows[0][0]
+                  .AsInt(),
+        0);
+    EXPECT_GT(count("QMSTB"), 0);
+    // The look-up catalogue is the program's.
+    EXPECT_EQ(count("SVRLOOKUP"), static_cast<std::int64_t>(StandardLookups().size()));
+}
+
+std::vector<std::tuple<std::string, int>> EarlierVersions()
+{
+    std::vector<std::tuple<std::string, int>> out;
+    for (const std::string& backend : testing::TestStorage::Backends())
+        for (int version = 1; version < kSchemaVersion; ++version)
+            out.emplace_back(backend, version);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, Upgrade, ::testing::ValuesIn(EarlierVersions()),
+    [](const auto& info) { return std::get<0>(info.param) + "_v" + std::to_string(std::get<1>(info.param)); });
+
+TEST_P(DemoDatabase, AFailedUpgradeLeavesTheDatabaseAsItWas)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    LoadOldDatabase(*db, 1);
+    // A row the new key cannot take stops the upgrade half-way.
+    db->Execute("UPDATE QMSTA SET COMPANY = NULL WHERE TA002 = ?", {"20240001"});
+    EXPECT_THROW(InitializeIfEmpty(*db, kFastHashes), EDatabaseError);
+    EXPECT_EQ(StoredSchemaVersion(*db), 1);
+    EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+}
+
+// Servers starting together on one database: one makes (or upgrades) the
+// schema, the others wait for it and find it done.
+TEST_P(DemoDatabase, ServersStartingAtOnceMakeTheSchemaOnce)
+{
+    KW_OPEN_TEST_STORAGE(first, GetParam());
+    constexpr int kServers = 4;
+    const auto dir = std::filesystem::temp_directory_path() / ("kw_race_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "kw.db").string();
+    std::string schema;
+    if (first->Dialect() == SqlDialect::PostgreSQL)
+        schema = first->Query("SELECT current_schema()").Rows[0][0].AsText();
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            // The second round starts from a database of an earlier version.
+            std::unique_ptr<Storage> db;
+            if (schema.empty()) {
+                std::filesystem::remove(file);
+                db = SqliteStorage::Open(file);
+            } else {
+                first->ExecuteScript("DROP SCHEMA " + schema + " CASCADE; CREATE SCHEMA " + schema);
+            }
+            LoadOldDatabase(db ? *db : *first, 1);
+        }
+        std::atomic<int> made{0}, failed{0};
+        std::vector<std::thread> servers;
+        for (int i = 0; i < kServers; ++i) {
+            servers.emplace_back([&] {
+                try {
+                    std::unique_ptr<Storage> db;
+                    if (schema.empty()) {
+                        db = SqliteStorage::Open(file);
+                    } else {
+                        db = PgStorage::Open(std::getenv("KW_PG_DSN"));
+                        db->ExecuteScript("SET search_path TO " + schema);
+                    }
+                    made += InitializeIfEmpty(*db, kFastHashes) ? 1 : 0;
+                } catch (const std::exception& e) {
+                    ++failed;
+                    ADD_FAILURE() << e.what();
+                }
+            });
+        }
+        for (auto& t : servers)
+            t.join();
+        EXPECT_EQ(made, 1) << "round " << round;
+        EXPECT_EQ(failed, 0);
+        std::unique_ptr<Storage> db = schema.empty() ? SqliteStorage::Open(file) : nullptr;
+        Storage& check = db ? *db : *first;
+        EXPECT_EQ(StoredSchemaVersion(check), kSchemaVersion);
+        EXPECT_EQ(check.Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 2);
+        EXPECT_EQ(check.Query("SELECT COUNT(*) FROM SVRVERSION").Rows[0][0].AsInt(), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Database, OpenOrCreateMakesTheFileOnceAndRefusesOtherVersions)
 {
     auto dir = std::filesystem::temp_directory_path() / ("kw_db_" + std::to_string(::getpid()));
@@ -148,7 +306,16 @@ TEST(Database, OpenOrCreateMakesTheFileOnceAndRefusesOtherVersions)
         EXPECT_EQ(db->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(), 1);
         db->Execute("UPDATE SVRVERSION SET VERSION = ?", {kSchemaVersion + 1});
     }
-    EXPECT_THROW(OpenOrCreate(path, kFastHashes), EDatabaseError);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    try {
+        OpenOrCreate(path, kFastHashes);
+        ADD_FAILURE() << "a newer database was opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find(path + " has schema version " + std::to_string(kSchemaVersion + 1)),
+            std::string::npos)
+            << e.what();
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -1,7 +1,10 @@
 #include "outside/appserver/storage/Schema.h"
 
+#include "platform/rtl/Assert.h"
+
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -340,6 +343,116 @@ std::string CreateTableStatement(const TableDef& table, SqlDialect dialect)
     return sql + "\n)";
 }
 
+namespace {
+
+// Children are found through their parent's key when a parent is deleted or
+// a document is read.
+void CreateTable(Storage& db, const TableDef& table)
+{
+    db.ExecuteScript(CreateTableStatement(table, db.Dialect()));
+    for (const auto& fk : table.ForeignKeys) {
+        db.ExecuteScript("CREATE INDEX " + table.Name + "_" + fk.RefTable + " ON " + table.Name + " (" +
+            JoinNames(fk.Columns) + ")");
+    }
+}
+
+const TableDef& TableOf(std::string_view name)
+{
+    const TableDef* t = FindTable(name);
+    KW_ASSERT(t, "the table is one of the schema");
+    return *t;
+}
+
+bool TableExists(Storage& db, std::string_view name)
+{
+    const char* probe = db.Dialect() == SqlDialect::PostgreSQL
+        ? "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"
+        : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?";
+    std::string key(name);
+    if (db.Dialect() == SqlDialect::PostgreSQL)
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return db.Query(probe, {key}).Rows.at(0).at(0).AsInt() != 0;
+}
+
+void CreateTableIfMissing(Storage& db, std::string_view name)
+{
+    if (!TableExists(db, name))
+        CreateTable(db, TableOf(name));
+}
+
+// Rebuilds tables in the shape this program gives them, keeping their rows:
+// each is made anew beside the old one, the columns both have are copied,
+// the old one is dropped and the new one takes its name. Tables that refer
+// to one another are rebuilt together, parents first in `names`; the new
+// children refer to the new parents, and a rename carries the reference
+// along on both back ends.
+void RebuildTables(Storage& db, const std::vector<std::string_view>& names)
+{
+    auto isRebuilt = [&](std::string_view table) {
+        for (auto n : names)
+            if (SameText(n, table))
+                return true;
+        return false;
+    };
+    for (auto name : names) {
+        TableDef shadow = TableOf(name);
+        shadow.Name += "_NEW";
+        for (ForeignKeyDef& fk : shadow.ForeignKeys)
+            if (isRebuilt(fk.RefTable))
+                fk.RefTable += "_NEW";
+        db.ExecuteScript(CreateTableStatement(shadow, db.Dialect()));
+        SqlResult old = db.Query("SELECT * FROM " + std::string(name) + " WHERE 1 = 0");
+        std::vector<std::string> kept;
+        for (const auto& c : shadow.Columns)
+            if (old.ColumnIndex(c.Name) >= 0)
+                kept.push_back(c.Name);
+        db.Execute("INSERT INTO " + shadow.Name + " (" + JoinNames(kept) + ") SELECT " + JoinNames(kept) + " FROM " +
+            std::string(name));
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        db.ExecuteScript("DROP TABLE " + std::string(*it));
+    for (auto name : names) {
+        const TableDef& table = TableOf(name);
+        db.ExecuteScript("ALTER TABLE " + table.Name + "_NEW RENAME TO " + table.Name);
+        // PostgreSQL names the key after the table it was made with; a later
+        // rebuild would collide with that name.
+        if (db.Dialect() == SqlDialect::PostgreSQL && !table.PrimaryKey.empty()) {
+            db.ExecuteScript("ALTER TABLE " + table.Name + " RENAME CONSTRAINT " + table.Name + "_NEW_pkey TO " +
+                table.Name + "_pkey");
+        }
+        for (const auto& fk : table.ForeignKeys) {
+            db.ExecuteScript("CREATE INDEX " + table.Name + "_" + fk.RefTable + " ON " + table.Name + " (" +
+                JoinNames(fk.Columns) + ")");
+        }
+    }
+}
+
+// The steps from each version to the next. A step makes the tables it
+// touches as this program defines them, so a later step that changes one of
+// them again must accept a table already in its newer shape.
+void UpgradeFrom1(Storage& db)
+{
+    // Documents are keyed within their company.
+    RebuildTables(db, {"QMSTA", "QMSTB", "QMSTC"});
+}
+
+void UpgradeFrom2(Storage& db)
+{
+    // The sign-off flows' steps; the document files, which databases made by
+    // early builds of version 2 lack.
+    for (const char* table : {"ATTACHFILE", "DMSDOC", "SVRSIGNOFF"})
+        CreateTableIfMissing(db, table);
+}
+
+void UpgradeFrom3(Storage& db)
+{
+    // The formulas of the user-defined fields' codes.
+    CreateTableIfMissing(db, "SVRUDFFORMULA");
+}
+
+} // namespace
+
 void CreateSchema(Storage& db)
 {
     // Runs inside the caller's transaction when there is one, so that the
@@ -347,26 +460,34 @@ void CreateSchema(Storage& db)
     std::optional<TransactionGuard> tx;
     if (!db.InTransaction())
         tx.emplace(db);
-    for (const auto& table : SchemaTables()) {
-        db.ExecuteScript(CreateTableStatement(table, db.Dialect()));
-        for (const auto& fk : table.ForeignKeys) {
-            // Children are found through their parent's key when a parent is
-            // deleted or a document is read.
-            db.ExecuteScript("CREATE INDEX " + table.Name + "_" + fk.RefTable + " ON " + table.Name + " (" +
-                JoinNames(fk.Columns) + ")");
-        }
-    }
+    for (const auto& table : SchemaTables())
+        CreateTable(db, table);
     db.Execute("INSERT INTO SVRVERSION (VERSION) VALUES (?)", {kSchemaVersion});
+    if (tx)
+        tx->Commit();
+}
+
+void UpgradeSchema(Storage& db, int fromVersion)
+{
+    using Step = void (*)(Storage&);
+    static constexpr Step steps[] = {UpgradeFrom1, UpgradeFrom2, UpgradeFrom3};
+    static_assert(std::size(steps) == kSchemaVersion - 1, "every version needs its step to the next");
+    if (fromVersion < 1 || fromVersion > kSchemaVersion)
+        throw EDatabaseError("No upgrade from schema version " + std::to_string(fromVersion));
+    std::optional<TransactionGuard> tx;
+    if (!db.InTransaction())
+        tx.emplace(db);
+    for (int version = fromVersion; version < kSchemaVersion; ++version) {
+        steps[version - 1](db);
+        db.Execute("UPDATE SVRVERSION SET VERSION = ?", {version + 1});
+    }
     if (tx)
         tx->Commit();
 }
 
 int StoredSchemaVersion(Storage& db)
 {
-    const char* probe = db.Dialect() == SqlDialect::PostgreSQL
-        ? "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = 'svrversion'"
-        : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'SVRVERSION'";
-    if (db.Query(probe).Rows.at(0).at(0).AsInt() == 0)
+    if (!TableExists(db, "SVRVERSION"))
         return 0;
     SqlResult r = db.Query("SELECT MAX(VERSION) FROM SVRVERSION");
     return r.Rows.empty() ? 0 : static_cast<int>(r.Rows[0][0].AsInt());

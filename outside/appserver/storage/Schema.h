@@ -51,8 +51,10 @@ struct TableDef {
     const ColumnDef* FindColumn(std::string_view name) const; // without regard to case
 };
 
-// The version CreateSchema writes; a database with another version is not
-// opened by this build.
+// The version CreateSchema writes. A database of an earlier version is
+// upgraded (UpgradeSchema); one of a later version is not opened by this
+// build. A change of the tables raises the version and adds its step to
+// UpgradeSchema; the upgrade tests keep a database of every earlier version.
 inline constexpr int kSchemaVersion = 4;
 
 // The audit fields every document level carries, in their order.
@@ -67,6 +69,10 @@ std::string CreateTableStatement(const TableDef& table, SqlDialect dialect);
 // Creates every table and records the version, in one transaction (the
 // caller's, when one is active).
 void CreateSchema(Storage& db);
+// Brings a database of an earlier version to kSchemaVersion, one version
+// after the other, keeping its rows; all in one transaction (the caller's,
+// when one is active).
+void UpgradeSchema(Storage& db, int fromVersion);
 // The recorded version, or 0 when the database has no schema yet.
 int StoredSchemaVersion(Storage& db);
 
