@@ -1,12 +1,17 @@
 #include "platform/rtl/Environment.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <fstream>
@@ -63,14 +68,43 @@ std::filesystem::path UserDataFolder()
 {
     if (const auto& set = EnvironmentSettings().UserDataFolder)
         return *set;
-    std::string xdg = RealVariable("XDG_DATA_HOME");
-    if (!xdg.empty())
+    if (std::string data = RealVariable(kDataFolderVariable); !data.empty())
+        return std::filesystem::absolute(data);
+    if (std::string xdg = RealVariable("XDG_DATA_HOME"); !xdg.empty())
         return std::filesystem::path(xdg) / "kwat27";
-    std::string home = RealVariable("HOME");
-    if (home.empty())
-        if (const passwd* pw = getpwuid(geteuid()))
-            home = pw->pw_dir;
-    return std::filesystem::path(home) / ".local" / "share" / "kwat27";
+    if (std::string home = RealVariable("HOME"); !home.empty())
+        return std::filesystem::path(home) / ".local" / "share" / "kwat27";
+    // One folder per user in the shared temporary folder; EnsureUserDataFolder
+    // checks that it is this user's own.
+    std::error_code ec;
+    std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        temp = "/tmp";
+    return temp / ("kwat27-" + std::to_string(geteuid()));
+}
+
+std::filesystem::path EnsureUserDataFolder()
+{
+    const std::filesystem::path folder = UserDataFolder();
+    auto fail = [&](const std::string& why) {
+        throw EInOutError(Utf8ToAnsi("Cannot use the data folder " + folder.string() + ": " + why));
+    };
+    std::error_code ec;
+    if (folder.has_parent_path())
+        std::filesystem::create_directories(folder.parent_path(), ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        fail(std::strerror(errno));
+    // lstat: a link planted where the folder should be is not followed.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        fail(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        fail("it is not a folder");
+    if (st.st_uid != geteuid())
+        fail("it belongs to another user");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        fail(std::strerror(errno));
+    return folder;
 }
 
 void SetUserDataFolder(const std::filesystem::path& folder)

@@ -21,11 +21,21 @@
 #include <string>
 #include <vector>
 
-// The folder that holds this system's own local data: the folders that stand
-// for drive letters and the registry file. Defaults to $XDG_DATA_HOME/kwat27,
-// else ~/.local/share/kwat27.
+// The folder that holds this system's own local data: the client's database,
+// the folders that stand for drive letters and the registry file. The one
+// rule every program and library follows: $KW_DATA_FOLDER when set (the
+// launcher's --data sets it, so that a module loaded with its own copy of
+// this library finds the same folder), else $XDG_DATA_HOME/kwat27, else
+// $HOME/.local/share/kwat27, else, without a home, kwat27-<uid> in the
+// temporary folder.
+inline constexpr const char* kDataFolderVariable = "KW_DATA_FOLDER";
 std::filesystem::path UserDataFolder();
 void SetUserDataFolder(const std::filesystem::path& folder);
+// Makes the data folder (its parents as usual, the folder itself 0700: it
+// holds password hashes) and answers it. A folder that exists must be a
+// directory of this user; it is narrowed to 0700. Raises EInOutError with
+// the folder's name when that cannot be had.
+std::filesystem::path EnsureUserDataFolder();
 
 // The executable (the platform's ParamStr(0) and Application.ExeName): a full
 // Windows-style file name. Defaults to the running executable.

@@ -1,8 +1,16 @@
 #include "platform/rtl/Environment.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include "platform/rtl/TempFolder_test.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +65,79 @@ TEST(Environment, ExeFolderDoesNotSplitADoubleByteCharacter)
     // The second byte of 0x81 0x5C is a backslash, yet not a separator.
     SetExeName(AnsiString("C:\\A\\\x81\x5C.exe", 10));
     EXPECT_EQ(ExeFolder(), "C:\\A\\");
+}
+
+// The real environment, changed for one test and put back after it.
+class TRealVariables {
+public:
+    void Set(const char* name, const char* value)
+    {
+        if (!m_saved.count(name)) {
+            const char* old = std::getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TRealVariables()
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+TEST(Environment, TheDataFolderFollowsOneRule)
+{
+    testing_rtl::TTempFolder temp;
+    const std::string base = temp.Path().string();
+    struct Case {
+        const char* Data;
+        const char* Xdg;
+        const char* Home;
+        std::filesystem::path Expected;
+    } cases[] = {
+        {"/srv/kw", "/x", "/h", "/srv/kw"},
+        {nullptr, "/x", "/h", "/x/kwat27"},
+        {"", "", "/h", "/h/.local/share/kwat27"},
+        {nullptr, nullptr, nullptr, std::filesystem::path(base) / ("kwat27-" + std::to_string(::geteuid()))},
+    };
+    TRealVariables vars;
+    vars.Set("TMPDIR", base.c_str());
+    for (const Case& c : cases) {
+        vars.Set(kDataFolderVariable, c.Data);
+        vars.Set("XDG_DATA_HOME", c.Xdg);
+        vars.Set("HOME", c.Home);
+        EXPECT_EQ(UserDataFolder(), c.Expected) << (c.Data ? c.Data : "-") << " " << (c.Xdg ? c.Xdg : "-");
+    }
+}
+
+TEST(Environment, TheDataFolderIsMadeForThisUserAlone)
+{
+    testing_rtl::TTempFolder temp;
+    TRealVariables vars;
+    const std::filesystem::path folder = temp.Path() / "a" / "kwat27";
+    vars.Set(kDataFolderVariable, folder.c_str());
+    EXPECT_EQ(EnsureUserDataFolder(), folder);
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    // A folder left open to others is narrowed; something other than a
+    // folder in its place is refused with its name.
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    EnsureUserDataFolder();
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    const std::filesystem::path link = temp.Path() / "link";
+    std::filesystem::create_directory_symlink(folder, link);
+    vars.Set(kDataFolderVariable, link.c_str());
+    try {
+        EnsureUserDataFolder();
+        ADD_FAILURE() << "a link was taken for the folder";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.Message().c_str()).find(link.string()), std::string::npos) << e.Message().c_str();
+    }
 }
 
 } // namespace
