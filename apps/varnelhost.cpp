@@ -21,6 +21,7 @@
 #include "outside/appserver/storage/Database.h"
 #include "outside/appserver/storage/DemoData.h"
 #include "outside/appserver/Server.h"
+#include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 #include "outside/attachments/Attachments.h"
 #include "outside/docserver/DocumentServer.h"
@@ -38,7 +39,15 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/Forms.h"
 
+#include "apps/CommandLine.h"
+#include "platform/db/SocketConnection.h"
+#include "platform/rtl/Environment.h"
+#include "platform/rtl/SysUtils.h"
+
 #include <dlfcn.h>
+#include <getopt.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -58,35 +67,48 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-std::filesystem::path DefaultDataFolder()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::filesystem::path(xdg) / "kwat27";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "kwat27";
-    return std::filesystem::temp_directory_path() / "kwat27";
-}
+// Exit codes, as the usage lists them.
+enum ExitCode {
+    kDone = 0,
+    kNoDatabase = 1,
+    kBadUsage = 2,
+    kFormFailed = 3,
+    kWalkFailed = 4,
+    kNoModule = 5,
+};
 
 void Usage(std::ostream& out)
 {
-    out << "usage: varnelhost [--data FOLDER]\n"
-           "       varnelhost --open [--data FOLDER] [--module FILE] [--user ID] [--company ID]\n"
-           "                  [--database ID] [--password-file FILE] [--mode N] [--rights MASK]\n"
-           "                  [--param TEXT] [--modal] [--socket] [--png FILE | --window]\n"
-           "                  [--walk]\n"
+    out << "usage: varnelhost [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
+           "       varnelhost --open [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
+           "                  [--module FILE] [--user ID] [--company ID] [--database ID]\n"
+           "                  [--password-file FILE] [--mode N] [--rights MASK] [--param TEXT]\n"
+           "                  [--modal] [--socket] [--png FILE | --window] [--walk]\n"
+           "       varnelhost --help | --version\n"
            "\n"
            "Without --open it creates the client's database when it is missing and reports it.\n"
            "\n"
-           "  --data FOLDER    the client's data folder (default: $XDG_DATA_HOME/kwat27)\n"
+           "  --data FOLDER    the client's data folder (default: $KW_DATA_FOLDER, else\n"
+           "                   $XDG_DATA_HOME/kwat27, else ~/.local/share/kwat27)\n"
+           "  --server HOST[:PORT]\n"
+           "                   the application server the client reaches, saved in the client\n"
+           "                   configuration (client/HalvernC.ini in the data folder) for the\n"
+           "                   next starts; 127.0.0.1 is the one in this process over the data\n"
+           "                   folder's database (the default), any other a brennixd daemon\n"
+           "                   (PORT default 211)\n"
+           "  --tls-trust FILE the certificates (PEM) a daemon off this computer must show,\n"
+           "                   saved in the client configuration (default: the system's)\n"
            "  --open           load the module and drive its program form as the host does\n"
            "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
            "                   else in ../inspection)\n"
            "  --user ID, --company ID, --database ID\n"
            "                   the login identity (default: admin, DEMO, DEMO)\n"
            "  --password-file FILE\n"
-           "                   the user's password (else $KW_PASSWORD, else a line on stdin)\n"
-           "  --mode N         the host's launch mode for SetRunMode (default 0)\n"
-           "  --rights MASK    the host's command rights for SetRunMode (default 255: all)\n"
+           "                   the user's password (else $KW_PASSWORD, else asked for on the\n"
+           "                   terminal, else a line on stdin)\n"
+           "  --mode N         the host's launch mode for SetRunMode, 0 to 255 (default 0)\n"
+           "  --rights MASK    the host's command rights for SetRunMode, 0 to 255 (default 255:\n"
+           "                   all)\n"
            "  --param TEXT     the start parameter for SetParameter\n"
            "  --modal          show the form modally instead of showing and hiding it\n"
            "  --socket         the work center and the module reach the application server\n"
@@ -101,7 +123,12 @@ void Usage(std::ostream& out)
            "                   queried back), printing each step and the picture saved after it\n"
            "                   (kwat27-walk-NN.png in the data folder); fails on the first step\n"
            "                   that goes wrong\n"
-           "  --help           print this and stop\n";
+           "  --help           print this and stop\n"
+           "  --version        print the version and stop\n"
+           "\n"
+           "Exit codes: 0 done, 1 the client's database cannot be opened, 2 bad usage, 3 the\n"
+           "program form could not be opened (no server, login refused), 4 a step of the walk\n"
+           "failed, 5 the module cannot be loaded.\n";
 }
 
 std::int64_t Count(appserver::Storage& db, const char* table)
@@ -110,9 +137,9 @@ std::int64_t Count(appserver::Storage& db, const char* table)
     return r.Rows.empty() ? 0 : r.Rows[0][0].AsInt();
 }
 
-int ReportDatabase(const std::filesystem::path& data)
+int ReportDatabase()
 {
-    std::filesystem::create_directories(data);
+    const std::filesystem::path data = EnsureUserDataFolder();
     auto file = data / "kwat27.db";
     bool existed = std::filesystem::exists(file);
     auto db = appserver::OpenOrCreate(file.string());
@@ -122,7 +149,7 @@ int ReportDatabase(const std::filesystem::path& data)
               << "  arrival lines:        " << Count(*db, "ARVCD") << "\n"
               << "  items:                " << Count(*db, "INVMB") << "\n"
               << "  suppliers:            " << Count(*db, "PURMA") << "\n";
-    return 0;
+    return kDone;
 }
 
 struct THostOptions {
@@ -142,6 +169,13 @@ struct THostOptions {
     bool Walk = false;
 };
 
+// What the command line asks of the client configuration.
+struct TServerChoice {
+    std::string Address; // empty: as configured
+    int Port = 0;        // 0: as configured (211 for a new address)
+    std::string TrustFile;
+};
+
 bool HasDisplay()
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -150,15 +184,20 @@ bool HasDisplay()
     return false;
 }
 
+constexpr const char* kServerSection = "Server Information";
+
 // The host's installation as the module reads it: the host key names the
 // client folder under the data folder, whose HalvernC.ini says where the
 // application server runs ("127.0.0.1": in this process), and which holds the
 // GB/BIG5 mapping file "Language" that coded messages on a BIG5 interface are
 // converted with (made once; a file already there is kept).
-void InstallHost(const std::filesystem::path& data, const std::string& address, int port)
+//
+// The configuration is the site's: a first start writes the in-process
+// server into it, --server and --tls-trust write what they name, and
+// nothing else in it is touched. Answers the client folder.
+std::filesystem::path InstallHost(const TServerChoice& choice)
 {
-    SetRegistryFileName(data / "registry.txt");
-    const std::filesystem::path client = data / "client";
+    const std::filesystem::path client = EnsureUserDataFolder() / "client";
     std::filesystem::create_directories(client);
     const AnsiString clientPath = WindowsPath(client);
     {
@@ -169,11 +208,61 @@ void InstallHost(const std::filesystem::path& data, const std::string& address, 
     }
     {
         TOwned<TIniFile> ini = MakeOwned<TIniFile>(clientPath + "\\HalvernC.ini");
-        ini->WriteString("Server Information", "ComputerName", address);
-        ini->WriteInteger("Server Information", "ServerPort", port);
+        if (!ini->ValueExists(kServerSection, "ComputerName")) {
+            ini->WriteString(kServerSection, "ComputerName", workcenter::kInProcessAddress);
+            ini->WriteInteger(kServerSection, "ServerPort", 211);
+        }
+        if (!choice.Address.empty()) {
+            ini->WriteString(kServerSection, "ComputerName", Utf8ToAnsi(choice.Address));
+            ini->WriteInteger(kServerSection, "ServerPort", choice.Port ? choice.Port : 211);
+        }
+        if (!choice.TrustFile.empty()) {
+            const std::filesystem::path trust = std::filesystem::absolute(choice.TrustFile);
+            ini->WriteString(kServerSection, "TlsTrustFile", Utf8ToAnsi(trust.string()));
+        }
     }
     if (!EnsureLanguageMappingFile(client / "Language"))
         std::cerr << "varnelhost: cannot write " << (client / "Language").string() << "\n";
+    return client;
+}
+
+// Where the client configuration says the server is, as the module reads it.
+struct TConfiguredServer {
+    AnsiString Address = workcenter::kInProcessAddress;
+    int Port = 211;
+    std::string TrustFile;
+};
+
+TConfiguredServer ConfiguredServer(const std::filesystem::path& client)
+{
+    TConfiguredServer server;
+    TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+    if (VarIsArray(ini->Servers)) {
+        server.Address = VarToStr(ini->Servers.GetElement({0, 0}));
+        server.Port = ini->Servers.GetElement({1, 0}).AsInteger();
+    }
+    TOwned<TIniFile> raw = MakeOwned<TIniFile>(WindowsPath(client) + "\\HalvernC.ini");
+    server.TrustFile = AnsiToUtf8(raw->ReadString(kServerSection, "TlsTrustFile", ""));
+    return server;
+}
+
+// The certificates a daemon off this computer must show, for the launcher's
+// and the module's connections alike (each library has its own copy of the
+// socket code; the environment reaches both): the configured file, else the
+// system's trust store, where a site's own CA is installed as any other.
+void UseTrustFile(const std::string& configured)
+{
+    std::string file = configured;
+    if (file.empty()) {
+        std::error_code ec;
+        for (const char* bundle : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt"})
+            if (file.empty() && std::filesystem::exists(bundle, ec))
+                file = bundle;
+    }
+    if (!file.empty()) {
+        ::setenv(kTlsTrustVariable, file.c_str(), 1);
+        TSocketConnection::SetDefaultTlsCAFile(file);
+    }
 }
 
 std::filesystem::path FindModule(const THostOptions& options)
@@ -220,15 +309,31 @@ public:
 };
 
 // The password is never taken from the command line, where other users of
-// the machine could read it.
+// the machine could read it. On a terminal it is asked for with a prompt and
+// without echo.
 std::string ReadPassword(const THostOptions& options)
 {
     std::string password;
     if (!options.PasswordFile.empty()) {
         std::ifstream in(options.PasswordFile);
+        if (!in)
+            throw EInOutError(Utf8ToAnsi("Cannot read the password file " + options.PasswordFile));
         std::getline(in, password);
     } else if (const char* env = std::getenv("KW_PASSWORD"); env) {
         password = env;
+    } else if (::isatty(STDIN_FILENO)) {
+        std::cerr << "Password for " << options.User << ": " << std::flush;
+        termios saved{};
+        const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (quiet) {
+            termios noEcho = saved;
+            noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
+        }
+        std::getline(std::cin, password);
+        if (quiet)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << "\n";
     } else {
         std::getline(std::cin, password);
     }
@@ -317,7 +422,7 @@ bool ShowForm(void* lib, TDLLBaseController* ctl, const THostOptions& options, c
     return walked;
 }
 
-int HostModule(const THostOptions& options, const std::filesystem::path& data)
+int HostModule(const THostOptions& options, const TServerChoice& choice)
 {
     const std::filesystem::path file = FindModule(options);
     // The module stays loaded until the process ends, as under the desktop
@@ -325,43 +430,65 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
     void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::cerr << "varnelhost: cannot load " << file.string() << ": " << dlerror() << "\n";
-        return 2;
+        return kNoModule;
     }
     auto getController = reinterpret_cast<TGetControllerFunc>(dlsym(lib, "GetController"));
     if (!getController) {
         std::cerr << "varnelhost: " << file.string() << " has no GetController\n";
-        return 2;
+        return kNoModule;
     }
     std::cout << "loaded " << file.string() << "\n";
 
     THost host;
     try {
-        // The application server runs in this process over the client's
+        const std::filesystem::path data = UserDataFolder();
+        const std::filesystem::path client = InstallHost(choice);
+        const TConfiguredServer server = ConfiguredServer(client);
+        UseTrustFile(server.TrustFile);
+        const bool inProcess = Trim(server.Address) == workcenter::kInProcessAddress;
+        if (options.Socket && !inProcess) {
+            std::cerr << "varnelhost: --socket starts a server of its own, but the client configuration names "
+                      << server.Address.str() << ":" << server.Port << "\n";
+            return kBadUsage;
+        }
+        // The in-process application server runs over the client's own
         // database; the work center logs in to it and lends the module its
-        // session.
-        std::filesystem::create_directories(data);
-        const std::string file = (data / "kwat27.db").string();
-        appserver::OpenOrCreate(file);
-        auto open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
-        appserver::SetLocalServerDatabase(open);
+        // session. A configured daemon keeps the documents itself.
+        std::function<std::shared_ptr<appserver::Storage>()> open;
+        if (inProcess) {
+            const std::string file = (data / "kwat27.db").string();
+            appserver::OpenOrCreate(file);
+            open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
+            appserver::SetLocalServerDatabase(open);
+        }
         appserver::RegisterLocalServerClasses();
         RegisterSpreadsheetServer();
         txmanager::RegisterTransactionManager();
         docserver::RegisterDocumentServer();
         attachments::RegisterAttachmentManager();
-        // With --socket the daemon serves the same database, and the work
-        // center and the module both reach it by a loopback name other than
-        // the in-process address.
+        // With --socket a daemon of this process serves the same database,
+        // and the work center and the module both reach it by a loopback name
+        // other than the in-process address; the configuration says so for
+        // this run only.
         std::unique_ptr<appserver::Daemon> daemon;
+        TScopeExit restoreConfiguration([&] {
+            if (!daemon)
+                return;
+            TOwned<TIniFile> ini = MakeOwned<TIniFile>(WindowsPath(client) + "\\HalvernC.ini");
+            ini->WriteString(kServerSection, "ComputerName", server.Address);
+            ini->WriteInteger(kServerSection, "ServerPort", server.Port);
+        });
         if (options.Socket) {
             appserver::DaemonOptions daemonOptions;
             daemonOptions.Port = 0;
             daemon = std::make_unique<appserver::Daemon>(daemonOptions, open);
             daemon->Start();
-            InstallHost(data, "localhost", daemon->Port());
+            TOwned<TIniFile> ini = MakeOwned<TIniFile>(WindowsPath(client) + "\\HalvernC.ini");
+            ini->WriteString(kServerSection, "ComputerName", "localhost");
+            ini->WriteInteger(kServerSection, "ServerPort", daemon->Port());
             std::cout << "daemon on localhost:" << daemon->Port() << "\n";
-        } else {
-            InstallHost(data, "127.0.0.1", 211);
+        } else if (!inProcess) {
+            std::cout << "server " << server.Address.str() << ":" << server.Port << "\n";
         }
         workcenter::InitWorkCenter();
         // The host's main-menu window: the message centre a program hands
@@ -370,13 +497,8 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         workcenter::TWorkCenterSettings settings;
         // The work center finds the server where the client configuration
         // says, as the module does.
-        {
-            TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
-            if (!ini->Servers.IsEmpty()) {
-                settings.Address = VarToStr(ini->Servers.GetElement({0, 0}));
-                settings.Port = ini->Servers.GetElement({1, 0}).AsInteger();
-            }
-        }
+        settings.Address = daemon ? AnsiString("localhost") : server.Address;
+        settings.Port = daemon ? daemon->Port() : server.Port;
         settings.OpenDatabase = open;
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
@@ -391,7 +513,7 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         PrepareDisplay(options);
         if (ctl->Open(params) != 0) {
             std::cerr << "varnelhost: the program form did not start\n";
-            return 3;
+            return kFormFailed;
         }
         if (options.HasParam && ctl->SetParameter(VarArrayOf({0, Utf8ToAnsi(options.Param)})) != 0)
             std::cerr << "varnelhost: SetParameter refused the start parameter\n";
@@ -406,79 +528,134 @@ int HostModule(const THostOptions& options, const std::filesystem::path& data)
         }
         ctl->CloseForm(false);
         std::cout << "result code " << ctl->ResultCode << "\n";
-        return walked ? 0 : 4;
+        return walked ? kDone : kWalkFailed;
     } catch (const std::exception& e) {
         std::cerr << "varnelhost: " << OneLine(e.what()) << "\n";
-        return 3;
+        return kFormFailed;
     }
+}
+
+int BadUsage(const std::string& what)
+{
+    std::cerr << "varnelhost: " << what << "\n\n";
+    Usage(std::cerr);
+    return kBadUsage;
+}
+
+// HOST, HOST:PORT or [IPv6]:PORT.
+bool ReadServer(const std::string& text, TServerChoice& choice)
+{
+    std::string host = text, port;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || (close + 1 < text.size() && text[close + 1] != ':'))
+            return false;
+        host = text.substr(1, close - 1);
+        if (close + 1 < text.size())
+            port = text.substr(close + 2);
+    } else if (const std::size_t colon = text.find(':'); colon != std::string::npos && text.find(':', colon + 1) == std::string::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+        if (port.empty())
+            return false;
+    }
+    long number = 0;
+    if (host.empty() || host.find_first_of(" ;") != std::string::npos ||
+        (!port.empty() && !apps::ReadNumber(port.c_str(), 1, 65535, number)))
+        return false;
+    choice.Address = host;
+    choice.Port = static_cast<int>(number);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path data = DefaultDataFolder();
     bool open = false;
     THostOptions options;
-    auto number = [](const std::string& text, int& out) {
-        try {
-            std::size_t used = 0;
-            out = std::stoi(text, &used, 0);
-            return used == text.size();
-        } catch (const std::exception&) {
-            return false;
-        }
+    TServerChoice server;
+    enum {
+        kData = 256, kOpen, kModule, kUser, kCompany, kDatabase, kPasswordFile, kMode, kRights, kParam, kModal,
+        kSocket, kPng, kWindow, kWalk, kServer, kTrust, kVersionOption,
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--data" && hasValue) {
-            data = argv[++i];
-        } else if (arg == "--open") {
-            open = true;
-        } else if (arg == "--module" && hasValue) {
-            options.Module = argv[++i];
-        } else if (arg == "--user" && hasValue) {
-            options.User = argv[++i];
-        } else if (arg == "--company" && hasValue) {
-            options.Company = argv[++i];
-        } else if (arg == "--password-file" && hasValue) {
-            options.PasswordFile = argv[++i];
-        } else if (arg == "--database" && hasValue) {
-            options.Database = argv[++i];
-        } else if (arg == "--param" && hasValue) {
-            options.HasParam = true;
-            options.Param = argv[++i];
-        } else if (arg == "--socket") {
-            options.Socket = true;
-        } else if (arg == "--png" && hasValue) {
-            options.Png = argv[++i];
-        } else if (arg == "--walk") {
-            options.Walk = true;
-        } else if (arg == "--window") {
-            options.Window = true;
-        } else if (arg == "--modal") {
-            options.Modal = true;
-        } else if ((arg == "--mode" || arg == "--rights") && hasValue) {
-            if (!number(argv[++i], arg == "--mode" ? options.Mode : options.Rights)) {
-                std::cerr << "varnelhost: " << arg << " needs a number\n";
-                return 2;
+    static const option longOptions[] = {
+        {"data", required_argument, nullptr, kData},
+        {"open", no_argument, nullptr, kOpen},
+        {"module", required_argument, nullptr, kModule},
+        {"user", required_argument, nullptr, kUser},
+        {"company", required_argument, nullptr, kCompany},
+        {"database", required_argument, nullptr, kDatabase},
+        {"password-file", required_argument, nullptr, kPasswordFile},
+        {"mode", required_argument, nullptr, kMode},
+        {"rights", required_argument, nullptr, kRights},
+        {"param", required_argument, nullptr, kParam},
+        {"modal", no_argument, nullptr, kModal},
+        {"socket", no_argument, nullptr, kSocket},
+        {"png", required_argument, nullptr, kPng},
+        {"window", no_argument, nullptr, kWindow},
+        {"walk", no_argument, nullptr, kWalk},
+        {"server", required_argument, nullptr, kServer},
+        {"tls-trust", required_argument, nullptr, kTrust},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersionOption},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int option = 0; (option = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1;) {
+        long number = 0;
+        switch (option) {
+        case kData:
+            if (!*optarg)
+                return BadUsage("--data needs a folder");
+            // The rule every copy of the platform follows, the module's too.
+            ::setenv(kDataFolderVariable, std::filesystem::absolute(optarg).c_str(), 1);
+            break;
+        case kOpen: open = true; break;
+        case kModule: options.Module = optarg; break;
+        case kUser: options.User = optarg; break;
+        case kCompany: options.Company = optarg; break;
+        case kDatabase: options.Database = optarg; break;
+        case kPasswordFile: options.PasswordFile = optarg; break;
+        case kMode:
+        case kRights:
+            if (!apps::ReadNumber(optarg, 0, 255, number)) {
+                return BadUsage(std::string(option == kMode ? "--mode" : "--rights") + " needs a number from 0 to 255, not \"" +
+                    optarg + "\"");
             }
-        } else if (arg == "--help" || arg == "-h") {
-            Usage(std::cout);
-            return 0;
-        } else {
-            std::cerr << "varnelhost: unknown argument " << arg << "\n\n";
-            Usage(std::cerr);
-            return 2;
+            (option == kMode ? options.Mode : options.Rights) = static_cast<int>(number);
+            break;
+        case kParam:
+            options.HasParam = true;
+            options.Param = optarg;
+            break;
+        case kModal: options.Modal = true; break;
+        case kSocket: options.Socket = true; break;
+        case kPng: options.Png = optarg; break;
+        case kWindow: options.Window = true; break;
+        case kWalk: options.Walk = true; break;
+        case kServer:
+            if (!ReadServer(optarg, server))
+                return BadUsage(std::string("--server needs HOST or HOST:PORT (port 1 to 65535), not \"") + optarg + "\"");
+            break;
+        case kTrust: server.TrustFile = optarg; break;
+        case 'h': Usage(std::cout); return kDone;
+        case kVersionOption: std::cout << "varnelhost " << apps::kVersion << ", database schema " << appserver::kSchemaVersion << "\n"; return kDone;
+        case ':': return BadUsage(std::string(argv[optind - 1]) + " needs a value");
+        default: return BadUsage(std::string("unknown option ") + argv[optind - 1]);
         }
     }
+    if (optind < argc)
+        return BadUsage(std::string("unexpected argument ") + argv[optind]);
     if (open)
-        return HostModule(options, data);
+        return HostModule(options, server);
     try {
-        return ReportDatabase(data);
+        // The server options are saved for the next --open.
+        if (!server.Address.empty() || !server.TrustFile.empty())
+            InstallHost(server);
+        return ReportDatabase();
     } catch (const std::exception& e) {
         std::cerr << "varnelhost: " << e.what() << "\n";
-        return 1;
+        return kNoDatabase;
     }
 }

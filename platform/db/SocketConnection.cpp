@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -564,7 +565,12 @@ private:
 struct Defaults {
     std::mutex lock;
     std::string token;
-    std::string tlsCAFile;
+    // The site's trust file, as the host that started this process set it
+    // for every library of the process.
+    std::string tlsCAFile = [] {
+        const char* file = std::getenv(kTlsTrustVariable);
+        return std::string(file ? file : "");
+    }();
 };
 
 Defaults& Default()

@@ -53,6 +53,9 @@
 #include <utility>
 #include <vector>
 
+// The environment variable that names the process's default trust file.
+inline constexpr const char* kTlsTrustVariable = "KW_TLS_TRUST_FILE";
+
 // A socket failure, a lost connection, a timeout or a malformed message.
 KW_DECLARE_EXCEPTION(ESocketError, Exception);
 
@@ -251,7 +254,8 @@ public:
 
     // The PEM file of the certificates a server reached over TLS is checked
     // against (a CA's, or the server's own pinned); the process's default
-    // unless set. Not published: it is the site's setting, not the form's.
+    // unless set, which starts as $KW_TLS_TRUST_FILE (kTlsTrustVariable). Not
+    // published: it is the site's setting, not the form's.
     const std::string& TlsCAFile() const { return m_tlsCAFile; }
     void SetTlsCAFile(std::string path);
     static void SetDefaultTlsCAFile(const std::string& path);
