@@ -246,10 +246,10 @@ TConfiguredServer ConfiguredServer(const std::filesystem::path& client)
     return server;
 }
 
-// The certificates a daemon off this computer must show, for the launcher's
-// and the module's connections alike (each library has its own copy of the
-// socket code; the environment reaches both): the configured file, else the
-// system's trust store, where a site's own CA is installed as any other.
+// The certificates a daemon off this computer must show, for every
+// connection of this process and of the programs it starts (through the
+// environment): the configured file, else the system's trust store, where a
+// site's own CA is installed as any other.
 void UseTrustFile(const std::string& configured)
 {
     std::string file = configured;

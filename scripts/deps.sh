@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the program need.
+# Installs the Debian packages the program needs to be built and run
+# (scripts/run.sh), or with --tests also those its tests need
+# (scripts/test.sh): a PostgreSQL server, a virtual X display, a spreadsheet
+# reader, GoogleTest and the benchmark library.
 # Does nothing when they are all present; otherwise needs root (or sudo).
 # scripts/deps_test.sh runs it against stand-in dpkg-query, apt-get and sudo.
 set -euo pipefail
-packages=(
+program_packages=(
   g++ cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev libopencc-dev
-  postgresql fonts-wqy-microhei xvfb xauth python3-xlrd
+  fonts-wqy-microhei
 )
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  postgresql xvfb xauth python3-xlrd
+)
+packages=("${program_packages[@]}")
+case "${1-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: deps.sh [--tests]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,9 +10,9 @@ failures=0
 
 # One case: $1 name, $2 uid, $3 installed packages ("all" or a list), $4
 # whether sudo exists, $5 the expected log (one line per call), $6 the
-# expected exit code.
+# expected exit code, $7 the script's argument (none: the program's packages).
 run_case() {
-  local name=$1 uid=$2 installed=$3 have_sudo=$4 expected=$5 expected_rc=$6
+  local name=$1 uid=$2 installed=$3 have_sudo=$4 expected=$5 expected_rc=$6 arg=${7-}
   local bin="$work/$name/bin" log="$work/$name/log"
   mkdir -p "$bin"; : >"$log"
   cat >"$bin/dpkg-query" <<STUB
@@ -45,7 +45,7 @@ STUB
   # Only the stand-ins and the shell's own basics are on the PATH.
   mkdir -p "$work/$name/sys"
   for tool in bash grep cat env; do ln -sf "$(command -v $tool)" "$work/$name/sys/$tool"; done
-  PATH="$bin:$work/$name/sys" bash "$here/deps.sh" >"$work/$name/out" 2>&1 || rc=$?
+  PATH="$bin:$work/$name/sys" bash "$here/deps.sh" $arg >"$work/$name/out" 2>&1 || rc=$?
   local got; got=$(cat "$log")
   if [ "$got" != "$expected" ] || [ "$rc" != "$expected_rc" ]; then
     echo "FAIL $name: exit $rc (expected $expected_rc)"
@@ -57,21 +57,35 @@ STUB
   fi
 }
 
-all_but_two="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev postgresql fonts-wqy-microhei xvfb python3-xlrd"
-all_but_two=$(echo $all_but_two)
+program="g++ cmake ninja-build ccache pkg-config qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev
+  libopencc-dev fonts-wqy-microhei"
+tests="libgtest-dev libgmock-dev libbenchmark-dev postgresql xvfb xauth python3-xlrd"
+program=$(echo $program)
+tests=$(echo $tests)
+all="$program $tests"
+all_but_two=$(echo " $all " | sed -e 's/ libopencc-dev / /' -e 's/ xauth / /')
 install_line="install -y -q --no-install-recommends libopencc-dev xauth frontend=noninteractive"
 
-run_case root-nothing-missing 0 all no "" 0
+run_case root-nothing-missing 0 all no "" 0 --tests
 run_case root-installs-missing 0 "$all_but_two" no \
   "apt-get update -q frontend=noninteractive
-apt-get $install_line" 0
+apt-get $install_line" 0 --tests
 run_case user-through-sudo 1000 "$all_but_two" yes \
   "sudo -E
 apt-get update -q frontend=noninteractive
 sudo -E
-apt-get $install_line" 0
-run_case user-without-sudo 1000 "$all_but_two" no "" 1
-run_case user-nothing-missing 1000 all no "" 0
+apt-get $install_line" 0 --tests
+run_case user-without-sudo 1000 "$all_but_two" no "" 1 --tests
+run_case user-nothing-missing 1000 all no "" 0 --tests
+# The program alone asks for none of the tests' packages; the tests ask for
+# the program's as well.
+run_case program-only-on-bare-machine 0 "" no \
+  "apt-get update -q frontend=noninteractive
+apt-get install -y -q --no-install-recommends $program frontend=noninteractive" 0
+run_case program-present-tests-missing 0 "$program" no "" 0
+run_case tests-on-bare-machine 0 "" no \
+  "apt-get update -q frontend=noninteractive
+apt-get install -y -q --no-install-recommends $all frontend=noninteractive" 0 --tests
+run_case unknown-argument 0 all no "" 2 --everything
 
 if [ $failures -ne 0 ]; then echo "$failures failed"; exit 1; fi

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
 build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BENCH=OFF -DKW_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target varnelhost brennixd
 # The demo database's own login (its user "admin"); set KW_PASSWORD, or pass
 # --password-file, to log in as someone else.

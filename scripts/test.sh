@@ -6,7 +6,7 @@
 # CI).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh"
+bash "$root/scripts/deps.sh" --tests
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKW_WERROR=ON -DKW_SANITIZE=ON -DKW_BENCH=ON >/dev/null
