@@ -71,6 +71,10 @@ void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
             throw appserver::ELoginRefused(e.Message());
         }
     }
+    // A connection the daemon closes while idle opens again with the token
+    // the login gave.
+    if (m_connection)
+        m_connection->SetSessionToken(token);
     Variant who = m_server.OleFunction("WhoAmI");
     m_userID = VarToStr(who[0]);
     m_companyID = VarToStr(who[1]);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -252,6 +253,21 @@ TFramedSocket::~TFramedSocket()
         ::close(m_fd);
 }
 
+bool TFramedSocket::PeerClosed() const
+{
+    if (m_fd < 0)
+        return true;
+    pollfd p{m_fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (::poll(&p, 1, 0) != 1)
+        return false;
+    if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))
+        return true;
+    // Between calls the server sends nothing; a readable socket without TLS
+    // that has no byte to give is closed.
+    char byte = 0;
+    return !m_tls && (p.revents & POLLIN) && ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 bool TFramedSocket::OnLoopback() const
 {
     sockaddr_storage local{}, peer{};
@@ -443,33 +459,44 @@ void TFramedSocket::Shutdown()
 // ---------------------------------------------------------------------------
 // The client end
 
+// The connection of a client. The daemon closes a connection that stays
+// idle too long (and a restarted daemon has none); the link then opens a new
+// one by itself before the next call, presents the session token again and
+// repeats the session's opening call ("Connect") with what it was given, so
+// that the client goes on where it was, what it has in hand unchanged. A
+// call that fails half-way is not repeated: whether the server did it is
+// unknown, and the caller hears of it.
 class TSocketLink {
 public:
-    TSocketLink(std::unique_ptr<TFramedSocket> socket, int callTimeout) : m_socket(std::move(socket)), m_timeout(callTimeout) {}
+    using Reopen = std::function<std::unique_ptr<TFramedSocket>(const std::string& token)>;
+
+    TSocketLink(std::unique_ptr<TFramedSocket> socket, int callTimeout, Reopen reopen, std::string token)
+        : m_socket(std::move(socket)), m_timeout(callTimeout), m_reopen(std::move(reopen)), m_token(std::move(token))
+    {
+    }
 
     Variant Call(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
     {
         std::lock_guard guard(m_lock);
-        if (!m_socket)
-            throw ESocketError("The connection to the application server was lost");
-        try {
-            m_socket->Send(MakeRequest(member, kind, args));
-            std::optional<Variant> answer = m_socket->Receive(m_timeout);
-            if (!answer)
-                throw ESocketError("The application server closed the connection");
-            return TakeAnswer(*answer, args);
-        } catch (const ESocketError& e) {
-            // A failed exchange leaves the stream out of step: the link is
-            // dropped, and the next call reports it lost.
-            m_socket.reset();
-            throw ESocketError("Connection to the application server lost: " + e.Message().str());
-        }
+        if (!m_socket || m_socket->PeerClosed())
+            Resume();
+        Variant result = Exchange(member, kind, args);
+        if (kind == DispatchKind::Method && member == kOpeningCall && VarIsOrdinal(result) && result.AsInteger() == 0)
+            m_opening.assign(args.begin(), args.end());
+        return result;
+    }
+
+    void SetToken(std::string token)
+    {
+        std::lock_guard guard(m_lock);
+        m_token = std::move(token);
     }
 
     void Close()
     {
         std::lock_guard guard(m_lock);
         m_socket.reset();
+        m_reopen = nullptr;
     }
 
     bool Secure()
@@ -479,9 +506,54 @@ public:
     }
 
 private:
+    static constexpr const char* kOpeningCall = "Connect";
+
+    Variant Exchange(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
+    {
+        try {
+            m_socket->Send(MakeRequest(member, kind, args));
+            std::optional<Variant> answer = m_socket->Receive(m_timeout);
+            if (!answer)
+                throw ESocketError("The application server closed the connection");
+            return TakeAnswer(*answer, args);
+        } catch (const ESocketError& e) {
+            // A failed exchange leaves the stream out of step: the link is
+            // dropped, and the next call opens a new one.
+            m_socket.reset();
+            throw ESocketError("Connection to the application server lost: " + e.Message().str());
+        }
+    }
+
+    void Resume()
+    {
+        m_socket.reset();
+        if (!m_reopen)
+            throw ESocketError("The connection to the application server was closed");
+        try {
+            m_socket = m_reopen(m_token);
+        } catch (const ESocketError& e) {
+            throw ESocketError("Connection to the application server lost, and it cannot be opened again (" +
+                e.Message().str() + "); what is being edited is kept: try again once the server answers");
+        }
+        if (m_opening.empty())
+            return;
+        std::vector<Variant> args = m_opening;
+        Variant answer = Exchange(kOpeningCall, DispatchKind::Method, args);
+        if (!VarIsOrdinal(answer) || answer.AsInteger() != 0) {
+            m_socket.reset();
+            throw ESocketError("The connection to the application server was closed, and the server no longer takes "
+                "this session (answer " + VarToStr(answer).str() + "): what is being edited is kept, but it can "
+                "be saved only after logging in again");
+        }
+    }
+
     std::mutex m_lock;
     std::unique_ptr<TFramedSocket> m_socket;
     int m_timeout;
+    Reopen m_reopen;
+    std::string m_token;
+    // The arguments of the session's opening call, once it was accepted.
+    std::vector<Variant> m_opening;
 };
 
 } // namespace socketwire
@@ -671,31 +743,46 @@ Variant TSocketConnection::AppServer() const { return m_appServer; }
 void TSocketConnection::DoConnect()
 {
     constexpr int kConnectTimeoutMs = 10000;
-    std::string host = !m_address.IsEmpty() ? m_address.str() : m_host.str();
-    auto refuse = [&host] {
+    const std::string host = !m_address.IsEmpty() ? m_address.str() : m_host.str();
+    const std::string serverName = m_serverName.str(), caFile = m_tlsCAFile;
+    const int port = m_port;
+    const bool tlsOnLoopback = m_tlsOnLoopback;
+    auto refuse = [host] {
         throw ESocketError("Refusing to connect to " + host +
             ": the connection leaves this machine, so it must run over TLS, and no trusted certificate file is "
             "configured to verify the server with");
     };
     // A name that plainly is not this machine is refused before a single
     // byte goes out; one that only resolves elsewhere, once connected.
-    if (m_tlsCAFile.empty() && !host.empty() && !socketwire::IsLoopbackAddress(host) && !m_tlsOnLoopback)
+    if (caFile.empty() && !host.empty() && !socketwire::IsLoopbackAddress(host) && !tlsOnLoopback)
         refuse();
-    socketwire::TWireLimits limits;
-    auto socket = socketwire::TFramedSocket::Connect(host, m_port, kConnectTimeoutMs, limits);
-    if (m_tlsOnLoopback || !socket->OnLoopback()) {
-        if (m_tlsCAFile.empty())
-            refuse();
-        socket->ConnectTls(*socketwire::TTlsContext::ForClient(m_tlsCAFile), host, kConnectTimeoutMs);
-    }
-    socket->Send(socketwire::MakeHello(m_serverName, m_token));
-    std::optional<Variant> answer = socket->Receive(10000);
-    if (!answer)
-        throw ESocketError("The application server closed the connection during the handshake");
-    socketwire::TakeAnswer(*answer, {});
-    m_link = std::make_shared<TSocketLink>(std::move(socket), m_callTimeout);
+    // Opens the connection and says hello; the link does it again when the
+    // server has closed the connection between calls.
+    auto open = [=](const std::string& token) {
+        socketwire::TWireLimits limits;
+        auto socket = socketwire::TFramedSocket::Connect(host, port, kConnectTimeoutMs, limits);
+        if (tlsOnLoopback || !socket->OnLoopback()) {
+            if (caFile.empty())
+                refuse();
+            socket->ConnectTls(*socketwire::TTlsContext::ForClient(caFile), host, kConnectTimeoutMs);
+        }
+        socket->Send(socketwire::MakeHello(AnsiString(serverName), token));
+        std::optional<Variant> answer = socket->Receive(10000);
+        if (!answer)
+            throw ESocketError("The application server closed the connection during the handshake");
+        socketwire::TakeAnswer(*answer, {});
+        return socket;
+    };
+    m_link = std::make_shared<TSocketLink>(open(m_token), m_callTimeout, open, m_token);
     m_server = std::make_shared<TSocketAppServer>(m_link);
     m_appServer = Variant(std::shared_ptr<IDispatch>(std::make_shared<TSocketDispatch>(m_link)));
+}
+
+void TSocketConnection::SetSessionToken(std::string token)
+{
+    if (m_link)
+        m_link->SetToken(token);
+    m_token = std::move(token);
 }
 
 void TSocketConnection::DoDisconnect()

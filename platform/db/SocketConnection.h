@@ -29,6 +29,13 @@
 // center proves who it is (the application server's Server.h); it is the
 // process's default token unless SetSessionToken gives another.
 //
+// The daemon closes a connection left idle too long. The client then opens
+// a new one by itself before its next call, with the same token, and
+// repeats the session's accepted "Connect"; what the client holds (a data
+// set being edited) is untouched. Where that cannot be done (the server does
+// not answer, or no longer takes the token) the call fails with a message
+// that says so.
+//
 // Since neither a token nor a password may cross a network in the clear, a
 // connection that leaves the loopback interface runs over TLS from its
 // first byte: the client checks the server's certificate against the
@@ -204,6 +211,9 @@ public:
     // afterwards.
     void Shutdown();
     bool IsOpen() const { return m_fd >= 0; }
+    // True when the other side has closed the connection (seen between
+    // exchanges, without waiting).
+    bool PeerClosed() const;
 
 private:
     void SendBytes(std::span<const std::uint8_t> bytes);
@@ -247,7 +257,8 @@ public:
 
     // The token sent in the hello (not published: it is never streamed).
     const std::string& SessionToken() const { return m_token; }
-    void SetSessionToken(std::string token) { m_token = std::move(token); }
+    // The token the connection presents, also when it opens again by itself.
+    void SetSessionToken(std::string token);
     // The token new connections of this process start with.
     static void SetDefaultSessionToken(const std::string& token);
     static std::string DefaultSessionToken();

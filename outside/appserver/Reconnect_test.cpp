@@ -1,0 +1,87 @@
+// A client whose idle connection the daemon closed: its next call opens a
+// new one by itself, logged in as before, and what it was editing is saved;
+// where the server no longer takes its session, the call says so. On SQLite
+// and on PostgreSQL.
+
+#include "outside/appserver/ServerTestSupport.h"
+
+#include "platform/db/DBClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace appserver;
+using namespace appserver::testing;
+
+class Reconnect : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        KW_SKIP_UNLESS_WORLD(world);
+        DaemonOptions options;
+        options.IdleTimeoutMs = 100;
+        world.RunningDaemon(options);
+    }
+    // Long enough for the daemon to have closed every idle connection.
+    static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+    ServerWorld world{GetParam()};
+};
+
+TEST_P(Reconnect, AClosedIdleConnectionOpensAgainAndTheEditIsSaved)
+{
+    auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
+    ASSERT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    TClientDataSet* main = New<TClientDataSet>(nullptr);
+    main->SetRemoteServer(c.Connection.get());
+    main->SetProviderName("pvdMain");
+    main->DataRequest(VarArrayOf({WideString::FromUtf8("TA002 = '20240002'"), ""}));
+    main->Open();
+    ASSERT_EQ(main->RecordCount(), 1);
+    main->Edit();
+    main->FieldByName("TA015")->SetAsString("after lunch");
+    main->Post();
+
+    Idle();
+    // The session goes on: the server still knows the program it was opened for.
+    EXPECT_EQ(AnsiToUtf8(c.Server.OleFunction("WhatIs", "TODAY").AsString(), 936), "20240315");
+    Idle();
+    EXPECT_EQ(main->ApplyUpdates(0), 0);
+    EXPECT_EQ(world.Open()->Query("SELECT TA015 FROM QMSTA WHERE TA002 = ?", {"20240002"}).Rows.at(0).at(0).AsText(), "after lunch");
+    main->Free();
+}
+
+TEST_P(Reconnect, ASessionTheServerNoLongerTakesIsReportedAndTheEditKept)
+{
+    auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
+    ASSERT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
+    TClientDataSet* main = New<TClientDataSet>(nullptr);
+    main->SetRemoteServer(c.Connection.get());
+    main->SetProviderName("pvdMain");
+    main->DataRequest(VarArrayOf({WideString::FromUtf8("TA002 = '20240002'"), ""}));
+    main->Open();
+    main->Edit();
+    main->FieldByName("TA015")->SetAsString("x");
+    main->Post();
+
+    world.Open()->Execute("DELETE FROM SVRSESSION");
+    Idle();
+    try {
+        main->ApplyUpdates(0);
+        ADD_FAILURE() << "the apply went through without a session";
+    } catch (const ESocketError& e) {
+        EXPECT_NE(e.Message().str().find("logging in again"), std::string::npos) << e.Message().str();
+    }
+    EXPECT_EQ(main->ChangeCount(), 1);
+    EXPECT_EQ(main->FieldByName("TA015")->AsString(), "x");
+    EXPECT_NE(world.Open()->Query("SELECT TA015 FROM QMSTA WHERE TA002 = ?", {"20240002"}).Rows.at(0).at(0).AsText(), "x");
+    main->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Reconnect, ::testing::ValuesIn(ServerBackends()), BackendName);
+
+} // namespace
