@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +114,84 @@ TEST_P(Site, NewDocumentsSavedAtOnceThroughThreeDaemonsAreAllNumberedAndStored)
         EXPECT_EQ(refused[c], std::vector<std::string>()) << "client " << c;
     EXPECT_EQ(count(heads), headsBefore + kClients * kAdds);
     EXPECT_EQ(count(items), itemsBefore + static_cast<std::int64_t>(kClients * kAdds * read.Rows[0].Nested[0].size()));
+}
+
+// A user who starts the program and logs in with a password: what went
+// wrong, or nothing.
+std::string LogIn(int port, const char* user = "admin")
+{
+    try {
+        ServerWorld::Client c = ServerWorld::ReachPort(port, "");
+        c.Server.OleFunction("Login", user, DemoPassword(user).c_str(), kDemoCompany);
+        if (int rc = c.Server.OleFunction("Connect", ConnectItems(user)).AsInteger(); rc != 0)
+            return "Connect answered " + std::to_string(rc);
+        return {};
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+}
+
+// A connection that says nothing.
+int Silent(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
+TEST_P(Site, UsersLoggingInAtOnceAtOneDaemonAllGetIn)
+{
+    constexpr int kUsers = 20;
+    const int port = world.DaemonPorts(1)[0];
+    std::string failures[kUsers];
+    std::vector<std::thread> users;
+    for (int u = 0; u < kUsers; ++u)
+        users.emplace_back([&, u] { failures[u] = LogIn(port, u % 2 ? "viewer" : "admin"); });
+    for (auto& t : users)
+        t.join();
+    for (int u = 0; u < kUsers; ++u)
+        EXPECT_EQ(failures[u], "") << "user " << u;
+}
+
+// Strangers open connections at a fixed pace for a bounded time and never
+// speak; real users log in among them, at two daemons.
+TEST_P(Site, RealLoginsGetThroughWhileStrangersOpenConnectionAfterConnection)
+{
+    DaemonOptions options;
+    options.MaxConnections = 400;
+    const std::vector<int> ports = world.DaemonPorts(2, options);
+    for (int perSecond : {50, 200}) {
+        SCOPED_TRACE(perSecond);
+        std::atomic<bool> stop{false};
+        std::vector<int> strangers;
+        std::thread flood([&] {
+            const auto pause = std::chrono::microseconds(1000000 / perSecond);
+            for (int i = 0; i < perSecond && !stop; ++i) {
+                for (int port : ports)
+                    strangers.push_back(Silent(port));
+                std::this_thread::sleep_for(pause);
+            }
+        });
+        std::string failures[10];
+        std::vector<std::thread> users;
+        for (int u = 0; u < 10; ++u)
+            users.emplace_back([&, u] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50 * u));
+                failures[u] = LogIn(ports[static_cast<std::size_t>(u) % ports.size()]);
+            });
+        for (auto& t : users)
+            t.join();
+        stop = true;
+        flood.join();
+        for (int fd : strangers)
+            ::close(fd);
+        for (int u = 0; u < 10; ++u)
+            EXPECT_EQ(failures[u], "") << "user " << u;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Site, ::testing::ValuesIn(ServerBackends()), BackendName);
