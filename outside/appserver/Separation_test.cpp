@@ -414,6 +414,26 @@ TEST_P(Separation, SizedFunctionsOfAConditionAreBounded)
     }
 }
 
+TEST(LoginThrottle, GuessesFromOneAddressDoNotKeepTheUserOutElsewhere)
+{
+    ServerWorld world;
+    auto db = world.Open();
+    SessionTokens tokens(*db);
+    const std::string password = DemoPassword("admin");
+    // A guess a minute, for longer than the window.
+    for (int minute = 0; minute < 12; ++minute) {
+        SetClock([minute] { return EncodeDateTime(2024, 3, 15, 9, minute, 0, 0); });
+        EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2.66"), ELoginRefused);
+        EXPECT_NO_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.10")) << "minute " << minute;
+    }
+    // Quick guesses from the guesser's address are refused unchecked, its
+    // right password too; its user from elsewhere still gets in.
+    for (int i = 0; i < kMaxLoginFailuresPerUser; ++i)
+        EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2.66"), ELoginRefused);
+    EXPECT_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.66"), ELoginRefused);
+    EXPECT_NO_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.10"));
+}
+
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
 {
     ServerWorld world;

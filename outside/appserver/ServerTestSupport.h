@@ -124,7 +124,6 @@ public:
             db = OpenOrCreate(m_path, options);
         }
         EnsureSessionTable(*db);
-        ResetLoginThrottle();
         SetLocalServerDatabase([this] { return Open(); });
         RegisterLocalServerClasses();
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });

@@ -1,6 +1,7 @@
 // Several daemons over one database, as a site runs them, with many clients
 // at once: nothing a user did not cause is refused.
 
+#include "outside/appserver/ChildDaemon.h"
 #include "outside/appserver/ServerTestSupport.h"
 
 #include "platform/db/Packet.h"
@@ -192,6 +193,26 @@ TEST_P(Site, RealLoginsGetThroughWhileStrangersOpenConnectionAfterConnection)
         for (int u = 0; u < 10; ++u)
             EXPECT_EQ(failures[u], "") << "user " << u;
     }
+}
+
+// A guesser that spreads its guesses over the daemons of a site (each a
+// process of its own) gets no more of them than at one.
+TEST_P(Site, WrongGuessesAreCountedOnceForEveryDaemonOfTheSite)
+{
+    ChildDaemon daemons[] = {ChildDaemon(world), ChildDaemon(world)};
+    auto guess = [&](int at, const std::string& password) {
+        try {
+            ServerWorld::Client c = ServerWorld::ReachPort(daemons[at % 2].Port(), "");
+            c.Server.OleFunction("Login", "admin", password.c_str(), kDemoCompany);
+            return std::string();
+        } catch (const Exception& e) {
+            return e.Message().str();
+        }
+    };
+    for (int i = 0; i < kMaxLoginFailuresPerUser; ++i)
+        EXPECT_NE(guess(i, "wrong"), "");
+    for (int at = 0; at < 2; ++at)
+        EXPECT_NE(guess(at, DemoPassword("admin")), "") << "daemon " << at;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Site, ::testing::ValuesIn(ServerBackends()), BackendName);
