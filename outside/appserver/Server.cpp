@@ -270,6 +270,8 @@ Variant ServerSession::WhatIs(const AnsiString& name)
 std::int64_t ServerSession::GetRecCount()
 {
     RequireConnected();
+    if (!HasRight(m_rights, rightQuery))
+        return 0;
     if (m_providers)
         if (std::optional<std::int64_t> n = m_providers->RecordCount())
             return *n;
