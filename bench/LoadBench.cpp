@@ -44,6 +44,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 using namespace appserver;
@@ -403,10 +404,18 @@ void Load(benchmark::State& state)
 // conflicts; the users are spread evenly over the daemons. On PostgreSQL
 // when KW_PG_DSN names a server, else on the SQLite file.
 //
-// Counters: ops_per_s (opens, saves and adds a second), and per operation
+// Counters: ops_per_s (opens, saves and adds a second), process_cores (the
+// cores the daemons and users of this process kept busy), per operation
 // the median and 90th percentile milliseconds, the numbers of each kind
 // and of failures (target 0).
 constexpr int kThroughputClients = 24;
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 void ThroughputWork(Client& client, int id, std::atomic<bool>& stop, Tally& tally, std::atomic<long>& operations)
 {
@@ -475,6 +484,7 @@ void Throughput(benchmark::State& state)
         std::atomic<long> operations{0};
         std::vector<std::thread> threads;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuSeconds();
         for (int c = 0; c < kThroughputClients; ++c)
             threads.emplace_back([&, c] { ThroughputWork(*clients[static_cast<std::size_t>(c)], c, stop, tally, operations); });
         std::this_thread::sleep_for(std::chrono::duration<double>(g_seconds));
@@ -482,11 +492,16 @@ void Throughput(benchmark::State& state)
         for (auto& t : threads)
             t.join();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
         for (const std::string& f : tally.Failures)
             std::fprintf(stderr, "failure: %s\n", f.c_str());
         state.counters["daemons"] = daemons;
         state.counters["clients"] = kThroughputClients;
         state.counters["ops_per_s"] = static_cast<double>(operations.load()) / elapsed;
+        // The daemons' and the users' own work: the cores this process kept
+        // busy. Fewer than the machine has while the operations a second
+        // stop growing says the database is the limit, not the daemons.
+        state.counters["process_cores"] = cpu / elapsed;
         state.counters["op_median_ms"] = Percentile(tally.Opens, 0.5) * 1e3;
         state.counters["op_p90_ms"] = Percentile(tally.Opens, 0.9) * 1e3;
         state.counters["saves"] = tally.Saves[0];
