@@ -12,6 +12,9 @@
 // second save of a document changed since it was read is refused as
 // changed by another user (error code 1), for its client to reconcile.
 //
+// Throughput/Daemons (below) measures how the operations a second grow
+// with one, two and three daemons over one database.
+//
 // Counters: open_alone_ms (the median open of one document with no other
 // client), open_p99_ms (the 99th percentile of the opens under load, each
 // session having opened one document before),
@@ -23,6 +26,7 @@
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/Session.h"
 #include "outside/appserver/storage/Database.h"
+#include "outside/appserver/storage/PgStorage.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 
 #include "platform/db/Packet.h"
@@ -40,6 +44,8 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 using namespace appserver;
 
@@ -60,20 +66,34 @@ std::string Number(const char* prefix, int n, int width)
 
 std::string DocumentNo(int d) { return Number("L", d, 7); }
 
-// A database file of the schema, the demo data and kDocuments documents.
+// A database of the schema, the demo data and kDocuments documents: a file
+// of its own, or with postgresDsn a schema of its own on that PostgreSQL
+// server, dropped again at the end.
 struct World {
     std::filesystem::path Folder;
     std::string Path;
     std::string Password;
+    std::string PgDsn;
+    std::string PgSchema;
+    std::string PgServer;
 
-    World()
+    explicit World(const std::string& postgresDsn = {})
     {
         char tmpl[] = "/tmp/kw-loadbench-XXXXXX";
         if (!mkdtemp(tmpl))
             throw Exception("no folder for the benchmark's database");
         Folder = tmpl;
         Path = (Folder / "load.db").string();
-        std::unique_ptr<Storage> db = OpenOrCreate(Path, DemoOptions{1000});
+        std::unique_ptr<Storage> db;
+        if (!postgresDsn.empty()) {
+            PgServer = postgresDsn;
+            PgSchema = "kwload_" + std::to_string(::getpid());
+            PgStorage::Open(PgServer)->ExecuteScript("DROP SCHEMA IF EXISTS " + PgSchema + " CASCADE; CREATE SCHEMA " + PgSchema);
+            PgDsn = PgServer + " options='-c search_path=" + PgSchema + "'";
+            db = OpenOrCreatePostgres(PgDsn, DemoOptions{1000});
+        } else {
+            db = OpenOrCreate(Path, DemoOptions{1000});
+        }
         EnsureSessionTable(*db);
         for (const DemoAccount& a : DemoAccounts())
             if (a.UserID == "admin")
@@ -103,10 +123,21 @@ struct World {
     }
     ~World()
     {
+        if (!PgSchema.empty()) {
+            try {
+                PgStorage::Open(PgServer)->ExecuteScript("DROP SCHEMA IF EXISTS " + PgSchema + " CASCADE");
+            } catch (const Exception&) {
+            }
+        }
         std::error_code ec;
         std::filesystem::remove_all(Folder, ec);
     }
-    std::shared_ptr<Storage> Open() const { return std::shared_ptr<Storage>(SqliteStorage::Open(Path)); }
+    std::shared_ptr<Storage> Open() const
+    {
+        if (!PgDsn.empty())
+            return std::shared_ptr<Storage>(PgStorage::Open(PgDsn));
+        return std::shared_ptr<Storage>(SqliteStorage::Open(Path));
+    }
 };
 
 int Col(const std::vector<TPacketColumn>& columns, const char* name)
@@ -365,8 +396,129 @@ void Load(benchmark::State& state)
     daemon.Stop();
 }
 
+// Throughput: how many operations a second one, two and three daemons over
+// one database serve, as a site adds daemons behind one address. Each of
+// kThroughputClients users works without a pause (open a document, save a
+// change of it, and every fourth round add one), on documents of its own so
+// that the figure is the servers' and the database's, not the users'
+// conflicts; the users are spread evenly over the daemons. On PostgreSQL
+// when KW_PG_DSN names a server, else on the SQLite file.
+//
+// Counters: ops_per_s (opens, saves and adds a second), process_cores (the
+// cores the daemons and users of this process kept busy), per operation
+// the median and 90th percentile milliseconds, the numbers of each kind
+// and of failures (target 0).
+constexpr int kThroughputClients = 24;
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void ThroughputWork(Client& client, int id, std::atomic<bool>& stop, Tally& tally, std::atomic<long>& operations)
+{
+    std::vector<double> times;
+    std::vector<std::string> added, failures;
+    int saves = 0;
+    for (int round = 0; !stop; ++round) {
+        try {
+            // Its own documents: id, id + clients, ... below kDocuments.
+            const int d = (id + kThroughputClients * (round % (kDocuments / kThroughputClients))) % kDocuments;
+            TDataPacket read;
+            times.push_back(bench::Seconds([&] { read = client.Open(DocumentNo(d)); }));
+            if (read.Rows.size() != 1)
+                throw Exception("document " + DocumentNo(d) + " came incomplete");
+            std::vector<int> codes;
+            times.push_back(bench::Seconds([&] { codes = client.Apply(EditHead(read, "t" + std::to_string(round))); }));
+            if (!codes.empty())
+                throw Exception("the edit of " + DocumentNo(d) + " was refused with code " + std::to_string(codes[0]));
+            ++saves;
+            operations += 2;
+            if (round % 4 == 0) {
+                const std::string no = "T" + Number("", id, 2) + Number("", round, 5);
+                times.push_back(bench::Seconds([&] { codes = client.Apply(AddCopy(read, no)); }));
+                if (!codes.empty())
+                    throw Exception("the new document " + no + " was refused with code " + std::to_string(codes[0]));
+                added.push_back(no);
+                ++operations;
+            }
+        } catch (const Exception& e) {
+            failures.push_back(e.Message().str());
+        }
+    }
+    std::lock_guard<std::mutex> hold(tally.Lock);
+    tally.Opens.insert(tally.Opens.end(), times.begin(), times.end());
+    tally.Saves[0] += saves;
+    tally.Added.insert(tally.Added.end(), added.begin(), added.end());
+    tally.Failures.insert(tally.Failures.end(), failures.begin(), failures.end());
+}
+
+void Throughput(benchmark::State& state)
+{
+    const char* dsn = std::getenv("KW_PG_DSN");
+    World world(dsn ? dsn : "");
+    const int daemons = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Daemon>> running;
+    for (int i = 0; i < daemons; ++i) {
+        DaemonOptions options;
+        options.Port = 0;
+        options.MaxConnections = kThroughputClients + 8;
+        running.push_back(std::make_unique<Daemon>(options, [&] { return world.Open(); }));
+        running.back()->Start();
+    }
+    std::vector<std::unique_ptr<Client>> clients;
+    {
+        auto db = world.Open();
+        SessionTokens tokens(*db);
+        for (int c = 0; c < kThroughputClients; ++c)
+            clients.push_back(std::make_unique<Client>(running[static_cast<std::size_t>(c % daemons)]->Port(),
+                tokens.Login("admin", world.Password, kDemoCompany)));
+    }
+    for (auto& c : clients)
+        c->Open(DocumentNo(0));
+    for (auto _ : state) {
+        Tally tally;
+        std::atomic<bool> stop{false};
+        std::atomic<long> operations{0};
+        std::vector<std::thread> threads;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuSeconds();
+        for (int c = 0; c < kThroughputClients; ++c)
+            threads.emplace_back([&, c] { ThroughputWork(*clients[static_cast<std::size_t>(c)], c, stop, tally, operations); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(g_seconds));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        for (const std::string& f : tally.Failures)
+            std::fprintf(stderr, "failure: %s\n", f.c_str());
+        state.counters["daemons"] = daemons;
+        state.counters["clients"] = kThroughputClients;
+        state.counters["ops_per_s"] = static_cast<double>(operations.load()) / elapsed;
+        // The daemons' and the users' own work: the cores this process kept
+        // busy. Fewer than the machine has while the operations a second
+        // stop growing says the database is the limit, not the daemons.
+        state.counters["process_cores"] = cpu / elapsed;
+        state.counters["op_median_ms"] = Percentile(tally.Opens, 0.5) * 1e3;
+        state.counters["op_p90_ms"] = Percentile(tally.Opens, 0.9) * 1e3;
+        state.counters["saves"] = tally.Saves[0];
+        state.counters["added"] = static_cast<double>(tally.Added.size());
+        state.counters["failures"] = static_cast<double>(tally.Failures.size());
+        state.SetLabel(dsn ? "postgresql" : "sqlite");
+        if (!tally.Failures.empty())
+            state.SkipWithError("an operation failed");
+    }
+    clients.clear();
+    for (auto& d : running)
+        d->Stop();
+}
+
 } // namespace
 
+BENCHMARK(Throughput)->Name("Throughput/Daemons")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Load)->Name("Load/50Clients")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

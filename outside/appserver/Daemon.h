@@ -40,9 +40,16 @@ struct DaemonOptions {
     int Port = 211;
     std::size_t MaxConnections = 64;
     // Connections that have not logged in yet. They get a quota of their
-    // own: when it is full, the oldest of them makes room for the newcomer,
-    // so no number of silent connections keeps a real client out.
-    std::size_t MaxUnauthenticated = 8;
+    // own: when it is full, one of them that has kept its client waiting
+    // for LoginGraceMs makes room for the newcomer (one that never said
+    // hello first, the longest waiting first), so no number of silent
+    // connections keeps a real client out. One whose login is under way,
+    // or whose client has just connected or been answered, is never closed
+    // for it: while there is none to close the newcomer waits to be
+    // accepted. A quota q lets strangers open about q * 1000 / LoginGraceMs
+    // connections a second before real clients wait longer for their turn.
+    std::size_t MaxUnauthenticated = 32;
+    int LoginGraceMs = 100;
     // From connecting to having logged in (a valid token in the hello, or
     // a Login or LoginToken call that succeeded).
     int LoginTimeoutMs = 10000;

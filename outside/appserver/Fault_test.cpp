@@ -4,6 +4,7 @@
 // nothing of a document whose apply was cut off stays, and a client whose
 // connection dropped keeps its change log and applies it once reconnected.
 
+#include "outside/appserver/ChildDaemon.h"
 #include "outside/appserver/ServerTestSupport.h"
 
 #include "platform/db/DBClient.h"
@@ -12,16 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <future>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -30,90 +23,6 @@ using namespace appserver::testing;
 
 constexpr const char* kNewDocument = "20249999";
 constexpr int kItems = 200;
-
-// brennixd_testing running on the world's database, on a loopback port of
-// its own choosing.
-class ChildDaemon {
-public:
-    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "")
-    {
-        m_log = (world.Folder() / ("brennixd-" + std::to_string(++s_count) + ".log")).string();
-        std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
-        if (!world.PostgresDsn().empty())
-            args.insert(args.end(), {"--postgres", world.PostgresDsn()});
-        else
-            args.insert(args.end(), {"--database", world.SqlitePath()});
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("KW_BRENNIXD_PAUSE_APPLY=", 0) != 0)
-                env.emplace_back(*e);
-        if (!pauseSetting.empty())
-            env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int rc = posix_spawn(&m_pid, argv[0], &files, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + args[0]);
-        for (int i = 0; i < 500 && m_port == 0; ++i) {
-            std::string log = Log();
-            if (std::size_t at = log.find("listening on "); at != std::string::npos && log.find('\n', at) != std::string::npos)
-                m_port = std::stoi(log.substr(log.rfind(':', log.find('\n', at)) + 1));
-            else if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-                throw std::runtime_error("brennixd ended at its start: " + log);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (m_port == 0)
-            throw std::runtime_error("brennixd did not start listening: " + Log());
-    }
-    // Stops the daemon as an administrator would; it must end cleanly (in
-    // a sanitizer build, without a report).
-    ~ChildDaemon()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
-        }
-    }
-
-    int Port() const { return m_port; }
-    // Kills the daemon this test started, without giving it a chance to
-    // finish anything.
-    void Kill()
-    {
-        ASSERT_GT(m_pid, 0);
-        ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(m_pid, &status, 0), m_pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        m_pid = -1;
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    static inline int s_count = 0;
-    std::string m_log;
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
 
 // cdsMain with its items nested, over a socket connection of its own, as
 // the inspection data module holds them.

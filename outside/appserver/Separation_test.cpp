@@ -243,8 +243,9 @@ TEST_P(Separation, TheServerRefusesWhatTheUsersRightsDeny)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.User) + " " + c.Says);
         Desk desk(world, way(), c.User);
-        // The confirmed document.
-        TDataPacket read = desk.Read("QMSTA.TA002 = '20240001'");
+        // The confirmed document, read by a user who may read it.
+        TDataPacket read = c.Status == usInserted ? Desk(world, way(), "admin").Read("QMSTA.TA002 = '20240001'")
+                                                  : desk.Read("QMSTA.TA002 = '20240001'");
         ASSERT_EQ(read.Rows.size(), 1u);
         TPacketRow row = Change(read.Rows[0], c.Status);
         if (c.Status == usInserted)
@@ -262,6 +263,24 @@ TEST_P(Separation, TheServerRefusesWhatTheUsersRightsDeny)
     TDataPacket read = admin.Read("QMSTA.TA002 = '20240002'");
     EXPECT_TRUE(admin.Apply(read, {Change(read.Rows[0], usDeleted)}).empty());
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'"), "1");
+}
+
+TEST_P(Separation, AUserWithoutTheQueryRightReadsNoDocument)
+{
+    Desk guest(world, way(), "guest");
+    EXPECT_NE(Failure([&] { guest.Read(""); }).find("do not allow reading"), std::string::npos);
+    for (const char* provider : {"pvdMain", "pvdColor"}) {
+        SCOPED_TRACE(provider);
+        int recs = 0;
+        Variant params, owner;
+        EXPECT_NE(Failure([&] { guest.Providers->AS_GetRecords(provider, AllRecords, recs, grReset, WideString(), params, owner); }),
+            "");
+    }
+    EXPECT_EQ(guest.Client.Server.OleFunction("GetRecCount").AsInteger(), 0);
+    // Query and print: the viewer reads them.
+    Desk viewer(world, way(), "viewer");
+    EXPECT_EQ(viewer.Read("").Rows.size(), 2u);
+    EXPECT_EQ(viewer.Client.Server.OleFunction("GetRecCount").AsInteger(), 2);
 }
 
 TEST_P(Separation, TwoWritersOfOneDocumentNeverBothSucceed)
@@ -412,6 +431,26 @@ TEST_P(Separation, SizedFunctionsOfAConditionAreBounded)
     if (db->Dialect() == SqlDialect::SQLite) {
         EXPECT_THROW(db->Query("SELECT RPAD('a', 900000000)"), EStorageError);
     }
+}
+
+TEST(LoginThrottle, GuessesFromOneAddressDoNotKeepTheUserOutElsewhere)
+{
+    ServerWorld world;
+    auto db = world.Open();
+    SessionTokens tokens(*db);
+    const std::string password = DemoPassword("admin");
+    // A guess a minute, for longer than the window.
+    for (int minute = 0; minute < 12; ++minute) {
+        SetClock([minute] { return EncodeDateTime(2024, 3, 15, 9, minute, 0, 0); });
+        EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2.66"), ELoginRefused);
+        EXPECT_NO_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.10")) << "minute " << minute;
+    }
+    // Quick guesses from the guesser's address are refused unchecked, its
+    // right password too; its user from elsewhere still gets in.
+    for (int i = 0; i < kMaxLoginFailuresPerUser; ++i)
+        EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2.66"), ELoginRefused);
+    EXPECT_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.66"), ELoginRefused);
+    EXPECT_NO_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.10"));
 }
 
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)

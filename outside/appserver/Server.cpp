@@ -165,6 +165,13 @@ bool ServerSession::LoginWithToken(const std::string& token)
     return true;
 }
 
+void ServerSession::Logout()
+{
+    if (m_who)
+        m_tokens.Revoke(m_token);
+    Become(std::nullopt, {});
+}
+
 void ServerSession::Become(std::optional<Identity> who, std::string token)
 {
     // Nothing of the previous login survives a new one: the providers act
@@ -270,6 +277,8 @@ Variant ServerSession::WhatIs(const AnsiString& name)
 std::int64_t ServerSession::GetRecCount()
 {
     RequireConnected();
+    if (!HasRight(m_rights, rightQuery))
+        return 0;
     if (m_providers)
         if (std::optional<std::int64_t> n = m_providers->RecordCount())
             return *n;
@@ -504,6 +513,7 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
     static const TAutoMemberTable declared = TAutoMembers<TBrennixServer>(TAutoObject::ClassMembers())
         .Method("Login", &TBrennixServer::Login)
         .Method("LoginToken", &TBrennixServer::LoginToken)
+        .Method("Logout", &TBrennixServer::Logout)
         .Method("Connect", &TBrennixServer::Connect)
         .Method("SvrData", &TBrennixServer::SvrData)
         .Method("WhatIs", &TBrennixServer::WhatIs)
@@ -538,7 +548,7 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
     // on the server, and the caller gets the server's own words.
     static const TAutoMemberTable table = [] {
         TAutoMemberTable t(&TAutoObject::ClassMembers());
-        for (const char* name : {"Login", "LoginToken", "Connect", "SvrData", "WhatIs", "GetRecCount", "GetBaseLimitedRecs",
+        for (const char* name : {"Login", "LoginToken", "Logout", "Connect", "SvrData", "WhatIs", "GetRecCount", "GetBaseLimitedRecs",
                  "GetFormat", "SetTopRow", "LoadTable", "InsertConTable", "DeleteConTable", "ChangeConName", "SetIsSeq",
                  "GETCOUNTER", "GetSysInfo", "GetMessage", "WhoAmI", "RunLookup", "QueryMaxSeq", "WorkCenterCall",
                  "ConfirmDocument", "MeasuredRows", "WriteMeasured",
@@ -573,6 +583,7 @@ AnsiString TBrennixServer::Login(const AnsiString& userID, const AnsiString& pas
 }
 
 bool TBrennixServer::LoginToken(const AnsiString& token) { return m_session->LoginWithToken(token.str()); }
+void TBrennixServer::Logout() { m_session->Logout(); }
 int TBrennixServer::Connect(const Variant& items) { return m_session->Connect(items); }
 AnsiString TBrennixServer::SvrData() { return m_session->SvrData(); }
 Variant TBrennixServer::WhatIs(const AnsiString& name) { return m_session->WhatIs(name); }

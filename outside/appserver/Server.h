@@ -16,7 +16,8 @@
 //     the socket connection sends in its handshake.
 // Connect then answers 0 only when the session is authenticated and the user
 // and company of its array are the session's own; every other member except
-// these three raises EServerRefused until a Connect succeeded. The work
+// these three and Logout (which ends the login's token early, for every
+// session that presents it) raises EServerRefused until a Connect succeeded. The work
 // center's members (WhoAmI, RunLookup, QueryMaxSeq, WorkCenterCall, and
 // MeasuredRows and WriteMeasured for the measurement program it launches)
 // are the exception: the host's work center serves every program its user
@@ -107,6 +108,10 @@ public:
     std::string Login(const std::string& userID, const std::string& password, const std::string& companyID);
     // False (and the session stays as it was) for an unknown or expired token.
     bool LoginWithToken(const std::string& token);
+    // Ends the session's token before its time, for every session that
+    // presents it (a log-off), and leaves this one unauthenticated; nothing
+    // happens without a login.
+    void Logout();
     // Where the session's client connects from (the daemon's peer address),
     // for throttling failed logins per address; empty in-process.
     void SetPeerAddress(std::string address) { m_peerAddress = std::move(address); }
@@ -216,6 +221,7 @@ public:
     // Members
     AnsiString Login(const AnsiString& userID, const AnsiString& password, const AnsiString& companyID);
     bool LoginToken(const AnsiString& token);
+    void Logout();
     int Connect(const Variant& items);
     AnsiString SvrData();
     Variant WhatIs(const AnsiString& name);

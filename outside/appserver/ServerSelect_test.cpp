@@ -107,6 +107,12 @@ TEST_P(SimpleSelect, AnythingElseIsRefused)
         "SELECT MB002",
         "SELECT MB002 FROM ADMMB X, QVZMA X",
         "PRAGMA table_info(QVZMA)",
+        // Aliases neither database takes unquoted.
+        "SELECT MB002 AS A@B FROM ADMMB",
+        "SELECT MB002 X#1 FROM ADMMB",
+        "SELECT A#.MB002 FROM ADMMB A#",
+        "SELECT MB002 FROM ADMMB AS @T",
+        "SELECT MB002 FROM ADMMB LEFT JOIN ADMTK #K ON 1 = 1",
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);

@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace appserver::testing {
@@ -123,7 +124,6 @@ public:
             db = OpenOrCreate(m_path, options);
         }
         EnsureSessionTable(*db);
-        ResetLoginThrottle();
         SetLocalServerDatabase([this] { return Open(); });
         RegisterLocalServerClasses();
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });
@@ -132,6 +132,8 @@ public:
     ServerWorld& operator=(const ServerWorld&) = delete;
     ~ServerWorld()
     {
+        for (auto& d : m_more)
+            d->Stop();
         if (m_daemon)
             m_daemon->Stop();
         SetLocalSessionToken("");
@@ -178,6 +180,22 @@ public:
         return *m_daemon;
     }
 
+    // The ports of n daemons over the world's database, as a site runs
+    // several behind one address: the first is RunningDaemon, the others
+    // start here with the same options, one after the other.
+    std::vector<int> DaemonPorts(std::size_t n, DaemonOptions options = {})
+    {
+        std::vector<int> ports{RunningDaemon(options).Port()};
+        while (m_more.size() + 1 < n) {
+            options.Port = 0;
+            m_more.push_back(std::make_unique<Daemon>(options, [this] { return Open(); }));
+            m_more.back()->Start();
+        }
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            ports.push_back(m_more[i]->Port());
+        return ports;
+    }
+
     // A client of the server: the dispatch Variant, and for the daemon the
     // connection component behind it.
     struct Client {
@@ -194,9 +212,16 @@ public:
             SetLocalSessionToken("");
             return c;
         }
+        return ReachPort(RunningDaemon().Port(), token);
+    }
+
+    // A client of the daemon on port.
+    static Client ReachPort(int port, const std::string& token)
+    {
+        Client c;
         c.Connection.reset(New<TSocketConnection>(nullptr));
         c.Connection->SetAddress("127.0.0.1");
-        c.Connection->SetPort(RunningDaemon().Port());
+        c.Connection->SetPort(port);
         c.Connection->SetSessionToken(token);
         c.Connection->Open();
         c.Server = c.Connection->AppServer();
@@ -215,6 +240,7 @@ private:
     std::string m_schema;
     std::string m_skip;
     std::unique_ptr<Daemon> m_daemon;
+    std::vector<std::unique_ptr<Daemon>> m_more;
 };
 
 } // namespace appserver::testing

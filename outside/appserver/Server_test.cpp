@@ -114,6 +114,20 @@ TEST_P(ServerMembers, LoginChecksThePasswordAndAnswersAToken)
     EXPECT_EQ(second.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
 }
 
+TEST_P(ServerMembers, LogoutEndsTheTokenForEverySessionThatPresentsIt)
+{
+    auto client = world.Reach(WayOf(GetParam()), "");
+    std::string token = Text(client.Server.OleFunction("Login", "admin", DemoPassword("admin"), kDemoCompany));
+    auto second = world.Reach(WayOf(GetParam()), token);
+    EXPECT_EQ(second.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), 0);
+    client.Server.OleFunction("Logout");
+    EXPECT_EQ(client.Server.OleFunction("Connect", ConnectItems("admin")).AsInteger(), crNotLoggedIn);
+    EXPECT_NE(Failure([&] { second.Server.OleFunction("SvrData"); }).find("session has ended"), std::string::npos);
+    EXPECT_FALSE(world.Reach(WayOf(GetParam()), "").Server.OleFunction("LoginToken", token.c_str()).AsBoolean());
+    // Without a login there is nothing to end.
+    EXPECT_EQ(Failure([&] { client.Server.OleFunction("Logout"); }), "");
+}
+
 TEST_P(ServerMembers, TokensExpire)
 {
     std::string token = world.TokenFor("admin");

@@ -9,9 +9,9 @@
 
 #include <array>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace appserver {
 
@@ -57,67 +57,6 @@ const std::string& StandInHash(Storage& db)
     return it->second;
 }
 
-// Login failures by user ("u:" id) and by address ("a:" address), each the
-// times of the failures within the window.
-class Throttle {
-public:
-    bool Blocked(const std::string& key, int most, double now)
-    {
-        std::lock_guard guard(m_lock);
-        auto it = m_failures.find(key);
-        if (it == m_failures.end())
-            return false;
-        Expire(it->second, now);
-        return static_cast<int>(it->second.size()) >= most;
-    }
-    void Failed(const std::string& key, double now)
-    {
-        std::lock_guard guard(m_lock);
-        // Made-up names must not grow the table without end: the oldest
-        // entries go first.
-        if (m_failures.size() >= kMaxKeys && !m_failures.count(key))
-            ForgetOldest();
-        auto& times = m_failures[key];
-        Expire(times, now);
-        times.push_back(now);
-    }
-    void Forget(const std::string& key)
-    {
-        std::lock_guard guard(m_lock);
-        m_failures.erase(key);
-    }
-    void Clear()
-    {
-        std::lock_guard guard(m_lock);
-        m_failures.clear();
-    }
-
-private:
-    static constexpr std::size_t kMaxKeys = 10000;
-    static void Expire(std::deque<double>& times, double now)
-    {
-        while (!times.empty() && times.front() < now - kLoginFailureWindow)
-            times.pop_front();
-    }
-    void ForgetOldest()
-    {
-        auto oldest = m_failures.begin();
-        for (auto it = m_failures.begin(); it != m_failures.end(); ++it)
-            if (it->second.empty() || (!oldest->second.empty() && it->second.back() < oldest->second.back()))
-                oldest = it;
-        m_failures.erase(oldest);
-    }
-
-    std::mutex m_lock;
-    std::map<std::string, std::deque<double>> m_failures;
-};
-
-Throttle& LoginThrottle()
-{
-    static Throttle throttle;
-    return throttle;
-}
-
 std::string Digest(const std::string& token)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
@@ -127,12 +66,71 @@ std::string Digest(const std::string& token)
     return Hex(md.data(), len);
 }
 
+std::string RandomHex(std::size_t bytes)
+{
+    std::array<unsigned char, 32> raw{};
+    if (bytes > raw.size() || RAND_bytes(raw.data(), static_cast<int>(bytes)) != 1)
+        throw Exception("Cannot make a random value");
+    return Hex(raw.data(), bytes);
+}
+
+// The login attempts under way and the failed ones within the window, kept
+// in the database (SVRLOGINFAIL) so that every daemon of a site counts the
+// same guesses. Each attempt is recorded under each of its keys before its
+// password is checked and counted with the others, so guesses sent side by
+// side, to one daemon or to several, are counted all the same; a success
+// takes its own rows out again, a failure leaves them until the window has
+// passed over them. Keys are kept as digests: no user name or address is
+// stored in the clear.
+class LoginAttempt {
+public:
+    LoginAttempt(Storage& db, double now) : m_db(db), m_now(now), m_id(RandomHex(16)) {}
+
+    // Records the attempt; false, and nothing recorded, when one of the
+    // keys has had its most attempts within the window already.
+    bool Begin(const std::vector<std::pair<std::string, int>>& keys)
+    {
+        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE FAILED_AT < ?", {m_now - kLoginFailureWindow});
+        for (const auto& [key, most] : keys) {
+            m_keys.push_back(Digest(key));
+            m_db.Execute("INSERT INTO SVRLOGINFAIL (KEY_HASH, ATTEMPT, FAILED_AT) VALUES (?, ?, ?)", {m_keys.back(), m_id, m_now});
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            SqlResult n = m_db.Query("SELECT COUNT(*) FROM SVRLOGINFAIL WHERE KEY_HASH = ? AND FAILED_AT >= ?",
+                {m_keys[i], m_now - kLoginFailureWindow});
+            if (n.Rows[0][0].AsInt() > keys[i].second) {
+                Withdraw();
+                return false;
+            }
+        }
+        return true;
+    }
+    // The attempt did not fail: its rows go, and with them the failures of
+    // forgiven (the user's own from this address).
+    void Succeeded(const std::string& forgiven)
+    {
+        Withdraw();
+        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE KEY_HASH = ?", {Digest(forgiven)});
+    }
+
+private:
+    void Withdraw() { m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE ATTEMPT = ?", {m_id}); }
+
+    Storage& m_db;
+    double m_now;
+    std::string m_id;
+    std::vector<std::string> m_keys;
+};
+
+
 } // namespace
 
 void EnsureSessionTable(Storage& db)
 {
     db.ExecuteScript("CREATE TABLE IF NOT EXISTS SVRSESSION (TOKEN_HASH VARCHAR(64) NOT NULL PRIMARY KEY, "
                      "USER_ID VARCHAR(10) NOT NULL, COMPANY_ID VARCHAR(10) NOT NULL, EXPIRES DOUBLE PRECISION NOT NULL)");
+    db.ExecuteScript("CREATE TABLE IF NOT EXISTS SVRLOGINFAIL (KEY_HASH VARCHAR(64) NOT NULL, ATTEMPT VARCHAR(32) NOT NULL, "
+                     "FAILED_AT DOUBLE PRECISION NOT NULL, PRIMARY KEY (KEY_HASH, ATTEMPT))");
 }
 
 std::optional<Identity> SessionTokens::ActiveUser(const std::string& userID)
@@ -143,15 +141,18 @@ std::optional<Identity> SessionTokens::ActiveUser(const std::string& userID)
     return Identity{r.Rows[0][0].AsText(), r.Rows[0][2].AsText(), r.Rows[0][1].AsText()};
 }
 
-void ResetLoginThrottle() { LoginThrottle().Clear(); }
-
 Identity SessionTokens::Authenticate(const std::string& userID, const std::string& password, const std::string& companyID,
     const std::string& address)
 {
-    const double now = static_cast<double>(Now());
-    const std::string userKey = "u:" + userID, addressKey = "a:" + address;
-    if (LoginThrottle().Blocked(userKey, kMaxLoginFailuresPerUser, now) ||
-        (!address.empty() && LoginThrottle().Blocked(addressKey, kMaxLoginFailuresPerAddress, now)))
+    // The guesser is throttled, not the account it guesses at: failures
+    // count per user from one address and per address, so a user logging
+    // in from elsewhere gets in while someone guesses at the account.
+    const std::string userKey = "u:" + userID + '\x1f' + address;
+    std::vector<std::pair<std::string, int>> keys = {{userKey, kMaxLoginFailuresPerUser}};
+    if (!address.empty())
+        keys.emplace_back("a:" + address, kMaxLoginFailuresPerAddress);
+    LoginAttempt attempt(m_db, static_cast<double>(Now()));
+    if (!attempt.Begin(keys))
         throw ELoginRefused(kRefused);
     SqlResult r = m_db.Query("SELECT MA005 FROM QVZMA WHERE MA001 = ?", {userID});
     std::optional<Identity> who = ActiveUser(userID);
@@ -160,13 +161,9 @@ Identity SessionTokens::Authenticate(const std::string& userID, const std::strin
     // its reason.
     const std::string stored = r.Empty() || r.Rows[0][0].IsNull() ? StandInHash(m_db) : r.Rows[0][0].AsText();
     bool ok = VerifyPassword(password, stored) && !r.Empty();
-    if (!ok || !who || who->CompanyID != companyID) {
-        LoginThrottle().Failed(userKey, now);
-        if (!address.empty())
-            LoginThrottle().Failed(addressKey, now);
+    if (!ok || !who || who->CompanyID != companyID)
         throw ELoginRefused(kRefused);
-    }
-    LoginThrottle().Forget(userKey);
+    attempt.Succeeded(userKey);
     return *who;
 }
 
@@ -174,10 +171,7 @@ std::string SessionTokens::Login(const std::string& userID, const std::string& p
     const std::string& address)
 {
     Identity who = Authenticate(userID, password, companyID, address);
-    std::array<unsigned char, 32> raw{};
-    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
-        throw Exception("Cannot make a session token");
-    std::string token = Hex(raw.data(), raw.size());
+    std::string token = RandomHex(32);
     double now = static_cast<double>(Now());
     TransactionGuard tx(m_db);
     m_db.Execute("DELETE FROM SVRSESSION WHERE EXPIRES < ?", {now});

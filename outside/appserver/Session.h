@@ -14,8 +14,9 @@
 //   std::string token = tokens.Login("admin", typedPassword, "DEMO");   // raises ELoginRefused
 //   std::optional<Identity> who = tokens.Validate(token);               // empty once expired
 //
-// Tokens live in the table SVRSESSION, which EnsureSessionTable creates
-// beside the schema when a server starts on a database that lacks it.
+// Tokens live in the table SVRSESSION and login failures in SVRLOGINFAIL,
+// which EnsureSessionTable creates beside the schema when a server starts
+// on a database that lacks them.
 
 #include "outside/appserver/storage/Storage.h"
 
@@ -28,12 +29,14 @@ namespace appserver {
 
 // A refused login. The message is the same whatever was wrong (unknown user,
 // wrong password, other company, disabled account), and so is the time it
-// takes, so a caller learns nothing about which accounts exist. Repeated
-// failures for one user, or from one address, are throttled: within
-// kLoginFailureWindow, after kMaxLoginFailuresPerUser failures for a user
-// or kMaxLoginFailuresPerAddress from an address, further logins of that
-// user or from that address are refused unchecked until the window has
-// passed over the failures.
+// takes, so a caller learns nothing about which accounts exist. The guesser
+// is throttled, not the account: within kLoginFailureWindow, after
+// kMaxLoginFailuresPerUser failures for a user from one address, further
+// logins of that user from that address are refused unchecked, and after
+// kMaxLoginFailuresPerAddress failures from an address every login from
+// it, until the window has passed over the failures; the user still gets
+// in from anywhere else. The failures are kept in the database (the table
+// SVRLOGINFAIL), so every daemon of a site counts the same ones.
 KW_DECLARE_EXCEPTION(ELoginRefused, Exception);
 
 // An authenticated caller; texts in UTF-8 as the database keeps them.
@@ -50,9 +53,6 @@ inline constexpr int kMaxLoginFailuresPerUser = 5;
 inline constexpr int kMaxLoginFailuresPerAddress = 20;
 // In days: five minutes.
 inline constexpr double kLoginFailureWindow = 5.0 / (24 * 60);
-
-// Forgets every recorded login failure (a test's fresh start).
-void ResetLoginThrottle();
 
 void EnsureSessionTable(Storage& db);
 

@@ -32,6 +32,19 @@ TWorkCenterSession::~TWorkCenterSession() { Drop(); }
 
 void TWorkCenterSession::Drop()
 {
+    // A token this session's own login made ends with it, so that it
+    // serves nobody once the work center has closed; one it was lent is
+    // its lender's to end.
+    if (LoggedIn() && !m_ownToken.empty()) {
+        try {
+            m_server.OleFunction("Logout");
+        } catch (const Exception&) {
+            // The server is gone; the token expires there in its time.
+        }
+        if (appserver::LocalSessionToken() == m_ownToken)
+            appserver::SetLocalSessionToken("");
+    }
+    m_ownToken.clear();
     m_server = Variant();
     m_userID = m_companyID = m_database = AnsiString();
     FreeAndNil(m_connection);
@@ -80,6 +93,8 @@ void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
     m_companyID = VarToStr(who[1]);
     m_database = login.Database.empty() ? m_companyID : detail::ToModuleText(login.Database);
     appserver::SetLocalSessionToken(token);
+    if (login.Token.empty())
+        m_ownToken = token;
     dropOnFailure.Dismiss();
 }
 

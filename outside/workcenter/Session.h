@@ -70,6 +70,8 @@ public:
     // token that is no longer valid, ESocketError when the daemon cannot be
     // reached); the session is then not logged in.
     void LogIn(const TWorkCenterLogin& login);
+    // A session that logged in with a password logs off when it ends (or
+    // logs in again): its token serves no one afterwards.
     bool LoggedIn() const { return !m_userID.IsEmpty(); }
     // The session talks to a daemon rather than to a server in this process.
     bool Remote() const { return !m_db; }
@@ -115,6 +117,8 @@ private:
     AnsiString m_userID;
     AnsiString m_companyID;
     AnsiString m_database;
+    // The token of a login with a password, which ends with the session.
+    std::string m_ownToken;
 };
 
 } // namespace workcenter

@@ -60,6 +60,25 @@ TEST_P(WorkCenterTest, RefusesAWrongPasswordAndAnExpiredToken)
     EXPECT_EQ(viewer->Session().Remote(), TheWay() == Way::Daemon);
 }
 
+TEST_P(WorkCenterTest, ItsOwnLoginEndsWhenItCloses)
+{
+    auto viewer = CreateWorkCenter(Settings("viewer"));
+    const std::string token = appserver::LocalSessionToken();
+    ASSERT_FALSE(token.empty());
+    auto lent = World.Reach(TheWay(), token);
+    EXPECT_EQ(lent.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "viewer", "DEMO", "DEMO", "True", "False"})).AsInteger(), 0);
+    viewer.reset();
+    // The programs it lent the token to are logged off with it.
+    EXPECT_THROW(lent.Server.OleFunction("GetRecCount"), EOleException);
+    EXPECT_FALSE(World.Reach(TheWay(), "").Server.OleFunction("LoginToken", token.c_str()).AsBoolean());
+    EXPECT_EQ(appserver::LocalSessionToken(), "");
+    // A work center lent a token leaves it to its lender.
+    TWorkCenterSettings s = Settings();
+    s.Login.Token = World.TokenFor("admin");
+    CreateWorkCenter(s).reset();
+    EXPECT_TRUE(World.Reach(TheWay(), "").Server.OleFunction("LoginToken", s.Login.Token.c_str()).AsBoolean());
+}
+
 TEST(TWorkCenterManager, NeedsADatabaseInProcessAndADaemonElsewhere)
 {
     TWorkCenterSettings s;

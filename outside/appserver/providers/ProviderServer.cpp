@@ -198,6 +198,7 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     Provider& p = Find(providerName);
     if (!commandText.IsEmpty())
         Refuse("The provider " + p.Name + " does not run command texts");
+    RequireQueryRight(p);
     if ((options & grReset) || !p.Open)
         Reset(p);
     Storage& db = *m_session->Db;
@@ -302,9 +303,20 @@ Variant TProviderServer::AS_DataRequest(const AnsiString& providerName, const Va
     return Unassigned();
 }
 
+// Reads follow the rights as saves do: the documents, and the colours
+// that carry their keys, only for a user with the query right in the
+// program. A user's own query schemes are the user's whatever the rights.
+void TProviderServer::RequireQueryRight(const Provider& p) const
+{
+    if (p.What != Kind::Schemes && !HasRight(m_session->Rights, rightQuery))
+        Refuse("The user's rights in the program do not allow reading its documents");
+}
+
 int TProviderServer::RecordCount(const AnsiString& providerName)
 {
     Provider& p = Find(providerName);
+    if (p.What != Kind::Schemes && !HasRight(m_session->Rights, rightQuery))
+        return 0;
     if (p.KnownCount >= 0 && p.KnownCountTopRow == m_session->TopRow && p.What != Kind::Schemes)
         return p.KnownCount;
     const ProviderLevel& level = p.Levels ? *p.Levels : InspectionLevels();

@@ -11,6 +11,9 @@
 //   pvdConSave the session user's saved query schemes of the program the
 //              last LoadTable named.
 //
+// The documents and their colours are read only with the query right in
+// the program (ProviderSession::Rights), the saved schemes always.
+//
 // Each provider keeps a packet cursor: the first call after a reset (and
 // grReset) runs its query again; later calls hand out the next rows. A data
 // request [where, order] sets the condition and sort order of the next
@@ -61,6 +64,7 @@ private:
     Provider& Find(const AnsiString& name);
     void Reset(Provider& p);
     CompiledSql Where(const Provider& p) const;
+    void RequireQueryRight(const Provider& p) const;
     // Files the documents whose heads a packet of these bytes carried with
     // the session's known sizes.
     void RememberSizes(const ProviderLevel& level, const SqlResult& heads, std::size_t bytes) const;

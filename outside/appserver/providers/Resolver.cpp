@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 
 namespace appserver {
@@ -250,6 +251,7 @@ private:
         const ColumnDef* def = t.FindColumn(column);
         if (!def || def->Kind != ColumnKind::Text || def->Size <= 0)
             return;
+        LockNumbering(m, rows, at);
         std::map<std::string, long long> given; // the highest number given per key prefix in this delta
         for (TPacketRow& row : rows) {
             if (row.Status != usInserted || row.Values.size() <= at)
@@ -278,6 +280,36 @@ private:
             if (m.Child && static_cast<std::size_t>(m.NestedList) < row.Nested.size())
                 Renumber(*m.Child, row.Nested[static_cast<std::size_t>(m.NestedList)], column, old, number);
         }
+    }
+
+    // The next number is read from the stored rows, so two saves that read
+    // it side by side would both take it and the second would be refused as
+    // a duplicate. SQLite's write transaction already admits one saver at a
+    // time; on PostgreSQL each key prefix this delta numbers is locked
+    // until the transaction ends, in one order for every saver so that two
+    // of them never wait for each other. A saver that waited reads, in its
+    // next statement, the number the other one stored.
+    void LockNumbering(const LevelMap& m, const std::vector<TPacketRow>& rows, std::size_t at)
+    {
+        if (m_db.Dialect() != SqlDialect::PostgreSQL)
+            return;
+        std::set<std::int64_t> locks;
+        for (const TPacketRow& row : rows) {
+            if (row.Status != usInserted || row.Values.size() <= at)
+                continue;
+            const SqlParams key = KeyOf(m, row.Values);
+            std::string prefix = m.Level->Table->Name;
+            for (std::size_t k = 0; k + 1 < key.size(); ++k)
+                prefix += '\x1f' + key[k].AsText();
+            // FNV-1a: a stable lock number for the prefix; two prefixes that
+            // share one only wait for each other.
+            std::uint64_t hash = 1469598103934665603ull;
+            for (unsigned char c : prefix)
+                hash = (hash ^ c) * 1099511628211ull;
+            locks.insert(static_cast<std::int64_t>(hash));
+        }
+        for (std::int64_t lock : locks)
+            m_db.Query("SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))) AS numbering", {lock});
     }
 
     void Renumber(const LevelMap& m, std::vector<TPacketRow>& rows, const std::string& parentColumn,

@@ -80,6 +80,11 @@ std::unique_ptr<PgStorage> PgStorage::Open(const std::string& connectionString)
     // Warnings of the server (NOTICE lines) are not the caller's business.
     PQsetNoticeProcessor(s->m_conn, [](void*, const char*) {}, nullptr);
     s->ExecuteScript("SET client_min_messages TO WARNING");
+    // The statements prepared here look rows up by their keys, whose plan
+    // does not depend on the values: one plan serves every run, instead of
+    // a plan made anew at each run.
+    if (PQserverVersion(s->m_conn) >= 120000)
+        s->ExecuteScript("SET plan_cache_mode TO force_generic_plan");
     return s;
 }
 
@@ -121,6 +126,45 @@ void PgStorage::CheckResult(PGresult* r)
     }
 }
 
+std::string PgStorage::PreparedKey(const std::string& sql, const std::vector<Oid>& types)
+{
+    std::string key = sql;
+    key += '\0';
+    for (Oid t : types)
+        key += t == 0 ? '.' : 'b';
+    return key;
+}
+
+// Planning the document's head query, a join of a dozen tables, costs the
+// server many times what running it does; a statement a connection runs
+// again is prepared on the server at its second run and planned once, so
+// each statement text of a session is parsed and planned once rather than
+// at every call. Texts seen only once (a client's own query) are not kept,
+// and the number kept is bounded.
+const std::string* PgStorage::Prepared(const std::string& sql, const std::vector<Oid>& types)
+{
+    std::string key = PreparedKey(sql, types);
+    if (auto it = m_prepared.find(key); it != m_prepared.end())
+        return &it->second;
+    if (m_prepared.size() >= kMaxPrepared)
+        return nullptr;
+    if (m_seenOnce.insert(key).second) {
+        if (m_seenOnce.size() > kMaxSeenOnce)
+            m_seenOnce.clear();
+        return nullptr;
+    }
+    m_seenOnce.erase(key);
+    std::string name = "kw_" + std::to_string(++m_statements);
+    PGresult* r = PQprepare(m_conn, name.c_str(), sql.c_str(), static_cast<int>(types.size()), types.data());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    // A text the server cannot prepare runs as before, and fails with its
+    // own error there.
+    if (!ok)
+        return nullptr;
+    return &m_prepared.emplace(std::move(key), std::move(name)).first->second;
+}
+
 SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int64_t* changes)
 {
     detail::PlaceholderScan scan = detail::RewritePlaceholders(sql, &DollarPlaceholder);
@@ -150,8 +194,25 @@ SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int
         texts[i] = v.AsText();
         values[i] = texts[i].c_str();
     }
-    PGresult* r = PQexecParams(m_conn, scan.Sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
-        lengths.data(), formats.data(), 0);
+    const int count = static_cast<int>(params.size());
+    const std::string* statement = Prepared(scan.Sql, types);
+    PGresult* r = statement ? PQexecPrepared(m_conn, statement->c_str(), count, values.data(), lengths.data(), formats.data(), 0)
+                            : PQexecParams(m_conn, scan.Sql.c_str(), count, types.data(), values.data(), lengths.data(),
+                                  formats.data(), 0);
+    if (statement && PQresultStatus(r) == PGRES_FATAL_ERROR) {
+        // A table made anew under the statement, with other columns or
+        // types than those it was prepared for: it is prepared again at its
+        // next use, and outside a transaction (which the failure has ended)
+        // runs again at once as it would have unprepared.
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (state && (std::strcmp(state, "0A000") == 0 || std::strncmp(state, "42", 2) == 0)) {
+            m_prepared.erase(PreparedKey(scan.Sql, types));
+            if (!InTransaction()) {
+                PQclear(r);
+                r = PQexecParams(m_conn, scan.Sql.c_str(), count, types.data(), values.data(), lengths.data(), formats.data(), 0);
+            }
+        }
+    }
     CheckResult(r);
     struct Clear {
         PGresult* r;

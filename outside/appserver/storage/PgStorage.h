@@ -3,7 +3,9 @@
 //
 //   auto db = PgStorage::Open("host=db1 port=5432 dbname=kw user=kw");
 //
-// Placeholders "?" and "?N" are rewritten to PostgreSQL's "$N". Values are
+// Placeholders "?" and "?N" are rewritten to PostgreSQL's "$N". A statement
+// text a connection runs a second time is prepared on the server, so it is
+// planned once per connection rather than at every run. Values are
 // sent untyped, so the server infers each one from its context exactly as it
 // would a quoted literal (a number bound against a text column compares as
 // text, as it does on SQLite); blobs go as binary bytea. Unquoted identifiers
@@ -11,6 +13,11 @@
 // case, the case the schema and the clients use.
 
 #include "outside/appserver/storage/Storage.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -34,8 +41,17 @@ private:
     // Raises the server's message, freeing r, unless r is a success; a null r
     // (out of memory) takes the connection's message.
     void CheckResult(pg_result* r);
+    // The name of the server's prepared statement for the text with these
+    // parameter types, made at the text's second run; null while there is
+    // none.
+    const std::string* Prepared(const std::string& sql, const std::vector<unsigned int>& types);
+    static std::string PreparedKey(const std::string& sql, const std::vector<unsigned int>& types);
 
+    static constexpr std::size_t kMaxPrepared = 256, kMaxSeenOnce = 1024;
     pg_conn* m_conn = nullptr;
+    std::unordered_map<std::string, std::string> m_prepared;
+    std::unordered_set<std::string> m_seenOnce;
+    std::uint64_t m_statements = 0;
 };
 
 } // namespace appserver

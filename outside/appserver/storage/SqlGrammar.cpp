@@ -321,6 +321,14 @@ private:
         Refuse(m_o, code, why + " " + At(t.Pos, t.Type == SqlToken::End));
     }
     std::string Spell(const SqlToken& name) const { return m_o.UpperNames ? name.Word : name.Value; }
+    // An alias is written into the statement as it stands, and neither
+    // database takes "#" or "@" in a plain name.
+    std::string Alias(const SqlToken& name)
+    {
+        if (name.Value.find_first_of("#@") != std::string::npos)
+            Fail(GrammarCode::Syntax, "the alias " + name.Value + " holds \"#\" or \"@\"");
+        return Spell(name);
+    }
 
     // One level of nesting, undone when the construct is read.
     [[nodiscard]] auto Nest()
@@ -899,7 +907,7 @@ private:
         std::string alias = def->Name;
         AcceptWord("AS");
         if (IsName())
-            alias = Spell(Next());
+            alias = Alias(Next());
         AddTable({def, alias});
         return def->Name + " " + alias;
     }
@@ -1057,9 +1065,9 @@ private:
             Expr e = Additive();
             std::string alias;
             if (AcceptWord("AS"))
-                alias = Spell(ExpectName("a name"));
+                alias = Alias(ExpectName("a name"));
             else if (IsName())
-                alias = Spell(Next());
+                alias = Alias(Next());
             else
                 alias = e.Column;
             // A bare text literal needs a type of its own on PostgreSQL.
@@ -1141,9 +1149,9 @@ private:
         NoLockHint();
         std::string alias = table->Name;
         if (AcceptWord("AS"))
-            alias = Spell(ExpectName("an alias"));
+            alias = Alias(ExpectName("an alias"));
         else if (IsName())
-            alias = Spell(Next());
+            alias = Alias(Next());
         NoLockHint();
         AddTable({table, alias});
         if (!joined)

@@ -49,6 +49,29 @@ TEST_P(StorageBackend, StoresAndReadsEveryValueKind)
         EXPECT_EQ(r.Rows[1][static_cast<std::size_t>(c)].IsNull(), c != 3) << c;
 }
 
+// A statement run again and again (which PostgreSQL then keeps prepared)
+// answers what is stored at each run, also once its table was made anew
+// with other column types.
+TEST_P(StorageBackend, ARepeatedStatementFollowsTheStoredRowsAndTheTablesShape)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    const std::string blob = db->Dialect() == SqlDialect::PostgreSQL ? "BYTEA" : "BLOB";
+    db->ExecuteScript("CREATE TABLE T (A INTEGER, B " + blob + ")");
+    for (int i = 0; i < 4; ++i) {
+        db->Execute("INSERT INTO T (A, B) VALUES (?, ?)", {i, SqlBlob{static_cast<std::uint8_t>(i), 0}});
+        SqlResult r = db->Query("SELECT COUNT(*), MAX(A) FROM T WHERE A >= ?", {0});
+        EXPECT_EQ(r.Rows[0][0].AsInt(), i + 1);
+        EXPECT_EQ(r.Rows[0][1].AsInt(), i);
+    }
+    EXPECT_EQ(db->Query("SELECT B FROM T WHERE A = ?", {3}).Rows[0][0].AsBlob(), (SqlBlob{3, 0}));
+    db->ExecuteScript("DROP TABLE T");
+    db->ExecuteScript("CREATE TABLE T (A VARCHAR(10), B VARCHAR(10))");
+    db->Execute("INSERT INTO T (A, B) VALUES (?, ?)", {"7", "x"});
+    SqlResult r = db->Query("SELECT COUNT(*), MAX(A) FROM T WHERE A >= ?", {"0"});
+    EXPECT_EQ(r.Rows[0][1].AsText(), "7");
+    EXPECT_EQ(db->Query("SELECT B FROM T WHERE A = ?", {"7"}).Rows[0][0].AsText(), "x");
+}
+
 TEST_P(StorageBackend, NumberedPlaceholdersMayRepeatAndQuotedMarksAreText)
 {
     KW_OPEN_TEST_STORAGE(db, GetParam());
