@@ -179,7 +179,11 @@ std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
 {
     std::string key;
     for (int c : columns) {
-        key += row[static_cast<std::size_t>(c)].AsText();
+        const SqlValue& v = row[static_cast<std::size_t>(c)];
+        if (const std::string* text = v.TextIf())
+            key += *text;
+        else
+            key += v.AsText();
         key += '\x1f';
     }
     return key;
@@ -560,7 +564,9 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
             }
             break;
         default: {
-            std::string text = value.AsText();
+            const std::string* held = value.TextIf();
+            const std::string converted = held ? std::string() : value.AsText();
+            const std::string& text = held ? *held : converted;
             if (IsAscii(text))
                 out.SetText(col, text);
             else

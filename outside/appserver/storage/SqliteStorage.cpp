@@ -110,7 +110,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     StartSqlite();
     std::unique_ptr<SqliteStorage> s(new SqliteStorage());
     s->m_path = path;
-    int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (a session's), so SQLite
+    // need not lock it around every call.
+    int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        nullptr);
     if (rc != SQLITE_OK)
         s->FailFromDb("Cannot open database \"" + path + "\"");
     sqlite3_extended_result_codes(s->m_db, 1);
@@ -142,8 +145,57 @@ int SqliteStorage::WaitWhileBusy(void* self, int attempts)
 
 SqliteStorage::~SqliteStorage()
 {
+    for (auto& [sql, stmt] : m_prepared)
+        sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+namespace {
+
+// Statements kept ready per connection; beyond it they are all let go (the
+// texts of a session repeat, so the set refills with the ones in use).
+constexpr std::size_t kMaxPrepared = 64;
+
+} // namespace
+
+sqlite3_stmt* SqliteStorage::Prepare(std::string_view sql)
+{
+    if (auto it = m_prepared.find(std::string(sql)); it != m_prepared.end()) {
+        sqlite3_stmt* stmt = it->second;
+        m_prepared.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        FailFromDb("");
+    if (!stmt)
+        Fail("Empty statement", SqlErrorKind::Syntax);
+    // One statement per call: a second one behind a ';' is refused, not
+    // silently dropped.
+    for (const char* p = tail; p && *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+            sqlite3_finalize(stmt);
+            Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
+        }
+    }
+    return stmt;
+}
+
+void SqliteStorage::Keep(std::string_view sql, sqlite3_stmt* stmt)
+{
+    // Reset, the statement holds no lock and no snapshot of the database.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_prepared.size() >= kMaxPrepared) {
+        for (auto& [text, kept] : m_prepared)
+            sqlite3_finalize(kept);
+        m_prepared.clear();
+    }
+    if (!m_prepared.emplace(std::string(sql), stmt).second)
+        sqlite3_finalize(stmt);
 }
 
 void SqliteStorage::FailFromDb(const std::string& context)
@@ -180,23 +232,14 @@ void SqliteStorage::ExecuteScript(std::string_view sql)
 
 SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes)
 {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK)
-        FailFromDb("");
-    struct Finalizer {
+    sqlite3_stmt* stmt = Prepare(sql);
+    struct Keeper {
+        SqliteStorage* self;
+        std::string_view sql;
         sqlite3_stmt* s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } guard{stmt};
-    if (!stmt)
-        Fail("Empty statement", SqlErrorKind::Syntax);
-    // One statement per call: a second one behind a ';' is refused, not
-    // silently dropped.
-    for (const char* p = tail; p && *p; ++p) {
-        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';')
-            Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
-    }
+        ~Keeper() { self->Keep(sql, s); }
+    } guard{this, sql, stmt};
+    int rc = SQLITE_OK;
     int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(params.size())) {
         Fail("The statement takes " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) + " given",
@@ -209,7 +252,7 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         case SqlType::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.AsInt()); break;
         case SqlType::Real: rc = sqlite3_bind_double(stmt, i + 1, v.AsDouble()); break;
         case SqlType::Text: {
-            std::string t = v.AsText();
+            const std::string& t = *v.TextIf();
             rc = sqlite3_bind_text(stmt, i + 1, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
             break;
         }

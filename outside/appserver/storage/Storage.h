@@ -55,6 +55,8 @@ public:
     double AsDouble() const;
     std::string AsText() const;
     const SqlBlob& AsBlob() const;
+    // The text held, without a copy; null unless the value is a text.
+    const std::string* TextIf() const { return std::get_if<std::string>(&m_value); }
 
     friend bool operator==(const SqlValue&, const SqlValue&) = default;
 
