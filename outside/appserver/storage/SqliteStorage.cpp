@@ -217,6 +217,11 @@ SqlResult SqliteStorage::Query(std::string_view sql, const SqlParams& params)
     return Run(sql, params, true, nullptr);
 }
 
+void SqliteStorage::QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each)
+{
+    Run(sql, params, false, nullptr, &each);
+}
+
 void SqliteStorage::ExecuteScript(std::string_view sql)
 {
     std::string text(sql);
@@ -230,7 +235,8 @@ void SqliteStorage::ExecuteScript(std::string_view sql)
     ClearError();
 }
 
-SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes)
+SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
+    const std::function<void(const SqlRow&)>* each)
 {
     sqlite3_stmt* stmt = Prepare(sql);
     struct Keeper {
@@ -270,10 +276,13 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     int ncol = sqlite3_column_count(stmt);
     for (int c = 0; c < ncol; ++c)
         result.Columns.push_back({sqlite3_column_name(stmt, c), TypeOfDeclared(sqlite3_column_decltype(stmt, c))});
+    SqlRow reused;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!wantRows)
+        if (!wantRows && !each)
             continue;
-        SqlRow row;
+        SqlRow fresh;
+        SqlRow& row = each ? reused : fresh;
+        row.clear();
         row.reserve(static_cast<std::size_t>(ncol));
         for (int c = 0; c < ncol; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
@@ -291,7 +300,10 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
             default: row.emplace_back(); break;
             }
         }
-        result.Rows.push_back(std::move(row));
+        if (each)
+            (*each)(row);
+        else
+            result.Rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         FailFromDb("");

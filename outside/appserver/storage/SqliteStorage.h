@@ -30,6 +30,7 @@ public:
     SqlDialect Dialect() const override { return SqlDialect::SQLite; }
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
+    void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
     void ExecuteScript(std::string_view sql) override;
 
     const std::string& Path() const { return m_path; }
@@ -39,7 +40,10 @@ public:
 
 private:
     SqliteStorage() = default;
-    SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes);
+    // Each row to each when it is given, else into the result when
+    // wantRows.
+    SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
+        const std::function<void(const SqlRow&)>* each = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
 

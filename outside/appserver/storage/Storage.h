@@ -20,6 +20,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -126,6 +127,10 @@ public:
     virtual std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) = 0;
     // Runs a query and answers all its rows.
     virtual SqlResult Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    // Runs a query and hands each row to each as it comes, in a row that
+    // the next one reuses: for readers that keep little of many rows. Here
+    // by way of Query.
+    virtual void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each);
     // Runs several statements without parameters (schema scripts only).
     virtual void ExecuteScript(std::string_view sql) = 0;
 
