@@ -398,6 +398,7 @@ void Start(benchmark::State& state)
     for (auto _ : state) {
         try {
             const double rssBefore = StatusMB("VmRSS");
+            state.counters["peak_before_MB"] = StatusMB("VmHWM");
             const int readsBefore = HalvernIniDiskReads();
             int items = 0;
             const double first = start(items);

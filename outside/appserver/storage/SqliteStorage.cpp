@@ -276,28 +276,29 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     int ncol = sqlite3_column_count(stmt);
     for (int c = 0; c < ncol; ++c)
         result.Columns.push_back({sqlite3_column_name(stmt, c), TypeOfDeclared(sqlite3_column_decltype(stmt, c))});
-    SqlRow reused;
+    // Handed row by row, one row is filled again for each, its texts in the
+    // room the last row's took.
+    SqlRow reused(each ? static_cast<std::size_t>(ncol) : 0);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!wantRows && !each)
             continue;
-        SqlRow fresh;
+        SqlRow fresh(each ? 0 : static_cast<std::size_t>(ncol));
         SqlRow& row = each ? reused : fresh;
-        row.clear();
-        row.reserve(static_cast<std::size_t>(ncol));
         for (int c = 0; c < ncol; ++c) {
+            SqlValue& value = row[static_cast<std::size_t>(c)];
             switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c))); break;
-            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_INTEGER: value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: value = sqlite3_column_double(stmt, c); break;
             case SQLITE_TEXT:
-                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                value.SetText(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
                 break;
             case SQLITE_BLOB: {
                 const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, c));
-                row.emplace_back(SqlBlob(p, p + sqlite3_column_bytes(stmt, c)));
+                value = SqlBlob(p, p + sqlite3_column_bytes(stmt, c));
                 break;
             }
-            default: row.emplace_back(); break;
+            default: value = SqlValue(); break;
             }
         }
         if (each)

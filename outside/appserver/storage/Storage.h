@@ -56,6 +56,14 @@ public:
     double AsDouble() const;
     std::string AsText() const;
     const SqlBlob& AsBlob() const;
+    // Makes the value this text, in the room of the text it held if any.
+    void SetText(std::string_view v)
+    {
+        if (std::string* held = std::get_if<std::string>(&m_value))
+            held->assign(v);
+        else
+            m_value = std::string(v);
+    }
     // The text held, without a copy; null unless the value is a text.
     const std::string* TextIf() const { return std::get_if<std::string>(&m_value); }
 
