@@ -1,18 +1,30 @@
-// The client data set against plain code doing the same work on a
-// std::vector of rows: 100,000 rows of 30 mixed fields, decoded from one
-// data packet, scanned field by field, indexed on two fields, searched with
-// Locate on a field without an index, and filtered. BM_RowMemory reports the
-// memory the decoded rows take against the packet's size, before and after
-// the searches and the filter have built their column caches.
+// The client data set against plain code doing the same work on plain
+// rows: 100,000 rows of 30 mixed fields, decoded from one data packet,
+// scanned field by field, indexed on two fields, searched with Locate on a
+// field without an index, and filtered. BM_RowMemory reports the memory the
+// decoded rows take against the packet's size, before and after the
+// searches and the filter have built their column caches.
 //
 //   bench_dataset --benchmark_filter=Scan
 //
+// The baselines, each the work its operation must do and no more:
+//   decode   the same bytes copied once (the data set must own them) and
+//            every record parsed, with every bound checked, into a plain
+//            struct of typed fields whose texts point into the copy
+//   scan     every value of plain rows (a std::vector per row) made into
+//            the Variant a field's AsVariant gives
+//   index    a stable sort of (text, integer, row) keys
+//   locate   a linear search of the plain rows for the last row's text
+//   filter   the two comparisons over the plain rows, the matches listed
+//
 // Locate and the filter read the store's column cache, which the first
 // search of a column builds and which follows the rows as they are posted,
-// inserted and deleted; the AfterEdit and AfterInsert runs change the rows
-// before each search, so they measure the first search after a change.
+// inserted and deleted: the AfterEdit and AfterInsert runs change the rows
+// before each search (warm: the cache follows the change); the Cold runs
+// fetch the rows anew before each search (untimed), so that the timed
+// search is the first one over them and builds the cache it reads.
 // BM_Ratios times every operation against its baseline in turns and
-// reports the ratios side by side (scan_x, locate_after_edit_x, memory_x...).
+// reports the ratios side by side (scan_x, locate_cold_x, memory_x...).
 
 #include "bench/Ratio.h"
 
@@ -204,11 +216,106 @@ double DecodeDataSet(TClientDataSet* cds)
     });
 }
 
+// A record of the packet decoded into a plain struct: its fixed values
+// loaded, its texts as views into the bytes they came in.
+struct PlainRecord {
+    std::uint32_t Nulls = 0;
+    std::int32_t I[Ints] = {};
+    double F[Floats] = {};
+    std::string_view S[Texts];
+    double D[Dates] = {};
+    bool B = false;
+    std::int64_t C = 0;
+};
+
+struct PlainDecoded {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<PlainRecord> Rows;
+};
+
+// The packet's bytes copied once and decoded into plain records, every
+// bound checked (the packet has the fixed column order this benchmark
+// makes).
+PlainDecoded DecodePlain(std::span<const std::uint8_t> packet)
+{
+    PlainDecoded out;
+    out.Bytes.assign(packet.begin(), packet.end());
+    const std::vector<std::uint8_t>& b = out.Bytes;
+    std::size_t pos = 0;
+    auto need = [&](std::size_t n) {
+        if (n > b.size() - pos)
+            throw EDatabaseError("Invalid data packet");
+    };
+    need(8);
+    pos = 6;
+    const std::uint16_t count = Load<std::uint16_t>(&b[pos]);
+    pos += 2;
+    if (count != Ints + Floats + Texts + Dates + 2)
+        throw EDatabaseError("Invalid data packet");
+    std::vector<std::uint32_t> offsets;
+    std::uint32_t fixed = (count + 7) / 8;
+    for (int i = 0; i < count; ++i) {
+        need(2);
+        const std::uint16_t n = Load<std::uint16_t>(&b[pos]);
+        pos += 2;
+        need(n + 11u);
+        pos += n;
+        const auto type = static_cast<TFieldType>(b[pos]);
+        pos += 11;
+        offsets.push_back(fixed);
+        fixed += type == ftString ? 4 : type == ftInteger ? 4 : type == ftBoolean ? 1 : 8;
+    }
+    need(4);
+    const std::uint32_t rows = Load<std::uint32_t>(&b[pos]);
+    pos += 4;
+    if (rows > (b.size() - pos) / 5)
+        throw EDatabaseError("Invalid data packet");
+    out.Rows.resize(rows);
+    constexpr int S0 = Ints + Floats, D0 = S0 + Texts, B0 = D0 + Dates, C0 = B0 + 1;
+    for (PlainRecord& row : out.Rows) {
+        need(5);
+        const std::uint32_t len = Load<std::uint32_t>(&b[pos + 1]);
+        pos += 5;
+        need(len);
+        const std::uint8_t* rec = &b[pos];
+        pos += len;
+        if (len < fixed)
+            throw EDatabaseError("Invalid data packet");
+        std::uint32_t nulls = 0;
+        std::memcpy(&nulls, rec, 4);
+        row.Nulls = nulls;
+        for (int i = 0; i < Ints; ++i)
+            row.I[i] = Load<std::int32_t>(rec + offsets[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < Floats; ++i)
+            row.F[i] = Load<double>(rec + offsets[static_cast<std::size_t>(Ints + i)]);
+        std::uint32_t start = fixed;
+        for (int i = 0; i < Texts; ++i) {
+            const std::uint32_t end = Load<std::uint32_t>(rec + offsets[static_cast<std::size_t>(S0 + i)]);
+            if (end < start || end > len)
+                throw EDatabaseError("Invalid data packet");
+            row.S[i] = std::string_view(reinterpret_cast<const char*>(rec + start), end - start);
+            start = end;
+        }
+        if (start != len)
+            throw EDatabaseError("Invalid data packet");
+        for (int i = 0; i < Dates; ++i)
+            row.D[i] = Load<double>(rec + offsets[static_cast<std::size_t>(D0 + i)]);
+        const std::uint8_t flag = rec[offsets[B0]];
+        if (flag > 1)
+            throw EDatabaseError("Invalid data packet");
+        row.B = flag != 0;
+        row.C = Load<std::int64_t>(rec + offsets[C0]);
+    }
+    if (pos != b.size())
+        throw EDatabaseError("Invalid data packet");
+    return out;
+}
+
 double DecodeBaseline()
 {
     return bench::Seconds([] {
-        std::vector<PlainRow> rows = ParsePlain(Packet().Bytes());
-        benchmark::DoNotOptimize(rows.size());
+        PlainDecoded rows = DecodePlain(Packet().Bytes());
+        benchmark::DoNotOptimize(rows.Rows.size());
     });
 }
 
@@ -312,7 +419,7 @@ void InsertAndDeleteRow(TClientDataSet* cds)
     cds->Delete();
 }
 
-enum class Before { Nothing, Edit, InsertDelete };
+enum class Before { Nothing, Edit, InsertDelete, Reload };
 
 void Prepare(TClientDataSet* cds, Before before)
 {
@@ -320,6 +427,8 @@ void Prepare(TClientDataSet* cds, Before before)
         ChangeFirstRow(cds);
     else if (before == Before::InsertDelete)
         InsertAndDeleteRow(cds);
+    else if (before == Before::Reload)
+        cds->SetData(Packet());
 }
 
 const Variant& LocateKey()
@@ -404,10 +513,12 @@ void BM_Index_Baseline(benchmark::State& state) { Run(state, IndexBaseline); }
 void BM_Locate_DataSet(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::Nothing); }); }
 void BM_Locate_DataSetAfterEdit(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::Edit); }); }
 void BM_Locate_DataSetAfterInsert(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::InsertDelete); }); }
+void BM_Locate_DataSetCold(benchmark::State& state) { Run(state, [] { return LocateDataSet(Before::Reload); }); }
 void BM_Locate_Baseline(benchmark::State& state) { Run(state, LocateBaseline); }
 void BM_Filter_DataSet(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::Nothing); }); }
 void BM_Filter_DataSetAfterEdit(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::Edit); }); }
 void BM_Filter_DataSetAfterInsert(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::InsertDelete); }); }
+void BM_Filter_DataSetCold(benchmark::State& state) { Run(state, [] { return FilterDataSet(Before::Reload); }); }
 void BM_Filter_Baseline(benchmark::State& state) { Run(state, FilterBaseline); }
 
 BENCHMARK(BM_Decode_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -419,10 +530,12 @@ BENCHMARK(BM_Index_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Locate_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Locate_DataSetAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Locate_DataSetAfterInsert)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Locate_DataSetCold)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Locate_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Filter_DataSet)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Filter_DataSetAfterEdit)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Filter_DataSetAfterInsert)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Filter_DataSetCold)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Filter_Baseline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---------------------------------------------------------------------------
@@ -488,9 +601,11 @@ void BM_Ratios(benchmark::State& state)
             r.Add("locate", LocateDataSet(Before::Nothing), locate);
             r.Add("locate_after_edit", LocateDataSet(Before::Edit), locate);
             r.Add("locate_after_insert", LocateDataSet(Before::InsertDelete), locate);
+            r.Add("locate_cold", LocateDataSet(Before::Reload), locate);
             r.Add("filter", FilterDataSet(Before::Nothing), filter);
             r.Add("filter_after_edit", FilterDataSet(Before::Edit), filter);
             r.Add("filter_after_insert", FilterDataSet(Before::InsertDelete), filter);
+            r.Add("filter_cold", FilterDataSet(Before::Reload), filter);
         }
         cds->Free();
         Loaded()->CancelUpdates();

@@ -13,6 +13,22 @@
 //            page_x   one page of the grid at 20,000 / at 200      (target <= 1.5)
 //            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
 //
+// InspectionForm/Start  the start of the form as a user meets it: the form
+// made, initialized, shown and painted, the first document on show, over a
+// database that holds the three large documents as well as the demo's.
+//            start_first_ms  the first start in the process (the one a user
+//                            waits for; target <= 500)
+//            start_ms        the median of the starts after it
+//            peak_MB         the process's peak resident memory after the
+//                            first start (target <= 80; the benchmark runs
+//                            first, so that nothing else has grown it)
+//            start_MB        the resident memory the first start added
+//            config_reads    the host's configuration read from disk during
+//                            the first start (target 1)
+//            first_fetch_items  the items the first fetch brought
+// Run it alone (--benchmark_filter=Start) for the memory figures; with
+// --start_demo_only the large documents are left out, for comparison.
+//
 // Each ratio is of the medians of its rounds, so both sides meet the same
 // machine at the same moment; of five, so that two noisy rounds on this
 // kind of machine still leave the median alone. Run with
@@ -27,6 +43,7 @@
 #include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
+#include "host/HalvernINI.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/providers/ProviderServer.h"
@@ -48,6 +65,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -330,8 +349,90 @@ void Ratios(benchmark::State& state)
     }
 }
 
+bool g_demoOnly = false;
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
+double StatusMB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::atof(line.c_str() + prefix.size()) / 1024.0;
+    return 0;
+}
+
+void Start(benchmark::State& state)
+{
+    InitDisplay();
+    host_testing::THostFixture host;
+    ServerWorld world;
+    if (!g_demoOnly)
+        SeedDocuments(*world.Open());
+    framework_testing::WriteClientConfiguration(host, world, Way::Local);
+    ScriptedUser().Reset();
+    SetClock([] { return EncodeDate(2024, 1, 20); });
+    auto center = framework_testing::LoggedInWorkCenter(world, "admin");
+    TBitmap* picture = New<TBitmap>();
+    // One start: the time it took; Items the items its data sets hold.
+    auto start = [&](int& items) {
+        TfrmKWAT27* form = nullptr;
+        const double t = Seconds([&] {
+            form = New<TfrmKWAT27>(nullptr);
+            form->SetModulePath("/opt/varnel/libKWAT27C.so");
+            form->Brokers->HostObject = Variant(center);
+            if (!form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})))
+                throw std::runtime_error("the form did not start");
+            form->Show();
+            RenderToBitmap(form, picture);
+        });
+        if (form->Dm()->cdsMain->RecordCount() < 1 || form->Dm()->cdsBody1->RecordCount() < 1)
+            throw std::runtime_error("the form showed no document");
+        items = 0;
+        auto* body = form->Dm()->cdsBody1;
+        items = body->RecordCount();
+        form->Free();
+        return t;
+    };
+    for (auto _ : state) {
+        try {
+            const double rssBefore = StatusMB("VmRSS");
+            state.counters["peak_before_MB"] = StatusMB("VmHWM");
+            const int readsBefore = HalvernIniDiskReads();
+            int items = 0;
+            const double first = start(items);
+            state.counters["start_first_ms"] = first * 1e3;
+            state.counters["peak_MB"] = StatusMB("VmHWM");
+            state.counters["start_MB"] = StatusMB("VmRSS") - rssBefore;
+            state.counters["config_reads"] = HalvernIniDiskReads() - readsBefore;
+            state.counters["shown_items"] = items;
+            std::vector<double> later;
+            for (int round = 0; round < 3; ++round)
+                later.push_back(start(items));
+            state.counters["start_ms"] = Median(later) * 1e3;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+    }
+    picture->Free();
+    ResetClock();
+    ScriptedUser().Reset();
+}
+
 } // namespace
 
+// First, so that its memory figures are of the start alone.
+BENCHMARK(Start)->Name("InspectionForm/Start")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Ratios)->Name("InspectionForm/Ratios")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--start_demo_only") == 0)
+            g_demoOnly = true;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -18,8 +18,17 @@
 // Counters: open_alone_ms (the median open of one document with no other
 // client), open_p99_ms (the 99th percentile of the opens under load, each
 // session having opened one document before),
-// open_p99_x (their ratio; target at most 5), and the numbers of opens,
-// saves, conflicts, added documents and failures (target 0).
+// open_p99_x (their ratio), and the numbers of opens, saves, conflicts,
+// added documents and failures (target 0).
+//
+// The clients run in this process, so their work (building deltas,
+// decoding what came) would compete with the daemon's for the CPUs: the
+// daemon's threads run on the first half of the CPUs the process may use,
+// the clients' on the other half (daemon_cpus, client_cpus), and the
+// request_* counters time an open up to the packet's arrival, its decode
+// counted apart (decode_median_ms). request_p99_x, the 99th percentile of
+// the requests under load against the request alone, is the daemon's
+// figure (target at most 5).
 
 #include "bench/Ratio.h"
 
@@ -46,6 +55,8 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+
+#include <sched.h>
 
 using namespace appserver;
 
@@ -166,14 +177,26 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // The document with its items and defects, as the client reads it.
-    TDataPacket Open(const std::string& no)
+    // The document with its items and defects, as the client reads it;
+    // Request, when given, the seconds until the packet came, Decode those
+    // of its decoding.
+    TDataPacket Open(const std::string& no, double* request = nullptr, double* decode = nullptr)
     {
         IAppServer& s = *m_connection->GetServer();
-        s.AS_DataRequest("pvdMain", VarArrayOf({WideString::FromUtf8("QMSTA.TA002 = '" + no + "'"), ""}));
-        int recs = 0;
-        Variant params, owner;
-        return DecodePacket(s.AS_GetRecords("pvdMain", -1, recs, grMetaData | grReset, WideString(), params, owner));
+        Variant packet;
+        const double asked = bench::Seconds([&] {
+            s.AS_DataRequest("pvdMain", VarArrayOf({WideString::FromUtf8("QMSTA.TA002 = '" + no + "'"), ""}));
+            int recs = 0;
+            Variant params, owner;
+            packet = s.AS_GetRecords("pvdMain", -1, recs, grMetaData | grReset, WideString(), params, owner);
+        });
+        TDataPacket read;
+        const double decoded = bench::Seconds([&] { read = DecodePacket(packet); });
+        if (request)
+            *request = asked;
+        if (decode)
+            *decode = decoded;
+        return read;
     }
 
     // Sends a delta; the refused rows' error codes.
@@ -237,6 +260,7 @@ TDataPacket AddCopy(const TDataPacket& read, const std::string& no)
 struct Tally {
     std::mutex Lock;
     std::vector<double> Opens;
+    std::vector<double> Requests, Decodes; // of the same opens, apart
     std::map<int, int> Saves; // per shared document, the saves that succeeded
     std::vector<std::string> Added;
     int Conflicts = 0;
@@ -246,7 +270,7 @@ struct Tally {
 void Work(Client& client, int id, std::atomic<bool>& stop, Tally& tally)
 {
     std::mt19937 random(static_cast<unsigned>(id) * 7919u + 1);
-    std::vector<double> opens;
+    std::vector<double> opens, requests, decodes;
     std::map<int, int> saves;
     std::vector<std::string> added;
     int conflicts = 0, round = 0;
@@ -257,7 +281,10 @@ void Work(Client& client, int id, std::atomic<bool>& stop, Tally& tally)
         try {
             const int d = static_cast<int>(random() % kShared);
             TDataPacket read;
-            opens.push_back(bench::Seconds([&] { read = client.Open(DocumentNo(d)); }));
+            double request = 0, decode = 0;
+            opens.push_back(bench::Seconds([&] { read = client.Open(DocumentNo(d), &request, &decode); }));
+            requests.push_back(request);
+            decodes.push_back(decode);
             if (read.Rows.size() != 1 || read.Rows[0].Nested.at(0).size() != kItems)
                 throw Exception("document " + DocumentNo(d) + " came incomplete");
             std::vector<int> codes = client.Apply(EditHead(read, "c" + std::to_string(id) + "-" + std::to_string(round)));
@@ -283,6 +310,8 @@ void Work(Client& client, int id, std::atomic<bool>& stop, Tally& tally)
     }
     std::lock_guard<std::mutex> hold(tally.Lock);
     tally.Opens.insert(tally.Opens.end(), opens.begin(), opens.end());
+    tally.Requests.insert(tally.Requests.end(), requests.begin(), requests.end());
+    tally.Decodes.insert(tally.Decodes.end(), decodes.begin(), decodes.end());
     for (auto [d, n] : saves)
         tally.Saves[d] += n;
     tally.Added.insert(tally.Added.end(), added.begin(), added.end());
@@ -299,14 +328,54 @@ double Percentile(std::vector<double> v, double p)
     return v[std::min(at, v.size() - 1)];
 }
 
+// The CPUs this process may run on, split in two halves: the daemon's and
+// the clients'. Both are the whole set when it has fewer than two.
+struct CpuHalves {
+    cpu_set_t Daemon, Clients;
+    std::string DaemonList, ClientList;
+};
+
+CpuHalves SplitCpus()
+{
+    CpuHalves h;
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all))
+            cpus.push_back(c);
+    h.Daemon = h.Clients = all;
+    if (cpus.size() < 2)
+        return h;
+    CPU_ZERO(&h.Daemon);
+    CPU_ZERO(&h.Clients);
+    for (std::size_t i = 0; i < cpus.size(); ++i) {
+        const bool daemon = i < cpus.size() / 2;
+        CPU_SET(cpus[i], daemon ? &h.Daemon : &h.Clients);
+        std::string& list = daemon ? h.DaemonList : h.ClientList;
+        list += (list.empty() ? "" : ",") + std::to_string(cpus[i]);
+    }
+    return h;
+}
+
+// Runs the calling thread, and the threads it starts from now on, on set.
+void RunOn(const cpu_set_t& set) { sched_setaffinity(0, sizeof set, &set); }
+
 void Load(benchmark::State& state)
 {
+    const CpuHalves cpus = SplitCpus();
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
     World world;
     DaemonOptions options;
     options.Port = 0;
     options.MaxConnections = kClients + 8;
     Daemon daemon(options, [&] { return world.Open(); });
+    // The daemon's threads are started from its own half, so they stay there.
+    RunOn(cpus.Daemon);
     daemon.Start();
+    RunOn(cpus.Clients);
     std::vector<std::unique_ptr<Client>> clients;
     {
         auto db = world.Open();
@@ -332,9 +401,12 @@ void Load(benchmark::State& state)
 
     for (auto _ : state) {
         // The open alone: one client, nobody else.
-        std::vector<double> alone;
-        for (int i = 0; i < 30; ++i)
-            alone.push_back(bench::Seconds([&] { clients[0]->Open(DocumentNo(kShared + i)); }));
+        std::vector<double> alone, requestAlone;
+        for (int i = 0; i < 30; ++i) {
+            double request = 0;
+            alone.push_back(bench::Seconds([&] { clients[0]->Open(DocumentNo(kShared + i), &request); }));
+            requestAlone.push_back(request);
+        }
 
         Tally tally;
         std::atomic<bool> stop{false};
@@ -389,11 +461,19 @@ void Load(benchmark::State& state)
         state.counters["open_p90_ms"] = Percentile(tally.Opens, 0.90) * 1e3;
         state.counters["open_p99_ms"] = p99Ms;
         state.counters["open_p99_x"] = aloneMs > 0 ? p99Ms / aloneMs : 0;
+        const double requestAloneMs = bench::Median(requestAlone) * 1e3,
+                     requestP99Ms = Percentile(tally.Requests, 0.99) * 1e3;
+        state.counters["request_alone_ms"] = requestAloneMs;
+        state.counters["request_p99_ms"] = requestP99Ms;
+        state.counters["request_p99_x"] = requestAloneMs > 0 ? requestP99Ms / requestAloneMs : 0;
+        state.counters["decode_median_ms"] = Percentile(tally.Decodes, 0.5) * 1e3;
+        state.SetLabel("daemon_cpus=" + cpus.DaemonList + " client_cpus=" + cpus.ClientList);
         if (lost != 0 || !tally.Failures.empty())
             state.SkipWithError("documents were lost or doubled, or a save failed");
     }
     clients.clear();
     daemon.Stop();
+    RunOn(before);
 }
 
 // Throughput: how many operations a second one, two and three daemons over

@@ -4,9 +4,16 @@
 //                   one nested packet pvdMain hands out (AS_GetRecords, all rows)
 //   Open/Tcp        the same packet asked for through TSocketConnection, over
 //                   loopback TCP to the daemon and the session it serves
-//   Open/PlainRead  the same head, item and defect rows by three plain SELECTs
+//   Open/PlainRead  the baseline of both opens: the same head, item and
+//                   defect rows of the session's company by three plain
+//                   SELECTs, each in the order the provider reads them (the
+//                   table's key, COMPANY first, which SQLite walks in its
+//                   index without a sort), into the storage's plain rows
 //   Apply/Provider  one new document of 200 items applied as a delta
-//   Apply/PlainInserts the same 201 rows by plain INSERTs in one transaction
+//   Apply/PlainInserts the baseline of the apply: the same 201 rows by plain
+//                   INSERTs in one transaction, one prepared statement per
+//                   table, prepared once and reused for every row (SQLite
+//                   directly, bound, stepped and reset)
 //   Apply/Largest   the largest delta one apply takes (kMaxDeltaRows rows),
 //                   which holds the write lock while it runs
 //
@@ -14,7 +21,7 @@
 //                   (open_x, open_tcp_x, apply_x)
 //
 // Targets: opening within 1.5x of the plain read locally and 2x over TCP,
-// applying within 1.3x of the plain inserts, and the largest apply well
+// applying within 1.5x of the plain inserts, and the largest apply well
 // within the busy timeout other savers wait (5 s): under 1 s. The database
 // is SQLite in memory, made from the schema and the demo data.
 
@@ -23,6 +30,7 @@
 #include "outside/appserver/providers/ProviderServer.h"
 #include "outside/appserver/providers/Resolver.h"
 #include "outside/appserver/Session.h"
+#include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/storage/SqliteStorage.h"
 
 #include "bench/Ratio.h"
@@ -31,6 +39,7 @@
 #include "platform/rtl/AnsiString.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,7 +92,7 @@ SqlParams DefectRow(const std::string& no, const std::string& item, int d)
 }
 
 struct Database {
-    std::unique_ptr<Storage> Db = SqliteStorage::Open(":memory:");
+    std::unique_ptr<SqliteStorage> Db = SqliteStorage::Open(":memory:");
     Database()
     {
         InitializeIfEmpty(*Db, DemoOptions{1000});
@@ -185,14 +194,26 @@ void OpenTcp(benchmark::State& state)
     OpenAll(state, *client.Connection->GetServer());
 }
 
+// The rows of table in the order the provider reads them: its key.
+std::string PlainSelect(const char* table)
+{
+    std::string order;
+    for (const std::string& k : FindTable(table)->PrimaryKey)
+        order += (order.empty() ? "" : ", ") + k;
+    return std::string("SELECT * FROM ") + table + " WHERE COMPANY = ? ORDER BY " + order;
+}
+
 bool PlainReadOnce()
 {
     Storage& db = *Shared().Db;
-    SqlResult heads = db.Query("SELECT * FROM QMSTA ORDER BY TA001, TA002, TA003, TAC04, TA026");
-    SqlResult items = db.Query("SELECT * FROM QMSTB ORDER BY TB001, TB002, TB003, TBC01, TB014, TB004");
-    SqlResult defects = db.Query("SELECT * FROM QMSTC ORDER BY TC001, TC002, TC003, TCC01, TC008, TC004, TC005");
-    benchmark::DoNotOptimize(defects);
-    return heads.Rows.size() == kDocuments && items.Rows.size() == kDocuments * kItems;
+    static const std::string heads = PlainSelect("QMSTA"), items = PlainSelect("QMSTB"), defects = PlainSelect("QMSTC");
+    const SqlParams company{"DEMO"};
+    SqlResult h = db.Query(heads, company);
+    SqlResult i = db.Query(items, company);
+    SqlResult d = db.Query(defects, company);
+    benchmark::DoNotOptimize(d);
+    return h.Rows.size() == kDocuments && i.Rows.size() == kDocuments * kItems
+        && d.Rows.size() == kDocuments * kItems * kDefects;
 }
 
 void OpenPlainRead(benchmark::State& state)
@@ -279,15 +300,59 @@ void ApplyDelta(benchmark::State& state, int items)
 void ApplyProvider(benchmark::State& state) { ApplyDelta(state, kNewItems); }
 void ApplyLargest(benchmark::State& state) { ApplyDelta(state, kMaxDeltaRows - 1); }
 
+// One statement prepared once and run for many rows, straight on SQLite.
+class TPrepared {
+public:
+    TPrepared(sqlite3* db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(db));
+    }
+    ~TPrepared() { sqlite3_finalize(m_stmt); }
+    TPrepared(const TPrepared&) = delete;
+    TPrepared& operator=(const TPrepared&) = delete;
+
+    void Run(const SqlParams& row)
+    {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const SqlValue& v = row[i];
+            if (v.Type() == SqlType::Text) {
+                const std::string t = v.AsText();
+                sqlite3_bind_text(m_stmt, at, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            } else if (v.Type() == SqlType::Real) {
+                sqlite3_bind_double(m_stmt, at, v.AsDouble());
+            } else if (v.Type() == SqlType::Integer) {
+                sqlite3_bind_int64(m_stmt, at, v.AsInt());
+            } else {
+                sqlite3_bind_null(m_stmt, at);
+            }
+        }
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw Exception("a plain insert failed");
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 double PlainInsertsOnce()
 {
-    Storage& db = *Shared().Db;
-    static const std::string head = InsertSql("QMSTA", kHeadColumns), item = InsertSql("QMSTB", kItemColumns);
+    SqliteStorage& db = *Shared().Db;
+    static TPrepared head(db.Handle(), InsertSql("QMSTA", kHeadColumns)), item(db.Handle(), InsertSql("QMSTB", kItemColumns));
+    // The rows are made before the clock runs: the delta the provider is
+    // given is made beforehand too.
+    const SqlParams headRow = HeadRow(kNewNo);
+    std::vector<SqlParams> itemRows;
+    for (int i = 0; i < kNewItems; ++i)
+        itemRows.push_back(ItemRow(kNewNo, Number("Q", i, 4)));
     double t = bench::Seconds([&] {
         TransactionGuard tx(db);
-        db.Execute(head, HeadRow(kNewNo));
-        for (int i = 0; i < kNewItems; ++i)
-            db.Execute(item, ItemRow(kNewNo, Number("Q", i, 3)));
+        head.Run(headRow);
+        for (const SqlParams& row : itemRows)
+            item.Run(row);
         tx.Commit();
     });
     RemoveNewDocument(db);

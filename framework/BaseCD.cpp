@@ -11,6 +11,7 @@
 #include "host/LibXml.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/db/Provider.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -144,7 +145,14 @@ bool TdmBase::OpenData()
     }
     if (cdsMain->ProviderName().IsEmpty())
         cdsMain->SetProviderName("pvdMain");
-    cdsMain->Open();
+    {
+        const int packetRecords = cdsMain->PacketRecords();
+        const bool columnsOnly = OpensForFieldsFirst();
+        if (columnsOnly)
+            cdsMain->SetPacketRecords(MetaDataOnly);
+        TScopeExit restore([&] { cdsMain->SetPacketRecords(packetRecords); });
+        cdsMain->Open();
+    }
     SetAuditFieldLabels(cdsMain);
     const bool opened = cdsMain->Active();
     try {

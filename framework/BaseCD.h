@@ -81,6 +81,10 @@ public:
     // Opens cdsMain with the program's server settings (a failure is
     // raised), then the colour rows (a failure there is ignored).
     bool OpenData() override;
+    // True when the opening of OpenData is followed by another that brings
+    // the rows: the first one then brings the column list alone, so that
+    // the rows are fetched once. False here.
+    virtual bool OpensForFieldsFirst() { return false; }
 
     // Number fields
     void SetQuantityFields(const AnsiString& Spec);

@@ -341,6 +341,8 @@ void TdmSingle::SortByField(const AnsiString& FieldName)
 // ---------------------------------------------------------------------------
 // Selection column and colours
 
+bool TdmSingle::OpensForFieldsFirst() { return !cdsMain->FindField(kMultiSelected); }
+
 bool TdmSingle::OpenData()
 {
     const bool opened = TdmBase::OpenData();

@@ -43,6 +43,9 @@ public:
     bool CanModify() override;
     bool ApplyDataSet(TDataSet* DataSet) override;
     bool OpenData() override;
+    // Without the selection column yet, the data set is opened again once
+    // it is added.
+    bool OpensForFieldsFirst() override;
 
     // Override points
     virtual void SetAutoNumber(bool Value);

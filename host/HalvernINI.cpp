@@ -7,13 +7,104 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Registry.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace detail {
+
+// The fields a client-file reader ends a load with.
+struct TClientRead {
+    bool Loaded = false;
+    AnsiString ProfilePath, ProfileType, UserName, UICodePage, DBCodePage, SysCodePage;
+    std::uint8_t UIMode = 0, UIDBMode = 0;
+    bool SupportCallBack = false;
+    AnsiString IniFileName, ErrorText, Version;
+    std::vector<AnsiString> WorkDLLPaths;
+    AnsiString ClientPath;
+    Variant Servers;
+    AnsiString LangType, CreateGifBeforeSendML, AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck;
+};
+
+} // namespace detail
 
 namespace {
+
+// What tells one state of a file from another without reading it.
+struct TFileStamp {
+    bool Exists = false;
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, Modified = 0, Changed = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp StampOf(const std::filesystem::path& file)
+{
+    struct stat st {};
+    TFileStamp s;
+    if (::stat(file.c_str(), &st) != 0)
+        return s;
+    s.Exists = true;
+    s.Device = st.st_dev;
+    s.Inode = st.st_ino;
+    s.Size = st.st_size;
+    s.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.Changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+// What was read last, and the state of the files it was read from.
+struct TReads {
+    std::mutex Lock;
+    int DiskReads = 0;
+
+    std::optional<std::filesystem::path> RegistryFile;
+    TFileStamp RegistryStamp;
+    bool KeyOpened = false;
+    detail::THostKeyValues Key;
+
+    // The client file: known for this file name in this state, for a
+    // reader that came to it with the same key, user and code page.
+    std::optional<AnsiString> ClientFile;
+    TFileStamp ClientStamp;
+    AnsiString ClientRoot, ClientUser, ClientProfileType, ClientSysCodePage;
+    detail::TClientRead Client;
+};
+
+TReads& Reads()
+{
+    static TReads reads;
+    return reads;
+}
+
+// The host key, read again only when the registry's file changed.
+bool ReadHostKeyOnce(detail::THostKeyValues& key)
+{
+    TReads& r = Reads();
+    const std::filesystem::path file = RegistryFileName();
+    // The stamp is taken before the read: a change during it makes the
+    // next reader read again.
+    const TFileStamp stamp = StampOf(file);
+    std::lock_guard<std::mutex> hold(r.Lock);
+    if (!r.RegistryFile || *r.RegistryFile != file || !(r.RegistryStamp == stamp)) {
+        r.KeyOpened = detail::ReadHostKey(r.Key);
+        r.RegistryFile = file;
+        r.RegistryStamp = stamp;
+        ++r.DiskReads;
+    }
+    key = r.Key;
+    return r.KeyOpened;
+}
 
 bool IsTrueText(const AnsiString& text)
 {
@@ -22,6 +113,21 @@ bool IsTrueText(const AnsiString& text)
 }
 
 } // namespace
+
+void ForgetHalvernIniReads()
+{
+    TReads& r = Reads();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    r.RegistryFile.reset();
+    r.ClientFile.reset();
+}
+
+int HalvernIniDiskReads()
+{
+    TReads& r = Reads();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    return r.DiskReads;
+}
 
 AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base)
 {
@@ -64,7 +170,7 @@ void TCustomHalvernIni::ResetCommon()
 bool TCustomHalvernIni::ReadHostKey(AnsiString& clientPath, AnsiString& serverPath)
 {
     detail::THostKeyValues key;
-    if (!detail::ReadHostKey(key)) {
+    if (!ReadHostKeyOnce(key)) {
         ErrorText = "E;000015";
         return false;
     }
@@ -75,6 +181,12 @@ bool TCustomHalvernIni::ReadHostKey(AnsiString& clientPath, AnsiString& serverPa
 }
 
 TCustomIniFile* TCustomHalvernIni::OpenIniFile(const AnsiString& root, const AnsiString& fileName)
+{
+    FindIniFile(root, fileName);
+    return New<TIniFile>(IniFileName);
+}
+
+void TCustomHalvernIni::FindIniFile(const AnsiString& root, const AnsiString& fileName)
 {
     if (!ProfileType.IsEmpty() && ProfileType != "0") {
         UserName = GetUserName();
@@ -88,7 +200,6 @@ TCustomIniFile* TCustomHalvernIni::OpenIniFile(const AnsiString& root, const Ans
         ProfilePath = root;
         IniFileName = root + fileName;
     }
-    return New<TIniFile>(IniFileName);
 }
 
 void TCustomHalvernIni::ReadCodePages(TCustomIniFile* ini)
@@ -141,8 +252,93 @@ bool THalvernIniC::Load()
     if (!ReadHostKey(ClientPath, serverPath) || ClientPath.IsEmpty())
         return false;
     ClientPath = IncludeTrailingBackslash(ClientPath);
+    FindIniFile(ClientPath, "HalvernC.ini");
 
-    TOwned<TCustomIniFile> ini(OpenIniFile(ClientPath, "HalvernC.ini"));
+    TReads& r = Reads();
+    const TFileStamp stamp = StampOf(LocalPath(IniFileName));
+    {
+        std::lock_guard<std::mutex> hold(r.Lock);
+        if (r.ClientFile && *r.ClientFile == IniFileName && r.ClientStamp == stamp && r.ClientRoot == ClientPath
+            && r.ClientUser == UserName && r.ClientProfileType == ProfileType && r.ClientSysCodePage == SysCodePage) {
+            CopyFrom(r.Client);
+            return r.Client.Loaded;
+        }
+    }
+    const AnsiString file = IniFileName, root = ClientPath, user = UserName, profileType = ProfileType,
+                     sysCodePage = SysCodePage;
+    const bool loaded = LoadFromFile();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    ++r.DiskReads;
+    r.ClientFile = file;
+    r.ClientStamp = stamp;
+    r.ClientRoot = root;
+    r.ClientUser = user;
+    r.ClientProfileType = profileType;
+    r.ClientSysCodePage = sysCodePage;
+    r.Client = detail::TClientRead{};
+    r.Client.Loaded = loaded;
+    CopyTo(r.Client);
+    return loaded;
+}
+
+void THalvernIniC::CopyTo(detail::TClientRead& out) const
+{
+    out.ProfilePath = ProfilePath;
+    out.ProfileType = ProfileType;
+    out.UserName = UserName;
+    out.UICodePage = UICodePage;
+    out.DBCodePage = DBCodePage;
+    out.SysCodePage = SysCodePage;
+    out.UIMode = UIMode;
+    out.UIDBMode = UIDBMode;
+    out.SupportCallBack = SupportCallBack;
+    out.IniFileName = IniFileName;
+    out.ErrorText = ErrorText;
+    out.Version = Version;
+    out.WorkDLLPaths.clear();
+    for (int i = 0; i < WorkDLLPaths->Count(); ++i)
+        out.WorkDLLPaths.push_back(WorkDLLPaths->Strings(i));
+    out.ClientPath = ClientPath;
+    out.Servers = Servers;
+    out.LangType = LangType;
+    out.CreateGifBeforeSendML = CreateGifBeforeSendML;
+    out.AutoCheckNewMsg = AutoCheckNewMsg;
+    out.CheckInterval = CheckInterval;
+    out.PopupMsg = PopupMsg;
+    out.LoginCheck = LoginCheck;
+}
+
+void THalvernIniC::CopyFrom(const detail::TClientRead& in)
+{
+    ProfilePath = in.ProfilePath;
+    ProfileType = in.ProfileType;
+    UserName = in.UserName;
+    UICodePage = in.UICodePage;
+    DBCodePage = in.DBCodePage;
+    SysCodePage = in.SysCodePage;
+    UIMode = in.UIMode;
+    UIDBMode = in.UIDBMode;
+    SupportCallBack = in.SupportCallBack;
+    IniFileName = in.IniFileName;
+    ErrorText = in.ErrorText;
+    Version = in.Version;
+    WorkDLLPaths->Clear();
+    for (const AnsiString& path : in.WorkDLLPaths)
+        WorkDLLPaths->Add(path);
+    ClientPath = in.ClientPath;
+    Servers = in.Servers;
+    LangType = in.LangType;
+    CreateGifBeforeSendML = in.CreateGifBeforeSendML;
+    AutoCheckNewMsg = in.AutoCheckNewMsg;
+    CheckInterval = in.CheckInterval;
+    PopupMsg = in.PopupMsg;
+    LoginCheck = in.LoginCheck;
+}
+
+// The rest of a load, from the file FindIniFile found.
+bool THalvernIniC::LoadFromFile()
+{
+    TOwned<TCustomIniFile> ini(New<TIniFile>(IniFileName));
     LangType = ini->ReadString("Client Components", "LangType", "ENG");
     Version = ini->ReadString("ProductVersion", "Version", "");
     CreateGifBeforeSendML = ini->ReadString("UserDefine", "CreateGifBeforeSendML", "Y");

@@ -11,7 +11,11 @@
 //
 // A reader is made for one question and freed right after it: Create reads
 // the key and the whole file into the public fields, and nothing is ever
-// written back.
+// written back. A start of the host asks these questions hundreds of
+// times, so the key and the client file are read once: later readers take
+// what the first one read as long as neither file has changed since (their
+// size, times and identity on disk are checked on every read), or until
+// ForgetHalvernIniReads.
 //
 //   THalvernIniC* ini = New<THalvernIniC>();
 //   if (!VarIsEmpty(ini->Servers)) address = ini->Servers.GetElement({0, 0}).AsString();
@@ -25,6 +29,16 @@
 
 class TCustomIniFile;
 class TStringList;
+namespace detail {
+struct TClientRead;
+}
+
+// Makes the next reader read the host key and the files again, for code
+// that rewrote them itself a moment ago.
+void ForgetHalvernIniReads();
+// How many times the host key or the client file was read from disk in
+// this process.
+int HalvernIniDiskReads();
 
 // Path unchanged when it names a drive ("D:\Pkg") or a network share
 // ("\\srv\pkg"); else Base + Path, without Path's leading backslash.
@@ -74,6 +88,8 @@ protected:
     bool ReadHostKey(AnsiString& clientPath, AnsiString& serverPath);
     // Finds the file under the profile folder or the root and opens it.
     TCustomIniFile* OpenIniFile(const AnsiString& root, const AnsiString& fileName);
+    // The same without opening it: ProfilePath and IniFileName set.
+    void FindIniFile(const AnsiString& root, const AnsiString& fileName);
     void ReadCodePages(TCustomIniFile* ini);
     void ReadSupportCallBack(TCustomIniFile* ini, const AnsiString& section);
     // The [WorkDLLPath] values made absolute against root, or root +
@@ -90,6 +106,13 @@ public:
     void Create() override;
     // True when Servers was built.
     bool Load();
+
+private:
+    bool LoadFromFile();
+    void CopyTo(detail::TClientRead& out) const;
+    void CopyFrom(const detail::TClientRead& in);
+
+public:
 
     // The registry value ClientPath with a trailing backslash.
     AnsiString ClientPath;

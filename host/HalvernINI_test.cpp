@@ -128,6 +128,33 @@ TEST(THalvernIniC, ReadsTheFileWithValuesTrimmed)
     EXPECT_EQ(ini->AutoCheckNewMsg + ini->CheckInterval + ini->PopupMsg + ini->LoginCheck, "0501");
 }
 
+TEST(THalvernIniC, ReadsTheKeyAndTheFileOnceWhileTheyStayAsTheyAre)
+{
+    THostFixture fx;
+    fx.SetHostKey("C:\\Halvern\\Client", "");
+    fx.WriteFile(kClientIni, "[Server Information]\r\nComputerName=app1\r\nServerPort=212\r\n");
+    const int before = HalvernIniDiskReads();
+    for (int i = 0; i < 3; ++i) {
+        auto ini = Read<THalvernIniC>();
+        EXPECT_EQ(ServerList(ini->Servers), "app1:212");
+        // A reader's own list is its own to change.
+        ini->WorkDLLPaths->Clear();
+    }
+    EXPECT_EQ(HalvernIniDiskReads() - before, 2); // the key and the file
+    EXPECT_EQ(Read<THalvernIniC>()->WorkDLLPaths->Count(), 1);
+
+    // Written behind the readers' backs, the file is read again.
+    testing_rtl::WriteLocalFile(LocalPath(kClientIni), "[Server Information]\r\nComputerName=app2;app3\r\n");
+    EXPECT_EQ(ServerList(Read<THalvernIniC>()->Servers), "app2:211,app3:211");
+    // So is the key once it changed.
+    TRegistry* reg = New<TRegistry>();
+    reg->SetRootKey(HKEY_LOCAL_MACHINE);
+    reg->OpenKey(detail::HostRegistryKey, true);
+    reg->WriteString("ClientPath", "C:\\Other");
+    reg->Free();
+    EXPECT_EQ(Read<THalvernIniC>()->ClientPath, "C:\\Other\\");
+}
+
 TEST(THalvernIniC, PerUserFileUnderTheProfileFolder)
 {
     THostFixture fx;

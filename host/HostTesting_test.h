@@ -4,6 +4,7 @@
 // clock (17 December 2026 09:05:03.007) are fixed, and the host's registry
 // key can be written. Everything is put back when the fixture goes.
 
+#include "host/HalvernINI.h"
 #include "host/Host_p.h"
 
 #include "platform/rtl/DateUtils.h"
@@ -28,9 +29,11 @@ public:
         SetTempPath("C:\\Tmp\\");
         ResetFormatSettings();
         SetClock([] { return EncodeDateTime(2026, 12, 17, 9, 5, 3, 7); });
+        ForgetHalvernIniReads();
     }
     ~THostFixture()
     {
+        ForgetHalvernIniReads();
         ResetClock();
         ResetFormatSettings();
     }
@@ -50,12 +53,16 @@ public:
         if (!profileType.IsEmpty())
             reg->WriteString("ProfileType", profileType);
         reg->Free();
+        ForgetHalvernIniReads();
     }
 
     // Writes a file (Windows-style name) with the bytes, folders included.
     void WriteFile(const AnsiString& fileName, const std::string& bytes)
     {
         testing_rtl::WriteLocalFile(LocalPath(fileName), bytes);
+        // A rewrite within the file system's clock tick may leave the
+        // file's stamp as it was.
+        ForgetHalvernIniReads();
     }
 
     bool LogExists(const AnsiString& file, const AnsiString& folder = "C:\\Varnel\\Log")

@@ -819,6 +819,13 @@ void TPacketBuilder::TLevel::EndRow()
 {
     const TLayout& l = *m_layout;
     const std::size_t at = m_bytes.size();
+    // The records of many rows grow by half at a time: the room left over
+    // stays with the builder until the packet is written.
+    std::size_t size = m_fixed.size();
+    for (std::size_t i = 0; i < l.Columns.size(); ++i)
+        size += m_var[i].size();
+    if (at + size > m_bytes.capacity())
+        m_bytes.reserve(std::max(at + size, m_bytes.capacity() + m_bytes.capacity() / 2));
     m_bytes.insert(m_bytes.end(), m_fixed.begin(), m_fixed.end());
     std::uint32_t end = l.FixedSize;
     for (std::size_t i = 0; i < l.Columns.size(); ++i) {

@@ -179,7 +179,11 @@ std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
 {
     std::string key;
     for (int c : columns) {
-        key += row[static_cast<std::size_t>(c)].AsText();
+        const SqlValue& v = row[static_cast<std::size_t>(c)];
+        if (const std::string* text = v.TextIf())
+            key += *text;
+        else
+            key += v.AsText();
         key += '\x1f';
     }
     return key;
@@ -201,14 +205,30 @@ std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& n
 // statement well inside the back ends' limits on bound values.
 constexpr std::size_t kParentsPerQuery = 400;
 
-// Reads the nested rows of level's child for the parent rows, a batch of
-// parents a query, and hands each answer to take together with, for each of
-// its rows, the index in rows of the parent it belongs to (-1 for none).
-void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& rows,
-    const std::function<void(const SqlResult& nested, const std::vector<int>& parents)>& take)
+// The key values each row of rows gives its nested rows (level's child's
+// ParentKey), row by row.
+std::vector<SqlRow> ParentKeys(const ProviderLevel& level, const SqlResult& rows)
+{
+    const std::vector<int> parentKey = IndexesOf(rows, level.Child->ParentKey, level);
+    std::vector<SqlRow> keys;
+    keys.reserve(rows.Rows.size());
+    for (const SqlRow& row : rows.Rows) {
+        SqlRow& key = keys.emplace_back();
+        key.reserve(parentKey.size());
+        for (int c : parentKey)
+            key.push_back(row[static_cast<std::size_t>(c)]);
+    }
+    return keys;
+}
+
+// Reads the nested rows of level's child for the parents with the keys
+// given (ParentKeys), a batch of parents a query, and hands each row to
+// take as it comes, with the index of the parent it belongs to (-1 for
+// none); batchDone, when given, follows each query's last row.
+void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector<SqlRow>& parentKeys,
+    const std::function<void(const SqlRow& nested, int parent)>& take, const std::function<void()>& batchDone = {})
 {
     const ProviderLevel& child = *level.Child;
-    const std::vector<int> parentKey = IndexesOf(rows, child.ParentKey, level);
     std::string on;
     for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
         on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
@@ -216,20 +236,25 @@ void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& ro
     for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
         tuple += k ? ", ?" : "?";
     tuple += ")";
+    std::vector<int> link;
+    for (const std::string& n : child.ParentLink)
+        link.push_back(child.ColumnIndex(n));
+    std::vector<int> all(child.ParentLink.size());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = static_cast<int>(k);
 
     std::unordered_map<std::string, int> parentOf;
-    parentOf.reserve(rows.Rows.size());
-    for (std::size_t i = 0; i < rows.Rows.size(); ++i)
-        parentOf.emplace(JoinKey(rows.Rows[i], parentKey), static_cast<int>(i));
+    parentOf.reserve(parentKeys.size());
+    for (std::size_t i = 0; i < parentKeys.size(); ++i)
+        parentOf.emplace(JoinKey(parentKeys[i], all), static_cast<int>(i));
 
-    for (std::size_t first = 0; first < rows.Rows.size(); first += kParentsPerQuery) {
-        std::size_t last = std::min(rows.Rows.size(), first + kParentsPerQuery);
+    for (std::size_t first = 0; first < parentKeys.size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(parentKeys.size(), first + kParentsPerQuery);
         std::string values;
         SqlParams params = child.SelectParams();
         for (std::size_t i = first; i < last; ++i) {
             values += (i > first ? ", " : "") + tuple;
-            for (int c : parentKey)
-                params.push_back(rows.Rows[i][static_cast<std::size_t>(c)]);
+            params.insert(params.end(), parentKeys[i].begin(), parentKeys[i].end());
         }
         // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
         // each parent finds its rows through the key's index, in key order;
@@ -238,16 +263,38 @@ void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& ro
             child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
         if (db.Dialect() != SqlDialect::SQLite)
             sql += " ORDER BY " + child.KeyOrder();
-        const SqlResult nested = db.Query(sql, params);
-        const std::vector<int> link = IndexesOf(nested, child.ParentLink, child);
-        std::vector<int> parents(nested.Rows.size(), -1);
-        for (std::size_t n = 0; n < nested.Rows.size(); ++n) {
-            auto it = parentOf.find(JoinKey(nested.Rows[n], link));
-            if (it != parentOf.end())
-                parents[n] = it->second;
-        }
-        take(nested, parents);
+        db.QueryEach(sql, params, [&](const SqlRow& nested) {
+            for (int c : link)
+                if (c < 0 || c >= static_cast<int>(nested.size()))
+                    throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
+            auto it = parentOf.find(JoinKey(nested, link));
+            take(nested, it != parentOf.end() ? it->second : -1);
+        });
+        if (batchDone)
+            batchDone();
     }
+}
+
+// Reads the nested rows of level's child for the parent rows, a batch of
+// parents a query, and hands each answer to take together with, for each of
+// its rows, the index in rows of the parent it belongs to (-1 for none).
+void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& rows,
+    const std::function<void(const SqlResult& nested, const std::vector<int>& parents)>& take)
+{
+    SqlResult batch;
+    batch.Columns.resize(level.Child->Columns.size());
+    std::vector<int> parents;
+    StreamNestedRows(
+        db, level, ParentKeys(level, rows),
+        [&](const SqlRow& nested, int parent) {
+            batch.Rows.push_back(nested);
+            parents.push_back(parent);
+        },
+        [&] {
+            take(batch, parents);
+            batch.Rows.clear();
+            parents.clear();
+        });
 }
 
 } // namespace
@@ -560,7 +607,9 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
             }
             break;
         default: {
-            std::string text = value.AsText();
+            const std::string* held = value.TextIf();
+            const std::string converted = held ? std::string() : value.AsText();
+            const std::string& text = held ? *held : converted;
             if (IsAscii(text))
                 out.SetText(col, text);
             else
@@ -572,6 +621,37 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
     out.EndRow();
 }
 
+// Adds the nested rows of level's child to out (the child's level of the
+// packet) for the parents with the keys given, whose rows start at base in
+// the level above; then, the same way, the rows below them. Each row goes
+// into the packet as it is read: only the keys of its own nested rows stay.
+void AddNestedPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel& level,
+    const std::vector<SqlRow>& parentKeys, int base, int codePage)
+{
+    const ProviderLevel& child = *level.Child;
+    const int childBase = out.RowCount();
+    const TChoiceTexts choices = ChoiceTexts(child, codePage);
+    std::vector<int> keyColumns;
+    if (child.Child)
+        for (const std::string& n : child.Child->ParentKey)
+            keyColumns.push_back(child.ColumnIndex(n));
+    std::vector<SqlRow> keys;
+    StreamNestedRows(db, level, parentKeys, [&](const SqlRow& row, int parent) {
+        AddPacketRow(out, child, row, parent >= 0 ? base + parent : -1, codePage, choices);
+        if (!child.Child)
+            return;
+        SqlRow& key = keys.emplace_back();
+        key.reserve(keyColumns.size());
+        for (int c : keyColumns) {
+            if (c < 0 || c >= static_cast<int>(row.size()))
+                throw EDatabaseError(AnsiString("A key column is missing from the provider's query"));
+            key.push_back(row[static_cast<std::size_t>(c)]);
+        }
+    });
+    if (child.Child && !keys.empty())
+        AddNestedPacketRows(db, out.Nested(), child, keys, childBase, codePage);
+}
+
 // Adds rows of level to out, row i under master row masters[i] of the level
 // above (-1 for none), then reads their nested rows.
 void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlResult& rows,
@@ -581,17 +661,8 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
     const TChoiceTexts choices = ChoiceTexts(level, codePage);
     for (std::size_t i = 0; i < rows.Rows.size(); ++i)
         AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage, choices);
-    if (!level.Child || rows.Rows.empty())
-        return;
-
-    const ProviderLevel& child = *level.Child;
-    ReadNestedRows(db, level, rows, [&](const SqlResult& nested, const std::vector<int>& parents) {
-        std::vector<int> nestedMasters(parents.size(), -1);
-        for (std::size_t n = 0; n < parents.size(); ++n)
-            if (parents[n] >= 0)
-                nestedMasters[n] = base + parents[n];
-        AddPacketRows(db, out.Nested(), child, nested, nestedMasters, codePage);
-    });
+    if (level.Child && !rows.Rows.empty())
+        AddNestedPacketRows(db, out.Nested(), level, ParentKeys(level, rows), base, codePage);
 }
 
 } // namespace

@@ -110,7 +110,10 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     StartSqlite();
     std::unique_ptr<SqliteStorage> s(new SqliteStorage());
     s->m_path = path;
-    int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (a session's), so SQLite
+    // need not lock it around every call.
+    int rc = sqlite3_open_v2(path.c_str(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+        nullptr);
     if (rc != SQLITE_OK)
         s->FailFromDb("Cannot open database \"" + path + "\"");
     sqlite3_extended_result_codes(s->m_db, 1);
@@ -142,8 +145,57 @@ int SqliteStorage::WaitWhileBusy(void* self, int attempts)
 
 SqliteStorage::~SqliteStorage()
 {
+    for (auto& [sql, stmt] : m_prepared)
+        sqlite3_finalize(stmt);
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+namespace {
+
+// Statements kept ready per connection; beyond it they are all let go (the
+// texts of a session repeat, so the set refills with the ones in use).
+constexpr std::size_t kMaxPrepared = 64;
+
+} // namespace
+
+sqlite3_stmt* SqliteStorage::Prepare(std::string_view sql)
+{
+    if (auto it = m_prepared.find(std::string(sql)); it != m_prepared.end()) {
+        sqlite3_stmt* stmt = it->second;
+        m_prepared.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK)
+        FailFromDb("");
+    if (!stmt)
+        Fail("Empty statement", SqlErrorKind::Syntax);
+    // One statement per call: a second one behind a ';' is refused, not
+    // silently dropped.
+    for (const char* p = tail; p && *p; ++p) {
+        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+            sqlite3_finalize(stmt);
+            Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
+        }
+    }
+    return stmt;
+}
+
+void SqliteStorage::Keep(std::string_view sql, sqlite3_stmt* stmt)
+{
+    // Reset, the statement holds no lock and no snapshot of the database.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (m_prepared.size() >= kMaxPrepared) {
+        for (auto& [text, kept] : m_prepared)
+            sqlite3_finalize(kept);
+        m_prepared.clear();
+    }
+    if (!m_prepared.emplace(std::string(sql), stmt).second)
+        sqlite3_finalize(stmt);
 }
 
 void SqliteStorage::FailFromDb(const std::string& context)
@@ -165,6 +217,11 @@ SqlResult SqliteStorage::Query(std::string_view sql, const SqlParams& params)
     return Run(sql, params, true, nullptr);
 }
 
+void SqliteStorage::QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each)
+{
+    Run(sql, params, false, nullptr, &each);
+}
+
 void SqliteStorage::ExecuteScript(std::string_view sql)
 {
     std::string text(sql);
@@ -178,25 +235,17 @@ void SqliteStorage::ExecuteScript(std::string_view sql)
     ClearError();
 }
 
-SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes)
+SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
+    const std::function<void(const SqlRow&)>* each)
 {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK)
-        FailFromDb("");
-    struct Finalizer {
+    sqlite3_stmt* stmt = Prepare(sql);
+    struct Keeper {
+        SqliteStorage* self;
+        std::string_view sql;
         sqlite3_stmt* s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } guard{stmt};
-    if (!stmt)
-        Fail("Empty statement", SqlErrorKind::Syntax);
-    // One statement per call: a second one behind a ';' is refused, not
-    // silently dropped.
-    for (const char* p = tail; p && *p; ++p) {
-        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';')
-            Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
-    }
+        ~Keeper() { self->Keep(sql, s); }
+    } guard{this, sql, stmt};
+    int rc = SQLITE_OK;
     int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(params.size())) {
         Fail("The statement takes " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) + " given",
@@ -209,7 +258,7 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         case SqlType::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.AsInt()); break;
         case SqlType::Real: rc = sqlite3_bind_double(stmt, i + 1, v.AsDouble()); break;
         case SqlType::Text: {
-            std::string t = v.AsText();
+            const std::string& t = *v.TextIf();
             rc = sqlite3_bind_text(stmt, i + 1, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -227,28 +276,35 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     int ncol = sqlite3_column_count(stmt);
     for (int c = 0; c < ncol; ++c)
         result.Columns.push_back({sqlite3_column_name(stmt, c), TypeOfDeclared(sqlite3_column_decltype(stmt, c))});
+    // Handed row by row, one row is filled again for each, its texts in the
+    // room the last row's took.
+    SqlRow reused(each ? static_cast<std::size_t>(ncol) : 0);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        if (!wantRows)
+        if (!wantRows && !each)
             continue;
-        SqlRow row;
-        row.reserve(static_cast<std::size_t>(ncol));
+        SqlRow fresh(each ? 0 : static_cast<std::size_t>(ncol));
+        SqlRow& row = each ? reused : fresh;
         for (int c = 0; c < ncol; ++c) {
+            SqlValue& value = row[static_cast<std::size_t>(c)];
             switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c))); break;
-            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_INTEGER: value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: value = sqlite3_column_double(stmt, c); break;
             case SQLITE_TEXT:
-                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                value.SetText(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                     static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
                 break;
             case SQLITE_BLOB: {
                 const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, c));
-                row.emplace_back(SqlBlob(p, p + sqlite3_column_bytes(stmt, c)));
+                value = SqlBlob(p, p + sqlite3_column_bytes(stmt, c));
                 break;
             }
-            default: row.emplace_back(); break;
+            default: value = SqlValue(); break;
             }
         }
-        result.Rows.push_back(std::move(row));
+        if (each)
+            (*each)(row);
+        else
+            result.Rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         FailFromDb("");

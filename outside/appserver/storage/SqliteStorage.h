@@ -1,7 +1,8 @@
 #pragma once
 // The SQLite back end of Storage: one database file, opened in WAL mode with
 // a busy timeout (so readers and the one writer of the daemon do not refuse
-// each other) and foreign keys enforced.
+// each other) and foreign keys enforced. A connection serves one thread at
+// a time.
 //
 //   auto db = SqliteStorage::Open("/var/lib/kw/kw.db");
 //
@@ -11,8 +12,11 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include <chrono>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace appserver {
 
@@ -26,17 +30,33 @@ public:
     SqlDialect Dialect() const override { return SqlDialect::SQLite; }
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
+    void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
     void ExecuteScript(std::string_view sql) override;
 
     const std::string& Path() const { return m_path; }
+    // The connection itself, for code that measures this class against
+    // SQLite driven directly.
+    sqlite3* Handle() const { return m_db; }
 
 private:
     SqliteStorage() = default;
-    SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes);
+    // Each row to each when it is given, else into the result when
+    // wantRows.
+    SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
+        const std::function<void(const SqlRow&)>* each = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
 
+    // A statement for the text, from the ones prepared before when it is
+    // there (taken out of them until Keep puts it back).
+    sqlite3_stmt* Prepare(std::string_view sql);
+    void Keep(std::string_view sql, sqlite3_stmt* stmt);
+
     sqlite3* m_db = nullptr;
+    // Statements run before, by their text, ready to be bound again: a
+    // session runs the same few statements over and over (an apply one
+    // INSERT for every row), and preparing one costs more than running it.
+    std::unordered_map<std::string, sqlite3_stmt*> m_prepared;
     std::string m_path;
     int m_busyTimeoutMs = 5000;
     std::chrono::steady_clock::time_point m_busySince;

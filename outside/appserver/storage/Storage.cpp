@@ -90,6 +90,12 @@ void Storage::Fail(const std::string& message, SqlErrorKind kind)
     throw EStorageError(message, kind);
 }
 
+void Storage::QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each)
+{
+    for (const SqlRow& row : Query(sql, params).Rows)
+        each(row);
+}
+
 void Storage::Begin()
 {
     if (m_inTransaction)

@@ -20,6 +20,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ public:
     double AsDouble() const;
     std::string AsText() const;
     const SqlBlob& AsBlob() const;
+    // Makes the value this text, in the room of the text it held if any.
+    void SetText(std::string_view v)
+    {
+        if (std::string* held = std::get_if<std::string>(&m_value))
+            held->assign(v);
+        else
+            m_value = std::string(v);
+    }
+    // The text held, without a copy; null unless the value is a text.
+    const std::string* TextIf() const { return std::get_if<std::string>(&m_value); }
 
     friend bool operator==(const SqlValue&, const SqlValue&) = default;
 
@@ -124,6 +135,10 @@ public:
     virtual std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) = 0;
     // Runs a query and answers all its rows.
     virtual SqlResult Query(std::string_view sql, const SqlParams& params = {}) = 0;
+    // Runs a query and hands each row to each as it comes, in a row that
+    // the next one reuses: for readers that keep little of many rows. Here
+    // by way of Query.
+    virtual void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each);
     // Runs several statements without parameters (schema scripts only).
     virtual void ExecuteScript(std::string_view sql) = 0;
 

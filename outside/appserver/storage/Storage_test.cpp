@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace appserver {
 namespace {
@@ -110,6 +112,30 @@ TEST_P(StorageBackend, ReportsConstraintViolationsWithTheDatabaseMessage)
     db->Query("SELECT 1");
     EXPECT_TRUE(db->LastError().empty());
     EXPECT_THROW(db->Query("SELECT NOSUCH FROM ITEMS"), EStorageError);
+}
+
+TEST_P(StorageBackend, AStatementRunAgainTakesItsNewValuesAndTheTableAsItIsNow)
+{
+    KW_OPEN_TEST_STORAGE(db, GetParam());
+    db->ExecuteScript(ItemsDdl(*db));
+    const char* insert = "INSERT INTO ITEMS (CODE, QTY) VALUES (?, ?)";
+    db->Execute(insert, {"A1", 1.0});
+    // A refused run leaves the statement fit for the next one.
+    EXPECT_THROW(db->Execute(insert, {"A1", 2.0}), EStorageError);
+    db->Execute(insert, {"B2", 3.0});
+    const char* select = "SELECT * FROM ITEMS WHERE QTY > ? ORDER BY CODE";
+    EXPECT_EQ(db->Query(select, {0.0}).Rows.size(), 2u);
+    EXPECT_EQ(db->Query(select, {2.0}).Rows.size(), 1u);
+    // The same text after the table changed reads the table as it is now.
+    db->ExecuteScript("ALTER TABLE ITEMS ADD COLUMN NOTE VARCHAR(20)");
+    EXPECT_EQ(db->Query(select, {0.0}).Columns.size(), 6u);
+
+    std::vector<std::string> codes;
+    db->QueryEach("SELECT CODE, QTY FROM ITEMS WHERE QTY > ? ORDER BY CODE", {0.0}, [&](const SqlRow& row) {
+        ASSERT_EQ(row.size(), 2u);
+        codes.push_back(row[0].AsText() + "=" + row[1].AsText());
+    });
+    EXPECT_EQ(codes, (std::vector<std::string>{"A1=1", "B2=3"}));
 }
 
 TEST_P(StorageBackend, TransactionGuardRollsBackUnlessCommitted)
