@@ -280,4 +280,47 @@ TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
     EXPECT_EQ(twice->AsInteger(), 4);
 }
 
+// After an append the window ends with the new row, whose calculated fields
+// are blank while it is painted; a cancel puts the window back on the rows.
+TEST(TDataLink, AnAppendedRowIsTheLastOfTheWindow)
+{
+    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    TClientDataSet* cds = owned.get();
+    auto* id = New<TIntegerField>(cds);
+    id->SetFieldName("ID");
+    id->SetDataSet(cds);
+    auto* twice = New<TIntegerField>(cds);
+    twice->SetFieldName("TWICE");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(cds);
+    cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
+        [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
+    cds->CreateDataSet();
+    for (int i = 1; i <= 5; ++i)
+        cds->AppendRecord({i});
+    cds->First();
+    auto source = MakeOwned<TDataSource>(nullptr);
+    source->SetDataSet(cds);
+    auto link = MakeOwned<TRecordingLink>();
+    link->SetDataSource(source.get());
+    link->SetBufferCount(3);
+    ASSERT_EQ(link->FirstRecord(), 1);
+    cds->Append();
+    EXPECT_EQ(link->FirstRecord(), 4);
+    EXPECT_EQ(link->RecordCount(), 3);
+    EXPECT_EQ(link->ActiveRecord(), 2);
+    std::string painted;
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        painted += (twice->IsNull() ? std::string("-") : twice->AsString().str()) + ",";
+    }
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(painted, "8,10,-,");
+    EXPECT_TRUE(twice->IsNull());
+    cds->Cancel();
+    EXPECT_EQ(link->RecordCount(), 3);
+    EXPECT_EQ(link->FirstRecord(), 3);
+    EXPECT_EQ(link->ActiveRecord(), 2);
+}
+
 } // namespace
