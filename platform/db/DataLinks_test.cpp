@@ -246,23 +246,31 @@ TEST(TFieldDataLink, ShowsItsFieldAgainOnALayoutChangeThatKeepsIt)
     EXPECT_EQ(shown, 1);
 }
 
-// The rows a link paints each show their own calculated values.
-TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+// A data set of an ID and its calculated double, TWICE, with rows 1 to n.
+TOwned<TClientDataSet> Doubled(int rows)
 {
-    auto owned = MakeOwned<TClientDataSet>(nullptr);
-    TClientDataSet* cds = owned.get();
-    auto* id = New<TIntegerField>(cds);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    auto* id = New<TIntegerField>(cds.get());
     id->SetFieldName("ID");
-    id->SetDataSet(cds);
-    auto* twice = New<TIntegerField>(cds);
+    id->SetDataSet(cds.get());
+    auto* twice = New<TIntegerField>(cds.get());
     twice->SetFieldName("TWICE");
     twice->SetFieldKind(fkCalculated);
-    twice->SetDataSet(cds);
+    twice->SetDataSet(cds.get());
     cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
         [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
     cds->CreateDataSet();
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= rows; ++i)
         cds->AppendRecord({i});
+    return cds;
+}
+
+// The rows a link paints each show their own calculated values.
+TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+{
+    auto owned = Doubled(4);
+    TClientDataSet* cds = owned.get();
+    TField* twice = cds->FieldByName("TWICE");
     auto source = MakeOwned<TDataSource>(nullptr);
     source->SetDataSet(cds);
     auto link = MakeOwned<TRecordingLink>();
@@ -284,20 +292,9 @@ TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
 // are blank while it is painted; a cancel puts the window back on the rows.
 TEST(TDataLink, AnAppendedRowIsTheLastOfTheWindow)
 {
-    auto owned = MakeOwned<TClientDataSet>(nullptr);
+    auto owned = Doubled(5);
     TClientDataSet* cds = owned.get();
-    auto* id = New<TIntegerField>(cds);
-    id->SetFieldName("ID");
-    id->SetDataSet(cds);
-    auto* twice = New<TIntegerField>(cds);
-    twice->SetFieldName("TWICE");
-    twice->SetFieldKind(fkCalculated);
-    twice->SetDataSet(cds);
-    cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
-        [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
-    cds->CreateDataSet();
-    for (int i = 1; i <= 5; ++i)
-        cds->AppendRecord({i});
+    TField* twice = cds->FieldByName("TWICE");
     cds->First();
     auto source = MakeOwned<TDataSource>(nullptr);
     source->SetDataSet(cds);

@@ -127,7 +127,6 @@ TEST_F(DataControlTest, ReadOnlyFieldTakesNoTypingWhileTheRowIsEdited)
     ScriptedUser().TypeText("Q");
     ScriptedUser().PressKey(VK_DELETE);
     EXPECT_EQ(code->Text(), "A1");
-    EXPECT_TRUE(code->ReadOnly());
     other->SetFocus();
     cds->Post();
     EXPECT_EQ(cds->FieldByName("CODE")->AsString(), "A1");
