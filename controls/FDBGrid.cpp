@@ -162,8 +162,10 @@ void TCurrencyStyle::Measure()
     m_engWidth = c->TextWidth("0");
     m_engHeight = c->TextHeight("09");
     const AnsiString fen = GB("分");
-    // The Chinese digits are measured in a font as high as the character.
+    // The Chinese digits are measured in a font as high as the character
+    // whose average width is forced between one and one and a half digits.
     c->Font()->SetHeight(-c->TextHeight(fen));
+    c->Font()->SetWidth((m_engWidth + m_engWidth / 2) / 2);
     m_chnWidth = c->TextWidth(fen);
     m_chnHeight = c->TextHeight(fen);
     c->Free();
@@ -581,7 +583,7 @@ void TFDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     };
     const bool editorModified = InplaceEditor() && InplaceEditor()->Modified();
     if (ds->State() == dsInsert && !ds->Modified() && !editorModified) {
-        if (ds->Eof()) {
+        if (ds->Appending()) {
             chooseColumnAt(top - 1);
             return;
         }
@@ -599,6 +601,14 @@ void TFDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
         editor->SetVisible(false);
     ds->Append();
     chooseColumnAt(top + 1);
+}
+
+bool TFDBGrid::CanAppend() const
+{
+    bool allow = inherited::CanAppend();
+    if (allow && OnCanAppendRecord)
+        OnCanAppendRecord(const_cast<TFDBGrid*>(this), allow);
+    return allow;
 }
 
 void TFDBGrid::DeclareProperties(TPropertyRegistrar& r)

@@ -192,6 +192,8 @@ protected:
     void DrawCheckBox(const TRect& rect, TField* field, bool checked, TGridDrawState state) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void DrawDataCell(const TRect& rect, TField* field, TGridDrawState state) override;
+    // The grid's own append (Down on the last row) asks OnCanAppendRecord too.
+    bool CanAppend() const override;
 
 private:
     int LineWidthIf(TDBGridOption option) const;

@@ -342,5 +342,17 @@ TEST_F(MoneyPaintTest, SettersKeepTheirRangesAndNotifyAsTheyShould)
     bold->Free();
 }
 
+// The Chinese digit is measured in a font whose average width is forced to
+// (w + w div 2) div 2 of the digit width w: with the fixed test metrics a
+// digit is 6 wide, so the forced width is 4 and the double-byte character 8.
+TEST_F(DocumentGridTest, ChineseDigitIsMeasuredWithTheForcedAverageWidth)
+{
+    TCurrencyStyle* style = grid->CHNCurrencyFields();
+    EXPECT_EQ(style->ENGWidth(), 6);
+    EXPECT_EQ(style->CHNWidth(), 8);
+    EXPECT_EQ(style->CHNHeight(), style->ENGHeight());
+    EXPECT_EQ(style->CurrencyFont()->Width(), 0);
+}
+
 } // namespace
 } // namespace controlstest

@@ -125,6 +125,23 @@ TEST_F(CheckListTest, AClickOnTheMarkTogglesAndOnTheTextOnlySelects)
     EXPECT_EQ(lst->BoxSize(), 24);
 }
 
+// After a toggle by the user the item is drawn again with its focus
+// rectangle around it, whether the list had the focus or the click gave it.
+TEST_F(CheckListTest, AToggleDrawsTheFocusRectangleAgain)
+{
+    Show();
+    const TRect second = lst->ItemRect(1);
+    const std::string focusOnSecond = "FocusRect " + std::to_string(second.Left) + "," + std::to_string(second.Top);
+    lst->Perform(WM_LBUTTONDOWN, MK_LBUTTON, TWMMouse::MakePos(10, second.Top + 12));
+    lst->Perform(WM_LBUTTONUP, 0, TWMMouse::MakePos(10, second.Top + 12));
+    ASSERT_TRUE(lst->GetChecked(1));
+    EXPECT_TRUE(lst->Focused());
+    EXPECT_NE(PaintLog(lst).find(focusOnSecond), std::string::npos) << PaintLog(lst);
+    ScriptedUser().PressKey(VK_SPACE);
+    ASSERT_FALSE(lst->GetChecked(1));
+    EXPECT_NE(PaintLog(lst).find(focusOnSecond), std::string::npos);
+}
+
 TEST_F(CheckListTest, MarksComeFromTheSymbolFontByStyle)
 {
     lst->SetChecked(0, true);

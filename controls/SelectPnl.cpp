@@ -160,6 +160,8 @@ void TSelectPanel::Create(TComponent* owner)
     FListView->SetHideSelection(false);
     FListView->SetSortType(stNone);
     FListView->OnColumnClick = MakeEvent(this, &TSelectPanel::ColumnClick);
+    // The kept-sorted list orders its items as the last column click did.
+    FListView->OnCompare = MakeEvent(this, &TSelectPanel::ListCompare);
     FListView->OnSelectItem = MakeEvent(this, &TSelectPanel::ListSelectItem);
     FListView->OnChange = MakeEvent(this, &TSelectPanel::ListChange);
     FListView->OnChanging = MakeEvent(this, &TSelectPanel::ListChanging);
@@ -175,6 +177,14 @@ void TSelectPanel::Create(TComponent* owner)
         c->OnMouseDown = MakeEvent(this, &TSelectPanel::InnerMouseDown);
         c->OnMouseUp = MakeEvent(this, &TSelectPanel::InnerMouseUp);
         c->OnMouseMove = MakeEvent(this, &TSelectPanel::InnerMouseMove);
+        c->OnDragOver = MakeEvent(this, &TSelectPanel::InnerDragOver);
+        c->OnDragDrop = MakeEvent(this, &TSelectPanel::InnerDragDrop);
+        c->OnEndDrag = MakeEvent(this, &TSelectPanel::InnerEndDrag);
+        c->OnStartDrag = MakeEvent(this, &TSelectPanel::InnerStartDrag);
+        c->OnDockOver = MakeEvent(this, &TSelectPanel::InnerDockOver);
+        c->OnDockDrop = MakeEvent(this, &TSelectPanel::InnerDockDrop);
+        c->OnEndDock = MakeEvent(this, &TSelectPanel::InnerEndDock);
+        c->OnStartDock = MakeEvent(this, &TSelectPanel::InnerStartDock);
     }
     for (TWinControl* c : std::initializer_list<TWinControl*>{FSwitch, FFromEdit, FToEdit, FListView}) {
         c->OnKeyDown = MakeEvent(this, &TSelectPanel::InnerKeyDown);
@@ -721,6 +731,11 @@ int TSelectPanel::CompareItems(TListItem* Item1, TListItem* Item2) const
     return FSortAscending ? result : -result;
 }
 
+void TSelectPanel::ListCompare(TObject*, TListItem* Item1, TListItem* Item2, int, int& Compare)
+{
+    Compare = CompareItems(Item1, Item2);
+}
+
 void TSelectPanel::ColumnClick(TObject*, TListColumn* Column)
 {
     const int c = Column ? Column->Index() : 0;
@@ -730,11 +745,7 @@ void TSelectPanel::ColumnClick(TObject*, TListColumn* Column)
         FSortColumn = c;
         FSortAscending = true;
     }
-    FListView->CustomSort(
-        [](TListItem* a, TListItem* b, std::intptr_t self) {
-            return reinterpret_cast<const TSelectPanel*>(self)->CompareItems(a, b);
-        },
-        reinterpret_cast<std::intptr_t>(this));
+    FListView->AlphaSort();
 }
 
 void TSelectPanel::ListSelectItem(TObject* Sender, TListItem* Item, bool Selected)
@@ -770,6 +781,80 @@ TObject* TSelectPanel::ForwardSender(TObject* Sender, int& X, int& Y)
         Y = p.Y;
     }
     return this;
+}
+
+TPoint TSelectPanel::PanelPoint(TObject* Sender, int X, int Y) const
+{
+    auto* control = dynamic_cast<TControl*>(Sender);
+    return control ? ScreenToClient(control->ClientToScreen(TPoint{X, Y})) : TPoint{X, Y};
+}
+
+namespace {
+// An inner control takes what the panel's handler takes; without one it
+// takes nothing.
+void PassOver(TSelectPanel* panel, const TDragOverEvent& event, TObject* Source, TPoint p, TDragState State,
+    bool& Accept)
+{
+    Accept = false;
+    if (event) {
+        Accept = true;
+        event(panel, Source, p.X, p.Y, State, Accept);
+    }
+}
+} // namespace
+
+void TSelectPanel::InnerDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)
+{
+    PassOver(this, OnDragOver, Source, PanelPoint(Sender, X, Y), State, Accept);
+}
+
+void TSelectPanel::InnerDockOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)
+{
+    PassOver(this, OnDockOver, Source, PanelPoint(Sender, X, Y), State, Accept);
+}
+
+void TSelectPanel::InnerDragDrop(TObject* Sender, TObject* Source, int X, int Y)
+{
+    if (OnDragDrop) {
+        const TPoint p = PanelPoint(Sender, X, Y);
+        OnDragDrop(this, Source, p.X, p.Y);
+    }
+}
+
+void TSelectPanel::InnerDockDrop(TObject* Sender, TObject* Source, int X, int Y)
+{
+    if (OnDockDrop) {
+        const TPoint p = PanelPoint(Sender, X, Y);
+        OnDockDrop(this, Source, p.X, p.Y);
+    }
+}
+
+void TSelectPanel::InnerEndDrag(TObject* Sender, TObject* Target, int X, int Y)
+{
+    if (OnEndDrag) {
+        const TPoint p = PanelPoint(Sender, X, Y);
+        OnEndDrag(this, Target, p.X, p.Y);
+    }
+}
+
+void TSelectPanel::InnerEndDock(TObject* Sender, TObject* Target, int X, int Y)
+{
+    if (OnEndDock) {
+        const TPoint p = PanelPoint(Sender, X, Y);
+        OnEndDock(this, Target, p.X, p.Y);
+    }
+}
+
+void TSelectPanel::InnerStartDrag(TObject*, TObject*& DragObject)
+{
+    if (OnStartDrag)
+        OnStartDrag(this, DragObject);
+}
+
+void TSelectPanel::InnerStartDock(TObject*, TObject*& DragObject)
+{
+    if (OnStartDock)
+        OnStartDock(this, DragObject);
 }
 
 void TSelectPanel::InnerClick(TObject* Sender)

@@ -162,6 +162,7 @@ public:
     void ColumnClick(TObject* Sender, TListColumn* Column);
     // The list's order: by the sort column, then caption and column 1.
     int CompareItems(TListItem* Item1, TListItem* Item2) const;
+    void ListCompare(TObject* Sender, TListItem* Item1, TListItem* Item2, int Data, int& Compare);
     void RemoveDuplicates();
 
     // Inner controls, owned by the panel.
@@ -226,6 +227,17 @@ private:
     void InnerMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void InnerMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void InnerMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    // Drags and docks over, onto and from the inner controls reach the
+    // panel's own events with the panel as sender, at its client point.
+    TPoint PanelPoint(TObject* Sender, int X, int Y) const;
+    void InnerDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void InnerDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+    void InnerEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+    void InnerStartDrag(TObject* Sender, TObject*& DragObject);
+    void InnerDockOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void InnerDockDrop(TObject* Sender, TObject* Source, int X, int Y);
+    void InnerEndDock(TObject* Sender, TObject* Target, int X, int Y);
+    void InnerStartDock(TObject* Sender, TObject*& DragObject);
     // The sender an inner event is passed on with, and the point in its terms.
     TObject* ForwardSender(TObject* Sender, int& X, int& Y);
     void ListSelectItem(TObject* Sender, TListItem* Item, bool Selected);

@@ -9,6 +9,7 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/WindowInput.h"
 
 namespace controlstest {
 namespace {
@@ -282,6 +283,17 @@ TEST_F(SelectPanelTest, ColumnClicksSortAndDuplicatesGo)
     EXPECT_EQ(Captions(), "A,b,c,a");
     sel->ColumnClick(sel->FListView, name);
     EXPECT_EQ(Captions(), "a,c,b,A");
+    // The kept-sorted list keeps that column and direction for new items.
+    sel->SetSortListBox(true);
+    EXPECT_EQ(Captions(), "a,c,b,A");
+    TListItem* added = sel->Items()->Add();
+    added->SetCaption("d");
+    added->SubItems()->Add("z");
+    sel->SetSortListBox(false);
+    sel->SetSortListBox(true);
+    EXPECT_EQ(Captions(), "d,a,c,b,A");
+    sel->ColumnClick(sel->FListView, sel->Columns()->Items(0));
+    EXPECT_EQ(Captions(), "A,a,b,c,d"); // by code, ties by name
 
     for (auto [mode, left] : {std::pair{cd_CheckCase, "abc,ABC,abd"}, std::pair{cd_CaseInsensitive, "abc,abd"}}) {
         sel->Items()->Clear();
@@ -292,6 +304,52 @@ TEST_F(SelectPanelTest, ColumnClicksSortAndDuplicatesGo)
         EXPECT_TRUE(sel->SortListBox());
         EXPECT_EQ(Captions(), left) << mode;
     }
+}
+
+// A drag over and onto an inner control reaches the panel's own events with
+// the panel as sender at its client point; so does the end of a drag that
+// started on an inner control.
+TEST_F(SelectPanelTest, DragsOverAndFromItsControlsReachThePanelsEvents)
+{
+    std::string trace;
+    sel->OnDragOver = MakeEvent<void(TObject*, TObject*, int, int, TDragState, bool&)>(
+        [&](TObject* s, TObject* src, int x, int y, TDragState st, bool& accept) {
+            trace += std::string(s == sel ? "panel" : "?") + " over from " + (src == other ? "other" : "?") + " "
+                + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(st) + ";";
+            accept = true;
+        });
+    sel->OnDragDrop = MakeEvent<void(TObject*, TObject*, int, int)>([&](TObject* s, TObject*, int x, int y) {
+        trace += std::string(s == sel ? "panel" : "?") + " drop " + std::to_string(x) + "," + std::to_string(y) + ";";
+    });
+    std::string ended;
+    other->OnEndDrag = MakeEvent<void(TObject*, TObject*, int, int)>(
+        [&](TObject*, TObject* target, int, int) { ended = target == sel->FFromEdit ? "on the from edit" : "elsewhere"; });
+    other->SetDragMode(dmAutomatic);
+    auto at = [&](TControl* c, int x, int y) { return form->ScreenToClient(c->ClientToScreen(TPoint{x, y})); };
+    const TPoint press = at(other, 5, 5);
+    const TPoint onFrom = at(sel->FFromEdit, 3, 4);
+    const TPoint inPanel = sel->ScreenToClient(sel->FFromEdit->ClientToScreen(TPoint{3, 4}));
+    WindowInput::MouseDown(form, mbLeft, {}, press.X, press.Y);
+    WindowInput::MouseMove(form, {ssLeft}, onFrom.X, onFrom.Y);
+    WindowInput::MouseMove(form, {ssLeft}, onFrom.X + 1, onFrom.Y);
+    WindowInput::MouseUp(form, mbLeft, {}, onFrom.X + 1, onFrom.Y);
+    const std::string x0 = std::to_string(inPanel.X), x1 = std::to_string(inPanel.X + 1), y = std::to_string(inPanel.Y);
+    EXPECT_EQ(trace, "panel over from other " + x0 + "," + y + " 0;panel over from other " + x1 + "," + y
+        + " 2;panel drop " + x1 + "," + y + ";");
+    EXPECT_EQ(ended, "on the from edit");
+    EXPECT_FALSE(other->Dragging());
+
+    // A drag out of the from edit ends on the panel's own event.
+    std::string fromEdit;
+    sel->OnEndDrag = MakeEvent<void(TObject*, TObject*, int, int)>(
+        [&](TObject* s, TObject* target, int, int) { fromEdit = s == sel && !target ? "panel, no target" : "?"; });
+    sel->FFromEdit->SetDragMode(dmAutomatic);
+    const TPoint start = at(sel->FFromEdit, 3, 4);
+    const TPoint away = at(other, 5, 5);
+    WindowInput::MouseDown(form, mbLeft, {}, start.X, start.Y);
+    WindowInput::MouseMove(form, {ssLeft}, away.X, away.Y);
+    WindowInput::MouseUp(form, mbLeft, {}, away.X, away.Y);
+    EXPECT_EQ(fromEdit, "panel, no target");
 }
 
 TEST_F(SelectPanelTest, TheRenderedRangeShowsItsEditsButtonsAndCaption)

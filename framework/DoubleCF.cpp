@@ -163,6 +163,7 @@ void TfrmDouble::BuildDoubleLayout()
     gdBody1->OnEnter = MakeEvent(this, &TfrmDouble::gdBody1Enter);
     gdBody1->OnExit = MakeEvent(this, &TfrmDouble::gdBody1Exit);
     gdBody1->OnKeyDown = MakeEvent(this, &TfrmDouble::gdBody1KeyDown);
+    gdBody1->OnCanAppendRecord = MakeEvent(this, &TfrmDouble::gdBody1CanAppendRecord);
     gdBody1->OnKeyUp = MakeEvent(this, &TfrmDouble::gdBody1KeyUp);
     gdBody1->OnMouseMove = MakeEvent(this, &TfrmDouble::gdBody1MouseMove);
     gdBody1->OnMouseDown = MakeEvent(this, &TfrmDouble::gdBody1MouseDown);
@@ -603,6 +604,15 @@ void TfrmDouble::gdBody1Enter(TObject*)
         b->Insert();
     else if (at > 0 && at <= b->RecordCount())
         b->SetRecNo(at);
+}
+
+// A body row the grid appends by itself (a click below the rows, Down on
+// the last one) is a change of the document: it needs the state's right and
+// a document that no confirm, void or sign-off locks.
+void TfrmDouble::gdBody1CanAppendRecord(TObject*, bool& Allow)
+{
+    Allow = Allow && FFormState != 0 && !IsConfirmedOrVoid() && !IsSignOffLocked()
+        && CommandAllowed(FFormState == 2 ? 'A' : 'E');
 }
 
 void TfrmDouble::gdBody1Exit(TObject*)

@@ -198,6 +198,7 @@ public:
     void gdBody1Enter(TObject* Sender);
     void gdBody1Exit(TObject* Sender);
     void gdBody1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void gdBody1CanAppendRecord(TObject* Sender, bool& Allow);
     // Links of the body grid, as the head grid's: the hint and the armed
     // link over a link cell, followed on a left press with Ctrl held.
     void gdBody1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);

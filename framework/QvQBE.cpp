@@ -6,6 +6,7 @@
 #include "framework/RadicalCD.h"
 #include "framework/RadicalCF.h"
 
+#include "controls/ChkList.h"
 #include "controls/ExtPage.h"
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
-#include "platform/ui/stdctrls/CheckLst.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/RadioGroup.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -337,8 +337,9 @@ void TQBEForm::BuildLayout()
     Memo1->SetName("Memo1");
     place(Memo1, TabSheet2, 4, 70, 440, 100);
     Memo1->SetReadOnly(true);
-    ListBox1 = New<TListBox>(this);
+    ListBox1 = New<TFCheckListBox>(this);
     ListBox1->SetName("ListBox1");
+    ListBox1->SetCheckStyle(0);
     place(ListBox1, TabSheet2, 4, 190, 190, 110);
     ListBox1->OnDblClick = MakeEvent(this, &TQBEForm::ListBox1DblClick);
     SpeedButton1 = New<TButton>(this);
@@ -351,7 +352,7 @@ void TQBEForm::BuildLayout()
     place(SpeedButton2, TabSheet2, 200, 240, 40, 24);
     SpeedButton2->SetCaption("<");
     SpeedButton2->OnClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
-    ListBox2 = New<TCheckListBox>(this);
+    ListBox2 = New<TFCheckListBox>(this);
     ListBox2->SetName("ListBox2");
     place(ListBox2, TabSheet2, 246, 190, 190, 110);
     ListBox2->OnDblClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
@@ -446,7 +447,7 @@ void TQBEForm::BuildBodyFieldLists()
 }
 
 void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
-    TListBox* SortList, bool Body)
+    TCustomListBox* SortList, bool Body)
 {
     Names->Clear();
     Fields->Items()->Clear();
@@ -841,7 +842,7 @@ void TQBEForm::DoCondition()
         std::string column = TrimStd(AfterTab(ListBox2->Items()->Strings(i).str()));
         if (TdmBase::FindWholeWord(AnsiString(column), FFieldExpressions) == 0)
             column = FAlias.str() + (FAlias.IsEmpty() ? "" : ".") + column;
-        order += column + (ListBox2->Checked(i) ? " desc," : " asc,");
+        order += column + (ListBox2->GetChecked(i) ? " desc," : " asc,");
     }
     if (!order.empty())
         order.pop_back();
@@ -1116,7 +1117,7 @@ AnsiString TQBEForm::SchemeContent() const
     }
     out += Memo1->Lines()->Text().str() + "\x03";
     for (int i = 0; i < ListBox2->Items()->Count(); ++i)
-        out += ListBox2->Items()->Strings(i).str() + "\x08" + (ListBox2->Checked(i) ? "1" : "0") + "\x09";
+        out += ListBox2->Items()->Strings(i).str() + "\x08" + (ListBox2->GetChecked(i) ? "1" : "0") + "\x09";
     out += std::string("\x03") + (chkBody->Checked() ? "1" : "0") + "\x03" + Memo2->Lines()->Text().str();
     return AnsiString(out);
 }

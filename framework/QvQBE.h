@@ -30,7 +30,7 @@
 class TBitBtn;
 class TButton;
 class TCheckBox;
-class TCheckListBox;
+class TFCheckListBox;
 class TClientDataSet;
 class TComboBox;
 class TDataSet;
@@ -38,7 +38,7 @@ class TEdit;
 class TLabel;
 class TExtPageControl;
 class TField;
-class TListBox;
+class TCustomListBox;
 class TListItem;
 class TListView;
 class TMemo;
@@ -169,8 +169,8 @@ public:
     TButton* BBClear = nullptr;
     TRadioGroup* rgLogic = nullptr;
     TMemo* Memo1 = nullptr;
-    TListBox* ListBox1 = nullptr;
-    TCheckListBox* ListBox2 = nullptr;
+    TFCheckListBox* ListBox1 = nullptr;
+    TFCheckListBox* ListBox2 = nullptr;
     TButton* SpeedButton1 = nullptr;
     TButton* SpeedButton2 = nullptr;
     TCheckBox* chkBody = nullptr;
@@ -219,7 +219,7 @@ private:
     void BuildFieldLists();
     void BuildBodyFieldLists();
     void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,
-        TListBox* SortList, bool Body);
+        TCustomListBox* SortList, bool Body);
     // Adds the chosen term to the head or the body condition.
     void AddTerm(bool Body);
     // The head condition with the body's count sub-query.

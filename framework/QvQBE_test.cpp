@@ -23,7 +23,7 @@
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
-#include "platform/ui/stdctrls/CheckLst.h"
+#include "controls/ChkList.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
@@ -308,7 +308,14 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
         d->BbAssignClick(nullptr);
         d->ListBox1->SetItemIndex(d->FFieldNames->IndexOf("TA002"));
         d->ListBox1DblClick(nullptr);
-        d->ListBox2->SetChecked(0, true);
+        // The sort list is the library's check-list box: rows 24 high, and
+        // a click on an item's mark makes it descending.
+        const TRect item = d->ListBox2->ItemRect(0);
+        EXPECT_EQ(item.Height(), 24);
+        const LPARAM onMark = TWMMouse::MakePos(10, item.Top + item.Height() / 2);
+        d->ListBox2->Perform(WM_LBUTTONDOWN, MK_LBUTTON, onMark);
+        d->ListBox2->Perform(WM_LBUTTONUP, 0, onMark);
+        EXPECT_TRUE(d->ListBox2->GetChecked(0));
     }));
     TQBEForm* d = Qbe();
     EXPECT_EQ(d->Memo1->Lines()->Text().str(), "(QMSTA.TA001 = '3401')\r\n  AND (QMSTA.TA008 >= 0)\r\n");

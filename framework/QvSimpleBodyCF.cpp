@@ -137,6 +137,7 @@ void TfrmSimpleBody::BuildLayout()
     // Ctrl+Del and Enter are this window's (DBGridKeyDown).
     DBGrid->SetKeyOptions({dgAllowInsert});
     DBGrid->OnKeyDown = MakeEvent(this, &TfrmSimpleBody::DBGridKeyDown);
+    DBGrid->OnCanAppendRecord = MakeEvent(this, &TfrmSimpleBody::DBGridCanAppendRecord);
     DBGrid->OnDblClick = MakeEvent(this, &TfrmSimpleBody::DBGridDblClick);
     DBGrid->OnTitleButtonClick = MakeEvent(this, &TfrmSimpleBody::DBGridTitleButtonClick);
     DBGrid->OnCalcTitleImage = MakeEvent(this, &TfrmSimpleBody::DBGridCalcTitleImage);
@@ -405,6 +406,13 @@ void TfrmSimpleBody::btnRedactClick(TObject*)
 }
 
 void TfrmSimpleBody::miRedactClick(TObject*) { SetEditMode(!FEditMode); }
+
+// A row the grid appends by itself is an add: it needs what the add command
+// needs, the master document being edited and the add right.
+void TfrmSimpleBody::DBGridCanAppendRecord(TObject*, bool& Allow)
+{
+    Allow = Allow && RootMasterEditing() && FCanAdd && (HostRights & 1);
+}
 
 bool TfrmSimpleBody::DoAdd(bool)
 {

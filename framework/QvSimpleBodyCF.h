@@ -61,6 +61,7 @@ public:
     void miNextClick(TObject* Sender);
     void miLastClick(TObject* Sender);
     void DBGridKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    void DBGridCanAppendRecord(TObject* Sender, bool& Allow);
     void DBGridDblClick(TObject* Sender);
     void DBGridTitleButtonClick(TObject* Sender, const AnsiString& FieldName);
     void DBGridCalcTitleImage(TObject* Sender, TField* Field, TwwTitleImageAttributes& Attributes);

@@ -417,6 +417,36 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
     EXPECT_TRUE(doc->DoCancel(false));
 }
 
+// Rows the grid appends itself, by a click below the rows or Down on the last
+// one, need the add right as the add command does.
+TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    const int rows = foot->RecordCount();
+    for (const bool mayAdd : {false, true}) {
+        SCOPED_TRACE(mayAdd ? "with the add right" : "without it");
+        form->HostRights = mayAdd ? 511 : 511 & ~1;
+        ShowEditor([&](TfrmDefectRows* f) {
+            f->SetEditMode(true);
+            f->DBGrid->SetFocus();
+            foot->Last();
+            ScriptedUser().PressKey(VK_DOWN);
+            EXPECT_EQ(foot->State(), mayAdd ? dsInsert : dsBrowse);
+            foot->Cancel();
+            const int below = f->DBGrid->RowsHeight() + 10;
+            const int x = f->DBGrid->CellRect(2, 1).Left + 5;
+            f->DBGrid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, TWMMouse::MakePos(x, below));
+            f->DBGrid->Perform(WM_LBUTTONUP, 0, TWMMouse::MakePos(x, below));
+            EXPECT_EQ(foot->State(), mayAdd ? dsInsert : dsBrowse);
+            foot->Cancel();
+            ScriptedUser().PressKey(VK_ESCAPE);
+        });
+        EXPECT_EQ(foot->RecordCount(), rows);
+    }
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
 TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
 {
     GoToItemWithDefects();

@@ -13,6 +13,9 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TempFolder_test.h"
+
+#include <fstream>
 
 namespace framework_testing {
 namespace {
@@ -176,6 +179,37 @@ TEST_P(TfrmRadicalKeys, EnterMovesToTheNextControlAndCtrlAltVAsksForTheModulesPr
     ScriptedUser().PressKey('V', {ssCtrl, ssAlt});
     SetFilePropertiesHandler({});
     EXPECT_EQ(asked, "/opt/varnel/libKWAT27C.so");
+}
+
+// Without a desktop shell the program shows the module file's properties
+// itself, and says so when the file is not there.
+TEST_P(TfrmRadicalKeys, CtrlAltVShowsTheModuleFilesProperties)
+{
+    Start();
+    form->Show();
+    form->edTA001->SetFocus();
+    testing_rtl::TTempFolder folder;
+    const std::filesystem::path module = folder.Path() / "libKWAT27C.so";
+    std::ofstream(module, std::ios::binary) << std::string(1234, 'x');
+    // The program names its module with the platform's file names.
+    const AnsiString path = WindowsPath(module);
+    form->SetModulePath(path);
+    ScriptedUser().AnswerMessage(mbOK, GB("大小：1,234 字节"));
+    ScriptedUser().PressKey('V', {ssCtrl, ssAlt});
+    ASSERT_FALSE(ScriptedUser().Shown().empty());
+    const TShownDialog& shown = ScriptedUser().Shown().back();
+    EXPECT_EQ(shown.Kind, "MessageBox");
+    EXPECT_EQ(shown.Type, mtInformation);
+    EXPECT_EQ(shown.Caption, GB("libKWAT27C.so 属性"));
+    EXPECT_NE(shown.Text.Pos(GB("名称：libKWAT27C.so")), 0);
+    EXPECT_NE(shown.Text.Pos(GB("位置：") + ExcludeTrailingPathDelimiter(ExtractFilePath(path)) + "\r\n"), 0);
+    EXPECT_NE(shown.Text.Pos(GB("修改时间：")), 0);
+
+    form->SetModulePath(WindowsPath(folder.Path() / "gone.so"));
+    ScriptedUser().AnswerMessage(mbOK, GB("找不到文件"));
+    ScriptedUser().PressKey('V', {ssCtrl, ssAlt});
+    EXPECT_EQ(ScriptedUser().Shown().back().Type, mtError);
+    EXPECT_TRUE(ScriptedUser().Done());
 }
 
 TEST_P(TfrmRadicalKeys, F1AsksForHelpAtTheKeywordOfTheActiveControl)

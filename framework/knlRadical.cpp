@@ -7,13 +7,18 @@
 #include "host/LibStrs.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Menus.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -215,10 +220,28 @@ void FillNullFields(TDataSet* DataSet)
     }
 }
 
+// Without a shell the program shows the file's general properties itself,
+// as the shell's properties page does: name, folder, size and the time of
+// the last change; a file that is not there is reported as such.
 void ShowFileProperties(const AnsiString& FileName)
 {
-    if (FilePropertiesHandler())
+    if (FilePropertiesHandler()) {
         FilePropertiesHandler()(FileName);
+        return;
+    }
+    const std::filesystem::path path = LocalPath(FileName);
+    const AnsiString name = ExtractFileName(FileName);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (FileName.IsEmpty() || error) {
+        Application->MessageBox(GB("找不到文件 \"") + FileName + GB("\"。"), name, MB_OK | MB_ICONERROR);
+        return;
+    }
+    const int age = FileAge(FileName);
+    AnsiString text = GB("名称：") + name + "\r\n" + GB("位置：") + ExcludeTrailingPathDelimiter(ExtractFilePath(FileName))
+        + "\r\n" + GB("大小：") + FormatFloat("#,##0", static_cast<double>(size)) + GB(" 字节") + "\r\n"
+        + GB("修改时间：") + (age == -1 ? AnsiString() : FormatDateTime("yyyy/mm/dd hh:nn:ss", FileDateToDateTime(age)));
+    Application->MessageBox(text, name + GB(" 属性"), MB_OK | MB_ICONINFORMATION);
 }
 
 void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler)

@@ -62,9 +62,10 @@ void SaveDataSetEvents(TDataSet* DataSet, TDataSetEventRec& Saved);
 // fields stay null.
 void FillNullFields(TDataSet* DataSet);
 
-// Asks the shell to show FileName's properties dialog. There is no shell
-// here: a handler (tests, a desktop back end) receives the request; without
-// one nothing happens.
+// Shows FileName's properties: its name, folder, size and time of the last
+// change in an information box (an error box when the file is not there).
+// A handler, when set (a desktop back end with a shell of its own), takes
+// the request instead.
 void ShowFileProperties(const AnsiString& FileName);
 void SetFilePropertiesHandler(std::function<void(const AnsiString&)> handler);
 

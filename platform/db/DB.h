@@ -772,6 +772,9 @@ public:
     int MoveBy(int distance);
     bool Bof() const { return m_bof; }
     bool Eof() const { return m_eof; }
+    // While a row is being inserted: it was appended, so it stands after the
+    // last stored row.
+    bool Appending() const { return m_state == dsInsert && m_appending; }
     bool IsEmpty() const;
     // 1-based position among the visible rows; -1 for an unposted insert.
     virtual int RecNo() const;
@@ -962,6 +965,7 @@ protected:
     TFieldDefs* m_fieldDefs = nullptr;
     bool m_defaultFields = false;
     bool m_bof = true;
+    bool m_appending = false;
     bool m_eof = true;
     bool m_modified = false;
     bool m_readOnly = false;
@@ -1105,6 +1109,9 @@ public:
     TField* Field() const { return m_field; }
     TComponent* Control = nullptr;
     bool CanModify() const;
+    // A control edits only a field it may change, whatever the data set's
+    // state.
+    bool Editing() const { return inherited::Editing() && CanModify(); }
     // Marks the control's text as changed (written at UpdateRecord).
     void Modified() { m_modified = true; }
     bool IsModified() const { return m_modified; }

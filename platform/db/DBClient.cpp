@@ -747,7 +747,11 @@ int TClientDataSet::InternalRecordCount() const
     return static_cast<int>(m_view.size());
 }
 
-int TClientDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+int TClientDataSet::RecordCount() const
+{
+    CheckActive();
+    return InternalRecordCount();
+}
 
 // ---------------------------------------------------------------------------
 // Scans
@@ -853,7 +857,8 @@ std::vector<int> TClientDataSet::ChangedRowPositions() const
 
 int TClientDataSet::RecNo() const
 {
-    if (!Active() || (m_hasBuffer && m_inserting))
+    CheckActive();
+    if (m_hasBuffer && m_inserting)
         return -1;
     EnsureView();
     return m_pos + 1;
@@ -1125,8 +1130,14 @@ void TClientDataSet::CancelUpdates()
     if (!Active())
         return;
     Cancel();
+    const bool wasEmpty = InternalRecordCount() == 0;
     Store()->CancelUpdates();
     EnsureView();
+    // The rows that are back decide the ends: the cursor is at an end only
+    // when it still stands on the end row it stood on.
+    const int last = static_cast<int>(m_view.size()) - 1;
+    m_bof = m_view.empty() || (m_bof && m_pos == 0);
+    m_eof = m_view.empty() || (m_eof && !wasEmpty && m_pos == last);
     CalculateFields();
     Resync();
     NotifyNested();
@@ -1621,8 +1632,9 @@ void TClientDataSet::GotoBookmark(const TBookmark& b)
 
 int TClientDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
 {
+    // A nil bookmark on either side compares equal to anything.
     if (!a.Assigned() || !b.Assigned())
-        return a.Assigned() == b.Assigned() ? 0 : a.Assigned() ? 1 : -1;
+        return 0;
     EnsureView();
     auto pa = std::find(m_view.begin(), m_view.end(), static_cast<int>(a.Row));
     auto pb = std::find(m_view.begin(), m_view.end(), static_cast<int>(b.Row));

@@ -192,14 +192,17 @@ void TDataLink::SetBufferCount(int v)
 }
 
 // Keeps the current row inside the painted window, moving the window as
-// little as possible, and keeps the window full when rows allow it.
+// little as possible, and keeps the window full when rows allow it. An
+// appended row counts as one more row after the last: it is the window's
+// last row.
 void TDataLink::UpdateWindow()
 {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return;
-    int cur = ds->RecNo();
-    int count = ds->RecordCount();
+    const bool appending = ds->Appending();
+    int count = ds->RecordCount() + (appending ? 1 : 0);
+    int cur = appending ? count : ds->RecNo();
     if (cur < 1)
         return;
     if (cur < m_firstRecord)
@@ -219,17 +222,20 @@ int TDataLink::ActiveRecord() const
         return 0;
     if (int over = ds->ActiveRecordOverride(); over > 0)
         return over - m_firstRecord;
-    int cur = ds->RecNo();
+    int cur = ds->Appending() ? ds->RecordCount() + 1 : ds->RecNo();
     return cur < 1 ? 0 : std::clamp(cur - m_firstRecord, 0, m_bufferCount - 1);
 }
 
+// Row v of the window: a stored row, or the appended row's own buffer (which
+// the fields read when no stored row is named).
 void TDataLink::SetActiveRecord(int v)
 {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return;
     int row = m_firstRecord + v;
-    ds->SetActiveRecordOverride(row == ds->RecNo() ? 0 : row);
+    const bool appended = ds->Appending() && row == ds->RecordCount() + 1;
+    ds->SetActiveRecordOverride(appended || row == ds->RecNo() ? 0 : row);
 }
 
 int TDataLink::RecordCount() const
@@ -237,7 +243,8 @@ int TDataLink::RecordCount() const
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return 0;
-    return std::clamp(ds->RecordCount() - m_firstRecord + 1, 0, m_bufferCount);
+    const int rows = ds->RecordCount() + (ds->Appending() ? 1 : 0);
+    return std::clamp(rows - m_firstRecord + 1, 0, m_bufferCount);
 }
 
 bool TDataLink::Bof() const { return DataSet() ? DataSet()->Bof() : true; }

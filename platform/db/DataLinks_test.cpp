@@ -246,23 +246,31 @@ TEST(TFieldDataLink, ShowsItsFieldAgainOnALayoutChangeThatKeepsIt)
     EXPECT_EQ(shown, 1);
 }
 
-// The rows a link paints each show their own calculated values.
-TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+// A data set of an ID and its calculated double, TWICE, with rows 1 to n.
+TOwned<TClientDataSet> Doubled(int rows)
 {
-    auto owned = MakeOwned<TClientDataSet>(nullptr);
-    TClientDataSet* cds = owned.get();
-    auto* id = New<TIntegerField>(cds);
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    auto* id = New<TIntegerField>(cds.get());
     id->SetFieldName("ID");
-    id->SetDataSet(cds);
-    auto* twice = New<TIntegerField>(cds);
+    id->SetDataSet(cds.get());
+    auto* twice = New<TIntegerField>(cds.get());
     twice->SetFieldName("TWICE");
     twice->SetFieldKind(fkCalculated);
-    twice->SetDataSet(cds);
+    twice->SetDataSet(cds.get());
     cds->OnCalcFields = MakeEvent<void(TDataSet*)>(
         [](TDataSet* ds) { ds->FieldByName("TWICE")->SetAsInteger(ds->FieldByName("ID")->AsInteger() * 2); });
     cds->CreateDataSet();
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= rows; ++i)
         cds->AppendRecord({i});
+    return cds;
+}
+
+// The rows a link paints each show their own calculated values.
+TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
+{
+    auto owned = Doubled(4);
+    TClientDataSet* cds = owned.get();
+    TField* twice = cds->FieldByName("TWICE");
     auto source = MakeOwned<TDataSource>(nullptr);
     source->SetDataSet(cds);
     auto link = MakeOwned<TRecordingLink>();
@@ -278,6 +286,38 @@ TEST(TDataLink, PaintedRowsShowTheirOwnCalculatedFields)
     EXPECT_EQ(link->FirstRecord(), 2);
     EXPECT_EQ(painted, "4,6,8,");
     EXPECT_EQ(twice->AsInteger(), 4);
+}
+
+// After an append the window ends with the new row, whose calculated fields
+// are blank while it is painted; a cancel puts the window back on the rows.
+TEST(TDataLink, AnAppendedRowIsTheLastOfTheWindow)
+{
+    auto owned = Doubled(5);
+    TClientDataSet* cds = owned.get();
+    TField* twice = cds->FieldByName("TWICE");
+    cds->First();
+    auto source = MakeOwned<TDataSource>(nullptr);
+    source->SetDataSet(cds);
+    auto link = MakeOwned<TRecordingLink>();
+    link->SetDataSource(source.get());
+    link->SetBufferCount(3);
+    ASSERT_EQ(link->FirstRecord(), 1);
+    cds->Append();
+    EXPECT_EQ(link->FirstRecord(), 4);
+    EXPECT_EQ(link->RecordCount(), 3);
+    EXPECT_EQ(link->ActiveRecord(), 2);
+    std::string painted;
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        painted += (twice->IsNull() ? std::string("-") : twice->AsString().str()) + ",";
+    }
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(painted, "8,10,-,");
+    EXPECT_TRUE(twice->IsNull());
+    cds->Cancel();
+    EXPECT_EQ(link->RecordCount(), 3);
+    EXPECT_EQ(link->FirstRecord(), 3);
+    EXPECT_EQ(link->ActiveRecord(), 2);
 }
 
 } // namespace

@@ -456,6 +456,7 @@ void TDataSet::DoInsert(bool append)
     DoBeforeScroll();
     KW_ASSERT(m_state == dsBrowse, "a new row starts from browse state");
     InternalInsert(append);
+    m_appending = append;
     // A new row starts with blank calculated fields; they are calculated
     // once one of its data fields is written.
     ClearCalcFields();
@@ -471,8 +472,12 @@ void TDataSet::DoInsert(bool append)
     }
     // Values the new-record defaults wrote do not count as a change.
     m_modified = false;
-    m_bof = false;
-    m_eof = append;
+    // An appended row stands past the last one; an inserted row leaves BOF
+    // and EOF as they were, so on an empty data set both stay set.
+    if (append) {
+        m_bof = false;
+        m_eof = true;
+    }
     DataEvent(deDataSetChange);
     NotifyNested();
     DoAfterInsert();
@@ -722,10 +727,8 @@ void TDataSet::FieldChanged(TField* field)
 TBookmark TDataSet::GetBookmark() const { return {}; }
 void TDataSet::GotoBookmark(const TBookmark&) {}
 bool TDataSet::BookmarkValid(const TBookmark&) const { return false; }
-int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
-{
-    return a.Row < b.Row ? -1 : a.Row > b.Row ? 1 : 0;
-}
+// Without bookmarks of its own a data set tells no two apart.
+int TDataSet::CompareBookmarks(const TBookmark&, const TBookmark&) const { return 0; }
 
 bool TDataSet::Locate(const AnsiString&, const Variant&, TLocateOptions)
 {
@@ -767,10 +770,14 @@ void TDataSet::SetFilterOptions(TFilterOptions v)
 // ---------------------------------------------------------------------------
 // Controls and notices
 
+// Both ends at once mean an empty data set: a row posted into an empty one
+// (an insert keeps both set) stands at the start, not at the end.
 void TDataSet::Resync()
 {
     if (InternalRecordCount() == 0)
         m_bof = m_eof = true;
+    else if (m_bof && m_eof)
+        m_eof = false;
     DataEvent(deDataSetChange);
 }
 

@@ -382,6 +382,103 @@ TEST(TDataSet, BofAndEofFollowTheRowsThatRemain)
     }
 }
 
+// A new row on an empty data set: an insert leaves both ends set, an append
+// stands at the end; the row posted is the first, not past the end.
+TEST(TDataSet, NewRowOnAnEmptyDataSet)
+{
+    struct Case {
+        const char* name;
+        bool append;
+        bool bof, eof;
+    };
+    for (const Case& c : {Case{"insert", false, true, true}, Case{"append", true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto cds = MakeOwned<TClientDataSet>(nullptr);
+        cds->FieldDefs()->Add("ID", ftInteger);
+        cds->CreateDataSet();
+        c.append ? cds->Append() : cds->Insert();
+        EXPECT_EQ(cds->RecNo(), -1);
+        EXPECT_EQ(cds->RecordCount(), 0);
+        EXPECT_FALSE(cds->IsEmpty());
+        EXPECT_EQ(cds->Bof(), c.bof);
+        EXPECT_EQ(cds->Eof(), c.eof);
+        cds->FieldByName("ID")->SetAsInteger(1);
+        cds->Post();
+        EXPECT_EQ(cds->RecNo(), 1);
+        EXPECT_EQ(cds->RecordCount(), 1);
+        EXPECT_FALSE(cds->Bof() && cds->Eof());
+        cds->Delete();
+        c.append ? cds->Append() : cds->Insert();
+        cds->Cancel();
+        EXPECT_EQ(cds->RecNo(), 0);
+        EXPECT_TRUE(cds->Bof());
+        EXPECT_TRUE(cds->Eof());
+    }
+}
+
+// Rows that CancelUpdates brings back move the end away from the cursor.
+TEST(TDataSet, CancelUpdatesThatBringsRowsBackClearsEof)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->FieldDefs()->Add("ID", ftInteger);
+    cds->CreateDataSet();
+    for (int i = 1; i <= 3; ++i)
+        cds->AppendRecord({i});
+    cds->MergeChangeLog();
+    while (!cds->IsEmpty())
+        cds->Delete();
+    ASSERT_TRUE(cds->Eof());
+    cds->CancelUpdates();
+    EXPECT_EQ(cds->RecordCount(), 3);
+    EXPECT_EQ(cds->RecNo(), 1);
+    EXPECT_TRUE(cds->Bof());
+    EXPECT_FALSE(cds->Eof());
+    int seen = 0;
+    for (; !cds->Eof(); cds->Next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    // At the end on the second row, the third row deleted after it comes
+    // back.
+    cds->Last();
+    cds->Delete();
+    cds->Last();
+    ASSERT_TRUE(cds->Eof());
+    cds->CancelUpdates();
+    EXPECT_FALSE(cds->Eof());
+}
+
+TEST(TDataSet, ClosedDataSetHasNoRecordNumberOrCount)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->SetName("cds");
+    cds->FieldDefs()->Add("ID", ftInteger);
+    cds->CreateDataSet();
+    cds->AppendRecord({1});
+    cds->Close();
+    for (auto read : {std::function<int()>([&] { return cds->RecNo(); }), std::function<int()>([&] { return cds->RecordCount(); })}) {
+        try {
+            read();
+            ADD_FAILURE() << "a closed data set answered";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "cds: Cannot perform this operation on a closed dataset");
+        }
+    }
+    EXPECT_TRUE(cds->IsEmpty());
+}
+
+TEST(TDataSet, NilBookmarksCompareEqual)
+{
+    Traced t;
+    TBookmark first = t.cds->GetBookmark();
+    t.cds->Last();
+    TBookmark last = t.cds->GetBookmark();
+    EXPECT_EQ(t.cds->CompareBookmarks(first, last), -1);
+    EXPECT_EQ(t.cds->CompareBookmarks(last, first), 1);
+    EXPECT_EQ(t.cds->CompareBookmarks(first, TBookmark{}), 0);
+    EXPECT_EQ(t.cds->CompareBookmarks(TBookmark{}, last), 0);
+    EXPECT_EQ(t.cds->CompareBookmarks(TBookmark{}, TBookmark{}), 0);
+}
+
 TEST(TDataSet, InsertRecordAndFieldValuesWrite)
 {
     Traced t;

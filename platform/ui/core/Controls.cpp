@@ -607,7 +607,10 @@ void TControl::MouseMessage(TMessage& m)
         if (m_controlStyle.Contains(csClickEvents))
             m_controlState << csClicked;
         m_controlState << csLButtonDown;
+        detail::NoteMousePress(ClientToScreen({x, y}));
         MouseDown(mbLeft, shift + TShiftState{ssLeft}, x, y);
+        if (m_dragMode == dmAutomatic && IsLiveComponent(this))
+            BeginDrag(false);
         break;
     case WM_LBUTTONDBLCLK:
         if (m_controlStyle.Contains(csCaptureMouse))

@@ -135,6 +135,21 @@ using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;
 using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent = TEvent<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
+// Dragging. A control with DragMode dmAutomatic starts a drag at a left
+// press; DragKind dkDock makes the drag a dock, which fires the dock events
+// in place of the drag ones. While the mouse is dragged over a control it
+// hears DragEnter, DragMove and DragLeave and says whether it takes a drop.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+// Target is nullptr when the drag ended without a drop.
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+// A handler may hand over an object of its own that stands for the drag.
+using TStartDragEvent = TEvent<void(TObject* Sender, TObject*& DragObject)>;
+
 // ---------------------------------------------------------------------------
 // TControl
 
@@ -257,6 +272,17 @@ public:
     virtual void Click();
     virtual void DblClick();
 
+    // Dragging: at once, or once the mouse moved Threshold pixels (5 when
+    // negative) with the button held. EndDrag drops on the control under
+    // the mouse (when Drop and it accepts) or cancels.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    TDragMode DragMode() const { return m_dragMode; }
+    void SetDragMode(TDragMode v) { m_dragMode = v; }
+    TDragKind DragKind() const { return m_dragKind; }
+    void SetDragKind(TDragKind v) { m_dragKind = v; }
+
     // The form this control finally sits on (nullptr when none).
     TCustomForm* ParentForm() const;
 
@@ -273,6 +299,22 @@ public:
     TMouseWheelUpDownEvent OnMouseWheelDown;
     TMouseWheelUpDownEvent OnMouseWheelUp;
     TNotifyEvent OnResize;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDockOver;
+    TDragDropEvent OnDockDrop;
+    TEndDragEvent OnEndDock;
+    TStartDragEvent OnStartDock;
+
+    // The drag's steps, as the drag in progress calls them (by the source's
+    // DragKind, the drag or the dock event). DragOver answers whether the
+    // control takes the drop: only with a handler, which decides.
+    virtual void DoStartDrag(TObject*& DragObject);
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
 
     static void DeclareProperties(TPropertyRegistrar& r);
 
@@ -326,6 +368,8 @@ private:
     bool m_parentFont = true;
     bool m_fontSync = false; // the font is being copied from the parent
     TCursor m_cursor = crDefault;
+    TDragMode m_dragMode = dmManual;
+    TDragKind m_dragKind = dkDrag;
     AnsiString m_hint;
     bool m_showHint = false;
     bool m_parentShowHint = true;
@@ -561,6 +605,14 @@ struct TMenuHooks {
 };
 void SetMenuHooks(const TMenuHooks& hooks);
 const TMenuHooks& MenuHooks();
+
+// The drag in progress, fed by the window input: a move over the control
+// under the mouse (p in its client coordinates) and the release there.
+// Each answers true when a started drag took the mouse message, which then
+// goes no further.
+void NoteMousePress(TPoint screen);
+bool DragMouseMove(TControl* over, TPoint p);
+bool DragMouseUp(TControl* over, TPoint p);
 } // namespace detail
 
 const TTypeInfo* TypeInfoTAlign();

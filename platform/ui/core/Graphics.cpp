@@ -281,6 +281,7 @@ void TFont::Assign(TPersistent* source)
         m_color = f->m_color;
         m_charset = f->m_charset;
         m_pitch = f->m_pitch;
+        m_width = f->m_width;
         PixelsPerInch = f->PixelsPerInch;
         Changed();
         return;
@@ -345,6 +346,15 @@ void TFont::SetPitch(TFontPitch pitch)
     if (pitch == m_pitch)
         return;
     m_pitch = pitch;
+    Changed();
+}
+
+void TFont::SetWidth(int width)
+{
+    width = std::max(0, width);
+    if (width == m_width)
+        return;
+    m_width = width;
     Changed();
 }
 

@@ -310,6 +310,12 @@ public:
     void SetCharset(TFontCharset charset);
     TFontPitch Pitch() const { return m_pitch; }
     void SetPitch(TFontPitch pitch);
+    // The average character width forced on the font, in pixels: the glyphs
+    // are drawn narrower or wider to it (a double-byte character twice as
+    // wide). 0 keeps the font's own width. Not published: only code that
+    // derives a measuring font sets it.
+    int Width() const { return m_width; }
+    void SetWidth(int width);
 
     // The text of this font's code page as wide text: decoded by
     // CharsetCodePage(Charset()), or byte by byte into U+F000 + byte for a
@@ -335,6 +341,7 @@ private:
     TColor m_color = clWindowText;
     TFontCharset m_charset = DEFAULT_CHARSET;
     TFontPitch m_pitch = fpDefault;
+    int m_width = 0;
 };
 
 class TPen : public TGraphicsObject {

@@ -35,6 +35,7 @@ struct TFontState {
     TColor Color = clBlack;
     TFontCharset Charset = DEFAULT_CHARSET;
     TFontPitch Pitch = fpDefault;
+    int Width = 0; // the forced average character width, 0 for the font's own
 
     // The character height in pixels, whichever sign Height has.
     int PixelHeight() const { return Height < 0 ? -Height : Height; }

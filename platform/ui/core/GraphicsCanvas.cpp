@@ -35,6 +35,7 @@ TFontState FontState(const TFont* font)
     s.Color = ColorToRGB(font->Color());
     s.Charset = font->Charset();
     s.Pitch = font->Pitch();
+    s.Width = font->Width();
     return s;
 }
 
@@ -50,9 +51,12 @@ bool IsWideChar(char16_t c)
 
 TSize FixedTextExtent(const WideString& text, const TFontState& font)
 {
+    // A forced average width replaces the fixed one; a double-byte
+    // character stays twice as wide.
+    const int narrow = font.Width > 0 ? font.Width : 6;
     int w = 0;
     for (char16_t c : text.str())
-        w += c < 0x80 ? 6 : 12;
+        w += c < 0x80 ? narrow : 2 * narrow;
     return {w, font.PixelHeight()};
 }
 

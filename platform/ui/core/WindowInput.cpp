@@ -70,6 +70,17 @@ void SendMouse(TCustomForm* form, unsigned msg, TShiftState shift, int x, int y)
     if (!IsLiveComponent(form))
         return;
     TPoint p{x, y};
+    // A started drag takes the moves and the release: the control under
+    // the mouse hears of the drag, not of the mouse.
+    if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) {
+        TPoint over = p;
+        TControl* under = HitTest(form, over);
+        if (msg == WM_MOUSEMOVE ? detail::DragMouseMove(under, over) : detail::DragMouseUp(under, over)) {
+            if (msg == WM_LBUTTONUP)
+                SetCaptureControl(nullptr);
+            return;
+        }
+    }
     TControl* target = GetCaptureControl();
     if (target && GetParentForm(target) == form) {
         TPoint screen = form->ClientToScreen(p);

@@ -112,6 +112,27 @@ TEST_F(DataControlTest, ReadOnlyDataTakesNoTyping)
     EXPECT_EQ(ed->Text(), "A1");
 }
 
+// A read-only field takes no typing even while another control has the row
+// in edit.
+TEST_F(DataControlTest, ReadOnlyFieldTakesNoTypingWhileTheRowIsEdited)
+{
+    auto* code = Bound<TDBEdit>("edCode", "CODE", 10);
+    auto* level = Bound<TDBEdit>("edLevel", "LEVEL", 40);
+    Show();
+    cds->FieldByName("CODE")->SetReadOnly(true);
+    level->SetFocus();
+    ScriptedUser().TypeText("X");
+    ASSERT_EQ(cds->State(), dsEdit);
+    code->SetFocus();
+    ScriptedUser().TypeText("Q");
+    ScriptedUser().PressKey(VK_DELETE);
+    EXPECT_EQ(code->Text(), "A1");
+    other->SetFocus();
+    cds->Post();
+    EXPECT_EQ(cds->FieldByName("CODE")->AsString(), "A1");
+    EXPECT_NE(cds->FieldByName("LEVEL")->AsString(), "MA");
+}
+
 TEST_F(DataControlTest, CheckBoxReadsAndWritesItsValueLists)
 {
     auto* chk = Bound<TDBCheckBox>("chkFlag", "FLAG", 40);

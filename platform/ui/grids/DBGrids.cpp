@@ -332,7 +332,7 @@ struct TInsertPlace {
 TInsertPlace InsertPlace(TDataSet* ds, int firstRecord, int lastRecNo, int rows)
 {
     int n = ds->RecordCount();
-    int at = ds->Eof() || lastRecNo < 1 ? n + 1 : std::min(lastRecNo, n + 1);
+    int at = ds->Appending() || lastRecNo < 1 ? n + 1 : std::min(lastRecNo, n + 1);
     int top = firstRecord;
     if (at < top)
         top = at;
