@@ -158,6 +158,11 @@ public:
 
     void Invalidate()
     {
+        // A control that settles its layout while it is painted asks for a
+        // repaint of what that very paint draws: asking again would paint
+        // the window over and over while nothing changes.
+        if (m_painting)
+            return;
         m_dirty = true;
         update();
     }
@@ -231,6 +236,7 @@ protected:
     {
         if (m_dirty && Alive()) {
             m_dirty = false;
+            TRestore painting(m_painting, true);
             try {
                 RenderClientArea(m_form, m_picture.get());
             } catch (...) {
@@ -440,6 +446,7 @@ private:
     TCustomForm* m_form;
     TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     bool m_dirty = true;
+    bool m_painting = false;
     int m_busy = 0;
     // Sizes and positions asked of the window system, not yet reported back.
     std::deque<QSize> m_sentSizes;
