@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev libopencc-dev
   postgresql fonts-wqy-microhei xvfb xauth python3-xlrd
+  xdotool x11-apps x11-utils openbox
 )
 missing=()
 for p in "${packages[@]}"; do

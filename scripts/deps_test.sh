@@ -58,7 +58,8 @@ STUB
 }
 
 all_but_two="g++ cmake ninja-build ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev postgresql fonts-wqy-microhei xvfb python3-xlrd"
+  qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev postgresql fonts-wqy-microhei xvfb python3-xlrd
+  xdotool x11-apps x11-utils openbox"
 all_but_two=$(echo $all_but_two)
 install_line="install -y -q --no-install-recommends libopencc-dev xauth frontend=noninteractive"
 
