@@ -4,8 +4,11 @@
 #include "platform/display/RasterCanvas_p.h"
 #include "platform/rtl/ScopeGuards.h"
 
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Backend.h"
+#include "platform/ui/core/Screen.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -16,12 +19,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -100,6 +106,115 @@ WideString ToWide(const QString& text)
     return WideString(text.toStdU16String());
 }
 
+
+// A window of the layer's own that is no form: a combo box's dropped list
+// or a hint. It floats above the form windows, never takes the focus (the
+// keys stay with the form), and is painted by its owner.
+class TLivePopup final : public QRasterWindow {
+public:
+    using TPainter = std::function<void(TBitmap*)>;
+    using TClick = std::function<void(int x, int y)>;
+
+    TLivePopup() { setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus); }
+
+    // Shows the popup at the screen rectangle (or moves it there) and
+    // paints it afresh.
+    void Present(QWindow* owner, const QRect& at, TPainter paint, TClick click = {})
+    {
+        // Owned by the form's window, so that a modal form's popups take
+        // the mouse.
+        if (owner && transientParent() != owner)
+            setTransientParent(owner);
+        m_paint = std::move(paint);
+        m_click = std::move(click);
+        if (geometry() != at)
+            setGeometry(at);
+        m_dirty = true;
+        if (!isVisible())
+            setVisible(true);
+        else
+            update();
+    }
+
+    void Withdraw()
+    {
+        m_paint = {};
+        m_click = {};
+        if (isVisible())
+            setVisible(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_dirty && m_paint) {
+            m_dirty = false;
+            m_picture->SetSize(width(), height());
+            m_paint(m_picture.get());
+        }
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+        if (m_picture->Width() > 0 && m_picture->Height() > 0)
+            painter.drawImage(0, 0,
+                QImage(reinterpret_cast<const uchar*>(m_picture->Data()), m_picture->Width(), m_picture->Height(),
+                    m_picture->Width() * 4, QImage::Format_ARGB32_Premultiplied));
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        if (TClick click = m_click) {
+            QPoint p = e->position().toPoint();
+            click(p.x(), p.y());
+        }
+    }
+
+private:
+    TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
+    TPainter m_paint;
+    TClick m_click;
+    bool m_dirty = true;
+};
+
+// The part of the screen a popup of this size fits in below the rectangle
+// (above it where the screen ends there), as the platform places a list.
+QRect PlaceBelow(const QRect& owner, QSize size)
+{
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+    QRect r(QPoint(owner.left(), owner.bottom() + 1), size);
+    if (!screen.isEmpty()) {
+        if (r.bottom() > screen.bottom() && owner.top() - size.height() >= screen.top())
+            r.moveBottom(owner.top() - 1);
+        if (r.right() > screen.right())
+            r.moveRight(screen.right());
+        if (r.left() < screen.left())
+            r.moveLeft(screen.left());
+    }
+    return r;
+}
+
+QRect ScreenRectOf(const TControl* c)
+{
+    TPoint at = c->ClientToScreen({0, 0});
+    return QRect(at.X, at.Y, c->Width(), c->Height());
+}
+
+// The hint part of a control's Hint: the text before a '|'.
+AnsiString ShortHint(const AnsiString& hint)
+{
+    int bar = hint.Pos("|");
+    return bar > 0 ? hint.SubString(1, bar - 1) : hint;
+}
+
+// True when the control shows its hint: its ShowHint, the application's,
+// and a hint to show.
+bool ShowsHint(const TControl* c)
+{
+    return c && Application && Application->ShowHint() && c->ShowHint() && !ShortHint(c->Hint()).IsEmpty();
+}
+
 class TLiveWindow;
 
 // The window back end: one TLiveWindow per shown top-level form.
@@ -124,7 +239,36 @@ public:
     void KeepPaintFailure(std::exception_ptr failure);
     void CloseAll();
 
+    // After the form was painted: the list of its dropped combo box shows
+    // under the box, or goes.
+    void SyncDropList(TCustomForm* form);
+    // A press on the form at the client point: a list dropped from another
+    // control of it closes, as a click beside the list does.
+    void PressedOn(TCustomForm* form, QPoint at);
+    // The mouse moved over the form: the hint of the control under it shows
+    // after the application's pause.
+    void MouseMoved(TCustomForm* form);
+    // A key, a press or the mouse leaving takes the hint away.
+    void HideHint();
+    void MouseLeft()
+    {
+        HideHint();
+        m_hintControl = nullptr;
+    }
+
 private:
+    void Withdraw(TCustomForm* form);
+    void ShowHint();
+    template<typename F>
+    void Run(F&& f)
+    {
+        try {
+            f();
+        } catch (...) {
+            Keep(std::current_exception());
+        }
+    }
+
     // Deletes the windows of freed forms whose handlers have returned.
     void Bury();
     void RaisePending();
@@ -134,6 +278,13 @@ private:
     std::exception_ptr m_failure;
     std::exception_ptr m_paintFailure;
     int m_cursor = crDefault;
+    // One dropped list and one hint at a time, as on the platform.
+    TLivePopup* m_dropList = nullptr;
+    TCustomComboBox* m_dropBox = nullptr;
+    TLivePopup* m_hint = nullptr;
+    TControl* m_hintControl = nullptr;
+    bool m_hintShown = false;
+    QTimer* m_hintTimer = nullptr;
 };
 
 TLiveWindows& Backend()
@@ -158,6 +309,11 @@ public:
 
     void Invalidate()
     {
+        // A control that settles its layout while it is painted asks for a
+        // repaint of what that very paint draws: asking again would paint
+        // the window over and over while nothing changes.
+        if (m_painting)
+            return;
         m_dirty = true;
         update();
     }
@@ -215,6 +371,7 @@ protected:
         }
         case QEvent::Leave:
             // The controls the mouse was over stop being lit.
+            Backend().MouseLeft();
             Deliver([&] { WindowInput::MouseLeave(m_form); });
             return QRasterWindow::event(e);
         case QEvent::MouseButtonDblClick:
@@ -231,8 +388,10 @@ protected:
     {
         if (m_dirty && Alive()) {
             m_dirty = false;
+            TRestore painting(m_painting, true);
             try {
                 RenderClientArea(m_form, m_picture.get());
+                Backend().SyncDropList(m_form);
             } catch (...) {
                 Backend().KeepPaintFailure(std::current_exception());
             }
@@ -250,6 +409,7 @@ protected:
         TShiftState shift = detail::ShiftStateOf(e->modifiers());
         WORD key = detail::VirtualKeyOf(e->key(), e->modifiers());
         QString text = e->text();
+        Backend().HideHint();
         Deliver([&] {
             if (key && WindowInput::KeyDown(m_form, key, shift))
                 return;
@@ -287,6 +447,9 @@ protected:
         m_lastPressTime = e->timestamp();
         m_lastPressAt = p;
         m_lastWasDouble = isDouble;
+        Backend().HideHint();
+        if (Alive())
+            Backend().PressedOn(m_form, p);
         if (isDouble)
             Deliver([&] { WindowInput::DblClick(m_form, button, shift + TShiftState{ssDouble}, p.x(), p.y()); });
         else
@@ -307,6 +470,8 @@ protected:
         QPoint p = e->position().toPoint();
         TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
         Deliver([&] { WindowInput::MouseMove(m_form, shift, p.x(), p.y()); });
+        if (Alive())
+            Backend().MouseMoved(m_form);
         e->accept();
     }
 
@@ -440,6 +605,7 @@ private:
     TCustomForm* m_form;
     TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     bool m_dirty = true;
+    bool m_painting = false;
     int m_busy = 0;
     // Sizes and positions asked of the window system, not yet reported back.
     std::deque<QSize> m_sentSizes;
@@ -486,12 +652,14 @@ void TLiveWindows::FormShown(TCustomForm* form)
 
 void TLiveWindows::FormHidden(TCustomForm* form)
 {
+    Withdraw(form);
     if (TLiveWindow* w = Find(form))
         w->setVisible(false);
 }
 
 void TLiveWindows::FormDestroying(TCustomForm* form)
 {
+    Withdraw(form);
     TLiveWindow* w = Find(form);
     if (!w)
         return;
@@ -525,6 +693,121 @@ void TLiveWindows::FormActivated(TCustomForm* form)
             w->raise();
         w->requestActivate();
     }
+}
+
+void TLiveWindows::SyncDropList(TCustomForm* form)
+{
+    auto* box = dynamic_cast<TCustomComboBox*>(form->FocusedControl());
+    if (!box || !box->DroppedDown() || box->Style() == csSimple || !box->Showing()) {
+        if (m_dropBox && (!IsLiveComponent(m_dropBox) || GetParentForm(m_dropBox) == form))
+            Withdraw(form);
+        return;
+    }
+    if (!m_dropList)
+        m_dropList = new TLivePopup;
+    m_dropBox = box;
+    TSize size = box->DroppedListSize();
+    m_dropList->Present(Find(form), PlaceBelow(ScreenRectOf(box), QSize(std::max(size.cx, 1), std::max(size.cy, 1))),
+        [box](TBitmap* picture) {
+            if (IsLiveComponent(box))
+                box->PaintList(picture->Canvas());
+        },
+        [this, box](int, int y) {
+            Run([&] {
+                if (!IsLiveComponent(box) || !box->DroppedDown())
+                    return;
+                if (int index = box->DroppedListItemAt(y); index >= 0)
+                    box->SelectFromList(index);
+            });
+        });
+}
+
+void TLiveWindows::PressedOn(TCustomForm* form, QPoint at)
+{
+    if (!m_dropBox || !IsLiveComponent(m_dropBox) || GetParentForm(m_dropBox) != form)
+        return;
+    TPoint origin = form->ClientOrigin();
+    QRect box = ScreenRectOf(m_dropBox).translated(-origin.X, -origin.Y);
+    // A press on the box itself toggles the list there.
+    if (!box.contains(at)) {
+        TCustomComboBox* dropped = m_dropBox;
+        Run([&] { dropped->SetDroppedDown(false); });
+    }
+}
+
+void TLiveWindows::Withdraw(TCustomForm* form)
+{
+    if (m_dropList && (!form || !m_dropBox || !IsLiveComponent(m_dropBox) || GetParentForm(m_dropBox) == form)) {
+        m_dropList->Withdraw();
+        m_dropBox = nullptr;
+    }
+    if (!form || (m_hintControl && (!IsLiveComponent(m_hintControl) || GetParentForm(m_hintControl) == form))) {
+        HideHint();
+        m_hintControl = nullptr;
+    }
+}
+
+void TLiveWindows::MouseMoved(TCustomForm*)
+{
+    TControl* c = GetMouseControl();
+    if (c == m_hintControl)
+        return;
+    HideHint();
+    m_hintControl = c;
+    if (!ShowsHint(c))
+        return;
+    if (!m_hintTimer) {
+        m_hintTimer = new QTimer;
+        m_hintTimer->setSingleShot(true);
+        QObject::connect(m_hintTimer, &QTimer::timeout, [this] {
+            if (m_hintShown)
+                HideHint();
+            else
+                ShowHint();
+        });
+    }
+    m_hintTimer->start(std::max(Application->HintPause(), 0));
+}
+
+void TLiveWindows::ShowHint()
+{
+    TControl* c = m_hintControl;
+    if (!c || !IsLiveComponent(c) || c != GetMouseControl() || !ShowsHint(c) || !c->Showing())
+        return;
+    AnsiString text = ShortHint(c->Hint());
+    TOwned<TBitmap> measure = MakeOwned<TBitmap>();
+    measure->Canvas()->SetFont(Screen->HintFont());
+    TSize extent = measure->Canvas()->TextExtent(text);
+    // Under the pointer, clear of the pointer's picture.
+    QPoint cursor = QCursor::pos();
+    QRect pointer(cursor.x(), cursor.y(), 1, 20);
+    QRect at = PlaceBelow(pointer, QSize(extent.cx + 6, extent.cy + 4));
+    if (!m_hint)
+        m_hint = new TLivePopup;
+    m_hint->Present(Find(GetParentForm(c)), at, [text](TBitmap* picture) {
+        TCanvas* canvas = picture->Canvas();
+        TRect r = Rect(0, 0, picture->Width(), picture->Height());
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(clInfoBk);
+        canvas->FillRect(r);
+        canvas->Brush()->SetColor(clBlack);
+        canvas->FrameRect(r);
+        canvas->SetFont(Screen->HintFont());
+        canvas->Font()->SetColor(clInfoText);
+        canvas->Brush()->SetStyle(bsClear);
+        canvas->TextOut(3, 2, text);
+    });
+    m_hintShown = true;
+    m_hintTimer->start(std::max(Application->HintHidePause(), 0));
+}
+
+void TLiveWindows::HideHint()
+{
+    if (m_hintTimer)
+        m_hintTimer->stop();
+    if (m_hint)
+        m_hint->Withdraw();
+    m_hintShown = false;
 }
 
 void TLiveWindows::CursorChanged(int cursor)
@@ -588,6 +871,7 @@ void TLiveWindows::CloseAll()
         m_dead.push_back(w);
     }
     m_windows.clear();
+    Withdraw(nullptr);
     Bury();
     m_failure = nullptr;
     m_paintFailure = nullptr;

@@ -204,7 +204,8 @@ int TCustomDBGrid::VisibleRowCount() const
 
 void TCustomDBGrid::UpdateBufferCount()
 {
-    if (m_dataLink)
+    // A new count makes the link refill its rows and repaint the grid.
+    if (m_dataLink && m_dataLink->BufferCount() != VisibleRowCount())
         m_dataLink->SetBufferCount(VisibleRowCount());
 }
 

@@ -98,6 +98,8 @@ void TCustomGrid::SetFixedRows(int count)
 
 void TCustomGrid::SetFixed(Axis a, int count)
 {
+    if (Fixed(a) == count)
+        return;
     Fixed(a) = count;
     Pick(m_current, a) = std::max(Pick(m_current, a), count);
     Pick(m_anchor, a) = std::max(Pick(m_anchor, a), count);
@@ -160,10 +162,10 @@ void TCustomGrid::SetGridLineWidth(int width)
 
 void TCustomGrid::SetOptions(TGridOptions options)
 {
-    if (options == m_options)
-        return;
     if (options.Contains(goRowSelect))
         options >> goAlwaysShowEditor;
+    if (options == m_options)
+        return;
     m_options = options;
     if (!CanEditShow())
         HideEditor();

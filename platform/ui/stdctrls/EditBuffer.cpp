@@ -219,6 +219,9 @@ TEditKeyResult TEditBuffer::Char(char c, bool readOnly, bool canCopy)
         return changed(ReplaceSelection(AnsiString(pair, 2)));
     }
     switch (uc) {
+    case 1: // Ctrl+A
+        SelectAll();
+        return TEditKeyResult::Moved;
     case 3: // Ctrl+C
         return changed(Copy(canCopy));
     case 24: // Ctrl+X

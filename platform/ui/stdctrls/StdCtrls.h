@@ -712,6 +712,10 @@ public:
     // corner at the canvas origin: the list is a window of its own outside
     // the control's bounds.
     void PaintList(TCanvas* canvas);
+    // The size of the dropped list's window (its frame included), and the
+    // item at y in that window (-1 for none).
+    TSize DroppedListSize();
+    int DroppedListItemAt(int y);
     // The user picks item index from the list (as a click on it does): the
     // list closes, then the choice's events fire.
     void SelectFromList(int index);

@@ -558,14 +558,35 @@ void TCustomComboBox::PaintList(TCanvas* canvas)
         PaintItems(canvas, list, m_listTop);
         return;
     }
-    int height = 0;
-    for (int i = m_listTop; i < m_items->Count() && i < m_listTop + m_dropDownCount; ++i)
-        height += ItemHeightOf(i);
-    TRect area = Rect(0, 0, Width(), height + 2);
+    TSize size = DroppedListSize();
+    TRect area = Rect(0, 0, size.cx, size.cy);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(area);
     canvas->Brush()->SetColor(clWindowFrame);
     canvas->FrameRect(area);
     InflateRect(area, -1, -1);
     PaintItems(canvas, area, m_listTop);
+}
+
+TSize TCustomComboBox::DroppedListSize()
+{
+    int height = 0;
+    for (int i = m_listTop; i < m_items->Count() && i < m_listTop + m_dropDownCount; ++i)
+        height += ItemHeightOf(i);
+    return {Width(), height + 2};
+}
+
+int TCustomComboBox::DroppedListItemAt(int y)
+{
+    int top = 1;
+    for (int i = m_listTop; i < m_items->Count() && i < m_listTop + m_dropDownCount; ++i) {
+        int h = ItemHeightOf(i);
+        if (y >= top && y < top + h)
+            return i;
+        top += h;
+    }
+    return -1;
 }
 
 void TComboBox::DeclareProperties(TPropertyRegistrar& r)

@@ -186,6 +186,13 @@ TEST_F(TStdCtrlsTest, EditClipboardKeysHonourReadOnlyAndPasswords)
     Press(VK_END);
     Press('V', {ssCtrl});
     EXPECT_EQ(ed->Text(), "llohe");
+    // Ctrl+A selects the whole text, which the next character replaces.
+    Press(VK_END);
+    Press('A', {ssCtrl});
+    EXPECT_EQ(ed->SelLength(), 5);
+    Type("q");
+    EXPECT_EQ(ed->Text(), "q");
+    ed->SetText("llohe");
 
     ed->SetReadOnly(true);
     ed->SelectAll();

@@ -1,0 +1,324 @@
+#!/usr/bin/env python3
+"""The launcher's real window, driven through the X server.
+
+Starts its own Xvfb (with and without a window manager), starts the launcher
+on it (in-process and over the daemon), sends real input through the XTest
+extension (xdotool) and reads window images back from the server (xwd),
+comparing named regions of them: a dialog's text area is drawn, a combo box's
+list lies under the box, a tool-bar button's hint lies under the pointer. It
+also measures the idle program's CPU time.
+
+    python3 apps/real_window_test.py build/apps/varnelhost
+
+Exits 77 (skipped) only when Xvfb is not installed. KW_X_DISPLAYS lists the
+display numbers it may take (default 90-99).
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+MAIN_TITLE = "进货检验"
+QUERY_TITLE = "设置查询条件"
+# System colours of the interface, as the raster canvas paints them.
+INFO_BK = (255, 255, 225)
+HIGHLIGHT = (10, 36, 106)
+
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail), flush=True)
+    if not ok:
+        failures.append(name)
+    return ok
+
+
+def run(*args, env=None, check_rc=True):
+    r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=30)
+    if check_rc and r.returncode != 0:
+        raise RuntimeError(f"{' '.join(args)}: exit {r.returncode}: {r.stderr.strip()}")
+    return r.stdout
+
+
+class Image:
+    """A window's image as xwd reads it from the server (24-bit TrueColor)."""
+
+    def __init__(self, data):
+        header = struct.unpack(">25I", data[:100])
+        size, self.width, self.height = header[0], header[4], header[5]
+        byte_order, bpp, self.stride, ncolors = header[7], header[11], header[12], header[19]
+        if bpp != 32:
+            raise RuntimeError(f"xwd: {bpp} bits per pixel")
+        self.lsb = byte_order == 0
+        self.pixels = data[size + 12 * ncolors:]
+
+    def at(self, x, y):
+        i = y * self.stride + 4 * x
+        b = self.pixels[i:i + 4]
+        return (b[2], b[1], b[0]) if self.lsb else (b[1], b[2], b[3])
+
+    def share(self, rect, test):
+        """The share of the region's pixels that pass test (sampled every other pixel)."""
+        x0, y0, x1, y1 = rect
+        x0, y0 = max(x0, 0), max(y0, 0)
+        x1, y1 = min(x1, self.width), min(y1, self.height)
+        seen = hits = 0
+        for y in range(y0, y1, 2):
+            for x in range(x0, x1, 2):
+                seen += 1
+                hits += bool(test(self.at(x, y)))
+        return hits / seen if seen else 0.0
+
+
+def changed(a, b, rect):
+    """The share of the region's pixels that differ between two images of one window."""
+    x0, y0, x1, y1 = rect
+    seen = differ = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            seen += 1
+            differ += a.at(x, y) != b.at(x, y)
+    return differ / seen
+
+
+def black(c):
+    return max(c) < 16
+
+
+def dark(c):
+    return max(c) < 100
+
+
+class Session:
+    def __init__(self, launcher, display, wm, socket):
+        self.display = display
+        self.env = dict(os.environ, DISPLAY=f":{display}", KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.data = tempfile.mkdtemp(prefix="kw-window-")
+        self.procs = []
+        self.start(["Xvfb", f":{display}", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"])
+        self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10, "Xvfb")
+        if wm:
+            self.start([wm])
+            time.sleep(1.0)
+        args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
+        self.log = open(os.path.join(self.data, "launcher.log"), "w")
+        self.app = self.start(args, out=self.log)
+
+    def start(self, args, out=subprocess.DEVNULL):
+        p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        return p
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+        shutil.rmtree(self.data, ignore_errors=True)
+
+    @staticmethod
+    def wait(test, seconds, what):
+        end = time.time() + seconds
+        while time.time() < end:
+            v = test()
+            if v:
+                return v
+            time.sleep(0.2)
+        raise RuntimeError(f"timed out waiting for {what}")
+
+    def x(self, *args):
+        return run(*args, env=self.env)
+
+    def windows(self):
+        """The viewable top-level client windows: (id, title, x, y, w, h), topmost first."""
+        out = run("xwininfo", "-root", "-children", env=self.env)
+        found = []
+        for line in out.splitlines():
+            line = line.strip()
+            if not line.startswith("0x"):
+                continue
+            wid = line.split()[0]
+            found += self.clients(wid)
+        return found
+
+    def clients(self, wid):
+        info = run("xwininfo", "-id", wid, env=self.env, check_rc=False)
+        if "IsViewable" not in info:
+            return []
+        title = run("xdotool", "getwindowname", str(int(wid, 16)), env=self.env, check_rc=False).strip()
+        props = run("xprop", "-id", wid, "WM_CLASS", env=self.env, check_rc=False)
+        if "WM_CLASS(STRING)" not in props:
+            # A window manager's frame: the client is inside it.
+            tree = run("xwininfo", "-id", wid, "-children", env=self.env, check_rc=False)
+            inner = []
+            for line in tree.splitlines():
+                line = line.strip()
+                if line.startswith("0x"):
+                    inner += self.clients(line.split()[0])
+            return inner
+
+        def field(name):
+            for line in info.splitlines():
+                if name in line:
+                    return int(line.split(":")[1])
+            return 0
+        return [(wid, title, field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"))]
+
+    def window(self, title, seconds=20):
+        return self.wait(lambda: next((w for w in self.windows() if title in w[1]), None), seconds, repr(title))
+
+    def gone(self, title, seconds=10):
+        self.wait(lambda: not any(title in w[1] for w in self.windows()), seconds, f"{title!r} to close")
+
+    def popup(self, near, seconds=5):
+        """A new untitled window (a list or a hint) other than those in near."""
+        def find():
+            for w in self.windows():
+                if w[0] not in near and w[1] in ("", "kw") and w[4] > 4 and w[5] > 4:
+                    return w
+            return None
+        return self.wait(find, seconds, "a popup window")
+
+    def image(self, w):
+        data = subprocess.run(["xwd", "-silent", "-id", w[0]], env=self.env, capture_output=True, timeout=30).stdout
+        return Image(data)
+
+    def click(self, w, x, y):
+        self.x("xdotool", "mousemove", "--sync", str(w[2] + x), str(w[3] + y))
+        self.x("xdotool", "click", "1")
+
+    def key(self, *keys):
+        self.x("xdotool", "key", "--delay", "60", *keys)
+
+    def cpu_ticks(self):
+        with open(f"/proc/{self.app.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+
+
+def play(session, label):
+    s = session
+    main = s.window(MAIN_TITLE, 60)
+    time.sleep(2.0)
+    img = s.image(main)
+    check(f"{label}: the main window is drawn", img.share((0, 0, img.width, img.height), black) < 0.2)
+
+    # An idle program uses no CPU: under 1 % of a core.
+    before, t0 = s.cpu_ticks(), time.time()
+    time.sleep(4.0)
+    used = (s.cpu_ticks() - before) / os.sysconf("SC_CLK_TCK") / (time.time() - t0)
+    check(f"{label}: idle CPU under 1 % of a core", used < 0.01, f"{used:.1%}")
+
+    # A tool-bar button's hint shows under the pointer after the pause.
+    known = {w[0] for w in s.windows()}
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + 230), str(main[3] + 12))
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + 231), str(main[3] + 13))
+    hint = s.popup(known)
+    img = s.image(hint)
+    check(f"{label}: a hint over the button has its colour and text",
+          img.share((1, 1, img.width - 1, img.height - 1), lambda c: c == INFO_BK) > 0.5
+          and img.share((2, 2, img.width - 2, img.height - 2), dark) > 0.02)
+    check(f"{label}: the hint lies under the pointer",
+          main[2] + 231 - 10 <= hint[2] <= main[2] + 231 + 10 and 0 < hint[3] - (main[3] + 13) <= 40, str(hint))
+
+    # The query dialog: drawn while it lies wholly inside the main window.
+    s.click(main, 48, 12)
+    query = s.window(QUERY_TITLE)
+    time.sleep(1.0)
+    inside = main[2] <= query[2] and query[2] + query[4] <= main[2] + main[4] and main[3] <= query[3] \
+        and query[3] + query[5] <= main[3] + main[5]
+    img = s.image(query)
+    # Its text area: the grid of conditions.
+    area = (img.width // 3, img.height // 6, img.width - 10, img.height * 3 // 4)
+    check(f"{label}: the query dialog's text area is drawn" + (" inside the main window" if inside else ""),
+          img.share(area, black) < 0.3 and img.share(area, lambda c: min(c) > 200) > 0.3)
+    check(f"{label}: the query dialog's buttons have their captions",
+          img.share((img.width // 2, img.height - 40, img.width - 5, img.height - 5), dark) > 0.01)
+
+    # Its row-count combo box drops its list under the box.
+    box = (122, 8, 180, 24)
+    before = s.image(query)
+    known = {w[0] for w in s.windows()}
+    s.click(query, 190, 16)
+    drop = s.popup(known)
+    img = s.image(drop)
+    check(f"{label}: the combo box's list drops down under it",
+          query[2] + 100 <= drop[2] <= query[2] + 200 and query[3] + 20 <= drop[3] <= query[3] + 40, str(drop))
+    check(f"{label}: the list shows its items with the current one lit",
+          img.share((1, 1, img.width - 1, img.height - 1), lambda c: c == HIGHLIGHT) > 0.05
+          and img.share((1, 1, img.width - 1, img.height - 1), lambda c: min(c) > 240) > 0.3)
+    # A click on the fifth item picks it and closes the list.
+    s.click(drop, 20, 1 + 4 * 15 + 7)
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the list to close")
+    check(f"{label}: a pick closes the list", True)
+    img = s.image(query)
+    check(f"{label}: the picked item shows in the box",
+          changed(before, img, box) > 0.02)
+
+    # Ctrl+A selects the box's whole text: what is typed then replaces it.
+    s.key("End", "ctrl+a", "2")
+    time.sleep(0.5)
+    img = s.image(query)
+    right = max((x for x in range(box[0], box[2]) for y in range(box[1], box[3]) if dark(img.at(x, y))), default=0)
+    check(f"{label}: Ctrl+A in the box's edit selects its text", 0 < right - box[0] < 20,
+          f"text runs to x={right}")
+
+    # Escape answers the dialog by keyboard.
+    s.key("Escape")
+    s.gone(QUERY_TITLE)
+    check(f"{label}: Escape closes the query dialog", True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    launcher = os.path.abspath(sys.argv[1])
+    if not shutil.which("Xvfb"):
+        print("SKIP: Xvfb is not installed, so the real-window suite cannot run")
+        return SKIP
+    for tool in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo"):
+        if not shutil.which(tool):
+            print(f"FAIL: {tool} is missing (scripts/deps.sh installs it)")
+            return 1
+    displays = os.environ.get("KW_X_DISPLAYS", "90 91 92 93 94 95 96 97 98 99").split()
+    free = [d for d in displays if not os.path.exists(f"/tmp/.X{d}-lock")]
+    if not free:
+        print("FAIL: no free X display among " + " ".join(displays))
+        return 1
+    wms = [None] + (["openbox"] if shutil.which("openbox") else [])
+    if len(wms) == 1:
+        print("FAIL: openbox is missing (scripts/deps.sh installs it)")
+        failures.append("window manager")
+    for wm in wms:
+        for socket in (False, True):
+            label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
+            s = Session(launcher, free[0], wm, socket)
+            try:
+                play(s, label)
+            except Exception as e:  # a step that timed out or a tool that failed
+                check(label, False, str(e))
+                s.log.flush()
+                with open(s.log.name) as f:
+                    print(f.read()[-2000:])
+            finally:
+                s.close()
+                time.sleep(0.5)
+    print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
