@@ -317,6 +317,7 @@ void TQBEForm::BuildLayout()
     place(cbTopRow, Panel2, 120, 6, 80, 21);
     cbTopRow->Items()->SetText("500\r\n0\r\n100\r\n200\r\n1000\r\n1500");
     cbTopRow->SetText("500");
+    cbTopRow->OnKeyPress = MakeEvent(this, &TQBEForm::cbTopRowKeyPress);
 
     pnlCondition = New<TPanel>(this);
     pnlCondition->SetName("pnlCondition");
@@ -924,6 +925,12 @@ void TQBEForm::sg1ValidateEdit(TObject*, int ACol, int ARow, AnsiString& Value, 
             Accept = false;
         }
     }
+}
+
+void TQBEForm::cbTopRowKeyPress(TObject*, char& Key)
+{
+    if ((Key < '0' || Key > '9') && Key != '\b')
+        Key = 0;
 }
 
 bool TQBEForm::InGrid() const

@@ -22,7 +22,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/ui/comctrls/ComCtrls.h"
-#include "platform/ui/grids/Grids.h"
+#include "platform/ui/grids/StringAlignGrid.h"
 #include "platform/rtl/StringList.h"
 
 #include <string>
@@ -150,6 +150,8 @@ public:
     // Escape closes the dialog without a condition.
     void FormKeyPress(TObject* Sender, char& Key);
     void ExtPageControl1Change(TObject* Sender);
+    // The row limit takes digits only.
+    void cbTopRowKeyPress(TObject* Sender, char& Key);
     void BbAssignClick(TObject* Sender);
     void BbAssign2Click(TObject* Sender);
     void BBClearClick(TObject* Sender);

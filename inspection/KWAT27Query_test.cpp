@@ -1,0 +1,250 @@
+// The inspection program's query, find and export as an inspector meets
+// them over the demo database: conditions typed row by row into the query
+// dialog's grid, the row limit, dates on both pages, the find dialog and the
+// exports, all by the texts the screen shows ("N:未审核", "3:拒收"), never by
+// the stored codes.
+
+#include "inspection/InspectionProgram_test.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "controls/QvSearch.h"
+#include "framework/OptionsCF.h"
+#include "framework/QvQBE.h"
+#include "platform/rtl/Files.h"
+#include "platform/sheet/ExcelServer.h"
+#include "platform/sheet/SheetTesting_test.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/WindowInput.h"
+#include "controls/BtChkBox.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using inspection_testing::InspectionProgramTest;
+
+std::string Utf8Of(const AnsiString& s) { return WideString(s).ToUtf8(); }
+
+class InspectionQueryTest : public InspectionProgramTest {
+protected:
+    // Two more documents of the rejected one's kind: one not confirmed but
+    // inspected before the 10th, one confirmed after it.
+    void AddDocuments()
+    {
+        auto db = world.Open();
+        struct Copy {
+            const char* number;
+            const char* date;
+            const char* confirm;
+        };
+        for (const Copy& c : {Copy{"20240003", "20240105", "N"}, Copy{"20240004", "20240115", "Y"}}) {
+            db->ExecuteScript("CREATE TABLE QTMP AS SELECT * FROM QMSTA WHERE TA002 = '20240002'");
+            db->Execute("UPDATE QTMP SET TA002 = ?, TA004 = ?, TA014 = ?", {c.number, c.date, c.confirm});
+            db->ExecuteScript("INSERT INTO QMSTA SELECT * FROM QTMP; DROP TABLE QTMP");
+        }
+    }
+    void SystemValue(const char* name, const char* value)
+    {
+        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ?", {value, name});
+    }
+    // The documents the head shows, by number.
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> numbers;
+        for (head->First(); !head->Eof(); head->Next())
+            numbers.push_back(H("TA002")->AsString().str());
+        return numbers;
+    }
+    // Opens the query dialog with F6 and plays the user in it.
+    void Query(std::function<void(TQBEForm*)> act)
+    {
+        ScriptedUser().ActOnForm<TQBEForm>(std::move(act));
+        ScriptedUser().PressKey(VK_F6);
+    }
+
+    // The user's hand on the grid: a click on a cell, a pick from the cell's
+    // list by its text, typing.
+    static void ClickCell(TCustomGrid* grid, int col, int row)
+    {
+        const TRect r = grid->CellRect(col, row);
+        TCustomForm* owner = GetParentForm(grid);
+        const TPoint p = owner->ScreenToClient(grid->ClientToScreen(Point(r.Left + 4, r.Top + 4)));
+        WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
+        WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
+    }
+    // The pick, like any edit, moves on to the next cell.
+    static void Pick(TQBEForm* q, const char* text)
+    {
+        const int col = q->sg1->Col(), row = q->sg1->Row();
+        TAlignGridInplaceEdit* editor = q->sg1->AlignEditor();
+        ASSERT_NE(editor, nullptr);
+        ScriptedUser().PressKey(VK_DOWN, {ssAlt});
+        ASSERT_TRUE(editor->ListVisible()) << "the cell drops a list";
+        const int target = editor->PickList()->IndexOf(GB(text));
+        ASSERT_GE(target, 0) << text << " is in the list";
+        for (int guard = 0; editor->ListIndex() != target && guard < 100; ++guard)
+            ScriptedUser().PressKey(editor->ListIndex() < target ? VK_DOWN : VK_UP);
+        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(GB(text)));
+    }
+    // A click on the tab that shows the caption.
+    static void ClickTab(TPageControl* pages, const char* caption)
+    {
+        for (int i = 0; i < pages->PageCount(); ++i)
+            if (pages->Pages(i)->TabVisible() && pages->Pages(i)->Caption() == GB(caption)) {
+                const TRect r = pages->TabRect(pages->Pages(i)->TabIndex());
+                TCustomForm* owner = GetParentForm(pages);
+                const TPoint p = owner->ScreenToClient(pages->ClientToScreen(Point(r.Left + 4, r.Top + 4)));
+                WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
+                WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
+                return;
+            }
+        ADD_FAILURE() << "no tab " << caption;
+    }
+    // The next of the dialog's own message boxes: its text holds text, and
+    // the user presses OK.
+    static void AnswerDialog(const char* text)
+    {
+        ScriptedUser().ActOnForm("TForm", [text](TCustomForm* f) {
+            auto* message = dynamic_cast<TControl*>(f->FindComponent("Message"));
+            EXPECT_TRUE(message && message->Caption().Pos(GB(text)) > 0) << text;
+            if (auto* ok = dynamic_cast<TControl*>(f->FindComponent("OK")))
+                ScriptedUser().Click(ok);
+            else
+                f->SetModalResult(mrOk);
+        });
+    }
+    // A combo box's item chosen by the keys, from its text's beginning.
+    static void Choose(TComboBox* box, const char* text)
+    {
+        ScriptedUser().Click(box);
+        int target = -1;
+        for (int i = 0; i < box->Items()->Count() && target < 0; ++i)
+            if (box->Items()->Strings(i).Pos(GB(text)) == 1)
+                target = i;
+        ASSERT_GE(target, 0) << text;
+        for (int guard = 0; box->ItemIndex() != target && guard < 100; ++guard)
+            ScriptedUser().PressKey(box->ItemIndex() < target ? VK_DOWN : VK_UP);
+    }
+};
+
+TEST_P(InspectionQueryTest, TwoTypedRowsWithACodedFieldAndADateFindExactlyTheirDocuments)
+{
+    AddDocuments();
+    Start();
+    form->Show();
+    ASSERT_EQ(Shown().size(), 4u);
+    Query([](TQBEForm* q) {
+        // The key fields stand in the first rows; the inspector makes the
+        // first row the confirm code and the second the inspection date.
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "审核码");
+        ScriptedUser().PressKey(VK_TAB);
+        Pick(q, "N:未审核");
+        ClickCell(q->sg1, 0, 2);
+        Pick(q, "检验日期");
+        Pick(q, "大于或等于");
+        ScriptedUser().TypeText("20240110");
+        EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/01/10") << "the company's date layout";
+        ScriptedUser().Click(q->BBOK);
+    });
+    EXPECT_EQ(Shown(), std::vector<std::string>{"20240002"});
+    EXPECT_EQ(Utf8Of(form->gdHead->GetFieldDisplayText("TA014")), "N:未审核");
+}
+
+TEST_P(InspectionQueryTest, TheSystemsRowLimitFillsTheBoxAndTheLimitTypedThereReachesTheServer)
+{
+    AddDocuments();
+    SystemValue("SYS151", "2");
+    Start();
+    form->Show();
+    Query([](TQBEForm* q) {
+        EXPECT_EQ(q->cbTopRow->Text().str(), "2");
+        ScriptedUser().Click(q->BBOK);
+    });
+    EXPECT_EQ(Shown().size(), 2u) << "no condition: the first two documents";
+    Query([](TQBEForm* q) {
+        ScriptedUser().Click(q->cbTopRow);
+        ScriptedUser().PressKey(VK_END);
+        ScriptedUser().PressKey(VK_BACK);
+        ScriptedUser().TypeText("x3");
+        EXPECT_EQ(q->cbTopRow->Text().str(), "3") << "only digits are typed";
+        ScriptedUser().Click(q->BBOK);
+    });
+    EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_P(InspectionQueryTest, AnImpossibleDateInTheGridIsRefusedWithItsMessageAndKeepsTheCell)
+{
+    Start();
+    form->Show();
+    const std::vector<std::string> before = Shown();
+    Query([](TQBEForm* q) {
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "检验日期");
+        ScriptedUser().PressKey(VK_TAB);
+        ScriptedUser().TypeText("20241345");
+        AnswerDialog("日期格式错误");
+        ScriptedUser().PressKey(VK_TAB);
+        EXPECT_EQ(q->sg1->Col(), 2) << "the refused value keeps its cell";
+        EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/13/45");
+        // OK cannot take it either; Escape leaves without a condition.
+        AnswerDialog("日期格式错误");
+        ScriptedUser().Click(q->BBOK);
+        EXPECT_EQ(q->ModalResult(), mrNone);
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPageComparesTheStoredFormOfADateTypedAsShown)
+{
+    AddDocuments();
+    Start();
+    form->Show();
+    Query([](TQBEForm* q) {
+        ClickTab(q->ExtPageControl1, "高级设置");
+        ASSERT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet2);
+        Choose(q->cboField, "检验日期");
+        Choose(q->CbOperator, "大于或等于");
+        ScriptedUser().Click(q->cboValue);
+        ScriptedUser().TypeText("2024/01/10");
+        ScriptedUser().Click(q->BbAssign);
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 >= '20240110')\r\n");
+        ScriptedUser().Click(q->BBOK);
+    });
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240004"}));
+}
+
+TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
+{
+    SystemValue("SYS001", "4");
+    Start();
+    form->Show();
+    Query([](TQBEForm* q) {
+        ClickTab(q->ExtPageControl1, "高级设置");
+        Choose(q->cboField, "检验日期");
+        ScriptedUser().Click(q->cboValue);
+        ScriptedUser().TypeText("2147483647/01/01");
+        AnswerDialog("日期格式错误");
+        ScriptedUser().Click(q->BbAssign);
+        EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
+        ScriptedUser().Click(q->cboValue);
+        ScriptedUser().PressKey(VK_HOME);
+        for (int i = 0; i < 16; ++i)
+            ScriptedUser().PressKey(VK_DELETE);
+        ScriptedUser().TypeText("113/01/10");
+        ScriptedUser().Click(q->BbAssign);
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 = '20240110')\r\n");
+        ScriptedUser().Click(q->BBCancel);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionQueryTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+} // namespace
