@@ -9,6 +9,7 @@
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "controls/QvSearch.h"
+#include "controls/QvRadioButton.h"
 #include "framework/OptionsCF.h"
 #include "framework/QvQBE.h"
 #include "platform/rtl/Files.h"
@@ -20,7 +21,11 @@
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -244,7 +249,158 @@ TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
     });
 }
 
+TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
+{
+    Start();
+    form->Show();
+    // The cursor on the unconfirmed document, the confirm code's column
+    // chosen in the dialog, a search from the beginning.
+    ClickTab(form->pgHead, "信息浏览");
+    ClickCell(form->gdHead, form->gdHead->IndicatorOffset(), 2);
+    ASSERT_EQ(H("TA002")->AsString(), "20240002");
+    ScriptedUser().ActOnForm<TfrmSearchDlg>([](TfrmSearchDlg* dlg) {
+        Choose(dlg->cbbFields, "审核码");
+        ScriptedUser().Click(dlg->cbbText);
+        ScriptedUser().TypeText(GB("已审核"));
+        ScriptedUser().Click(dlg->rbBeginning);
+        ScriptedUser().Click(dlg->btnNext);
+        ScriptedUser().Click(dlg->btnClose);
+    });
+    ScriptedUser().PressKey('F', {ssCtrl});
+    EXPECT_EQ(H("TA002")->AsString(), "20240001") << "\"Y:已审核\" holds the text";
+}
+
+// The cells of a file the reader printed, by row and column.
+std::map<std::pair<int, int>, std::string> CellTexts(const std::vector<std::string>& lines)
+{
+    std::map<std::pair<int, int>, std::string> cells;
+    for (const std::string& line : lines) {
+        const std::size_t comma = line.find(','), space = line.find(' ');
+        if (line.rfind("sheet ", 0) == 0 || comma == std::string::npos || space == std::string::npos || space < comma)
+            continue;
+        const std::size_t kindEnd = line.find(' ', space + 1), bar = line.find(" | ");
+        const std::string value = kindEnd == std::string::npos || kindEnd >= bar ? "" : line.substr(kindEnd + 1, bar - kindEnd - 1);
+        cells[{std::stoi(line.substr(0, comma)), std::stoi(line.substr(comma + 1, space - comma - 1))}] = value;
+    }
+    return cells;
+}
+
+// The cell of the labelled column in the row of the document numbered so.
+std::string CellOf(const std::map<std::pair<int, int>, std::string>& cells, const std::string& label,
+    const std::string& number)
+{
+    int labelCol = -1, numberCol = -1;
+    for (const auto& [at, value] : cells)
+        if (at.first == 0) {
+            if (value == label)
+                labelCol = at.second;
+            if (value == "到货单号")
+                numberCol = at.second;
+        }
+    for (const auto& [at, value] : cells)
+        if (at.second == numberCol && value == number) {
+            const auto found = cells.find({at.first, labelCol});
+            return found == cells.end() ? "(no cell)" : found->second;
+        }
+    return "(no row)";
+}
+
+TEST_P(InspectionQueryTest, BothExportsWriteTheCodedColumnsAsTheGridShowsThem)
+{
+    KW_NEED_SPREADSHEET_READER();
+    RegisterSpreadsheetServer();
+    Start();
+    form->Show();
+    // "资料转Excel(含格式)" and "资料转Excel(不含格式)" by their keys.
+    ScriptedUser().AnswerMessage(mbNo);
+    ScriptedUser().PressKey(VK_F1, {ssCtrl});
+    ScriptedUser().AnswerMessage(mbNo);
+    ScriptedUser().PressKey(VK_F2, {ssCtrl});
+    const std::filesystem::path folder = LocalPath(form->ProfilePath + "c_data\\admin");
+    const std::vector<std::string> files = testing_sheet::FilesIn(folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> lines = testing_sheet::ReadBack(folder / file);
+        const auto cells = CellTexts(lines);
+        EXPECT_EQ(CellOf(cells, "判定", "20240002"), "3:拒收") << testing_sheet::Joined(lines);
+        EXPECT_EQ(CellOf(cells, "检验方式", "20240002"), "4:全检");
+        EXPECT_EQ(CellOf(cells, "审核码", "20240002"), "N:未审核");
+        EXPECT_EQ(CellOf(cells, "审核码", "20240001"), "Y:已审核");
+    }
+}
+
+TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnColoursBack)
+{
+    world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+    Start();
+    form->Show();
+    const TColor own = form->edTA015->Color();
+    const TColor ownFont = form->edTA015->Font()->Color();
+    // The rejected document's remark stands out.
+    ClickTab(form->pgHead, "信息浏览");
+    ClickCell(form->gdHead, form->gdHead->IndicatorOffset(), 2);
+    ASSERT_EQ(H("TA011")->AsString(), "3");
+    ASSERT_NE(form->edTA015->Color(), own);
+    ScriptedUser().ActOnForm<TfrmOptions>([](TfrmOptions* dlg) {
+        ScriptedUser().Click(dlg->chkColorManage);
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    form->miOptions->Click();
+    EXPECT_EQ(form->edTA015->Color(), own);
+    EXPECT_EQ(form->edTA015->Font()->Color(), ownFont);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionQueryTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+// The import mode refuses a value it could not store as it stands, naming
+// its field, and stores nothing of it.
+class InspectionImportValueTest : public InspectionProgramTest {
+protected:
+    void Import(const std::string& remark)
+    {
+        form->RunMode = 11;
+        form->StartParam = GB("<dataimport headfields=\"TA001|TA002|TA003|TAC01|TA015\"><doc><head><row "
+                              "TA001=\"3403\" TA002=\"20240002\" TA003=\"0001\" TAC01=\"100\" TA015=\""
+            + remark + "\"/></head></doc></dataimport>");
+        form->Show();
+        form = nullptr;
+        Application->ProcessMessages();
+    }
+    std::int64_t Imported()
+    {
+        return Rows("SELECT COUNT(*) FROM QMSTA WHERE TA001 = '3403' AND TA002 = '20240002'");
+    }
+};
+
+TEST_P(InspectionImportValueTest, ANullCharacterReferenceRefusesTheTextNamingTheField)
+{
+    Start();
+    ScriptedUser().AnswerMessage(mbOK, "TA015");
+    Import("good&#0;cut off");
+    EXPECT_EQ(Imported(), 0);
+}
+
+TEST_P(InspectionImportValueTest, ACharacterTheCodePageCannotHoldRefusesTheDocumentNamingTheField)
+{
+    Start();
+    ScriptedUser().AnswerMessage(mbOK, "TA015");
+    Import("smile &#x1F600; and &#xAC00;");
+    EXPECT_EQ(Imported(), 0);
+}
+
+TEST_P(InspectionImportValueTest, AValueTheCodePageHoldsIsStoredAsItStands)
+{
+    Start();
+    Import("阻值&#x504F;差 &amp; OK");
+    EXPECT_EQ(Imported(), 1);
+    EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE TA001 = '3403' AND TA002 = '20240002'"), "阻值偏差 & OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionImportValueTest, appserver::testing::ServerParams(),
     appserver::testing::ServerParamName);
 
 } // namespace
