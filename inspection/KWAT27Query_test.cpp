@@ -10,17 +10,20 @@
 #include "controls/FDBGrid.h"
 #include "controls/QvSearch.h"
 #include "controls/QvRadioButton.h"
+#include "framework/DocuConditionCF.h"
 #include "framework/OptionsCF.h"
 #include "framework/QvQBE.h"
 #include "platform/rtl/Files.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/sheet/SheetTesting_test.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/grids/GridTestSupport_p.h"
 #include "platform/ui/core/WindowInput.h"
 #include "controls/BtChkBox.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -245,6 +248,90 @@ TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
         ScriptedUser().TypeText("113/01/10");
         ScriptedUser().Click(q->BbAssign);
         EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 = '20240110')\r\n");
+        ScriptedUser().Click(q->BBCancel);
+    });
+}
+
+TEST_P(InspectionQueryTest, TheGridsRowsFollowItsKeysTheMouseAndTheWheelInTheirColours)
+{
+    Start();
+    form->Show();
+    Query([](TQBEForm* q) {
+        TStringAlignGrid* g = q->sg1;
+        // Odd and even data rows in their colours.
+        const std::vector<std::string> painted = gridtest::PaintLines(g);
+        auto paintedAs = [&painted](const std::string& line) {
+            return std::find(painted.begin(), painted.end(), line) != painted.end();
+        };
+        EXPECT_TRUE(paintedAs("FillRect 0,25,131,49 #FBFFEC")) << "the first data row";
+        EXPECT_TRUE(paintedAs("FillRect 0,50,131,74 #CEF9E7")) << "the second";
+        const int rows = g->RowCount();
+        // A numeric field's value takes digits and the point only.
+        ClickCell(g, 0, 1);
+        Pick(q, "破坏数量");
+        ScriptedUser().PressKey(VK_TAB);
+        ScriptedUser().TypeText("a1.5x");
+        EXPECT_EQ(g->InplaceEditor()->Text().str(), "1.5");
+        EXPECT_EQ(g->AlignCell(2, 1), taRightJustify);
+        // Down on the last row adds one, ready for its field; Up first drops
+        // the empty row again.
+        ClickCell(g, 1, rows - 1);
+        ScriptedUser().PressKey(VK_DOWN);
+        ASSERT_EQ(g->RowCount(), rows + 1);
+        EXPECT_EQ(g->Row(), rows);
+        EXPECT_EQ(Utf8Of(g->Cells(1, rows)), "等于");
+        EXPECT_EQ(g->Cells(3, rows).str(), "AND");
+        ScriptedUser().PressKey(VK_UP);
+        EXPECT_EQ(g->RowCount(), rows);
+        // So does a turn of the wheel.
+        ScriptedUser().PressKey(VK_DOWN);
+        ASSERT_EQ(g->RowCount(), rows + 1);
+        const TPoint middle = q->ScreenToClient(g->ClientToScreen(Point(g->Width() / 2, g->Height() / 2)));
+        WindowInput::MouseWheel(q, -WHEEL_DELTA, {}, middle);
+        EXPECT_EQ(g->RowCount(), rows);
+        // Ctrl+Delete deletes the current row.
+        ClickCell(g, 1, 2);
+        const AnsiString third = g->Cells(0, 3);
+        ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(g->RowCount(), rows - 1);
+        EXPECT_EQ(g->Cells(0, 2), third);
+        ScriptedUser().PressKey(VK_ESCAPE);
+    });
+}
+
+TEST_P(InspectionQueryTest, TheSchemeNameDialogConfirmsWithEnterAndRefusesAnEmptyName)
+{
+    Start();
+    form->Show();
+    Query([](TQBEForm* q) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
+            EXPECT_TRUE(dlg->btnOk->Default());
+            EXPECT_EQ(dlg->ActiveControl(), dlg->edConName);
+            AnswerDialog("方案名不可空白");
+            ScriptedUser().PressKey(VK_RETURN);
+            EXPECT_EQ(dlg->ModalResult(), mrNone);
+            ScriptedUser().TypeText(GB("待审核"));
+            ScriptedUser().PressKey(VK_RETURN);
+        });
+        ScriptedUser().Click(q->btnInsert);
+        ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+        EXPECT_EQ(Utf8Of(q->lstCondition->Items()->Item(0)->Caption()), "待审核");
+        ScriptedUser().Click(q->BBCancel);
+    });
+}
+
+TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
+{
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+    Start();
+    form->Show();
+    const AnsiString big5 = WideToAnsi(WideString::FromUtf8("方案名"), 950);
+    Query([&big5](TQBEForm* q) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([&big5](TfrmDocuCondition* dlg) {
+            EXPECT_EQ(dlg->lblCondition->Caption(), big5);
+            ScriptedUser().Click(dlg->btnCancel);
+        });
+        ScriptedUser().Click(q->btnInsert);
         ScriptedUser().Click(q->BBCancel);
     });
 }
