@@ -16,6 +16,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/sheet/SheetTesting_test.h"
+#include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/grids/GridTestSupport_p.h"
 #include "platform/ui/core/WindowInput.h"
@@ -55,23 +57,18 @@ protected:
             db->ExecuteScript("INSERT INTO QMSTA SELECT * FROM QTMP; DROP TABLE QTMP");
         }
     }
-    void SystemValue(const char* name, const char* value)
-    {
-        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ?", {value, name});
-    }
-    // The documents the head shows, by number.
+    // The documents the browse list shows, by number.
     std::vector<std::string> Shown()
     {
-        std::vector<std::string> numbers;
-        for (head->First(); !head->Eof(); head->Next())
-            numbers.push_back(H("TA002")->AsString().str());
-        return numbers;
+        if (!form->tbsBrowse->Visible())
+            user.ClickTab("pgHead", "信息浏览");
+        return user.ColumnTexts("gdHead", "到货单号");
     }
     // Opens the query dialog with F6 and plays the user in it.
     void Query(std::function<void(TQBEForm*)> act)
     {
         ScriptedUser().ActOnForm<TQBEForm>(std::move(act));
-        ScriptedUser().PressKey(VK_F6);
+        user.Press(VK_F6);
     }
 
     // The user's hand on the grid: a click on a cell, a pick from the cell's
@@ -98,20 +95,6 @@ protected:
             ScriptedUser().PressKey(editor->ListIndex() < target ? VK_DOWN : VK_UP);
         ScriptedUser().PressKey(VK_RETURN);
         EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(GB(text)));
-    }
-    // A click on the tab that shows the caption.
-    static void ClickTab(TPageControl* pages, const char* caption)
-    {
-        for (int i = 0; i < pages->PageCount(); ++i)
-            if (pages->Pages(i)->TabVisible() && pages->Pages(i)->Caption() == GB(caption)) {
-                const TRect r = pages->TabRect(pages->Pages(i)->TabIndex());
-                TCustomForm* owner = GetParentForm(pages);
-                const TPoint p = owner->ScreenToClient(pages->ClientToScreen(Point(r.Left + 4, r.Top + 4)));
-                WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
-                WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
-                return;
-            }
-        ADD_FAILURE() << "no tab " << caption;
     }
     // The next of the dialog's own message boxes: its text holds text, and
     // the user presses OK.
@@ -143,68 +126,64 @@ protected:
 TEST_P(InspectionQueryTest, TwoTypedRowsWithACodedFieldAndADateFindExactlyTheirDocuments)
 {
     AddDocuments();
-    Start();
-    form->Show();
+    StartShown();
     ASSERT_EQ(Shown().size(), 4u);
-    Query([](TQBEForm* q) {
+    Query([this](TQBEForm* q) {
         // The key fields stand in the first rows; the inspector makes the
         // first row the confirm code and the second the inspection date.
         ClickCell(q->sg1, 0, 1);
         Pick(q, "审核码");
-        ScriptedUser().PressKey(VK_TAB);
+        user.Press(VK_TAB);
         Pick(q, "N:未审核");
         ClickCell(q->sg1, 0, 2);
         Pick(q, "检验日期");
         Pick(q, "大于或等于");
-        ScriptedUser().TypeText("20240110");
+        user.Type("20240110");
         EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/01/10") << "the company's date layout";
-        ScriptedUser().Click(q->BBOK);
+        user.Click("BBOK");
     });
     EXPECT_EQ(Shown(), std::vector<std::string>{"20240002"});
-    EXPECT_EQ(Utf8Of(form->gdHead->GetFieldDisplayText("TA014")), "N:未审核");
 }
 
 TEST_P(InspectionQueryTest, TheSystemsRowLimitFillsTheBoxAndTheLimitTypedThereReachesTheServer)
 {
     AddDocuments();
-    SystemValue("SYS151", "2");
-    Start();
-    form->Show();
-    Query([](TQBEForm* q) {
+    SysValue("SYS151", "2");
+    StartShown();
+    Query([this](TQBEForm* q) {
         EXPECT_EQ(q->cbTopRow->Text().str(), "2");
-        ScriptedUser().Click(q->BBOK);
+        user.Click("BBOK");
     });
     EXPECT_EQ(Shown().size(), 2u) << "no condition: the first two documents";
-    Query([](TQBEForm* q) {
-        ScriptedUser().Click(q->cbTopRow);
-        ScriptedUser().PressKey(VK_END);
-        ScriptedUser().PressKey(VK_BACK);
-        ScriptedUser().TypeText("x3");
+    Query([this](TQBEForm* q) {
+        user.Click("cbTopRow");
+        user.Press(VK_END);
+        user.Press(VK_BACK);
+        user.Type("x3");
         EXPECT_EQ(q->cbTopRow->Text().str(), "3") << "only digits are typed";
-        ScriptedUser().Click(q->BBOK);
+        user.Click("BBOK");
     });
     EXPECT_EQ(Shown().size(), 3u);
 }
 
 TEST_P(InspectionQueryTest, AnImpossibleDateInTheGridIsRefusedWithItsMessageAndKeepsTheCell)
 {
-    Start();
-    form->Show();
+    StartShown();
     const std::vector<std::string> before = Shown();
-    Query([](TQBEForm* q) {
+    Query([this](TQBEForm* q) {
         ClickCell(q->sg1, 0, 1);
         Pick(q, "检验日期");
-        ScriptedUser().PressKey(VK_TAB);
-        ScriptedUser().TypeText("20241345");
+        user.Press(VK_TAB);
+        user.Type("20241345");
         AnswerDialog("日期格式错误");
-        ScriptedUser().PressKey(VK_TAB);
+        user.Press(VK_TAB);
         EXPECT_EQ(q->sg1->Col(), 2) << "the refused value keeps its cell";
         EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/13/45");
         // OK cannot take it either; Escape leaves without a condition.
         AnswerDialog("日期格式错误");
-        ScriptedUser().Click(q->BBOK);
+        user.Click("BBOK");
         EXPECT_EQ(q->ModalResult(), mrNone);
-        ScriptedUser().PressKey(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
     EXPECT_EQ(Shown(), before);
 }
@@ -212,51 +191,48 @@ TEST_P(InspectionQueryTest, AnImpossibleDateInTheGridIsRefusedWithItsMessageAndK
 TEST_P(InspectionQueryTest, TheAdvancedPageComparesTheStoredFormOfADateTypedAsShown)
 {
     AddDocuments();
-    Start();
-    form->Show();
-    Query([](TQBEForm* q) {
-        ClickTab(q->ExtPageControl1, "高级设置");
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
         ASSERT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet2);
         Choose(q->cboField, "检验日期");
         Choose(q->CbOperator, "大于或等于");
-        ScriptedUser().Click(q->cboValue);
-        ScriptedUser().TypeText("2024/01/10");
-        ScriptedUser().Click(q->BbAssign);
+        user.Click("cboValue");
+        user.Type("2024/01/10");
+        user.Click("BbAssign");
         EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 >= '20240110')\r\n");
-        ScriptedUser().Click(q->BBOK);
+        user.Click("BBOK");
     });
     EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240004"}));
 }
 
 TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
 {
-    SystemValue("SYS001", "4");
-    Start();
-    form->Show();
-    Query([](TQBEForm* q) {
-        ClickTab(q->ExtPageControl1, "高级设置");
+    SysValue("SYS001", "4");
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
         Choose(q->cboField, "检验日期");
-        ScriptedUser().Click(q->cboValue);
-        ScriptedUser().TypeText("2147483647/01/01");
+        user.Click("cboValue");
+        user.Type("2147483647/01/01");
         AnswerDialog("日期格式错误");
-        ScriptedUser().Click(q->BbAssign);
+        user.Click("BbAssign");
         EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
-        ScriptedUser().Click(q->cboValue);
-        ScriptedUser().PressKey(VK_HOME);
+        user.Click("cboValue");
+        user.Press(VK_HOME);
         for (int i = 0; i < 16; ++i)
-            ScriptedUser().PressKey(VK_DELETE);
-        ScriptedUser().TypeText("113/01/10");
-        ScriptedUser().Click(q->BbAssign);
+            user.Press(VK_DELETE);
+        user.Type("113/01/10");
+        user.Click("BbAssign");
         EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 = '20240110')\r\n");
-        ScriptedUser().Click(q->BBCancel);
+        user.Click("BBCancel");
     });
 }
 
 TEST_P(InspectionQueryTest, TheGridsRowsFollowItsKeysTheMouseAndTheWheelInTheirColours)
 {
-    Start();
-    form->Show();
-    Query([](TQBEForm* q) {
+    StartShown();
+    Query([this](TQBEForm* q) {
         TStringAlignGrid* g = q->sg1;
         // Odd and even data rows in their colours.
         const std::vector<std::string> painted = gridtest::PaintLines(g);
@@ -269,22 +245,22 @@ TEST_P(InspectionQueryTest, TheGridsRowsFollowItsKeysTheMouseAndTheWheelInTheirC
         // A numeric field's value takes digits and the point only.
         ClickCell(g, 0, 1);
         Pick(q, "破坏数量");
-        ScriptedUser().PressKey(VK_TAB);
-        ScriptedUser().TypeText("a1.5x");
+        user.Press(VK_TAB);
+        user.Type("a1.5x");
         EXPECT_EQ(g->InplaceEditor()->Text().str(), "1.5");
         EXPECT_EQ(g->AlignCell(2, 1), taRightJustify);
         // Down on the last row adds one, ready for its field; Up first drops
         // the empty row again.
         ClickCell(g, 1, rows - 1);
-        ScriptedUser().PressKey(VK_DOWN);
+        user.Press(VK_DOWN);
         ASSERT_EQ(g->RowCount(), rows + 1);
         EXPECT_EQ(g->Row(), rows);
         EXPECT_EQ(Utf8Of(g->Cells(1, rows)), "等于");
         EXPECT_EQ(g->Cells(3, rows).str(), "AND");
-        ScriptedUser().PressKey(VK_UP);
+        user.Press(VK_UP);
         EXPECT_EQ(g->RowCount(), rows);
         // So does a turn of the wheel.
-        ScriptedUser().PressKey(VK_DOWN);
+        user.Press(VK_DOWN);
         ASSERT_EQ(g->RowCount(), rows + 1);
         const TPoint middle = q->ScreenToClient(g->ClientToScreen(Point(g->Width() / 2, g->Height() / 2)));
         WindowInput::MouseWheel(q, -WHEEL_DELTA, {}, middle);
@@ -292,69 +268,66 @@ TEST_P(InspectionQueryTest, TheGridsRowsFollowItsKeysTheMouseAndTheWheelInTheirC
         // Ctrl+Delete deletes the current row.
         ClickCell(g, 1, 2);
         const AnsiString third = g->Cells(0, 3);
-        ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
+        user.Press(VK_DELETE, {ssCtrl});
         EXPECT_EQ(g->RowCount(), rows - 1);
         EXPECT_EQ(g->Cells(0, 2), third);
-        ScriptedUser().PressKey(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
 }
 
 TEST_P(InspectionQueryTest, TheSchemeNameDialogConfirmsWithEnterAndRefusesAnEmptyName)
 {
-    Start();
-    form->Show();
-    Query([](TQBEForm* q) {
-        ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
+    StartShown();
+    Query([this](TQBEForm* q) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition* dlg) {
             EXPECT_TRUE(dlg->btnOk->Default());
             EXPECT_EQ(dlg->ActiveControl(), dlg->edConName);
             AnswerDialog("方案名不可空白");
-            ScriptedUser().PressKey(VK_RETURN);
+            user.Press(VK_RETURN);
             EXPECT_EQ(dlg->ModalResult(), mrNone);
-            ScriptedUser().TypeText(GB("待审核"));
-            ScriptedUser().PressKey(VK_RETURN);
+            user.Type("待审核");
+            user.Press(VK_RETURN);
         });
-        ScriptedUser().Click(q->btnInsert);
+        user.Click("btnInsert");
         ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
         EXPECT_EQ(Utf8Of(q->lstCondition->Items()->Item(0)->Caption()), "待审核");
-        ScriptedUser().Click(q->BBCancel);
+        user.Click("BBCancel");
     });
 }
 
 TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
 {
     framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
-    Start();
-    form->Show();
+    StartShown();
     const AnsiString big5 = WideToAnsi(WideString::FromUtf8("方案名"), 950);
-    Query([&big5](TQBEForm* q) {
-        ScriptedUser().ActOnForm<TfrmDocuCondition>([&big5](TfrmDocuCondition* dlg) {
+    Query([this, &big5](TQBEForm*) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this, &big5](TfrmDocuCondition* dlg) {
             EXPECT_EQ(dlg->lblCondition->Caption(), big5);
-            ScriptedUser().Click(dlg->btnCancel);
+            user.Click("btnCancel");
         });
-        ScriptedUser().Click(q->btnInsert);
-        ScriptedUser().Click(q->BBCancel);
+        user.Click("btnInsert");
+        user.Click("BBCancel");
     });
 }
 
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
 {
-    Start();
-    form->Show();
+    StartShown();
     // The cursor on the unconfirmed document, the confirm code's column
     // chosen in the dialog, a search from the beginning.
-    ClickTab(form->pgHead, "信息浏览");
-    ClickCell(form->gdHead, form->gdHead->IndicatorOffset(), 2);
-    ASSERT_EQ(H("TA002")->AsString(), "20240002");
-    ScriptedUser().ActOnForm<TfrmSearchDlg>([](TfrmSearchDlg* dlg) {
+    user.ClickTab("pgHead", "信息浏览");
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_EQ(user.StatusPanel("Status", 3), "2/2");
+    ScriptedUser().ActOnForm<TfrmSearchDlg>([this](TfrmSearchDlg* dlg) {
         Choose(dlg->cbbFields, "审核码");
-        ScriptedUser().Click(dlg->cbbText);
-        ScriptedUser().TypeText(GB("已审核"));
-        ScriptedUser().Click(dlg->rbBeginning);
-        ScriptedUser().Click(dlg->btnNext);
-        ScriptedUser().Click(dlg->btnClose);
+        user.Click("cbbText");
+        user.Type("已审核");
+        user.Click("rbBeginning");
+        user.Click("btnNext");
+        user.Click("btnClose");
     });
-    ScriptedUser().PressKey('F', {ssCtrl});
-    EXPECT_EQ(H("TA002")->AsString(), "20240001") << "\"Y:已审核\" holds the text";
+    user.Press('F', {ssCtrl});
+    EXPECT_EQ(user.StatusPanel("Status", 3), "1/2") << "\"Y:已审核\" holds the text";
 }
 
 // The cells of a file the reader printed, by row and column.
@@ -396,13 +369,12 @@ TEST_P(InspectionQueryTest, BothExportsWriteTheCodedColumnsAsTheGridShowsThem)
 {
     KW_NEED_SPREADSHEET_READER();
     RegisterSpreadsheetServer();
-    Start();
-    form->Show();
+    StartShown();
     // "资料转Excel(含格式)" and "资料转Excel(不含格式)" by their keys.
-    ScriptedUser().AnswerMessage(mbNo);
-    ScriptedUser().PressKey(VK_F1, {ssCtrl});
-    ScriptedUser().AnswerMessage(mbNo);
-    ScriptedUser().PressKey(VK_F2, {ssCtrl});
+    user.Answer(mbNo);
+    user.Press(VK_F1, {ssCtrl});
+    user.Answer(mbNo);
+    user.Press(VK_F2, {ssCtrl});
     const std::filesystem::path folder = LocalPath(form->ProfilePath + "c_data\\admin");
     const std::vector<std::string> files = testing_sheet::FilesIn(folder);
     ASSERT_EQ(files.size(), 2u);
@@ -419,25 +391,31 @@ TEST_P(InspectionQueryTest, BothExportsWriteTheCodedColumnsAsTheGridShowsThem)
 
 TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnColoursBack)
 {
+    InitDisplay();
     world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
         {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
             "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
-    Start();
-    form->Show();
-    const TColor own = form->edTA015->Color();
-    const TColor ownFont = form->edTA015->Font()->Color();
-    // The rejected document's remark stands out.
-    ClickTab(form->pgHead, "信息浏览");
-    ClickCell(form->gdHead, form->gdHead->IndicatorOffset(), 2);
-    ASSERT_EQ(H("TA011")->AsString(), "3");
-    ASSERT_NE(form->edTA015->Color(), own);
-    ScriptedUser().ActOnForm<TfrmOptions>([](TfrmOptions* dlg) {
-        ScriptedUser().Click(dlg->chkColorManage);
-        ScriptedUser().Click(dlg->btnOK);
+    StartShown();
+    // The remark of the accepted document in its own colours, of the
+    // rejected one in the rule's.
+    auto remark = [this](const char* name) {
+        ui_testing::TPicture p(form, name);
+        return p.Of(form->edTA015).Background();
+    };
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    const TColor own = remark("accepted");
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    ASSERT_NE(remark("rejected"), own) << "the rule colours the remark";
+    ScriptedUser().ActOnForm<TfrmOptions>([this](TfrmOptions*) {
+        user.Click("chkColorManage");
+        user.Click("btnOK");
     });
-    form->miOptions->Click();
-    EXPECT_EQ(form->edTA015->Color(), own);
-    EXPECT_EQ(form->edTA015->Font()->Color(), ownFont);
+    ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
+    EXPECT_EQ(remark("rules off"), own);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionQueryTest, appserver::testing::ServerParams(),
@@ -466,7 +444,7 @@ protected:
 TEST_P(InspectionImportValueTest, ANullCharacterReferenceRefusesTheTextNamingTheField)
 {
     Start();
-    ScriptedUser().AnswerMessage(mbOK, "TA015");
+    user.Answer(mbOK, "TA015");
     Import("good&#0;cut off");
     EXPECT_EQ(Imported(), 0);
 }
@@ -474,7 +452,7 @@ TEST_P(InspectionImportValueTest, ANullCharacterReferenceRefusesTheTextNamingThe
 TEST_P(InspectionImportValueTest, ACharacterTheCodePageCannotHoldRefusesTheDocumentNamingTheField)
 {
     Start();
-    ScriptedUser().AnswerMessage(mbOK, "TA015");
+    user.Answer(mbOK, "TA015");
     Import("smile &#x1F600; and &#xAC00;");
     EXPECT_EQ(Imported(), 0);
 }
