@@ -364,12 +364,30 @@ bool TfrmBase::DoQuery()
     if (!qbe) {
         qbe = New<TQBEForm>(this);
         FQBEForm = qbe;
-        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, dm->FMainSelectList, SQLType != 0);
     }
+    qbe->SetTopRows(StrToIntDef(Trim(Brokers->GetSysValue("SYS151")), 500));
     AnsiString where, order;
     if (!qbe->Execute(where, order))
         return false;
-    return SetCondition(dm->cdsMain, where, order);
+    try {
+        const TCursor cursor = Screen->Cursor();
+        Screen->SetCursor(crHourGlass);
+        TScopeExit back([&] { Screen->SetCursor(cursor); });
+        // The limit the user chose goes to the server before the head is
+        // read again.
+        if (SQLType == 0)
+            dm->AppServer.OleProcedure("SetTopRow", qbe->GetTopRows());
+        AnsiString translated;
+        TranslateCondition(where, translated);
+        return SetCondition(dm->cdsMain, translated, order);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ::MessageDlg(VarToStr(ToUI(AnsiString(e.what()))), mtError, {mbOK}, 0);
+        Brokers->ShowCodedMessage("W", "000001", {""}, 936, false);
+        return false;
+    }
 }
 void TfrmBase::miEditClick(TObject*) { DoEdit(); }
 void TfrmBase::miDeleteClick(TObject*) { DoDelete(true); }
@@ -1085,8 +1103,14 @@ bool TfrmBase::OpenColorDataByKey()
 
 void TfrmBase::RefreshData()
 {
-    // The query form gives the condition; without one there is nothing to
-    // read again.
+    // The head is read again with the last query's condition and order;
+    // without a query form there is none.
+    TdmBase* dm = BaseModule();
+    auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm);
+    if (!dm || !qbe)
+        return;
+    const AnsiString order = Trim(qbe->FOrderBy).IsEmpty() ? qbe->FKeyFields : qbe->FOrderBy;
+    SetCondition(dm->cdsMain, QvConverter->FromUI(qbe->GetWhere()).AsString(), order);
 }
 
 // ---------------------------------------------------------------------------

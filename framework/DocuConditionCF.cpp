@@ -33,14 +33,31 @@ void TfrmDocuCondition::Create(TComponent* owner)
     btnOk->SetParent(this);
     btnOk->SetBounds(90, 50, 75, 26);
     btnOk->SetCaption(GB("确定"));
+    btnOk->SetHint(GB("确定"));
+    btnOk->SetDefault(true);
     btnOk->OnClick = MakeEvent(this, &TfrmDocuCondition::btnOkClick);
     btnCancel = New<TBitBtn>(this);
     btnCancel->SetName("btnCancel");
     btnCancel->SetParent(this);
     btnCancel->SetBounds(175, 50, 75, 26);
     btnCancel->SetCaption(GB("取消"));
+    btnCancel->SetHint(GB("取消"));
     btnCancel->SetCancel(true);
     btnCancel->SetModalResult(mrCancel);
+    lblCondition->SetFocusControl(edConName);
+    edConName->SetColor(static_cast<TColor>(0xAFFFFF));
+    OnKeyPress = MakeEvent(this, &TfrmDocuCondition::FormKeyPress);
+    // The dialog's own texts in the interface code page.
+    QvConverter->ConvertFormByList(this, VarArrayOf({}), true);
+    Replace = false;
+}
+
+void TfrmDocuCondition::FormKeyPress(TObject*, char& Key)
+{
+    if (Key != '\r')
+        return;
+    Key = 0;
+    Perform(WM_NEXTDLGCTL, 0, 0);
 }
 
 void TfrmDocuCondition::btnOkClick(TObject*)

@@ -16,6 +16,8 @@ class TfrmDocuCondition : public TQVForm {
 public:
     void Create(TComponent* owner) override;
     void btnOkClick(TObject* Sender);
+    // Enter moves on to the next control (and from the last to the first).
+    void FormKeyPress(TObject* Sender, char& Key);
 
     TLabel* lblCondition = nullptr;
     TEdit* edConName = nullptr;

@@ -942,7 +942,7 @@ bool TfrmDouble::DoQuery()
     if (!FQBEForm) {
         auto* qbe = New<TQBEForm>(this);
         FQBEForm = qbe;
-        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, dm->FMainSelectList, SQLType != 0);
         AfterQBESetup();
     }
     const bool result = TfrmSingle::DoQuery();

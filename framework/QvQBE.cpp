@@ -16,7 +16,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
-#include "platform/ui/grids/Grids.h"
+#include "platform/ui/grids/StringAlignGrid.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
+#include "platform/ui/gridkit/wwdbgrid.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/RadioGroup.h"
@@ -145,6 +147,54 @@ const char* const kAdvancedOperatorTexts[] = {"等于", "大于或等于", "小�
 
 constexpr int kColField = 0, kColOperator = 1, kColValue = 2, kColLogic = 3;
 
+// The dialog's message lines when the installation's language file has
+// none (see the table of moMsgLNG's uses in the header).
+const char* const kMessageLines = "请输入条件的值!\r\n保存查询方案失败!\r\n方案名\r\n建立日期\r\n开启查询方案失败!\r\n"
+                                  "是否删除查询方案: \r\n日期格式错误!\r\n年月格式错误!\r\n方案名不可空白!\r\n"
+                                  "方案名过长!\r\n方案名已存在!\r\n更改方案名失败!";
+
+// The odd and the even data rows of the condition grid.
+constexpr TColor kOddRowColor = static_cast<TColor>(0xECFFFB);
+constexpr TColor kEvenRowColor = static_cast<TColor>(0xE7F9CE);
+
+// The control type the data set carries for a field ("CheckBox", ...).
+AnsiString DataSetControlType(TDataSet* ds, const AnsiString& field)
+{
+    TStrings* lines = wwDataSetControlType(ds);
+    for (int i = 0; lines && i < lines->Count(); ++i)
+        if (SameText(GetToken(lines->Strings(i), ";", 1), field))
+            return GetToken(lines->Strings(i), ";", 2);
+    return AnsiString();
+}
+
+// YYYYMM of a year-month typed in the company layout, as the year-month
+// input handler stores it; "" when it cannot be read.
+AnsiString YearMonthToSQL(const AnsiString& Text, int DateType, const AnsiString& Separator)
+{
+    AnsiString first = Trim(Text), second;
+    if (!Separator.IsEmpty()) {
+        const int at = first.Pos(Separator);
+        if (at == 0)
+            return AnsiString();
+        second = Trim(first.SubString(at + Separator.Length(), first.Length()));
+        first = Trim(first.SubString(1, at - 1));
+    } else {
+        second = first.SubString(5, 2);
+        first = first.SubString(1, 4);
+    }
+    const bool monthFirst = DateType == 2 || DateType == 3;
+    int year = 0, month = 0;
+    if (!TryStrToInt(monthFirst ? second : first, year) || !TryStrToInt(monthFirst ? first : second, month))
+        return AnsiString();
+    if (year < 0 || year > 9999 || month < 0 || month > 99)
+        return AnsiString();
+    if (DateType == 4 || DateType == 5)
+        year += 1911;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d", year, month);
+    return AnsiString(buffer);
+}
+
 std::string LabelItem(const std::string& label, const std::string& column)
 {
     std::string padded = label;
@@ -213,6 +263,7 @@ void TQBEForm::Create(TComponent* owner)
     FFieldNames = New<TStringList>();
     FBodyFieldNames = New<TStringList>();
     OnActivate = MakeEvent(this, &TQBEForm::FormActivate);
+    OnKeyPress = MakeEvent(this, &TQBEForm::FormKeyPress);
     FRecordInfos = New<TRecordInfoList>();
     FMessages = New<TStringList>();
     BuildLayout();
@@ -233,7 +284,12 @@ void TQBEForm::Create(TComponent* owner)
         GetLangMsg("TQBEForm", "Cells" + IntToStr(c) + "0", GB(cells[c]), true, text);
         sg1->SetCells(c, 0, text);
     }
-    GetLangMsg("TQBEForm", "moMsgLngLines", "", false, text);
+    std::string operators;
+    for (const auto& [display, code] : FOperators)
+        operators += display.str() + "\t" + code.str() + "\r\n";
+    sg1->SetControlCol(kColOperator, ccPickList, AnsiString(operators));
+    sg1->SetControlCol(kColLogic, ccPickList, "AND\r\nOR");
+    GetLangMsg("TQBEForm", "moMsgLngLines", moMsgLNG->Lines()->Text(), false, text);
     FMessages->SetText(text);
 }
 
@@ -261,6 +317,7 @@ void TQBEForm::BuildLayout()
     place(cbTopRow, Panel2, 120, 6, 80, 21);
     cbTopRow->Items()->SetText("500\r\n0\r\n100\r\n200\r\n1000\r\n1500");
     cbTopRow->SetText("500");
+    cbTopRow->OnKeyPress = MakeEvent(this, &TQBEForm::cbTopRowKeyPress);
 
     pnlCondition = New<TPanel>(this);
     pnlCondition->SetName("pnlCondition");
@@ -298,14 +355,32 @@ void TQBEForm::BuildLayout()
     sheet(TabSheet3, "TabSheet3", "单身设置");
     TabSheet3->SetTabVisible(false);
 
-    sg1 = New<TStringGrid>(this);
+    sg1 = New<TStringAlignGrid>(this);
     sg1->SetName("sg1");
-    place(sg1, TabSheet1, 4, 4, 440, 300);
+    place(sg1, TabSheet1, 4, 4, 444, 300);
     sg1->SetColCount(4);
     sg1->SetRowCount(2);
     sg1->SetFixedRows(1);
     sg1->SetFixedCols(0);
+    const int widths[] = {131, 88, 187, 32};
+    for (int c = 0; c < 4; ++c)
+        sg1->SetColWidths(c, widths[c]);
+    sg1->SetOptions(sg1->Options() + TGridOptions{goEditing, goAlwaysShowEditor, goTabs});
+    sg1->SetAutoMoveAfterEdit(true);
     sg1->OnKeyDown = MakeEvent(this, &TQBEForm::sg1KeyDown);
+    sg1->OnKeyPress = MakeEvent(this, &TQBEForm::sg1KeyPress);
+    sg1->OnCalcCellColors = MakeEvent(this, &TQBEForm::sg1CalcCellColors);
+    sg1->OnMouseDown = MakeEvent(this, &TQBEForm::sg1MouseDown);
+    sg1->OnMouseWheelDown = MakeEvent(this, &TQBEForm::sg1MouseWheelDown);
+    sg1->OnMouseWheelUp = MakeEvent(this, &TQBEForm::sg1MouseWheelUp);
+    sg1->OnPickListClick = MakeEvent(this, &TQBEForm::sg1PickListClick);
+    sg1->OnSelectCell = MakeEvent(this, &TQBEForm::sg1SelectCell);
+    sg1->OnValidateEdit = MakeEvent(this, &TQBEForm::sg1ValidateEdit);
+    moMsgLNG = New<TMemo>(this);
+    moMsgLNG->SetName("moMsgLNG");
+    place(moMsgLNG, TabSheet1, 4, 306, 100, 20);
+    moMsgLNG->SetVisible(false);
+    moMsgLNG->Lines()->SetText(GB(kMessageLines));
 
     cboField = New<TComboBox>(this);
     cboField->SetName("cboField");
@@ -403,6 +478,7 @@ void TQBEForm::BuildLayout()
     BBCancel->SetCancel(true);
     BBCancel->SetModalResult(mrCancel);
     ExtPageControl1->SetActivePage(TabSheet1);
+    ExtPageControl1->OnChange = MakeEvent(this, &TQBEForm::ExtPageControl1Change);
 }
 
 // ---------------------------------------------------------------------------
@@ -527,6 +603,8 @@ void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, con
 
 void TQBEForm::FormActivate(TObject*)
 {
+    if (FFirstActivate)
+        ExtPageControl1->SetActivePage(TabSheet1);
     // The body filter starts switched off at every showing.
     if (chkBody->Visible()) {
         if (ExtPageControl1->ActivePage() == TabSheet3)
@@ -534,6 +612,14 @@ void TQBEForm::FormActivate(TObject*)
         TabSheet3->SetTabVisible(false);
         chkBody->SetChecked(false);
     }
+    ExtPageControl1Change(ExtPageControl1);
+    FFirstActivate = false;
+}
+
+void TQBEForm::ExtPageControl1Change(TObject*)
+{
+    // Enter belongs to the grid on the general page; elsewhere it confirms.
+    BBOK->SetDefault(ExtPageControl1->ActivePage() != TabSheet1);
 }
 
 void TQBEForm::chkBodyClick(TObject*)
@@ -542,16 +628,33 @@ void TQBEForm::chkBodyClick(TObject*)
     ExtPageControl1->SetActivePage(chkBody->Checked() ? TabSheet3 : TabSheet2);
 }
 
+void TQBEForm::DateLayout(int& Type, AnsiString& Separator) const
+{
+    Type = 1;
+    Separator = "/";
+    if (auto* dm = FDataSet ? dynamic_cast<TdmRadical*>(FDataSet->Owner()) : nullptr) {
+        Type = dm->DateType;
+        Separator = dm->DateSeparator;
+    } else if (auto* f = dynamic_cast<TfrmRadical*>(Owner())) {
+        Type = f->DateType;
+        Separator = f->DateSeparator;
+    }
+}
+
 void TQBEForm::FillRecordInfos()
 {
     FRecordInfos->ClearObjects();
     sg1->SetRowCount(2);
-    for (int c = 0; c < 4; ++c)
-        sg1->SetCells(c, 1, "");
+    ClearGridRow(1);
+    sg1->SetControlCol(kColField, ccNone);
     if (!FDataSet)
         return;
     auto* dm = dynamic_cast<TdmRadical*>(FDataSet->Owner());
+    // The form's head grid holds the combo boxes that map stored codes to
+    // the texts the user sees, and the fields shown as check boxes.
+    auto* grid = Owner() ? dynamic_cast<TwwDBGrid*>(Owner()->FindComponent("gdHead")) : nullptr;
     const std::string expressions = FFieldExpressions.str();
+    std::string fieldList;
     for (int i = 0; i < FDataSet->FieldCount(); ++i) {
         TField* f = FDataSet->Fields().Fields(i);
         if (f->FieldKind() != fkData || !f->Visible() || FieldTypeKind(f->DataType()) < 0)
@@ -579,8 +682,27 @@ void TQBEForm::FillRecordInfos()
         info->IsDate = upper == "CREATE_DATE" || upper == "MODI_DATE"
             || (dm && f->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText));
         info->IsYearMonth = dm && f->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText);
+        if (dm && (info->IsDate || info->IsYearMonth)) {
+            // The company mask, as the module gives it to such a field.
+            const AnsiString own = f->EditMask();
+            info->IsDate ? dm->DateFieldEditMask(f) : dm->YMFieldEditMask(f);
+            info->EditMask = f->EditMask();
+            f->SetEditMask(own);
+        }
+        AnsiString editor;
+        const AnsiString type = grid ? grid->GetControlType(f->FieldName(), &editor)
+                                     : DataSetControlType(FDataSet, f->FieldName());
+        if (SameText(type, "CheckBox")) {
+            info->IsCheckBox = true;
+            info->EditMask = "";
+        } else if (SameText(type, "CustomEdit") && grid) {
+            if (auto* combo = dynamic_cast<TwwDBComboBox*>(Owner()->FindComponent(editor)))
+                info->PickList->Assign(combo->Items());
+        }
         FRecordInfos->AddObject(f->FieldName() + "=" + info->Label, info);
+        fieldList += info->Label.str() + "\t" + name + "\r\n";
     }
+    sg1->SetControlCol(kColField, ccPickList, AnsiString(fieldList));
 }
 
 void TQBEForm::FillGridFields()
@@ -597,29 +719,57 @@ void TQBEForm::FillGridFields()
             sg1->SetRowCount(row + 1);
         SetRowField(row, Trim(f->DisplayLabel()));
     }
+    if (row > 0) {
+        sg1->SetRow(1);
+        sg1->SetCol(kColValue);
+    }
+}
+
+TRecordInfo* TQBEForm::RowInfo(int Row) const
+{
+    return FRecordInfos->FindByLabel(Trim(sg1->Cells(kColField, Row)));
 }
 
 void TQBEForm::SetRowField(int Row, const AnsiString& Label)
 {
     sg1->SetCells(kColField, Row, Label);
+    FLastGridField = Label;
     sg1->SetCells(kColValue, Row, "");
+    sg1->ResetCellSettings(kColValue, Row);
     if (sg1->Cells(kColOperator, Row).IsEmpty() && !FOperators.empty())
         sg1->SetCells(kColOperator, Row, FOperators.front().first);
     if (sg1->Cells(kColLogic, Row).IsEmpty())
         sg1->SetCells(kColLogic, Row, "AND");
-    if (TRecordInfo* info = FRecordInfos->FindByLabel(Label); info && info->IsCheckBox)
+    TRecordInfo* info = FRecordInfos->FindByLabel(Trim(Label));
+    if (!info)
+        return;
+    if (IsNumericKind(info->DataType) && info->PickList->Count() == 0) {
+        sg1->SetAlignCell(kColValue, Row, taRightJustify);
+    } else if (info->IsCheckBox) {
+        sg1->SetControlCell(kColValue, Row, ccCheckBox, "Y\r\nN");
         sg1->SetCells(kColValue, Row, "N");
+    } else {
+        sg1->SetEditMaskCell(kColValue, Row, info->EditMask);
+        if (info->PickList->Count() > 0)
+            sg1->SetControlCell(kColValue, Row, ccPickList, info->PickList->Text());
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Grid rows
 
+void TQBEForm::ClearGridRow(int Row)
+{
+    for (int c = 0; c < 4; ++c) {
+        sg1->SetCells(c, Row, "");
+        sg1->ResetCellSettings(c, Row);
+    }
+}
+
 void TQBEForm::DeleteGridRow(int Row)
 {
-    for (int r = Row; r + 1 < sg1->RowCount(); ++r)
-        for (int c = 0; c < 4; ++c)
-            sg1->SetCells(c, r, sg1->Cells(c, r + 1));
-    sg1->SetRowCount(sg1->RowCount() - 1);
+    // The row takes its cells' settings with it.
+    sg1->RemoveRow(Row);
 }
 
 int TQBEForm::RemoveEmptyRows()
@@ -630,10 +780,8 @@ int TQBEForm::RemoveEmptyRows()
             continue;
         if (sg1->RowCount() > 2)
             DeleteGridRow(r);
-        else {
-            for (int c = 0; c < 4; ++c)
-                sg1->SetCells(c, r, "");
-        }
+        else
+            ClearGridRow(r);
         ++removed;
     }
     return removed;
@@ -658,8 +806,7 @@ void TQBEForm::sg1KeyDown(TObject*, WORD& Key, TShiftState Shift)
         if (sg1->RowCount() > 2)
             DeleteGridRow(sg1->Row());
         else
-            for (int c = 0; c < 4; ++c)
-                sg1->SetCells(c, 1, "");
+            ClearGridRow(1);
         Key = 0;
         return;
     }
@@ -679,6 +826,131 @@ void TQBEForm::sg1KeyDown(TObject*, WORD& Key, TShiftState Shift)
         sg1->SetCells(kColLogic, row, "AND");
         sg1->SetRow(row);
     }
+}
+
+void TQBEForm::sg1KeyPress(TObject*, char& Key)
+{
+    // The right-aligned value cell is the mark of a numeric value.
+    if (sg1->Col() != kColValue || sg1->AlignCell(kColValue, sg1->Row()) != taRightJustify)
+        return;
+    if ((Key >= '0' && Key <= '9') || Key == '.' || Key == '\b')
+        return;
+    Key = 0;
+}
+
+void TQBEForm::sg1CalcCellColors(TObject*, int, int ARow, TGridDrawState State, TBrush* ABrush, TFont* AFont)
+{
+    if (ARow < 1 || State.Contains(gdFixed))
+        return;
+    ABrush->SetColor(ARow % 2 == 1 ? kOddRowColor : kEvenRowColor);
+    AFont->SetColor(clBlack);
+}
+
+void TQBEForm::sg1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
+{
+    const TGridCoord cell = sg1->MouseCoord(X, Y);
+    if (cell.Y >= 1 && cell.X >= 1 && cell.Y < sg1->RowCount() && !Trim(sg1->Cells(kColField, cell.Y)).IsEmpty())
+        RemoveEmptyRows();
+}
+
+void TQBEForm::sg1MouseWheelDown(TObject*, TShiftState, TPoint, bool& Handled)
+{
+    if (RemoveEmptyRows() > 0)
+        Handled = true;
+}
+
+void TQBEForm::sg1MouseWheelUp(TObject*, TShiftState, TPoint, bool& Handled)
+{
+    if (RemoveEmptyRows() > 0)
+        Handled = true;
+}
+
+void TQBEForm::sg1PickListClick(TObject*, int ACol, int ARow)
+{
+    if (ACol != kColField || sg1->Cells(kColField, ARow) == FLastGridField)
+        return;
+    SetRowField(ARow, sg1->Cells(kColField, ARow));
+}
+
+void TQBEForm::sg1SelectCell(TObject*, int, int ARow, bool&)
+{
+    if (ARow < 1 || ARow >= sg1->RowCount())
+        return;
+    if (sg1->Cells(kColOperator, ARow).IsEmpty() && !FOperators.empty())
+        sg1->SetCells(kColOperator, ARow, FOperators.front().first);
+    if (sg1->Cells(kColLogic, ARow).IsEmpty())
+        sg1->SetCells(kColLogic, ARow, "AND");
+    FLastGridField = sg1->Cells(kColField, ARow);
+}
+
+void TQBEForm::sg1ValidateEdit(TObject*, int ACol, int ARow, AnsiString& Value, bool& Accept)
+{
+    if (ACol == kColField) {
+        // A label typed rather than picked chooses its field all the same.
+        if (Value != FLastGridField && FRecordInfos->FindByLabel(Trim(Value))) {
+            SetRowField(ARow, Trim(Value));
+            Value = Trim(Value);
+        }
+        return;
+    }
+    if (ACol != kColValue)
+        return;
+    if (sg1->AlignCell(kColValue, ARow) == taRightJustify) {
+        if (!Trim(Value).IsEmpty() && InvariantNumber(Value.str()).empty())
+            Value = "";
+        return;
+    }
+    TRecordInfo* info = RowInfo(ARow);
+    if (!info || info->EditMask.IsEmpty() || sg1->EditMaskCell(kColValue, ARow).IsEmpty())
+        return;
+    int type = 1;
+    AnsiString sep;
+    DateLayout(type, sep);
+    // Something typed: more than the mask's blanks and separators.
+    AnsiString typed = Value;
+    if (!sep.IsEmpty())
+        typed = StringReplace(typed, sep, "", {rfReplaceAll});
+    if (Trim(typed).IsEmpty())
+        return;
+    if (info->IsDate) {
+        const AnsiString stored = DateTextToYYYYMMDD(Value, type, sep);
+        if (stored == "0" || !IsValidYYYYMMDD(stored)) {
+            ShowError(6);
+            Accept = false;
+        }
+    } else if (info->IsYearMonth) {
+        const AnsiString stored = YearMonthToSQL(Value, type, sep);
+        const int month = StrToIntDef(stored.SubString(5, 2), 0);
+        if (stored.Length() <= 5 || month < 1 || month > 12) {
+            ShowError(7);
+            Accept = false;
+        }
+    }
+}
+
+void TQBEForm::cbTopRowKeyPress(TObject*, char& Key)
+{
+    if ((Key < '0' || Key > '9') && Key != '\b')
+        Key = 0;
+}
+
+bool TQBEForm::InGrid() const
+{
+    return ActiveControl() == sg1 || (sg1->InplaceEditor() && ActiveControl() == sg1->InplaceEditor());
+}
+
+void TQBEForm::FormKeyPress(TObject*, char& Key)
+{
+    if (Key == '\x1b') {
+        // An open drop-down list closes first.
+        if (sg1->AlignEditor() && sg1->AlignEditor()->ListVisible())
+            return;
+        Key = 0;
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (Key == '\r' && InGrid() && sg1->Col() == sg1->ColCount() - 1)
+        sg1->SetRowEndMove(NewRowIndex() >= 0 ? rmNewRow : rmFirstCell);
 }
 
 // ---------------------------------------------------------------------------
@@ -724,10 +996,12 @@ AnsiString TQBEForm::DateTextToSQL(const AnsiString& Text, int DateType, const A
     case 1: y = parts[0]; m = parts[1]; d = parts[2]; break;
     case 2: m = parts[0]; d = parts[1]; y = parts[2]; break;
     case 3: d = parts[0]; m = parts[1]; y = parts[2]; break;
-    case 4: case 5: y = parts[0] + 1911; m = parts[1]; d = parts[2]; break;
+    case 4: case 5: y = parts[0] > 9999 ? -1 : parts[0] + 1911; m = parts[1]; d = parts[2]; break;
     default: return AnsiString();
     }
-    if (y < 0 || m < 0 || d < 0 || m > 99 || d > 99)
+    // A year past any calendar's (a huge Republic-of-China year among them)
+    // reads as no date rather than overflowing.
+    if (parts[DateType == 2 || DateType == 3 ? 2 : 0] > 9999 || y < 0 || m < 0 || d < 0 || m > 99 || d > 99)
         return AnsiString();
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d%02d%02d", y, m, d);
@@ -756,15 +1030,16 @@ AnsiString TQBEForm::GridRowToSQL(int Row) const
     const std::string o = op.str();
     if (o != "IN")
         value = code(value);
-    if (info->IsDate) {
-        int type = 1;
-        AnsiString sep = "/";
-        if (auto* f = dynamic_cast<TfrmRadical*>(Owner())) {
-            type = f->DateType;
-            sep = f->DateSeparator;
-        }
-        value = DateTextToSQL(AnsiString(value), type, sep).str();
+    int type = 1;
+    AnsiString sep = "/";
+    if (auto* f = dynamic_cast<TfrmRadical*>(Owner())) {
+        type = f->DateType;
+        sep = f->DateSeparator;
     }
+    if (info->IsDate)
+        value = DateTextToSQL(AnsiString(value), type, sep).str();
+    else if (info->IsYearMonth && !TrimStd(value).empty())
+        value = YearMonthToSQL(AnsiString(value), type, sep).str();
     if (TrimStd(value).empty())
         return AnsiString();
     const bool numeric = IsNumericKind(info->DataType);
@@ -916,7 +1191,19 @@ void TQBEForm::SetTopRows(int N)
 // ---------------------------------------------------------------------------
 // Handlers
 
-void TQBEForm::BBOKClick(TObject*) { DoCondition(); }
+void TQBEForm::BBOKClick(TObject*)
+{
+    // A value the grid refused keeps the focus there, and the dialog open.
+    if (ExtPageControl1->ActivePage() == TabSheet1 && InGrid()) {
+        if (BBOK->CanFocus())
+            BBOK->SetFocus();
+        if (InGrid()) {
+            SetModalResult(mrNone);
+            return;
+        }
+    }
+    DoCondition();
+}
 
 void TQBEForm::cboFieldChange(TObject*) { cboValue->SetText(""); }
 
@@ -934,7 +1221,7 @@ void TQBEForm::AddTerm(bool Body)
     const AnsiString expressions = Body ? FBodyFieldExpressions : FFieldExpressions;
     TMemo* memo = Body ? Memo2 : Memo1;
     TRadioGroup* logic = Body ? rgLogic2 : rgLogic;
-    const std::string value = values->Text().str();
+    std::string value = values->Text().str();
     if (value.empty()) {
         ShowError(0);
         return;
@@ -945,6 +1232,29 @@ void TQBEForm::AddTerm(bool Body)
     const std::string name = names->Strings(index).str();
     const std::string column = AfterTab(fields->Items()->Strings(index).str());
     TField* field = dataSet->FindField(AnsiString(name));
+    // Dates and year-months are typed as the user sees them and stored as
+    // YYYYMMDD and YYYYMM: the term compares the stored form.
+    if (auto* dm = field ? dynamic_cast<TdmRadical*>(dataSet->Owner()) : nullptr) {
+        const std::string upper = Upper(name);
+        const bool date = upper == "CREATE_DATE" || upper == "MODI_DATE"
+            || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText);
+        if (date) {
+            const AnsiString stored = DateTextToYYYYMMDD(AnsiString(value), dm->DateType, dm->DateSeparator);
+            if (stored == "0" || !IsValidYYYYMMDD(stored)) {
+                ShowError(6);
+                return;
+            }
+            value = stored.str();
+        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
+            const AnsiString stored = YearMonthToSQL(AnsiString(value), dm->DateType, dm->DateSeparator);
+            const int month = StrToIntDef(stored.SubString(5, 2), 0);
+            if (stored.Length() <= 5 || month < 1 || month > 12) {
+                ShowError(7);
+                return;
+            }
+            value = stored.str();
+        }
+    }
     const bool numeric = field && (field->DataType() == ftSmallint || field->DataType() == ftInteger
                                       || field->DataType() == ftWord || field->DataType() == ftFloat
                                       || field->DataType() == ftBytes);
@@ -1150,8 +1460,7 @@ bool TQBEForm::LoadScheme(int Page, const AnsiString& Content)
         cbTopRow->SetText(AnsiString(top));
         if (Page == 0) {
             sg1->SetRowCount(2);
-            for (int c = 0; c < 4; ++c)
-                sg1->SetCells(c, 1, "");
+            ClearGridRow(1);
             int row = 0;
             std::vector<std::string> parts = Split(rest, '\x08');
             if (!parts.empty() && parts.back().empty())

@@ -22,6 +22,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/grids/StringAlignGrid.h"
 #include "platform/rtl/StringList.h"
 
 #include <string>
@@ -44,7 +45,7 @@ class TListView;
 class TMemo;
 class TPanel;
 class TRadioGroup;
-class TStringGrid;
+class TStringAlignGrid;
 class TTabSheet;
 
 // The query description of one head field.
@@ -121,7 +122,10 @@ public:
     // The row a new condition row goes to, or -1 while a row lacks its field
     // (or the only row its operator or joining word).
     int NewRowIndex() const;
-    // The grid row's controls after a choice of field.
+    // The grid row's controls after a choice of field: the value cell of a
+    // numeric field is right-aligned, a check-box field's is a check box
+    // ("Y"/"N"), a coded field's drops its display texts, a date's or a
+    // year-month's takes the company mask.
     void SetRowField(int Row, const AnsiString& Label);
 
     // Event handlers
@@ -130,6 +134,24 @@ public:
     // Up/Down first drop the empty rows; Down on the last row appends one;
     // Ctrl+Delete deletes the current row (clears the only one).
     void sg1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+    // While the value cell of a numeric field is edited only digits, "."
+    // and Backspace are typed.
+    void sg1KeyPress(TObject* Sender, char& Key);
+    void sg1CalcCellColors(TObject* Sender, int ACol, int ARow, TGridDrawState State, TBrush* ABrush, TFont* AFont);
+    void sg1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void sg1MouseWheelDown(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+    void sg1MouseWheelUp(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+    void sg1PickListClick(TObject* Sender, int ACol, int ARow);
+    void sg1SelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    // A value that is no number, date or year-month for its field: a number
+    // is cleared, a date or year-month refused with its message.
+    void sg1ValidateEdit(TObject* Sender, int ACol, int ARow, AnsiString& Value, bool& Accept);
+    // Enter in the last column moves on to a new row when one may be added;
+    // Escape closes the dialog without a condition.
+    void FormKeyPress(TObject* Sender, char& Key);
+    void ExtPageControl1Change(TObject* Sender);
+    // The row limit takes digits only.
+    void cbTopRowKeyPress(TObject* Sender, char& Key);
     void BbAssignClick(TObject* Sender);
     void BbAssign2Click(TObject* Sender);
     void BBClearClick(TObject* Sender);
@@ -161,7 +183,9 @@ public:
     TTabSheet* TabSheet1 = nullptr;
     TTabSheet* TabSheet2 = nullptr;
     TTabSheet* TabSheet3 = nullptr;
-    TStringGrid* sg1 = nullptr;
+    TStringAlignGrid* sg1 = nullptr;
+    // The dialog's message lines as the installation has none of its own.
+    TMemo* moMsgLNG = nullptr;
     TComboBox* cboField = nullptr;
     TComboBox* CbOperator = nullptr;
     TComboBox* cboValue = nullptr;
@@ -202,6 +226,9 @@ public:
     AnsiString FBodyFieldExpressions;
     AnsiString FBodyJoin;
     bool FHasBody = false;
+    // The field cell of the grid row last looked at.
+    AnsiString FLastGridField;
+    bool FFirstActivate = true;
     // The view style ToolButton1 showed last: 0 large icons to 3 report.
     int FViewTag = 0;
     // The operator table: display texts and codes, in order.
@@ -216,6 +243,14 @@ private:
     void BuildLayout();
     void SetViewStyle(TViewStyle Style);
     void DeleteGridRow(int Row);
+    void ClearGridRow(int Row);
+    // The grid or its cell editor has the focus.
+    bool InGrid() const;
+    // The TRecordInfo of the row's field, or nullptr.
+    TRecordInfo* RowInfo(int Row) const;
+    // The date layout of the data module (the owner form's when there is
+    // none).
+    void DateLayout(int& Type, AnsiString& Separator) const;
     void BuildFieldLists();
     void BuildBodyFieldLists();
     void BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStringList* Names, TComboBox* Fields,

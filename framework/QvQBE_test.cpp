@@ -321,8 +321,9 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
     EXPECT_EQ(d->Memo1->Lines()->Text().str(), "(QMSTA.TA001 = '3401')\r\n  AND (QMSTA.TA008 >= 0)\r\n");
     EXPECT_EQ(d->FOrderBy.str(), "QMSTA.TA002 desc");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"20240002", "20240001"}));
-    // An empty value adds nothing (its message line is the language file's).
+    // An empty value adds nothing and says so.
     d->cboValue->SetText("");
+    Answer(mrOk);
     d->BbAssignClick(nullptr);
     EXPECT_EQ(d->Memo1->Lines()->Count(), 2);
 }
@@ -410,6 +411,7 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     ASSERT_NE(mine, nullptr);
     for (const AnsiString& bad : {AnsiString(" "), AnsiString(std::string(21, 'x')), AnsiString("second")}) {
         AnsiString s = bad;
+        Answer(mrOk); // the refusal's message
         d->lstConditionEdited(d->lstCondition, mine, s);
         EXPECT_EQ(s, GB("我的方案"));
     }

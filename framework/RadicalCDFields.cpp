@@ -372,6 +372,10 @@ void TdmRadical::YMFieldSetText(TField* Sender, const AnsiString& Text)
     int year = 0, month = 0;
     if (!TryStrToInt(monthFirst ? second : first, year) || !TryStrToInt(monthFirst ? first : second, month))
         Refuse(Brokers, "E", "100002");
+    // A Republic-of-China year past any calendar year is refused before it
+    // could overflow on the way to the common era.
+    if (year > 9999 || year < 0)
+        Refuse(Brokers, "E", "200820");
     if (DateType == 4 || DateType == 5)
         year += 1911;
     Sender->SetAsString(IntToZeroStr(4, year) + Two(month));
@@ -406,7 +410,7 @@ void TdmRadical::YearFieldSetText(TField* Sender, const AnsiString& Text)
         return;
     }
     int y = 0;
-    if (!TryStrToInt(Trim(Text), y))
+    if (!TryStrToInt(Trim(Text), y) || y > 9999 || y < 0)
         Refuse(Brokers, "E", "200820");
     if (DateType >= 4)
         y += 1911;

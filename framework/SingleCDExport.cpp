@@ -9,6 +9,7 @@
 #include "framework/SingleCF.h"
 
 #include "host/Brokers.h"
+#include "host/LibStrs.h"
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -369,37 +370,50 @@ void TdmSingle::GetExportText(
 {
     Text = Value;
     // An empty value is in every item and stands for none of them.
-    if (Value.IsEmpty())
+    if (Value.IsEmpty() || !DataSet)
         return;
-    TStrings* types = wwDataSetControlType(DataSet);
     TComponent* form = SingleForm() ? static_cast<TComponent*>(SingleForm()) : Owner;
-    if (!types || !form)
+    if (!form)
         return;
-    for (int i = 0; i < types->Count(); ++i) {
-        // "FIELD;CustomEdit;component name"
-        const AnsiString line = types->Strings(i);
-        std::vector<AnsiString> parts;
-        for (AnsiString rest = line;;) {
-            const int p = rest.Pos(";");
-            parts.push_back(p > 0 ? rest.SubString(1, p - 1) : rest);
-            if (p == 0)
+    // The form's grids over the data set hold the combo boxes that show the
+    // stored codes as the user sees them; a grid's own setting goes before
+    // the data set's, as in the grid itself.
+    AnsiString type, editor;
+    for (int i = 0; i < form->ComponentCount() && !SameText(type, "CustomEdit"); ++i)
+        if (auto* grid = dynamic_cast<TwwDBGrid*>(form->Components(i));
+            grid && grid->DataSource() && grid->DataSource()->DataSet() == DataSet)
+            type = grid->GetControlType(FieldName, &editor);
+    if (!SameText(type, "CustomEdit")) {
+        TStrings* lines = wwDataSetControlType(DataSet);
+        for (int i = 0; lines && i < lines->Count(); ++i)
+            if (SameText(GetToken(lines->Strings(i), ";", 1), FieldName)) {
+                type = GetToken(lines->Strings(i), ";", 2);
+                editor = GetToken(lines->Strings(i), ";", 3);
                 break;
-            rest = rest.SubString(p + 1, rest.Length() - p);
-        }
-        if (parts.size() < 3 || !SameText(parts[0], FieldName) || !SameText(parts[1], "CustomEdit"))
-            continue;
-        auto* combo = dynamic_cast<TwwDBComboBox*>(form->FindComponent(parts[2]));
-        if (!combo)
-            return;
-        for (int k = 0; k < combo->Items()->Count(); ++k) {
-            const AnsiString item = combo->Items()->Strings(k);
-            if (item.Pos(Value) > 0) {
-                const int tab = item.Pos("\t");
-                Text = tab > 0 ? item.SubString(1, tab - 1) : item;
-                return;
             }
-        }
+    }
+    if (!SameText(type, "CustomEdit"))
         return;
+    auto* combo = dynamic_cast<TwwDBComboBox*>(form->FindComponent(editor));
+    if (!combo)
+        return;
+    // The item whose stored code is the value is what the grid shows; an
+    // item that merely contains the value comes after.
+    for (int k = 0; k < combo->Items()->Count(); ++k) {
+        const AnsiString item = combo->Items()->Strings(k);
+        const int tab = item.Pos("\t");
+        if (tab > 0 && item.SubString(tab + 1, item.Length()) == Value) {
+            Text = item.SubString(1, tab - 1);
+            return;
+        }
+    }
+    for (int k = 0; k < combo->Items()->Count(); ++k) {
+        const AnsiString item = combo->Items()->Strings(k);
+        if (item.Pos(Value) > 0) {
+            const int tab = item.Pos("\t");
+            Text = tab > 0 ? item.SubString(1, tab - 1) : item;
+            return;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "framework/SingleCF.h"
+#include "framework/QvQBE.h"
 
 #include "framework/libColormanage.h"
 #include "framework/libUDF.h"
@@ -264,6 +265,7 @@ void TfrmSingle::SetupForm()
     FColorManage = GetUserDefineBool("InputSettings003", "IsColorManage", false);
     FastInputEnabled = GetUserDefineBool("InputSettings004", "FastInputEnabled", true);
     AddComboRequiredFields();
+    QBEForm();
 }
 
 void TfrmSingle::ApplyUserSettings()
@@ -314,6 +316,9 @@ void TfrmSingle::AfterShow()
             throw;
         }
     }
+    // The head is open now: the query form takes its fields again.
+    if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, dm->FMainSelectList, SQLType != 0);
     AfterQBESetup();
     StartParam = "";
     switch (RunMode) {
@@ -839,6 +844,9 @@ void TfrmSingle::miOptionsClick(TObject*)
     FIsFocusPageOne = dlg->GetFocusPageOne();
     // Switching the colour rules on takes effect at the next start.
     if (FColorManage && !dlg->GetColorManage()) {
+        // The controls go back to their own colours at once.
+        if (FColorComponents)
+            FColorComponents->RestoreColors();
         FColorButton->SetVisible(false);
         FColorManage = false;
         ArrangeToolButtons(ToolBar1);

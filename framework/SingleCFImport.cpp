@@ -18,6 +18,7 @@
 #include "platform/ui/core/Dialogs.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ std::vector<AnsiString> BarList(const AnsiString& Text)
         rest = rest.SubString(p + 1, rest.Length() - p);
     }
     return names;
+}
+
+// The first attribute whose value holds a reference to the character 0
+// ("&#0;", "&#x00;"), which is no XML character and would cut the value
+// short; empty when none does.
+AnsiString AttributeWithNullCharacter(const AnsiString& Xml)
+{
+    static const std::regex attribute(R"(([A-Za-z_:][-A-Za-z0-9_.:]*)\s*=\s*("[^"]*"|'[^']*'))");
+    static const std::regex nullReference(R"(&#(0+|[xX]0+);)");
+    const std::string& text = Xml.str();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), attribute); it != std::sregex_iterator(); ++it)
+        if (std::regex_search((*it)[2].str(), nullReference))
+            return AnsiString((*it)[1].str());
+    return AnsiString();
 }
 
 // Why a document was not imported; shown to the user and counted.
@@ -87,6 +102,14 @@ void TfrmSingle::ImportDocuments(const AnsiString& Xml)
         ::MessageDlg(VarToStr(ToUI(Format(GB("第 %d 笔资料未导入: %s"), {Number, Reason}))), mtWarning, {mbOK}, 0);
     };
 
+    // A value the parser would cut short refuses the whole text, before
+    // anything is stored.
+    if (const AnsiString name = AttributeWithNullCharacter(Xml); !name.IsEmpty()) {
+        ++FImportFailures;
+        ::MessageDlg(VarToStr(ToUI(GB("导入资料无法读取: ") + Format(GB("栏位 %s 的值含有无效的字元 (&#0;)"), {name}))),
+            mtWarning, {mbOK}, 0);
+        return;
+    }
     IXMLDOMDocument doc = LoadXmlText(Xml);
     IXMLDOMNode root = doc.selectSingleNode(u"//dataimport");
     if (!dm || !root) {
@@ -114,7 +137,13 @@ void TfrmSingle::ImportDocuments(const AnsiString& Xml)
         IXMLDOMNode attr = Row.selectSingleNode(AnsiToWide("@" + Name));
         if (!attr)
             return;
-        const AnsiString value = WideToAnsi(attr.text());
+        // A character the code page cannot hold would be stored as "?".
+        AnsiString value;
+        try {
+            value = WideToAnsiStrict(attr.text());
+        } catch (const Exception&) {
+            throw EImportRefused(Format(GB("栏位 %s 的值含有本系统字码页无法表示的字元"), {Name}));
+        }
         if (f->ReadOnly() || f->FieldKind() != fkData || TdmRadical::IsAuditField(f->FieldName())
             || TdmBase::FindWholeWord(f->FieldName(), autoNumber) > 0) {
             // An empty value asks for nothing.

@@ -566,7 +566,7 @@ TQBEForm* TfrmSingle::QBEForm()
     if (!qbe && dm) {
         qbe = New<TQBEForm>(this);
         FQBEForm = qbe;
-        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, "", SQLType != 0);
+        qbe->Setup(dm->cdsMain, dm->FMainTable, dm->FKeyFields, dm->FMainSelectList, SQLType != 0);
     }
     if (qbe)
         qbe->OnSchemesChanged = MakeEvent<void(TObject*)>([this](TObject*) { LoadQueryConditions(); });

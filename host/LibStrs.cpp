@@ -114,7 +114,9 @@ void OrderParts(int layout, int p1, int p2, int p3, int& year, int& month, int& 
     case 2: year = p3; month = p1; day = p2; break;
     case 3: year = p3; month = p2; day = p1; break;
     case 4:
-    case 5: year = p1 + 1911; month = p2; day = p3; break;
+    // A year of the Republic of China past any calendar year reads as none,
+    // rather than overflowing on the way to the common era.
+    case 5: year = p1 > 9999 ? 0 : p1 + 1911; month = p2; day = p3; break;
     default: year = p1; month = p2; day = p3; break;
     }
 }

@@ -282,7 +282,13 @@ AnsiString TwwDBGrid::GetFieldDisplayText(const AnsiString& fieldName) const
 {
     TDataSet* ds = DataLink()->DataSet();
     TField* f = ds && ds->Active() ? ds->FindField(fieldName) : nullptr;
-    return f ? f->DisplayText() : AnsiString();
+    if (!f)
+        return AnsiString();
+    // What the field's column paints: a coded column its combo's text.
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (TColumn* column = Columns()->Items(i); column->Field() == f)
+            return CellText(column);
+    return f->DisplayText();
 }
 
 bool TwwDBGrid::CanAppend() const

@@ -1,0 +1,471 @@
+// The inspection program's query, find and export as an inspector meets
+// them over the demo database: conditions typed row by row into the query
+// dialog's grid, the row limit, dates on both pages, the find dialog and the
+// exports, all by the texts the screen shows ("N:未审核", "3:拒收"), never by
+// the stored codes.
+
+#include "inspection/InspectionProgram_test.h"
+
+#include "controls/ExtPage.h"
+#include "controls/FDBGrid.h"
+#include "controls/QvSearch.h"
+#include "controls/QvRadioButton.h"
+#include "framework/DocuConditionCF.h"
+#include "framework/OptionsCF.h"
+#include "framework/QvQBE.h"
+#include "platform/rtl/Files.h"
+#include "platform/sheet/ExcelServer.h"
+#include "platform/sheet/SheetTesting_test.h"
+#include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/grids/GridTestSupport_p.h"
+#include "platform/ui/core/WindowInput.h"
+#include "controls/BtChkBox.h"
+#include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using inspection_testing::InspectionProgramTest;
+
+std::string Utf8Of(const AnsiString& s) { return WideString(s).ToUtf8(); }
+
+class InspectionQueryTest : public InspectionProgramTest {
+protected:
+    // Two more documents of the rejected one's kind: one not confirmed but
+    // inspected before the 10th, one confirmed after it.
+    void AddDocuments()
+    {
+        auto db = world.Open();
+        struct Copy {
+            const char* number;
+            const char* date;
+            const char* confirm;
+        };
+        for (const Copy& c : {Copy{"20240003", "20240105", "N"}, Copy{"20240004", "20240115", "Y"}}) {
+            db->ExecuteScript("CREATE TABLE QTMP AS SELECT * FROM QMSTA WHERE TA002 = '20240002'");
+            db->Execute("UPDATE QTMP SET TA002 = ?, TA004 = ?, TA014 = ?", {c.number, c.date, c.confirm});
+            db->ExecuteScript("INSERT INTO QMSTA SELECT * FROM QTMP; DROP TABLE QTMP");
+        }
+    }
+    // The documents the browse list shows, by number.
+    std::vector<std::string> Shown()
+    {
+        if (!form->tbsBrowse->Visible())
+            user.ClickTab("pgHead", "信息浏览");
+        return user.ColumnTexts("gdHead", "到货单号");
+    }
+    // Opens the query dialog with F6 and plays the user in it.
+    void Query(std::function<void(TQBEForm*)> act)
+    {
+        ScriptedUser().ActOnForm<TQBEForm>(std::move(act));
+        user.Press(VK_F6);
+    }
+
+    // The user's hand on the grid: a click on a cell, a pick from the cell's
+    // list by its text, typing.
+    static void ClickCell(TCustomGrid* grid, int col, int row)
+    {
+        const TRect r = grid->CellRect(col, row);
+        TCustomForm* owner = GetParentForm(grid);
+        const TPoint p = owner->ScreenToClient(grid->ClientToScreen(Point(r.Left + 4, r.Top + 4)));
+        WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
+        WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
+    }
+    // The pick, like any edit, moves on to the next cell.
+    static void Pick(TQBEForm* q, const char* text)
+    {
+        const int col = q->sg1->Col(), row = q->sg1->Row();
+        TAlignGridInplaceEdit* editor = q->sg1->AlignEditor();
+        ASSERT_NE(editor, nullptr);
+        ScriptedUser().PressKey(VK_DOWN, {ssAlt});
+        ASSERT_TRUE(editor->ListVisible()) << "the cell drops a list";
+        const int target = editor->PickList()->IndexOf(GB(text));
+        ASSERT_GE(target, 0) << text << " is in the list";
+        for (int guard = 0; editor->ListIndex() != target && guard < 100; ++guard)
+            ScriptedUser().PressKey(editor->ListIndex() < target ? VK_DOWN : VK_UP);
+        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(GB(text)));
+    }
+    // The next of the dialog's own message boxes: its text holds text, and
+    // the user presses OK.
+    static void AnswerDialog(const char* text)
+    {
+        ScriptedUser().ActOnForm("TForm", [text](TCustomForm* f) {
+            auto* message = dynamic_cast<TControl*>(f->FindComponent("Message"));
+            EXPECT_TRUE(message && message->Caption().Pos(GB(text)) > 0) << text;
+            if (auto* ok = dynamic_cast<TControl*>(f->FindComponent("OK")))
+                ScriptedUser().Click(ok);
+            else
+                f->SetModalResult(mrOk);
+        });
+    }
+    // A combo box's item chosen by the keys, from its text's beginning.
+    static void Choose(TComboBox* box, const char* text)
+    {
+        ScriptedUser().Click(box);
+        int target = -1;
+        for (int i = 0; i < box->Items()->Count() && target < 0; ++i)
+            if (box->Items()->Strings(i).Pos(GB(text)) == 1)
+                target = i;
+        ASSERT_GE(target, 0) << text;
+        for (int guard = 0; box->ItemIndex() != target && guard < 100; ++guard)
+            ScriptedUser().PressKey(box->ItemIndex() < target ? VK_DOWN : VK_UP);
+    }
+};
+
+TEST_P(InspectionQueryTest, TwoTypedRowsWithACodedFieldAndADateFindExactlyTheirDocuments)
+{
+    AddDocuments();
+    StartShown();
+    ASSERT_EQ(Shown().size(), 4u);
+    Query([this](TQBEForm* q) {
+        // The key fields stand in the first rows; the inspector makes the
+        // first row the confirm code and the second the inspection date.
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "审核码");
+        user.Press(VK_TAB);
+        Pick(q, "N:未审核");
+        ClickCell(q->sg1, 0, 2);
+        Pick(q, "检验日期");
+        Pick(q, "大于或等于");
+        user.Type("20240110");
+        EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/01/10") << "the company's date layout";
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown(), std::vector<std::string>{"20240002"});
+}
+
+TEST_P(InspectionQueryTest, TheSystemsRowLimitFillsTheBoxAndTheLimitTypedThereReachesTheServer)
+{
+    AddDocuments();
+    SysValue("SYS151", "2");
+    StartShown();
+    Query([this](TQBEForm* q) {
+        EXPECT_EQ(q->cbTopRow->Text().str(), "2");
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown().size(), 2u) << "no condition: the first two documents";
+    Query([this](TQBEForm* q) {
+        user.Click("cbTopRow");
+        user.Press(VK_END);
+        user.Press(VK_BACK);
+        user.Type("x3");
+        EXPECT_EQ(q->cbTopRow->Text().str(), "3") << "only digits are typed";
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_P(InspectionQueryTest, AnImpossibleDateInTheGridIsRefusedWithItsMessageAndKeepsTheCell)
+{
+    StartShown();
+    const std::vector<std::string> before = Shown();
+    Query([this](TQBEForm* q) {
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "检验日期");
+        user.Press(VK_TAB);
+        user.Type("20241345");
+        AnswerDialog("日期格式错误");
+        user.Press(VK_TAB);
+        EXPECT_EQ(q->sg1->Col(), 2) << "the refused value keeps its cell";
+        EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/13/45");
+        // OK cannot take it either; Escape leaves without a condition.
+        AnswerDialog("日期格式错误");
+        user.Click("BBOK");
+        EXPECT_EQ(q->ModalResult(), mrNone);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPageComparesTheStoredFormOfADateTypedAsShown)
+{
+    AddDocuments();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        ASSERT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet2);
+        Choose(q->cboField, "检验日期");
+        Choose(q->CbOperator, "大于或等于");
+        user.Click("cboValue");
+        user.Type("2024/01/10");
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 >= '20240110')\r\n");
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240004"}));
+}
+
+TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
+{
+    SysValue("SYS001", "4");
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        Choose(q->cboField, "检验日期");
+        user.Click("cboValue");
+        user.Type("2147483647/01/01");
+        AnswerDialog("日期格式错误");
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
+        user.Click("cboValue");
+        user.Press(VK_HOME);
+        for (int i = 0; i < 16; ++i)
+            user.Press(VK_DELETE);
+        user.Type("113/01/10");
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 = '20240110')\r\n");
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, TheGridsRowsFollowItsKeysTheMouseAndTheWheelInTheirColours)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        TStringAlignGrid* g = q->sg1;
+        // Odd and even data rows in their colours.
+        const std::vector<std::string> painted = gridtest::PaintLines(g);
+        auto paintedAs = [&painted](const std::string& line) {
+            return std::find(painted.begin(), painted.end(), line) != painted.end();
+        };
+        EXPECT_TRUE(paintedAs("FillRect 0,25,131,49 #FBFFEC")) << "the first data row";
+        EXPECT_TRUE(paintedAs("FillRect 0,50,131,74 #CEF9E7")) << "the second";
+        const int rows = g->RowCount();
+        // A numeric field's value takes digits and the point only.
+        ClickCell(g, 0, 1);
+        Pick(q, "破坏数量");
+        user.Press(VK_TAB);
+        user.Type("a1.5x");
+        EXPECT_EQ(g->InplaceEditor()->Text().str(), "1.5");
+        EXPECT_EQ(g->AlignCell(2, 1), taRightJustify);
+        // Down on the last row adds one, ready for its field; Up first drops
+        // the empty row again.
+        ClickCell(g, 1, rows - 1);
+        user.Press(VK_DOWN);
+        ASSERT_EQ(g->RowCount(), rows + 1);
+        EXPECT_EQ(g->Row(), rows);
+        EXPECT_EQ(Utf8Of(g->Cells(1, rows)), "等于");
+        EXPECT_EQ(g->Cells(3, rows).str(), "AND");
+        user.Press(VK_UP);
+        EXPECT_EQ(g->RowCount(), rows);
+        // So does a turn of the wheel.
+        user.Press(VK_DOWN);
+        ASSERT_EQ(g->RowCount(), rows + 1);
+        const TPoint middle = q->ScreenToClient(g->ClientToScreen(Point(g->Width() / 2, g->Height() / 2)));
+        WindowInput::MouseWheel(q, -WHEEL_DELTA, {}, middle);
+        EXPECT_EQ(g->RowCount(), rows);
+        // Ctrl+Delete deletes the current row.
+        ClickCell(g, 1, 2);
+        const AnsiString third = g->Cells(0, 3);
+        user.Press(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(g->RowCount(), rows - 1);
+        EXPECT_EQ(g->Cells(0, 2), third);
+        user.Press(VK_ESCAPE);
+    });
+}
+
+TEST_P(InspectionQueryTest, TheSchemeNameDialogConfirmsWithEnterAndRefusesAnEmptyName)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition* dlg) {
+            EXPECT_TRUE(dlg->btnOk->Default());
+            EXPECT_EQ(dlg->ActiveControl(), dlg->edConName);
+            AnswerDialog("方案名不可空白");
+            user.Press(VK_RETURN);
+            EXPECT_EQ(dlg->ModalResult(), mrNone);
+            user.Type("待审核");
+            user.Press(VK_RETURN);
+        });
+        user.Click("btnInsert");
+        ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+        EXPECT_EQ(Utf8Of(q->lstCondition->Items()->Item(0)->Caption()), "待审核");
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
+{
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+    StartShown();
+    const AnsiString big5 = WideToAnsi(WideString::FromUtf8("方案名"), 950);
+    Query([this, &big5](TQBEForm*) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this, &big5](TfrmDocuCondition* dlg) {
+            EXPECT_EQ(dlg->lblCondition->Caption(), big5);
+            user.Click("btnCancel");
+        });
+        user.Click("btnInsert");
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
+{
+    StartShown();
+    // The cursor on the unconfirmed document, the confirm code's column
+    // chosen in the dialog, a search from the beginning.
+    user.ClickTab("pgHead", "信息浏览");
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_EQ(user.StatusPanel("Status", 3), "2/2");
+    ScriptedUser().ActOnForm<TfrmSearchDlg>([this](TfrmSearchDlg* dlg) {
+        Choose(dlg->cbbFields, "审核码");
+        user.Click("cbbText");
+        user.Type("已审核");
+        user.Click("rbBeginning");
+        user.Click("btnNext");
+        user.Click("btnClose");
+    });
+    user.Press('F', {ssCtrl});
+    EXPECT_EQ(user.StatusPanel("Status", 3), "1/2") << "\"Y:已审核\" holds the text";
+}
+
+// The cells of a file the reader printed, by row and column.
+std::map<std::pair<int, int>, std::string> CellTexts(const std::vector<std::string>& lines)
+{
+    std::map<std::pair<int, int>, std::string> cells;
+    for (const std::string& line : lines) {
+        const std::size_t comma = line.find(','), space = line.find(' ');
+        if (line.rfind("sheet ", 0) == 0 || comma == std::string::npos || space == std::string::npos || space < comma)
+            continue;
+        const std::size_t kindEnd = line.find(' ', space + 1), bar = line.find(" | ");
+        const std::string value = kindEnd == std::string::npos || kindEnd >= bar ? "" : line.substr(kindEnd + 1, bar - kindEnd - 1);
+        cells[{std::stoi(line.substr(0, comma)), std::stoi(line.substr(comma + 1, space - comma - 1))}] = value;
+    }
+    return cells;
+}
+
+// The cell of the labelled column in the row of the document numbered so.
+std::string CellOf(const std::map<std::pair<int, int>, std::string>& cells, const std::string& label,
+    const std::string& number)
+{
+    int labelCol = -1, numberCol = -1;
+    for (const auto& [at, value] : cells)
+        if (at.first == 0) {
+            if (value == label)
+                labelCol = at.second;
+            if (value == "到货单号")
+                numberCol = at.second;
+        }
+    for (const auto& [at, value] : cells)
+        if (at.second == numberCol && value == number) {
+            const auto found = cells.find({at.first, labelCol});
+            return found == cells.end() ? "(no cell)" : found->second;
+        }
+    return "(no row)";
+}
+
+TEST_P(InspectionQueryTest, BothExportsWriteTheCodedColumnsAsTheGridShowsThem)
+{
+    KW_NEED_SPREADSHEET_READER();
+    RegisterSpreadsheetServer();
+    StartShown();
+    // "资料转Excel(含格式)" and "资料转Excel(不含格式)" by their keys.
+    user.Answer(mbNo);
+    user.Press(VK_F1, {ssCtrl});
+    user.Answer(mbNo);
+    user.Press(VK_F2, {ssCtrl});
+    const std::filesystem::path folder = LocalPath(form->ProfilePath + "c_data\\admin");
+    const std::vector<std::string> files = testing_sheet::FilesIn(folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> lines = testing_sheet::ReadBack(folder / file);
+        const auto cells = CellTexts(lines);
+        EXPECT_EQ(CellOf(cells, "判定", "20240002"), "3:拒收") << testing_sheet::Joined(lines);
+        EXPECT_EQ(CellOf(cells, "检验方式", "20240002"), "4:全检");
+        EXPECT_EQ(CellOf(cells, "审核码", "20240002"), "N:未审核");
+        EXPECT_EQ(CellOf(cells, "审核码", "20240001"), "Y:已审核");
+    }
+}
+
+TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnColoursBack)
+{
+    InitDisplay();
+    world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+    StartShown();
+    // The remark of the accepted document in its own colours, of the
+    // rejected one in the rule's.
+    auto remark = [this](const char* name) {
+        ui_testing::TPicture p(form, name);
+        return p.Of(form->edTA015).Background();
+    };
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    const TColor own = remark("accepted");
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    ASSERT_NE(remark("rejected"), own) << "the rule colours the remark";
+    ScriptedUser().ActOnForm<TfrmOptions>([this](TfrmOptions*) {
+        user.Click("chkColorManage");
+        user.Click("btnOK");
+    });
+    ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
+    EXPECT_EQ(remark("rules off"), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionQueryTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+// The import mode refuses a value it could not store as it stands, naming
+// its field, and stores nothing of it.
+class InspectionImportValueTest : public InspectionProgramTest {
+protected:
+    void Import(const std::string& remark)
+    {
+        form->RunMode = 11;
+        form->StartParam = GB("<dataimport headfields=\"TA001|TA002|TA003|TAC01|TA015\"><doc><head><row "
+                              "TA001=\"3403\" TA002=\"20240002\" TA003=\"0001\" TAC01=\"100\" TA015=\""
+            + remark + "\"/></head></doc></dataimport>");
+        form->Show();
+        form = nullptr;
+        Application->ProcessMessages();
+    }
+    std::int64_t Imported()
+    {
+        return Rows("SELECT COUNT(*) FROM QMSTA WHERE TA001 = '3403' AND TA002 = '20240002'");
+    }
+};
+
+TEST_P(InspectionImportValueTest, ANullCharacterReferenceRefusesTheTextNamingTheField)
+{
+    Start();
+    user.Answer(mbOK, "TA015");
+    Import("good&#0;cut off");
+    EXPECT_EQ(Imported(), 0);
+}
+
+TEST_P(InspectionImportValueTest, ACharacterTheCodePageCannotHoldRefusesTheDocumentNamingTheField)
+{
+    Start();
+    user.Answer(mbOK, "TA015");
+    Import("smile &#x1F600; and &#xAC00;");
+    EXPECT_EQ(Imported(), 0);
+}
+
+TEST_P(InspectionImportValueTest, AValueTheCodePageHoldsIsStoredAsItStands)
+{
+    Start();
+    Import("阻值&#x504F;差 &amp; OK");
+    EXPECT_EQ(Imported(), 1);
+    EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE TA001 = '3403' AND TA002 = '20240002'"), "阻值偏差 & OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, InspectionImportValueTest, appserver::testing::ServerParams(),
+    appserver::testing::ServerParamName);
+
+} // namespace
