@@ -74,54 +74,49 @@ std::string RandomHex(std::size_t bytes)
     return Hex(raw.data(), bytes);
 }
 
-// The login attempts under way and the failed ones within the window, kept
-// in the database (SVRLOGINFAIL) so that every daemon of a site counts the
-// same guesses. Each attempt is recorded under each of its keys before its
-// password is checked and counted with the others, so guesses sent side by
-// side, to one daemon or to several, are counted all the same; a success
-// takes its own rows out again, a failure leaves them until the window has
-// passed over them. Keys are kept as digests: no user name or address is
-// stored in the clear.
+// The failed logins within the window, kept in the database (SVRLOGINFAIL)
+// so that every daemon of a site counts the same guesses, under each key of
+// the attempt. Only failures count: logins under way do not, so that many
+// users behind one address, or one user's many programs, logging in at once
+// all get in. Guesses sent side by side may so be checked a few more times
+// than the most, as many more as were under way at once. Keys are kept as
+// digests: no user name or address is stored in the clear.
 class LoginAttempt {
 public:
-    LoginAttempt(Storage& db, double now) : m_db(db), m_now(now), m_id(RandomHex(16)) {}
-
-    // Records the attempt; false, and nothing recorded, when one of the
-    // keys has had its most attempts within the window already.
-    bool Begin(const std::vector<std::pair<std::string, int>>& keys)
+    LoginAttempt(Storage& db, double now, std::vector<std::pair<std::string, int>> keys) : m_db(db), m_now(now)
     {
-        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE FAILED_AT < ?", {m_now - kLoginFailureWindow});
-        for (const auto& [key, most] : keys) {
-            m_keys.push_back(Digest(key));
-            m_db.Execute("INSERT INTO SVRLOGINFAIL (KEY_HASH, ATTEMPT, FAILED_AT) VALUES (?, ?, ?)", {m_keys.back(), m_id, m_now});
-        }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
+        for (auto& [key, most] : keys)
+            m_keys.emplace_back(Digest(key), most);
+    }
+
+    // False when one of the keys has had its most failures within the
+    // window.
+    bool Allowed()
+    {
+        for (const auto& [key, most] : m_keys) {
             SqlResult n = m_db.Query("SELECT COUNT(*) FROM SVRLOGINFAIL WHERE KEY_HASH = ? AND FAILED_AT >= ?",
-                {m_keys[i], m_now - kLoginFailureWindow});
-            if (n.Rows[0][0].AsInt() > keys[i].second) {
-                Withdraw();
+                {key, m_now - kLoginFailureWindow});
+            if (n.Rows[0][0].AsInt() >= most)
                 return false;
-            }
         }
         return true;
     }
-    // The attempt did not fail: its rows go, and with them the failures of
-    // forgiven (the user's own from this address).
-    void Succeeded(const std::string& forgiven)
+    void Failed()
     {
-        Withdraw();
-        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE KEY_HASH = ?", {Digest(forgiven)});
+        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE FAILED_AT < ?", {m_now - kLoginFailureWindow});
+        const std::string id = RandomHex(16);
+        for (const auto& key : m_keys)
+            m_db.Execute("INSERT INTO SVRLOGINFAIL (KEY_HASH, ATTEMPT, FAILED_AT) VALUES (?, ?, ?)", {key.first, id, m_now});
     }
+    // A success forgives the failures of the first key (the user's own
+    // from this address).
+    void Succeeded() { m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE KEY_HASH = ?", {m_keys.at(0).first}); }
 
 private:
-    void Withdraw() { m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE ATTEMPT = ?", {m_id}); }
-
     Storage& m_db;
     double m_now;
-    std::string m_id;
-    std::vector<std::string> m_keys;
+    std::vector<std::pair<std::string, int>> m_keys;
 };
-
 
 } // namespace
 
@@ -151,8 +146,8 @@ Identity SessionTokens::Authenticate(const std::string& userID, const std::strin
     std::vector<std::pair<std::string, int>> keys = {{userKey, kMaxLoginFailuresPerUser}};
     if (!address.empty())
         keys.emplace_back("a:" + address, kMaxLoginFailuresPerAddress);
-    LoginAttempt attempt(m_db, static_cast<double>(Now()));
-    if (!attempt.Begin(keys))
+    LoginAttempt attempt(m_db, static_cast<double>(Now()), std::move(keys));
+    if (!attempt.Allowed())
         throw ELoginRefused(kRefused);
     SqlResult r = m_db.Query("SELECT MA005 FROM QVZMA WHERE MA001 = ?", {userID});
     std::optional<Identity> who = ActiveUser(userID);
@@ -161,9 +156,11 @@ Identity SessionTokens::Authenticate(const std::string& userID, const std::strin
     // its reason.
     const std::string stored = r.Empty() || r.Rows[0][0].IsNull() ? StandInHash(m_db) : r.Rows[0][0].AsText();
     bool ok = VerifyPassword(password, stored) && !r.Empty();
-    if (!ok || !who || who->CompanyID != companyID)
+    if (!ok || !who || who->CompanyID != companyID) {
+        attempt.Failed();
         throw ELoginRefused(kRefused);
-    attempt.Succeeded(userKey);
+    }
+    attempt.Succeeded();
     return *who;
 }
 

@@ -273,13 +273,16 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     }
 
     SqlResult result;
+    // A statement kept prepared is prepared again by its first step when
+    // the schema changed since, so its columns are read after that step.
+    rc = sqlite3_step(stmt);
     int ncol = sqlite3_column_count(stmt);
     for (int c = 0; c < ncol; ++c)
         result.Columns.push_back({sqlite3_column_name(stmt, c), TypeOfDeclared(sqlite3_column_decltype(stmt, c))});
     // Handed row by row, one row is filled again for each, its texts in the
     // room the last row's took.
     SqlRow reused(each ? static_cast<std::size_t>(ncol) : 0);
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         if (!wantRows && !each)
             continue;
         SqlRow fresh(each ? 0 : static_cast<std::size_t>(ncol));
