@@ -195,6 +195,23 @@ AnsiString YearMonthToSQL(const AnsiString& Text, int DateType, const AnsiString
     return AnsiString(buffer);
 }
 
+// The stored form of a date (YYYYMMDD) or a year-month (YYYYMM) typed in
+// the company layout; false, with the message line that says so, when the
+// text is none.
+bool ToStoredForm(bool IsDate, const AnsiString& Text, int DateType, const AnsiString& Separator, AnsiString& Stored,
+    int& MessageLine)
+{
+    if (IsDate) {
+        Stored = DateTextToYYYYMMDD(Text, DateType, Separator);
+        MessageLine = 6;
+        return Stored != "0" && IsValidYYYYMMDD(Stored);
+    }
+    Stored = YearMonthToSQL(Text, DateType, Separator);
+    MessageLine = 7;
+    const int month = StrToIntDef(Stored.SubString(5, 2), 0);
+    return Stored.Length() > 5 && month >= 1 && month <= 12;
+}
+
 std::string LabelItem(const std::string& label, const std::string& column)
 {
     std::string padded = label;
@@ -603,8 +620,12 @@ void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, con
 
 void TQBEForm::FormActivate(TObject*)
 {
-    if (FFirstActivate)
+    if (FFirstActivate) {
         ExtPageControl1->SetActivePage(TabSheet1);
+        // The room of the missing body filter goes to the condition text.
+        if (!Panel2->Visible() || !FHasBody)
+            Memo1->SetHeight(Memo1->Height() + 10);
+    }
     // The body filter starts switched off at every showing.
     if (chkBody->Visible()) {
         if (ExtPageControl1->ActivePage() == TabSheet3)
@@ -912,19 +933,11 @@ void TQBEForm::sg1ValidateEdit(TObject*, int ACol, int ARow, AnsiString& Value, 
         typed = StringReplace(typed, sep, "", {rfReplaceAll});
     if (Trim(typed).IsEmpty())
         return;
-    if (info->IsDate) {
-        const AnsiString stored = DateTextToYYYYMMDD(Value, type, sep);
-        if (stored == "0" || !IsValidYYYYMMDD(stored)) {
-            ShowError(6);
-            Accept = false;
-        }
-    } else if (info->IsYearMonth) {
-        const AnsiString stored = YearMonthToSQL(Value, type, sep);
-        const int month = StrToIntDef(stored.SubString(5, 2), 0);
-        if (stored.Length() <= 5 || month < 1 || month > 12) {
-            ShowError(7);
-            Accept = false;
-        }
+    AnsiString stored;
+    int line = 0;
+    if ((info->IsDate || info->IsYearMonth) && !ToStoredForm(info->IsDate, Value, type, sep, stored, line)) {
+        ShowError(line);
+        Accept = false;
     }
 }
 
@@ -1238,18 +1251,11 @@ void TQBEForm::AddTerm(bool Body)
         const std::string upper = Upper(name);
         const bool date = upper == "CREATE_DATE" || upper == "MODI_DATE"
             || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText);
-        if (date) {
-            const AnsiString stored = DateTextToYYYYMMDD(AnsiString(value), dm->DateType, dm->DateSeparator);
-            if (stored == "0" || !IsValidYYYYMMDD(stored)) {
-                ShowError(6);
-                return;
-            }
-            value = stored.str();
-        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
-            const AnsiString stored = YearMonthToSQL(AnsiString(value), dm->DateType, dm->DateSeparator);
-            const int month = StrToIntDef(stored.SubString(5, 2), 0);
-            if (stored.Length() <= 5 || month < 1 || month > 12) {
-                ShowError(7);
+        if (date || field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
+            AnsiString stored;
+            int line = 0;
+            if (!ToStoredForm(date, AnsiString(value), dm->DateType, dm->DateSeparator, stored, line)) {
+                ShowError(line);
                 return;
             }
             value = stored.str();
