@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace appserver {
@@ -38,7 +40,21 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
     // find the work done. On SQLite the transaction itself is the lock
     // (BEGIN IMMEDIATE); on PostgreSQL an advisory lock held until the end of
     // the transaction.
-    TransactionGuard tx(db);
+    //
+    // The creation, with the demo data's password hashes, may hold SQLite's
+    // lock longer than an ordinary write waits for it; a server that finds
+    // the database busy here waits for the schema a good while longer.
+    std::optional<TransactionGuard> guard;
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!guard) {
+        try {
+            guard.emplace(db);
+        } catch (const EStorageError& e) {
+            if (e.Kind() != SqlErrorKind::Busy || std::chrono::steady_clock::now() >= waitUntil)
+                throw;
+        }
+    }
+    TransactionGuard& tx = *guard;
     if (db.Dialect() == SqlDialect::PostgreSQL)
         db.Query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey});
     const int version = StoredSchemaVersion(db);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -121,8 +122,22 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     sqlite3_busy_handler(s->m_db, &SqliteStorage::WaitWhileBusy, s.get());
     sqlite3_create_function(s->m_db, "rpad", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     sqlite3_create_function(s->m_db, "rpad", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
-    if (path != ":memory:" && !path.empty())
-        s->ExecuteScript("PRAGMA journal_mode=WAL");
+    if (path != ":memory:" && !path.empty()) {
+        // Connections opening a new file at the same moment may find it
+        // locked while one of them writes its first header, without the busy
+        // handler being asked; they try again within the busy timeout.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+        for (;;) {
+            try {
+                s->ExecuteScript("PRAGMA journal_mode=WAL");
+                break;
+            } catch (const EStorageError& e) {
+                if (e.Kind() != SqlErrorKind::Busy || std::chrono::steady_clock::now() >= until)
+                    throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
     s->ExecuteScript("PRAGMA foreign_keys=ON");
     return s;
 }
