@@ -8,7 +8,7 @@
 #include "framework/QvQBE.h"
 
 #include "host/Brokers.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -196,7 +196,7 @@ protected:
     // The number of rows of a table of the world's database.
     std::int64_t Rows(const std::string& table)
     {
-        return world.Open()->Query("SELECT COUNT(*) FROM " + table).Rows[0][0].AsInt();
+        return world.Db()->Query("SELECT COUNT(*) FROM " + table).Rows[0][0].AsInt();
     }
 
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
@@ -314,7 +314,7 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
 TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     Start();
     TdmTestBase* dm = form->Dm();
     ASSERT_FALSE(dm->cdsBody1->IsEmpty());
@@ -356,7 +356,7 @@ TEST_P(BaseFormTest, ADeleteTheServerRefusesLeavesNothingInTheChangeLog)
     const std::int64_t heads = Rows("QMSTA");
     // Someone else saved the document meanwhile: the server refuses the
     // delete of the version this form holds.
-    world.Open()->Execute("UPDATE QMSTA SET FLAG = COALESCE(FLAG, 0) + 7");
+    world.Db()->Execute("UPDATE QMSTA SET FLAG = COALESCE(FLAG, 0) + 7");
     ScriptedUser().AnswerMessage(mbOK);
     ScriptedUser().AnswerMessage(mbOK, "");
     EXPECT_FALSE(form->DoDelete(true));
@@ -611,7 +611,7 @@ TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
     Start();
     TField* item = Head()->FindField("CD004C");
     ASSERT_NE(item, nullptr);
-    world.Open()->Execute("UPDATE INVMB SET MB020 = 'DOC-1', MB021 = '2' WHERE MB001 = ?", {Trim(item->AsString()).str()});
+    world.Db()->Execute("UPDATE INVMB SET MB020 = 'DOC-1', MB021 = '2' WHERE MB001 = ?", {Trim(item->AsString()).str()});
     form->FItemFields = "cdsMain:CD004C";
     form->UpdateCommands();
     EXPECT_TRUE(form->miViewItem->Visible());
@@ -652,7 +652,7 @@ TEST_P(BaseFormTest, TheItemDocumentOpensOnlyFromTheUsersFolder)
 
 TEST_P(BaseFormTest, TheUsersScreenSettingsMarkRequiredFields)
 {
-    world.Open()->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
+    world.Db()->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
         {"DEMO", "KWAT27", "admin",
             "<MT_User CompanyID=\"\" ProgID=\"\"><Components><Component ID=\"edTA016\"><Required>-1</Required>"
             "<Left>200</Left></Component></Components></MT_User>"});

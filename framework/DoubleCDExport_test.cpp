@@ -4,7 +4,7 @@
 #include "framework/DoubleCD.h"
 #include "framework/SingleCF.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 

@@ -9,7 +9,7 @@
 #include "framework/SingleCF.h"
 
 #include "host/Brokers.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -212,7 +212,7 @@ protected:
         if (form)
             form->Free();
     }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
     // Starts a new document with the current head's keys but a new number.
     AnsiString AddDocument()
     {

@@ -15,7 +15,7 @@
 #include "controls/FDBGrid.h"
 #include "controls/QvzEdit.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 #include "host/MT_Doc.h"
@@ -90,12 +90,12 @@ protected:
     {
         // A body field computed from a head and a body field: the head's
         // deduction note and the item's code.
-        world.Open()->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+        world.Db()->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
                               "('UDF-KWAT27', '0003', 'KWAT27', 'Z01D', 'UDF02', 'Y', 3, 'QMSTA.TA010x;QMSTB.TB004x', 'NOTE-ITEM')");
-        world.Open()->Execute(
+        world.Db()->Execute(
             "INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('NOTE-ITEM', '', '{1} || ''/'' || {2}')");
         if (colours)
-            world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+            world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
                 {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
                     "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
         center = framework_testing::LoggedInWorkCenter(world, "admin");
@@ -336,7 +336,7 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
 
 TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
 {
-    world.Open()->Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) VALUES ('1', 'WH', '01', 'CMSMC', '60')");
+    world.Db()->Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) VALUES ('1', 'WH', '01', 'CMSMC', '60')");
     Start(false);
     if (form->FMTDoc)
         form->FMTDoc->Free();
@@ -344,7 +344,7 @@ TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
                                           "<RefFileID>WH-01</RefFileID></Component></Components></MT_User>");
     form->SetUDFEditHints();
     EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]检验标记查询"));
-    auto first = world.Open()->Query("SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
+    auto first = world.Db()->Query("SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
     ASSERT_FALSE(first.Rows.empty());
     GoTo("20240002");
     ASSERT_TRUE(form->DoEdit());
@@ -395,13 +395,13 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     for (body->First(); !body->Eof(); body->Next())
         EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "D1/" + body->FieldByName("TB004")->AsString());
     ASSERT_TRUE(form->DoSave());
-    auto stored = world.Open()->Query(
+    auto stored = world.Db()->Query(
         "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' ORDER BY TB004");
     ASSERT_EQ(stored.Rows.size(), 2u);
     EXPECT_EQ(stored.Rows[0][1].AsText(), "D1/Q005");
     EXPECT_EQ(stored.Rows[0][2].AsText().substr(0, 2), "43");
     EXPECT_EQ(stored.Rows[1][1].AsText(), "D1/Q006");
-    EXPECT_EQ(world.Open()->Query("SELECT UDF01 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsText(),
+    EXPECT_EQ(world.Db()->Query("SELECT UDF01 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'").Rows[0][0].AsText(),
         "QC-E001");
 }
 
@@ -422,12 +422,12 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
     // OK recomputes and stores the values.
     ScriptedUser().AnswerMessage(mbCancel);
     EXPECT_THROW(form->DoSave(), EAbort);
-    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+    EXPECT_EQ(world.Db()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
         "");
     ScriptedUser().AnswerMessage(mbOK);
     ASSERT_TRUE(form->DoSave());
     EXPECT_FALSE(form->FBodyUDFPending);
-    EXPECT_EQ(world.Open()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
+    EXPECT_EQ(world.Db()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
         "D1/Q005");
 }
 

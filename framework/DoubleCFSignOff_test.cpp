@@ -9,7 +9,7 @@
 #include "framework/QVConfirmDate.h"
 #include "framework/SetMLINFO.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
@@ -101,10 +101,10 @@ protected:
         form->UpdateCommands();
     }
     TClientDataSet* Head() const { return form->DoubleModule()->cdsMain; }
-    void Execute(const std::string& sql) { world.Open()->Execute(sql); }
+    void Execute(const std::string& sql) { world.Db()->Execute(sql); }
     std::string Value(const std::string& sql)
     {
-        appserver::SqlResult r = world.Open()->Query(sql);
+        appserver::SqlResult r = world.Db()->Query(sql);
         return r.Empty() ? std::string() : r.Rows[0][0].AsText();
     }
     std::string Status() { return Value("SELECT TA021 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"); }

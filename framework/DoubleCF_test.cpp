@@ -7,7 +7,7 @@
 // and the batch confirm; copying a document.
 
 #include "framework/DoubleCF.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/QVConfirmDate.h"
 #include "framework/QvCopy.h"
 #include "framework/QvQBE.h"
@@ -19,6 +19,7 @@
 #include "host/HostTesting_test.h"
 #include "host/LibVCLs.h"
 
+#include "outside/appserver/ChildDaemon.h"
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
@@ -50,6 +51,7 @@ extern char** environ;
 
 namespace {
 
+using appserver::testing::ChildDaemon;
 using appserver::testing::Backend;
 using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
@@ -153,72 +155,6 @@ public:
     std::string Trace;
 };
 
-// brennixd_testing on the world's database, as a child process the test can
-// kill without warning; with a pause setting it stops inside an apply.
-class ChildDaemon {
-public:
-    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting)
-    {
-        m_log = (world.Folder() / "brennixd-form.log").string();
-        std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
-        if (!world.PostgresDsn().empty())
-            args.insert(args.end(), {"--postgres", world.PostgresDsn()});
-        else
-            args.insert(args.end(), {"--database", world.SqlitePath()});
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("KW_BRENNIXD_PAUSE_APPLY=", 0) != 0)
-                env.emplace_back(*e);
-        env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int rc = posix_spawn(&m_pid, argv[0], &files, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&files);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + args[0]);
-        for (int i = 0; i < 500 && m_port == 0; ++i) {
-            const std::string log = Log();
-            if (std::size_t at = log.find("listening on "); at != std::string::npos && log.find('\n', at) != std::string::npos)
-                m_port = std::stoi(log.substr(log.rfind(':', log.find('\n', at)) + 1));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (m_port == 0)
-            throw std::runtime_error("brennixd did not start listening: " + Log());
-    }
-    ~ChildDaemon() { Kill(); }
-    int Port() const { return m_port; }
-    void Kill()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    std::string Log() const
-    {
-        std::ifstream in(m_log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::string m_log;
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
-
 class DoubleFormTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
@@ -255,7 +191,7 @@ protected:
     TClientDataSet* Head() const { return form->Dm()->cdsMain; }
     TClientDataSet* Body() const { return form->Dm()->cdsBody1; }
     TClientDataSet* Foot() const { return form->Dm()->cdsFoot; }
-    std::string Stored(const std::string& sql) { return world.Open()->Query(sql).Rows.at(0).at(0).AsText(); }
+    std::string Stored(const std::string& sql) { return world.Db()->Query(sql).Rows.at(0).at(0).AsText(); }
     void Show(const char* where)
     {
         ASSERT_TRUE(form->SetCondition(Head(), where, ""));
@@ -449,7 +385,7 @@ TEST_P(DoubleFormTest, TheServersRefusalOfAConfirmIsShownAndNothingIsConfirmed)
     Show("QMSTA.TA002 = '20240002'");
     // Sent for sign-off meanwhile: the form still shows it unconfirmed and
     // free, the server knows better.
-    world.Open()->Execute("UPDATE QMSTA SET TA021 = 'S' WHERE TA002 = '20240002'");
+    world.Db()->Execute("UPDATE QMSTA SET TA021 = 'S' WHERE TA002 = '20240002'");
     ScriptedUser().AnswerMessage(mbOK, GB("签核"));
     EXPECT_THROW(form->ChangeConfirmState(3, false), EAbort);
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
@@ -587,7 +523,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     // the head is in edit again.
     ASSERT_TRUE(form->DoEdit());
     Head()->FieldByName("TA015")->SetAsString("refused");
-    world.Open()->Execute("UPDATE QMSTA SET FLAG = FLAG + 5 WHERE TA002 = '20240002'");
+    world.Db()->Execute("UPDATE QMSTA SET FLAG = FLAG + 5 WHERE TA002 = '20240002'");
     ScriptedUser().AnswerMessage(mbOK); // the reconcile report
     ScriptedUser().AnswerMessage(mbOK); // E 000008
     EXPECT_FALSE(form->DoSave());

@@ -4,7 +4,7 @@
 
 #include "framework/OptionsCF.h"
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "controls/BtChkBox.h"
 #include "controls/ExtPage.h"

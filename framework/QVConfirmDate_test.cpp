@@ -4,7 +4,7 @@
 
 #include "framework/QVConfirmDate.h"
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "controls/F2Button.h"
 #include "host/LibStrs.h"

@@ -5,7 +5,7 @@
 
 #include "framework/QVDialogCF.h"
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/Pickers.h"

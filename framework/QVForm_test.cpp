@@ -1,4 +1,4 @@
-#include "framework/RootDocument_test.h"
+#include "framework/RootDocumentTesting_test.h"
 
 #include "controls/QvBtnDBCombo.h"
 #include "controls/QvzEdit.h"

@@ -5,7 +5,7 @@
 
 #include "framework/QvCopy.h"
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "controls/F2Button.h"
 

@@ -8,7 +8,7 @@
 #include "framework/BaseCF.h"
 
 #include "host/Brokers.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -75,29 +75,19 @@ public:
     bool DoSave() override { return true; }
 };
 
-class QueryFormTest : public ::testing::TestWithParam<ServerParam> {
+class QueryFormTest : public framework_testing::HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
     void Start()
     {
         workCenter = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmQueryDoc>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(workCenter);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmQueryDoc>(workCenter);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
     }
     TClientDataSet* Head() const { return form->BaseModule()->cdsMain; }
     AnsiString Label(const char* field) const { return Trim(Head()->FieldByName(field)->DisplayLabel()); }
@@ -148,7 +138,7 @@ protected:
             keys.push_back(Trim(Head()->FieldByName(field)->AsString()).str());
         return keys;
     }
-    std::int64_t Rows() { return world.Open()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(); }
+    std::int64_t Rows() { return world.Db()->Query("SELECT COUNT(*) FROM QMSTA").Rows[0][0].AsInt(); }
     // Copies the first document under key TA002 with TA015 := remark.
     void AddDocument(const std::string& ta002, const std::string& remark)
     {
@@ -166,8 +156,6 @@ protected:
         db->Execute("INSERT INTO QMSTA (" + columns + ") VALUES (" + marks + ")", row);
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmQueryDoc* form = nullptr;
 };
@@ -428,7 +416,7 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     EXPECT_EQ(menu->Items()->Items(1)->Caption(), "renamed");
     EXPECT_EQ(menu->Items()->Items(0)->Caption(), "second");
     mine->SetCaption(s);
-    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
+    EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
 
     // Opening the renamed scheme fills the general page again.
     d->ExtPageControl1->SetActivePage(d->TabSheet2);
@@ -460,7 +448,7 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     d->btnDeleteClick(nullptr);
     ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
     EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), "second");
-    EXPECT_EQ(world.Open()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
+    EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
 
     // The style button goes round the four views, small icons first.
     for (TViewStyle style : {vsSmallIcon, vsList, vsReport, vsIcon}) {

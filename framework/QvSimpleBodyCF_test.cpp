@@ -7,7 +7,7 @@
 #include "framework/QvSimpleBodyCF.h"
 
 #include "framework/DoubleCD.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/KnlDouble.h"
 #include "framework/SingleCF.h"
 

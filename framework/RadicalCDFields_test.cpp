@@ -2,7 +2,7 @@
 // module, on the data module of a real document form over the demo
 // database (the coded messages are the server's).
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"

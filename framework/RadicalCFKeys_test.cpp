@@ -1,7 +1,7 @@
 // The document form's keys, look-ups, pickers, help and rights, on a real
 // document form over the demo database, in-process and through the daemon.
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "framework/RadicalCD.h"
 #include "framework/knlRadical.h"

@@ -2,7 +2,7 @@
 // the demo database, in-process and through the daemon, with the host's own
 // work center.
 
-#include "framework/RootDocument_test.h"
+#include "framework/RootDocumentTesting_test.h"
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"

@@ -6,7 +6,7 @@
 #include "framework/OleExcel.h"
 #include "framework/SingleCF.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 

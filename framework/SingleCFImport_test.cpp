@@ -6,7 +6,7 @@
 #include "framework/DoubleCD.h"
 #include "framework/SingleCF.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
@@ -106,7 +106,7 @@ protected:
         Application->ProcessMessages();
         return code;
     }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
     std::int64_t Heads(int n) { return Rows("SELECT COUNT(*) FROM QMSTA WHERE TA026 = '" + Number(n) + "'"); }
     std::int64_t Bodies(int n) { return Rows("SELECT COUNT(*) FROM QMSTB WHERE TB014 = '" + Number(n) + "'"); }
 

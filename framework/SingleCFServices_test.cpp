@@ -9,7 +9,7 @@
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 #include "host/UserDefINI.h"
@@ -111,8 +111,8 @@ protected:
         return f;
     }
     TClientDataSet* Head() const { return form->SingleModule()->cdsMain; }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
-    void Execute(const std::string& sql) { world.Open()->Execute(sql); }
+    std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
+    void Execute(const std::string& sql) { world.Db()->Execute(sql); }
     TMenuItem* Item(TMenuItem* menu, const AnsiString& caption)
     {
         for (int i = 0; i < menu->Count(); ++i)

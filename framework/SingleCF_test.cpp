@@ -12,7 +12,7 @@
 #include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTestSupport.h"
@@ -109,7 +109,7 @@ protected:
         return f;
     }
     TClientDataSet* Head(TfrmTestSingle* f = nullptr) const { return (f ? f : form)->SingleModule()->cdsMain; }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
     // Fills the keys of a new document but its serial TA026, the last key.
     void FillNewKeys(TfrmTestSingle* f, const AnsiString (&keys)[4])
     {
@@ -196,7 +196,7 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
 TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsItsInput)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     second = Start();
     TClientDataSet* mine = Head();
@@ -249,7 +249,7 @@ TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsIts
 TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     TdmSingle* dm = form->SingleModule();
     TClientDataSet* h = Head();
@@ -290,7 +290,7 @@ TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
 TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     struct Case {
         const char* what;
         std::uint8_t mode;
@@ -358,7 +358,7 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
 TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     form = Start();
     form->Show();
     ASSERT_EQ(form->PageLastControls()->Count(), 2);

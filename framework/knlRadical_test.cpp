@@ -4,7 +4,7 @@
 
 #include "framework/knlRadical.h"
 
-#include "framework/TestDocument_test.h"
+#include "framework/DocumentFormTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -80,7 +80,7 @@ AnsiString Flags(TDataSet* ds)
 TEST_P(ApplyTest, AnEditedDocumentGoesOutWithEveryFlagPositiveAndNoEventsFired)
 {
     // Edited here as an unconfirmed document: a confirmed one takes no change.
-    world.Open()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
     Start();
     TdmTestDocument* dm = Dm();
     dm->OpenDocument("QMSTA.TA002='20240001'");

@@ -8,7 +8,7 @@
 
 #include "inspection/KWAT27CD.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/DateUtils.h"
@@ -52,7 +52,7 @@ protected:
         body = dm->cdsBody1;
         foot = dm->cdsFoot;
     }
-    std::int64_t Rows(const std::string& sql) { return world.Open()->Query(sql).Rows[0][0].AsInt(); }
+    std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
 
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     Form* form = nullptr;

@@ -8,7 +8,7 @@
 
 #include "inspection/InspectionTesting_test.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/SingleCF.h"
 
 #include "host/Brokers.h"
@@ -217,11 +217,11 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
     // The server sums the same quantities once while the document is shown;
     // the digits it rounds to are read again for the next one.
-    world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = '0' WHERE NAME = 'SYS068'");
+    world.Db()->Execute("UPDATE SVRSYSVAL SET VALUE = '0' WHERE NAME = 'SYS068'");
     EXPECT_EQ(H("TAC04C1")->DisplayText(), "320.500");
     dm->cdsMainAfterScroll(dm->cdsMain);
     EXPECT_EQ(H("TAC04C1")->DisplayText(), "321.000");
-    world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = '3' WHERE NAME = 'SYS068'");
+    world.Db()->Execute("UPDATE SVRSYSVAL SET VALUE = '3' WHERE NAME = 'SYS068'");
     dm->cdsMainAfterScroll(dm->cdsMain);
     H("TAC01")->SetAsFloat(0);
     H("TA008")->SetAsFloat(0);
@@ -513,7 +513,7 @@ TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocum
 
 TEST_P(InspectionModuleTest, BatchAndCountAreNumberedByTheReinspectionMode)
 {
-    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014) "
+    world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014) "
                           "VALUES ('DEMO', '3403', '20240001', '0001', '0003', '0002', '5', 'N')");
     struct Case {
         const char* mode;
@@ -573,7 +573,7 @@ TEST_P(InspectionModuleTest, QuantitiesConvertIntoPackagesAndTheDestroyedOnesInt
 // separator the user has.
 TEST_P(InspectionModuleTest, TheUninspectedQuantityIsTheSameWithACommaDecimalSeparator)
 {
-    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, "
+    world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, "
                           "TA025, TA007) VALUES ('DEMO', '3403', '20240003', '0001', '0001', '0001', '2', 'Y', 100.5, "
                           "0, 0, 0)");
     const char separator = FormatSettings.DecimalSeparator;

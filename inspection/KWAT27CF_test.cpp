@@ -11,9 +11,9 @@
 #include "inspection/KWAT27FF.h"
 #include "inspection/KWAT27Walk.h"
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/QVConfirmDate.h"
 #include "framework/QvQBE.h"
 
@@ -74,7 +74,7 @@ public:
     TField* B(const char* name) { return body->FieldByName(name); }
 
 protected:
-    void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
+    void ReinspectionMode(const char* mode) { world.Db()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
     // The last message shown contains Text (a code's text from the demo
     // messages).
     std::string LastMessage() const
@@ -293,10 +293,10 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
         steps.push_back(step);
         EXPECT_EQ(failure, "") << step << "\n" << ScriptedUser().Trace();
         if (step == "new document from an arrival") {
-            EXPECT_EQ(H("TA002")->AsString(), "20240001");
-            EXPECT_EQ(H("TA001")->AsString(), "3403");
-            EXPECT_EQ(H("TA003")->AsString(), "0001");
-            EXPECT_EQ(form->ActiveControl(), form->edTA019);
+            EXPECT_EQ(user.TextOf("edTA002"), "20240001");
+            EXPECT_EQ(user.TextOf("edTA001"), "3403");
+            EXPECT_EQ(user.TextOf("edTA003"), "0001");
+            EXPECT_EQ(user.Focused(), "edTA019");
         } else if (step == "items made on entering the body") {
             EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
             EXPECT_EQ(pageItems(0), "Q001;Q003;");
@@ -386,7 +386,7 @@ TEST_P(InspectionFormTest, TheMeasuredResultsProgramWritesOnlyWhileTheDocumentMa
     } cases[] = {{"admin", "Y", false, 8.02}, {"viewer", "N", false, 8.02}, {"admin", "N", true, 8.05}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + c.confirmed);
-        world.Open()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
+        world.Db()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
         Start(c.user);
         form->Show();
         ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));

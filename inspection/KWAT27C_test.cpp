@@ -176,48 +176,71 @@ TLauncherRun RunLauncher(const std::string& arguments, const char* password)
     return run;
 }
 
-TEST(KWAT27C, TheLauncherOpensShowsAndClosesTheInspectionFormBothWays)
-{
-    char pattern[] = "/tmp/kw-launcher-XXXXXX";
-    const std::filesystem::path data = ::mkdtemp(pattern);
-    for (const char* way : {"", "--socket"}) {
-        SCOPED_TRACE(*way ? way : "in-process");
-        const std::filesystem::path png = data / (std::string(*way ? "socket" : "local") + ".png");
-        TLauncherRun run = RunLauncher("--data " + data.string() + " " + way + " --png " + png.string(), "demo-admin");
-        EXPECT_EQ(run.Status, 0) << run.Output;
-        EXPECT_NE(run.Output.find("notify $100 (opened)\nnotify $110 (shown)\n"), std::string::npos) << run.Output;
-        EXPECT_NE(run.Output.find("notify $120 (hidden)\nnotify $140 (closed)\nnotify $130 (destroyed)\n"),
-            std::string::npos) << run.Output;
-        // The picture is the inspection form's: its size, and its key
-        // fields in their colour on the head panel.
-        TBitmap* picture = New<TBitmap>();
-        LoadFromPng(picture, png.string().c_str());
-        EXPECT_GE(picture->Width(), 820);
-        EXPECT_GE(picture->Height(), 600);
-        int keyPixels = 0;
-        for (int y = 0; y < picture->Height(); ++y)
-            for (int x = 0; x < picture->Width(); ++x)
-                keyPixels += picture->Pixel(x, y) == TColor(0x00C8C800);
-        EXPECT_GT(keyPixels, 1000);
-        picture->Free();
+// A data folder of its own for one case, removed with it.
+struct TLauncherData {
+    TLauncherData()
+    {
+        char pattern[] = "/tmp/kw-launcher-XXXXXX";
+        Folder = ::mkdtemp(pattern);
     }
-    // With --walk the shown form plays the inspector's walk, a picture after
-    // each step; on the same database twice, as the run command does.
+    ~TLauncherData() { std::filesystem::remove_all(Folder); }
+    std::filesystem::path Folder;
+};
+
+// Each way in a case of its own, so that the launcher's runs go side by side.
+class LauncherWay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LauncherWay, TheLauncherOpensShowsAndClosesTheInspectionForm)
+{
+    TLauncherData d;
+    const std::string way = GetParam();
+    const std::filesystem::path png = d.Folder / (std::string(way.empty() ? "local" : "socket") + ".png");
+    TLauncherRun run = RunLauncher("--data " + d.Folder.string() + " " + way + " --png " + png.string(), "demo-admin");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(run.Output.find("notify $100 (opened)\nnotify $110 (shown)\n"), std::string::npos) << run.Output;
+    EXPECT_NE(run.Output.find("notify $120 (hidden)\nnotify $140 (closed)\nnotify $130 (destroyed)\n"),
+        std::string::npos) << run.Output;
+    // The picture is the inspection form's: its size, and its key fields in
+    // their colour on the head panel.
+    TBitmap* picture = New<TBitmap>();
+    LoadFromPng(picture, png.string().c_str());
+    EXPECT_GE(picture->Width(), 820);
+    EXPECT_GE(picture->Height(), 600);
+    int keyPixels = 0;
+    for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < picture->Width(); ++x)
+            keyPixels += picture->Pixel(x, y) == TColor(0x00C8C800);
+    EXPECT_GT(keyPixels, 1000);
+    picture->Free();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, LauncherWay, ::testing::Values("", "--socket"),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param.empty() ? "InProcess" : "Socket"; });
+
+// With --walk the shown form plays the inspector's walk, a picture after
+// each step; on the same database twice, as the run command does.
+TEST(KWAT27C, TheLauncherPlaysTheWalkTwiceOnOneDatabase)
+{
+    TLauncherData d;
     for (int run = 0; run < 2; ++run) {
-        TLauncherRun walk = RunLauncher("--data " + data.string() + " --walk", "demo-admin");
+        TLauncherRun walk = RunLauncher("--data " + d.Folder.string() + " --walk", "demo-admin");
         EXPECT_EQ(walk.Status, 0) << walk.Output;
         for (const char* step : {"step 1 new document from an arrival\n", "step 5 saved\n", "step 6 confirmed\n",
                  "step 7 queried back\n", "walk done in 7 steps\n"})
             EXPECT_NE(walk.Output.find(step), std::string::npos) << step << walk.Output;
         EXPECT_EQ(walk.Output.find("failed"), std::string::npos) << walk.Output;
-        EXPECT_NE(walk.Output.find("picture " + (data / "kwat27-walk-07.png").string() + "\n"), std::string::npos)
+        EXPECT_NE(walk.Output.find("picture " + (d.Folder / "kwat27-walk-07.png").string() + "\n"), std::string::npos)
             << walk.Output;
-        EXPECT_TRUE(std::filesystem::exists(data / "kwat27-walk-07.png"));
+        EXPECT_TRUE(std::filesystem::exists(d.Folder / "kwat27-walk-07.png"));
     }
-    TLauncherRun refused = RunLauncher("--data " + data.string(), "wrong");
+}
+
+TEST(KWAT27C, TheLauncherRefusesAWrongLogin)
+{
+    TLauncherData d;
+    TLauncherRun refused = RunLauncher("--data " + d.Folder.string(), "wrong");
     EXPECT_EQ(refused.Status, 3) << refused.Output;
     EXPECT_EQ(refused.Output.find("opened"), std::string::npos) << refused.Output;
-    std::filesystem::remove_all(data);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // document from a confirmed one, through the copy dialog, starts and is
 // stored unconfirmed.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "framework/QvCopy.h"
 

@@ -4,7 +4,7 @@
 // without it, read back with an independent spreadsheet reader and
 // compared value by value with the data sets.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/sheet/ExcelServer.h"

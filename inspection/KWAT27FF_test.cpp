@@ -11,7 +11,7 @@
 #include "inspection/KWAT27CD.h"
 #include "inspection/InspectionTesting_test.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/SingleCF.h"
 
 #include "controls/FDBGrid.h"
@@ -237,7 +237,7 @@ protected:
         if (IsSkipped())
             return;
         // The first document, confirmed, is judged for re-inspection.
-        world.Open()->Execute("UPDATE QMSTA SET TA011 = '5' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+        world.Db()->Execute("UPDATE QMSTA SET TA011 = '5' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
     }
     void Type(const char* a, const char* b, const char* c, const char* d, const char* e)
     {
@@ -326,7 +326,7 @@ TEST_P(SourceDialogTest, TheChecksRunInTheirOrderAndOnlyTheLastCountOfAnEligible
 
 TEST_P(SourceDialogTest, AnOlderCountIsRefusedForItsNextCountIsTakenAlready)
 {
-    world.Open()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, FLAG) "
+    world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, FLAG) "
                           "VALUES ('DEMO', '3401', '20240001', '0001', '0001', '0002', '2', 'N', 0)");
     dialog->Show();
     Type("3401", "20240001", "0001", "0001", "0001");

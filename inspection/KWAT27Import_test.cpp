@@ -3,7 +3,7 @@
 // own add and save, with its checks; a refused document is reported and
 // counted in the result code the host reads.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "platform/ui/core/Forms.h"
 

@@ -16,7 +16,9 @@
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 
-#include "framework/HostedStart_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
+
+#include "framework/HostedFormTesting_test.h"
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
@@ -50,52 +52,38 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-class InspectionServicesTest : public ::testing::TestWithParam<ServerParam> {
+class InspectionServicesTest : public inspection_testing::InspectionProgramTest {
+public:
+    InspectionServicesTest() { now = EncodeDate(2024, 1, 20); }
+
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, WayOf(GetParam()));
-        ScriptedUser().Reset();
-        SetClock([] { return EncodeDate(2024, 1, 20); });
-        txmanager::RegisterTransactionManager();
+        InspectionProgramTest::SetUp();
+        if (IsSkipped())
+            return;
         attachments::RegisterAttachmentManager();
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
-        if (form)
-            form->Free();
+        InspectionProgramTest::TearDown();
+        form = nullptr;
         if (menu)
             menu->Free();
         workcenter::UnregisterWorkProgram("KWAR63");
-        ResetClock();
     }
-    void Execute(const std::string& sql) { world.Open()->Execute(sql); }
+    void Execute(const std::string& sql) { world.Db()->Execute(sql); }
     std::string Value(const std::string& sql)
     {
-        appserver::SqlResult r = world.Open()->Query(sql);
+        appserver::SqlResult r = world.Db()->Query(sql);
         return r.Empty() ? std::string() : r.Rows[0][0].AsText();
     }
     // The user's colour rule option, before the form starts.
     void ColourRulesOn()
     {
-        world.Open()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+        world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
             {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
                 "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
-    }
-    void Start(const char* user = "admin")
-    {
-        center = framework_testing::LoggedInWorkCenter(world, user);
-        form = New<TfrmKWAT27>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({user, "DEMO", "DEMO", 0, ""})));
-        dm = form->Dm();
-        head = dm->cdsMain;
-        body = dm->cdsBody1;
     }
     void GoTo(const char* number)
     {
@@ -104,13 +92,6 @@ protected:
         form->UpdateCommands();
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world{Backend(GetParam())};
-    std::shared_ptr<workcenter::TWorkCenterManager> center;
-    TfrmKWAT27* form = nullptr;
-    TdmKWAT27* dm = nullptr;
-    TClientDataSet* head = nullptr;
-    TClientDataSet* body = nullptr;
     workcenter::TfrmMainMenu* menu = nullptr;
 };
 

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,6 +95,95 @@ inline Variant SignOffJob(const SignOffJobItems& j)
     return VarArrayOf({VarArrayOf({j.Company, "KWAT27", j.Keys.c_str(), j.User, inner, "N", "", Null(), Null(), "", "936", "SP7"})});
 }
 
+namespace detail {
+
+// The demo database every world starts from, made once a process and
+// copied for each world: a file copy on SQLite, a database made from it as
+// its template on PostgreSQL. Making the demo data costs far more than
+// copying it; every world still gets a database of its own.
+class DemoTemplates {
+public:
+    static DemoTemplates& Get()
+    {
+        static DemoTemplates templates;
+        return templates;
+    }
+    const std::string& SqliteFile()
+    {
+        std::call_once(m_sqliteMade, [this] {
+            char pattern[] = "/tmp/kw-demo-XXXXXX";
+            m_dir = ::mkdtemp(pattern);
+            const std::string path = (m_dir / "demo.db").string();
+            auto db = OpenOrCreate(path, Options());
+            EnsureSessionTable(*db);
+            db.reset(); // the last connection closes the log into the file
+            m_sqlite = path;
+            m_owner = ::getpid();
+        });
+        return m_sqlite;
+    }
+    // The name of the template database on the server the DSN names.
+    const std::string& PostgresDatabase(const std::string& dsn)
+    {
+        std::call_once(m_postgresMade, [this, &dsn] {
+            const std::string name = "kwdemo_" + std::to_string(::getpid());
+            auto admin = PgStorage::Open(dsn);
+            admin->ExecuteScript("DROP DATABASE IF EXISTS " + name);
+            admin->ExecuteScript("CREATE DATABASE " + name + " TEMPLATE template0");
+            {
+                auto db = OpenOrCreatePostgres(dsn + " dbname=" + name, Options());
+                EnsureSessionTable(*db);
+            }
+            m_postgresDsn = dsn;
+            m_postgres = name;
+            m_owner = ::getpid();
+        });
+        return m_postgres;
+    }
+    // Drops the PostgreSQL template (while the process's libraries are all
+    // still there: at the end of the test program, not at its exit).
+    void DropPostgres()
+    {
+        if (m_postgres.empty() || m_owner != ::getpid())
+            return;
+        try {
+            PgStorage::Open(m_postgresDsn)->ExecuteScript("DROP DATABASE IF EXISTS " + m_postgres + " WITH (FORCE)");
+        } catch (...) {
+        }
+        m_postgres.clear();
+    }
+    ~DemoTemplates()
+    {
+        std::error_code ec;
+        if (!m_dir.empty() && m_owner == ::getpid())
+            std::filesystem::remove_all(m_dir, ec);
+    }
+
+private:
+    DemoTemplates() = default;
+    static DemoOptions Options()
+    {
+        DemoOptions options;
+        options.PasswordIterations = 1000;
+        options.SecondCompany = true;
+        return options;
+    }
+    std::once_flag m_sqliteMade, m_postgresMade;
+    std::filesystem::path m_dir;
+    std::string m_sqlite, m_postgres, m_postgresDsn;
+    pid_t m_owner = 0;
+};
+
+// Drops the templates when the test program ends.
+class DemoTemplatesCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { DemoTemplates::Get().DropPostgres(); }
+};
+inline const bool kDemoTemplatesCleanupRegistered =
+    (::testing::AddGlobalTestEnvironment(new DemoTemplatesCleanup), true);
+
+} // namespace detail
+
 class ServerWorld {
 public:
     explicit ServerWorld(const std::string& backend = "sqlite")
@@ -101,10 +191,6 @@ public:
         char pattern[] = "/tmp/kw-server-XXXXXX";
         m_dir = ::mkdtemp(pattern);
         m_path = (m_dir / "kw.db").string();
-        DemoOptions options;
-        options.PasswordIterations = 1000;
-        options.SecondCompany = true;
-        std::unique_ptr<Storage> db;
         if (backend == "postgresql") {
             const char* dsn = std::getenv("KW_PG_DSN");
             if (!dsn || !*dsn) {
@@ -112,18 +198,15 @@ public:
                 return;
             }
             static std::atomic<int> counter{0};
-            m_schema = "kwserver_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-            m_pgDsn = dsn;
-            auto admin = PgStorage::Open(m_pgDsn);
-            admin->ExecuteScript("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE; CREATE SCHEMA " + m_schema);
-            // Every connection of the world, the daemon's too, finds its
-            // tables through the search path its connection string sets.
-            m_pgDsn += " options='-c search_path=" + m_schema + "'";
-            db = OpenOrCreatePostgres(m_pgDsn, options);
+            m_database = "kwserver_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+            PgStorage::Open(dsn)->ExecuteScript(
+                "CREATE DATABASE " + m_database + " TEMPLATE " + detail::DemoTemplates::Get().PostgresDatabase(dsn));
+            // Every connection of the world, the daemon's too, reaches its
+            // database through the connection string (the last dbname wins).
+            m_pgDsn = std::string(dsn) + " dbname=" + m_database;
         } else {
-            db = OpenOrCreate(m_path, options);
+            std::filesystem::copy_file(detail::DemoTemplates::Get().SqliteFile(), m_path);
         }
-        EnsureSessionTable(*db);
         SetLocalServerDatabase([this] { return Open(); });
         RegisterLocalServerClasses();
         SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 0, 0); });
@@ -139,9 +222,11 @@ public:
         SetLocalSessionToken("");
         SetLocalServerDatabase({});
         ResetClock();
-        if (!m_schema.empty()) {
+        m_db.reset();
+        if (!m_database.empty()) {
             try {
-                PgStorage::Open(std::getenv("KW_PG_DSN"))->ExecuteScript("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
+                PgStorage::Open(std::getenv("KW_PG_DSN"))
+                    ->ExecuteScript("DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)");
             } catch (...) {
             }
         }
@@ -160,6 +245,16 @@ public:
         if (!m_pgDsn.empty())
             return PgStorage::Open(m_pgDsn);
         return SqliteStorage::Open(m_path);
+    }
+    // The world's one connection for what a test reads and writes itself,
+    // made on first use and kept (a connection costs more than most reads).
+    // The server, the daemon and anything that needs a session of its own
+    // use Open.
+    Storage* Db() const
+    {
+        if (!m_db)
+            m_db = Open();
+        return m_db.get();
     }
     // The world's own folder, removed with it.
     const std::filesystem::path& Folder() const { return m_dir; }
@@ -228,7 +323,8 @@ public:
         return c;
     }
 
-    // The connection string of the world's PostgreSQL schema; empty on SQLite.
+    // The connection string of the world's PostgreSQL database; empty on
+    // SQLite.
     const std::string& PostgresDsn() const { return m_pgDsn; }
     // The SQLite file; unused on PostgreSQL.
     const std::string& SqlitePath() const { return m_path; }
@@ -237,8 +333,9 @@ private:
     std::filesystem::path m_dir;
     std::string m_path;
     std::string m_pgDsn;
-    std::string m_schema;
+    std::string m_database;
     std::string m_skip;
+    mutable std::shared_ptr<Storage> m_db;
     std::unique_ptr<Daemon> m_daemon;
     std::vector<std::unique_ptr<Daemon>> m_more;
 };

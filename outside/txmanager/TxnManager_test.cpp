@@ -90,10 +90,10 @@ protected:
 
     std::string Text(const std::string& sql) const
     {
-        auto r = world.Open()->Query(sql);
+        auto r = world.Db()->Query(sql);
         return r.Empty() || r.Rows[0][0].IsNull() ? std::string() : r.Rows[0][0].AsText();
     }
-    void Execute(const std::string& sql) const { world.Open()->Execute(sql); }
+    void Execute(const std::string& sql) const { world.Db()->Execute(sql); }
 
     // The confirm state of a head and its body rows, with their save
     // counts and stamps.
@@ -188,7 +188,7 @@ TEST_P(TTxnManagerTest, EveryRefusalAnswersFalseWithItsReasonAndWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         if (c.Setup)
-            world.Open()->ExecuteScript(c.Setup);
+            world.Db()->ExecuteScript(c.Setup);
         LogIn(c.User);
         const std::string before = Head("20240001") + Head("20240002") + Body("20240001") + Body("20240002");
         TAnswer a = Call(c.Member, Request(c.Action, c.Number, c.Date, c.RequestUser));
@@ -200,7 +200,7 @@ TEST_P(TTxnManagerTest, EveryRefusalAnswersFalseWithItsReasonAndWritesNothing)
         EXPECT_EQ(a.ErrorDescript, c.Reason);
         EXPECT_EQ(Head("20240001") + Head("20240002") + Body("20240001") + Body("20240002"), before);
         if (c.Setup)
-            world.Open()->ExecuteScript(
+            world.Db()->ExecuteScript(
                 "UPDATE SVRPOWER SET POWER_DATA = 'x,N,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY' WHERE USER_ID = 'admin';"
                 "UPDATE QMSTA SET CREATOR = 'admin', USR_GROUP = 'G01', TA021 = 'N' WHERE COMPANY = 'DEMO';"
                 "UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240002'");

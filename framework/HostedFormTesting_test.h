@@ -1,0 +1,121 @@
+#pragma once
+// What every framework test form needs before it starts: a pinned host
+// whose client configuration names the application server the way the test
+// reaches it (in-process at "127.0.0.1", or the world's daemon), and a work
+// center logged in as one of the demo users.
+//
+//   class FormTest : public framework_testing::HostedFormTest { ... };
+//   center = LoggedInWorkCenter(world, "admin");
+//   form = NewHostedForm<TfrmX>(center);
+//   ASSERT_TRUE(form->Initialize(DemoStartParam("admin")));
+
+#include "host/HostTesting_test.h"
+
+#include "outside/appserver/ServerTestSupport.h"
+#include "outside/workcenter/WorkCenter.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+#include "platform/ui/core/Graphics.h"
+#include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/grids/DBGrids.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace framework_testing {
+
+// The client configuration HalvernC.ini of the host installed at
+// "C:\Varnel": the server's address and port for the way, and the interface
+// code page.
+inline void WriteClientConfiguration(host_testing::THostFixture& host, appserver::testing::ServerWorld& world,
+    appserver::testing::Way way, const std::string& uiCodePage = "936")
+{
+    host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
+    std::string address = "127.0.0.1";
+    int port = 211;
+    if (way == appserver::testing::Way::Daemon) {
+        address = "localhost";
+        port = world.RunningDaemon().Port();
+    }
+    host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
+            + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=" + uiCodePage + "\r\n");
+}
+
+// A work center of the demo company logged in as the demo user.
+inline std::shared_ptr<workcenter::TWorkCenterManager> LoggedInWorkCenter(appserver::testing::ServerWorld& world,
+    const char* user)
+{
+    workcenter::TWorkCenterSettings s;
+    s.OpenDatabase = [&world] { return world.Open(); };
+    s.Login.UserID = user;
+    s.Login.Password = appserver::testing::DemoPassword(user);
+    s.Login.CompanyID = "DEMO";
+    s.Login.Database = "DEMO";
+    return workcenter::CreateWorkCenter(s);
+}
+
+// A form of class Form made as the host makes one of the module's forms:
+// loaded from the module's library, with Center as its host object. It still
+// waits for its Initialize.
+template<class Form>
+Form* NewHostedForm(const std::shared_ptr<workcenter::TWorkCenterManager>& Center)
+{
+    auto* form = New<Form>(nullptr);
+    form->SetModulePath("/opt/varnel/libKWAT27C.so");
+    form->Brokers->HostObject = Variant(Center);
+    return form;
+}
+
+// What the host hands a form's Initialize for the user of the demo company.
+inline OleVariant DemoStartParam(const char* user = "admin")
+{
+    return VarArrayOf({user, "DEMO", "DEMO", 0, ""});
+}
+
+// A test on the server world of its parameter (the way and the back end): a
+// pinned host whose client configuration names that server, and a scripted
+// user that must have had every answer it was given when the test ends. A
+// back end that cannot run here skips the test. A fixture that adds to
+// SetUp returns when IsSkipped(); one that adds to TearDown calls this one
+// first, so the scripted user is checked before its forms are freed.
+class HostedFormTest : public ::testing::TestWithParam<appserver::testing::ServerParam> {
+protected:
+    void SetUp() override
+    {
+        if (world.Skipped())
+            GTEST_SKIP() << world.SkipReason();
+        WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()));
+        ScriptedUser().Reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+        ScriptedUser().Reset();
+    }
+
+    host_testing::THostFixture host;
+    appserver::testing::ServerWorld world{appserver::testing::Backend(GetParam())};
+};
+
+// The background of a grid's cell (its top right corner, clear of the
+// text) in a picture of the grid alone.
+inline TColor GridCellPixel(TBitmap* picture, TCustomDBGrid* grid, int col, int row)
+{
+    const TRect r = grid->CellRect(col, row);
+    return picture->Pixel(r.Right - 2, r.Top + 1);
+}
+
+// The grid column (the indicator counted) that shows a field.
+inline int GridColumnOf(TCustomDBGrid* grid, const char* field)
+{
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        if (grid->Columns()->Items(i)->Field() && grid->Columns()->Items(i)->Field()->FieldName() == field)
+            return i + grid->IndicatorOffset();
+    ADD_FAILURE() << "no column " << field;
+    return 0;
+}
+
+} // namespace framework_testing
