@@ -891,6 +891,12 @@ Variant TPacketBuilder::Finish()
     std::vector<const TLevel*> levels{m_top.get()};
     for (std::size_t i = 0; i < levels.size(); ++i) {
         total += levels[i]->m_bytes.size() + 5 * levels[i]->m_masters.size() + 4 * levels[i]->m_masters.size();
+        // The column list: a name and 13 bytes a column. Room enough from
+        // the start, the packet's bytes are not moved, and a data set takes
+        // them over without a copy.
+        total += 2;
+        for (const TColumn& c : levels[i]->m_layout->Columns)
+            total += 13 + static_cast<std::size_t>(c.Name.Length());
         for (const auto& n : levels[i]->m_nested)
             levels.push_back(n.get());
     }
