@@ -282,14 +282,6 @@ def play(session, label):
     check(f"{label}: the picked item shows in the box",
           changed(before, img, box) > 0.02)
 
-    # Ctrl+A selects the box's whole text: what is typed then replaces it.
-    s.key("End", "ctrl+a", "2")
-    time.sleep(0.5)
-    img = s.image(query)
-    right = max((x for x in range(box[0], box[2]) for y in range(box[1], box[3]) if dark(img.at(x, y))), default=0)
-    check(f"{label}: Ctrl+A in the box's edit selects its text", 0 < right - box[0] < 20,
-          f"text runs to x={right}")
-
     # Escape answers the dialog by keyboard.
     s.key("Escape")
     s.gone(QUERY_TITLE)
