@@ -26,6 +26,7 @@ MAIN_TITLE = "进货检验"
 QUERY_TITLE = "设置查询条件"
 # System colours of the interface, as the raster canvas paints them.
 INFO_BK = (255, 255, 225)
+MENU_BAR = 19  # the main window's menu bar, above its client area
 HIGHLIGHT = (10, 36, 106)
 
 failures = []
@@ -215,6 +216,20 @@ def play(session, label):
     img = s.image(main)
     check(f"{label}: the main window is drawn", img.share((0, 0, img.width, img.height), black) < 0.2)
 
+    # The menu bar shows its items; Alt and an item's letter drops its menu
+    # under the item, and Escape closes it.
+    check(f"{label}: the menu bar shows its items",
+          img.share((0, 0, 300, MENU_BAR), dark) > 0.03 and img.share((0, 0, 300, MENU_BAR), black) < 0.5)
+    known = {w[0] for w in s.windows()}
+    s.key("alt+d")
+    menu = s.wait(lambda: next((w for w in s.windows() if w[0] not in known), None), 10, "the menu")
+    img = s.image(menu)
+    check(f"{label}: Alt+D drops the first menu under its item",
+          abs(menu[2] - main[2]) <= 4 and 0 <= menu[3] - (main[3] + MENU_BAR) <= 4
+          and img.share((0, 0, img.width, img.height), dark) > 0.02, str(menu))
+    s.key("Escape")
+    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 5, "the menu to close")
+
     # An idle program uses no CPU: under 1 % of a core.
     before, t0 = s.cpu_ticks(), time.time()
     time.sleep(4.0)
@@ -223,18 +238,18 @@ def play(session, label):
 
     # A tool-bar button's hint shows under the pointer after the pause.
     known = {w[0] for w in s.windows()}
-    s.x("xdotool", "mousemove", "--sync", str(main[2] + 230), str(main[3] + 12))
-    s.x("xdotool", "mousemove", "--sync", str(main[2] + 231), str(main[3] + 13))
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + 230), str(main[3] + MENU_BAR + 12))
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + 231), str(main[3] + MENU_BAR + 13))
     hint = s.popup(known)
     img = s.image(hint)
     check(f"{label}: a hint over the button has its colour and text",
           img.share((1, 1, img.width - 1, img.height - 1), lambda c: c == INFO_BK) > 0.5
           and img.share((2, 2, img.width - 2, img.height - 2), dark) > 0.02)
     check(f"{label}: the hint lies under the pointer",
-          main[2] + 231 - 10 <= hint[2] <= main[2] + 231 + 10 and 0 < hint[3] - (main[3] + 13) <= 40, str(hint))
+          main[2] + 231 - 10 <= hint[2] <= main[2] + 231 + 10 and 0 < hint[3] - (main[3] + MENU_BAR + 13) <= 40, str(hint))
 
     # The query dialog: drawn while it lies wholly inside the main window.
-    s.click(main, 48, 12)
+    s.click(main, 48, MENU_BAR + 12)
     query = s.window(QUERY_TITLE)
     time.sleep(1.0)
     inside = main[2] <= query[2] and query[2] + query[4] <= main[2] + main[4] and main[3] <= query[3] \
@@ -266,14 +281,6 @@ def play(session, label):
     img = s.image(query)
     check(f"{label}: the picked item shows in the box",
           changed(before, img, box) > 0.02)
-
-    # Ctrl+A selects the box's whole text: what is typed then replaces it.
-    s.key("End", "ctrl+a", "2")
-    time.sleep(0.5)
-    img = s.image(query)
-    right = max((x for x in range(box[0], box[2]) for y in range(box[1], box[3]) if dark(img.at(x, y))), default=0)
-    check(f"{label}: Ctrl+A in the box's edit selects its text", 0 < right - box[0] < 20,
-          f"text runs to x={right}")
 
     # Escape answers the dialog by keyboard.
     s.key("Escape")

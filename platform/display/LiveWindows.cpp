@@ -6,6 +6,7 @@
 
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Backend.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Screen.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -295,6 +296,24 @@ TLiveWindows& Backend()
 
 bool g_enabled = false;
 
+// The height of the form's menu bar, which its window shows above the
+// client area (the frame's part that the window manager does not draw);
+// 0 without a main menu with a visible item.
+constexpr int MenuBarHeight = 19;
+
+TMainMenu* BarMenuOf(const TCustomForm* f)
+{
+    TMainMenu* menu = f->Menu();
+    if (!menu)
+        return nullptr;
+    for (int i = 0; i < menu->Items()->Count(); ++i)
+        if (menu->Items()->Items(i)->Visible())
+            return menu;
+    return nullptr;
+}
+
+int BarOf(const TCustomForm* f) { return BarMenuOf(f) ? MenuBarHeight : 0; }
+
 // The real window of one form. Its contents are the form's client area; the
 // window manager draws the frame and the caption (the form's caption is the
 // window's title), so the window's geometry is the form's client rectangle
@@ -328,7 +347,8 @@ public:
             setFlags(flags);
         TRect client = f->ClientRect();
         TPoint origin = f->ClientOrigin();
-        QRect wanted(origin.X, origin.Y, std::max(client.Width(), 1), std::max(client.Height(), 1));
+        m_bar = BarOf(f);
+        QRect wanted(origin.X, origin.Y - m_bar, std::max(client.Width(), 1), std::max(client.Height(), 1) + m_bar);
         bool fixed = f->BorderStyle() != bsSizeable && f->BorderStyle() != bsSizeToolWin && f->BorderStyle() != bsNone;
         setMinimumSize(fixed ? wanted.size() : QSize(1, 1));
         setMaximumSize(fixed ? wanted.size() : QSize(MaxWindowSize, MaxWindowSize));
@@ -398,10 +418,26 @@ protected:
         }
         QPainter painter(this);
         painter.fillRect(QRect(QPoint(0, 0), size()), QColor(212, 208, 200));
-        if (m_picture->Width() > 0 && m_picture->Height() > 0)
-            painter.drawImage(0, 0,
-                QImage(reinterpret_cast<const uchar*>(m_picture->Data()), m_picture->Width(), m_picture->Height(),
-                    m_picture->Width() * 4, QImage::Format_ARGB32_Premultiplied));
+        if (m_bar > 0 && Alive()) {
+            if (TMainMenu* menu = BarMenuOf(m_form)) {
+                m_barPicture->SetSize(width(), m_bar);
+                try {
+                    menu->PaintBar(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar));
+                } catch (...) {
+                    Backend().KeepPaintFailure(std::current_exception());
+                }
+                DrawPicture(painter, 0, m_barPicture.get());
+            }
+        }
+        DrawPicture(painter, m_bar, m_picture.get());
+    }
+
+    static void DrawPicture(QPainter& painter, int top, TBitmap* picture)
+    {
+        if (picture->Width() > 0 && picture->Height() > 0)
+            painter.drawImage(0, top,
+                QImage(reinterpret_cast<const uchar*>(picture->Data()), picture->Width(), picture->Height(),
+                    picture->Width() * 4, QImage::Format_ARGB32_Premultiplied));
     }
 
     void keyPressEvent(QKeyEvent* e) override
@@ -410,6 +446,8 @@ protected:
         WORD key = detail::VirtualKeyOf(e->key(), e->modifiers());
         QString text = e->text();
         Backend().HideHint();
+        if (shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && OpenBarByKey(key))
+            return e->accept();
         Deliver([&] {
             if (key && WindowInput::KeyDown(m_form, key, shift))
                 return;
@@ -434,7 +472,13 @@ protected:
 
     void mousePressEvent(QMouseEvent* e) override
     {
-        QPoint p = e->position().toPoint();
+        QPoint p = e->position().toPoint() - QPoint(0, m_bar);
+        if (p.y() < 0) {
+            Backend().HideHint();
+            if (e->button() == Qt::LeftButton)
+                OpenBarAt(p.x());
+            return e->accept();
+        }
         TMouseButton button = MouseButtonOf(e->button());
         TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
         // A second press soon after the first and near it is the double
@@ -459,7 +503,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        QPoint p = e->position().toPoint();
+        QPoint p = e->position().toPoint() - QPoint(0, m_bar);
         TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
         Deliver([&] { WindowInput::MouseUp(m_form, MouseButtonOf(e->button()), shift, p.x(), p.y()); });
         e->accept();
@@ -467,7 +511,7 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        QPoint p = e->position().toPoint();
+        QPoint p = e->position().toPoint() - QPoint(0, m_bar);
         TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
         Deliver([&] { WindowInput::MouseMove(m_form, shift, p.x(), p.y()); });
         if (Alive())
@@ -481,7 +525,7 @@ protected:
         // away from the user. A sideways turn has no message here.
         int delta = e->angleDelta().y();
         if (delta != 0) {
-            QPoint p = e->position().toPoint();
+            QPoint p = e->position().toPoint() - QPoint(0, m_bar);
             TShiftState shift = detail::ShiftStateOf(e->modifiers(), e->buttons());
             Deliver([&] { WindowInput::MouseWheel(m_form, delta, shift, {p.x(), p.y()}); });
         }
@@ -510,10 +554,11 @@ protected:
         m_dirty = true;
         if (!m_form || IsEcho(m_sentSizes, size))
             return;
+        int height = std::max(size.height() - m_bar, 1);
         Deliver([&] {
             TRect client = m_form->ClientRect();
-            if (client.Width() != size.width() || client.Height() != size.height())
-                WindowInput::Resize(m_form, size.width(), size.height());
+            if (client.Width() != size.width() || client.Height() != height)
+                WindowInput::Resize(m_form, size.width(), height);
         });
     }
 
@@ -524,7 +569,7 @@ protected:
             return;
         // The window manager moved the window: the form follows, so its
         // client and screen coordinates stay true.
-        Deliver([&] { WindowInput::Move(m_form, at.x(), at.y()); });
+        Deliver([&] { WindowInput::Move(m_form, at.x(), at.y() + m_bar); });
     }
 
 private:
@@ -599,11 +644,53 @@ private:
             return {};
         TPoint at = c->ClientOrigin();
         TPoint origin = m_form->ClientOrigin();
-        return QRect(at.X - origin.X, at.Y - origin.Y, c->Width(), c->Height());
+        return QRect(at.X - origin.X, at.Y - origin.Y + m_bar, c->Width(), c->Height());
+    }
+
+    // The bar's items where the bar lies in the window.
+    std::vector<std::pair<TMenuItem*, TRect>> BarItems(TMainMenu* menu)
+    {
+        m_barPicture->SetSize(std::max(width(), 1), std::max(m_bar, 1));
+        return menu->BarItems(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar));
+    }
+
+    // Drops the bar item's menu below it, as the platform's bar does.
+    void OpenBarItem(TMainMenu* menu, TMenuItem* item, const TRect& at)
+    {
+        TPoint origin = m_form->ClientOrigin();
+        Deliver([&] { menu->OpenBarItem(item, origin.X + at.Left, origin.Y); });
+    }
+
+    void OpenBarAt(int x)
+    {
+        TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
+        if (!menu)
+            return;
+        for (const auto& [item, r] : BarItems(menu))
+            if (x >= r.Left && x < r.Right) {
+                OpenBarItem(menu, item, r);
+                return;
+            }
+    }
+
+    // Alt and an item's accelerator opens that item of the bar.
+    bool OpenBarByKey(WORD key)
+    {
+        TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
+        if (!menu || !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+            return false;
+        for (const auto& [item, r] : BarItems(menu))
+            if (item->Enabled() && IsAccel(key, item->Caption().c_str())) {
+                OpenBarItem(menu, item, r);
+                return true;
+            }
+        return false;
     }
 
     TCustomForm* m_form;
     TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
+    TOwned<TBitmap> m_barPicture = MakeOwned<TBitmap>();
+    int m_bar = 0;
     bool m_dirty = true;
     bool m_painting = false;
     int m_busy = 0;

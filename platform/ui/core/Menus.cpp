@@ -521,21 +521,40 @@ void TMainMenu::PaintBar(TCanvas* canvas, const TRect& rect)
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(clMenu);
     canvas->FillRect(rect);
+    for (const auto& [item, r] : BarItems(canvas, rect)) {
+        canvas->Brush()->SetStyle(bsClear);
+        canvas->Font()->SetColor(item->Enabled() ? clMenuText : clGrayText);
+        TRect text = r;
+        canvas->DrawText(item->DisplayCaption(), text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+}
+
+std::vector<std::pair<TMenuItem*, TRect>> TMainMenu::BarItems(TCanvas* canvas, const TRect& rect)
+{
     canvas->Font()->Assign(Screen->MenuFont());
-    canvas->Brush()->SetStyle(bsClear);
-    int x = rect.Left + 6;
+    std::vector<std::pair<TMenuItem*, TRect>> items;
+    int x = rect.Left;
     for (int i = 0; i < Items()->Count(); ++i) {
         TMenuItem* item = Items()->Items(i);
         if (!item->Visible())
             continue;
-        AnsiString caption = item->DisplayCaption();
         TRect m = Rect(0, 0, 0, 0);
-        canvas->DrawText(caption, m, DT_SINGLELINE | DT_CALCRECT);
-        TRect r = Rect(x, rect.Top, x + m.Width(), rect.Bottom);
-        canvas->Font()->SetColor(item->Enabled() ? clMenuText : clGrayText);
-        canvas->DrawText(caption, r, DT_SINGLELINE | DT_VCENTER);
+        canvas->DrawText(item->DisplayCaption(), m, DT_SINGLELINE | DT_CALCRECT);
+        items.emplace_back(item, Rect(x, rect.Top, x + m.Width() + 14, rect.Bottom));
         x += m.Width() + 14;
     }
+    return items;
+}
+
+void TMainMenu::OpenBarItem(TMenuItem* item, int x, int y)
+{
+    if (!item || !item->Enabled())
+        return;
+    item->Click();
+    if (!IsLiveComponent(item) || item->Count() == 0)
+        return;
+    if (TMenuItem* chosen = TrackMenu(this, item, x, y); chosen && IsLiveComponent(chosen))
+        chosen->Click();
 }
 
 // TPopupMenu

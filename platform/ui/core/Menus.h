@@ -195,6 +195,12 @@ public:
 
     // Paints the menu bar (the visible top items side by side) into rect.
     void PaintBar(TCanvas* canvas, const TRect& rect);
+    // Where the bar in rect puts each visible top item.
+    std::vector<std::pair<TMenuItem*, TRect>> BarItems(TCanvas* canvas, const TRect& rect);
+    // Opens the top item as the bar does: the item is clicked, then its
+    // sub-items drop below the point (screen coordinates) and the one chosen
+    // is clicked.
+    void OpenBarItem(TMenuItem* item, int x, int y);
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
