@@ -19,6 +19,8 @@
 #include "platform/rtl/Variants.h"
 #include "platform/ui/core/DataModule.h"
 
+#include <map>
+
 class TBrokers;
 class TClientDataSet;
 class TDataSet;
@@ -196,8 +198,16 @@ public:
         const AnsiString& Alias, AnsiString& Condition);
     // Every client data set of the module: labels converted for the
     // interface, and string and memo fields without handlers of their own
-    // shown and entered through DOGetText and DOSetText.
+    // shown and entered through DOGetText and DOSetText. A label is
+    // converted once: one already shown in the interface's code page (set
+    // through SetFieldLabel, or converted before and not rewritten since)
+    // is left as it stands.
     void InstallCodeConversion();
+    // Field's label from Label in the database's code page, shown in the
+    // interface's.
+    void SetFieldLabel(TField* Field, const AnsiString& Label);
+    // Field's label as it stands is already in the interface's code page.
+    void LabelShown(TField* Field);
 
     // Components
     TRadicalConnection* MIDAS = nullptr;
@@ -215,6 +225,11 @@ public:
     OleVariant AppServer;
     // The form's gateway, given before connecting.
     TBrokers* Brokers = nullptr;
+
+private:
+    // The label each field shows in the interface's code page, as last
+    // converted: a label still equal to it is not converted again.
+    std::map<const TField*, AnsiString> FShownLabels;
 };
 
 using TDataModuleClass = TClassOf<TdmRadical>;

@@ -128,7 +128,10 @@ void TdmRadical::SetAuditFieldLabels(TDataSet* DataSet)
         AnsiString label = GB(a.Label);
         if (form)
             form->GetLangMsg("TdmRadical", a.LabelId, GB(a.Label), true, label);
+        // The language file's label, or the default converted for the
+        // interface: shown as it is.
         field->SetDisplayLabel(label);
+        LabelShown(field);
         if (SameText(a.Name, "CREATE_DATE") || SameText(a.Name, "MODI_DATE"))
             field->OnGetText = MakeEvent(this, &TdmRadical::DateTimeFieldGetText);
     }

@@ -507,9 +507,20 @@ void TdmRadical::DOSetText(TField* Sender, const AnsiString& Text)
     Sender->SetAsString(form ? VarToStr(form->FromUI(Text)) : Text);
 }
 
-void TdmRadical::InstallCodeConversion()
+void TdmRadical::SetFieldLabel(TField* Field, const AnsiString& Label)
 {
     auto* form = dynamic_cast<TfrmRadical*>(Owner());
+    const AnsiString shown = form ? VarToStr(form->ToUI(Label)) : Label;
+    // An unchanged label leaves the grids' columns as they are laid out.
+    if (Field->DisplayLabel() != shown)
+        Field->SetDisplayLabel(shown);
+    LabelShown(Field);
+}
+
+void TdmRadical::LabelShown(TField* Field) { FShownLabels[Field] = Field->DisplayLabel(); }
+
+void TdmRadical::InstallCodeConversion()
+{
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* cds = dynamic_cast<TClientDataSet*>(Components(i));
         if (!cds)
@@ -517,8 +528,9 @@ void TdmRadical::InstallCodeConversion()
         TControlsDisabled controls(*cds);
         for (int f = 0; f < cds->FieldCount(); ++f) {
             TField* field = cds->Fields()[f];
-            if (form)
-                field->SetDisplayLabel(VarToStr(form->ToUI(field->DisplayLabel())));
+            const auto shown = FShownLabels.find(field);
+            if (shown == FShownLabels.end() || shown->second != field->DisplayLabel())
+                SetFieldLabel(field, field->DisplayLabel());
             const TFieldType t = field->DataType();
             if (t != ftString && t != ftFixedChar && t != ftWideString && t != ftMemo)
                 continue;

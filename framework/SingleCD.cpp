@@ -406,7 +406,10 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
         f->SetReadOnly(true);
         f->SetVisible(FMultiSelectVisible);
         const AnsiString cp = form ? form->UICodePage() : AnsiString();
-        f->SetDisplayLabel(cp == "950" || cp == "936" ? VarToStr(form->ToUI(GB("选定"))) : AnsiString("Selected"));
+        if (cp == "950" || cp == "936")
+            SetFieldLabel(f, GB("选定"));
+        else
+            f->SetDisplayLabel("Selected");
         f->OnGetText = MakeEvent(this, &TdmSingle::MultiSelectedGetText);
         f->SetDataSet(cdsMain);
         f->SetIndex(0);

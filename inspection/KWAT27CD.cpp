@@ -352,7 +352,7 @@ const TFieldSetup kFootFields[] = {
     {"TC014", "", false, H},
 };
 
-void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
+void ApplySetup(TdmKWAT27* Module, TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
 {
     // The grids lay their columns out once, not once per field.
     DataSet->DisableControls();
@@ -361,8 +361,10 @@ void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* 
         TField* f = DataSet->FindField(s->name);
         if (!f)
             continue;
-        if (*s->label && f->DisplayLabel() != GB(s->label))
-            f->SetDisplayLabel(GB(s->label));
+        // Set at every opening, in the interface's code page: a label
+        // left in the database's would show raw after a query.
+        if (*s->label)
+            Module->SetFieldLabel(f, GB(s->label));
         f->SetReadOnly(s->readOnly);
         f->SetVisible(!s->hidden);
     }
@@ -394,7 +396,7 @@ void OnGetText(TDataSet* DataSet, const char* Name, TdmKWAT27* Module, Handler M
 void TdmKWAT27::SetupHeadFields()
 {
     TDataSet* ds = cdsMain;
-    ApplySetup(ds, std::begin(kHeadFields), std::end(kHeadFields));
+    ApplySetup(this, ds, std::begin(kHeadFields), std::end(kHeadFields));
     for (const char* date : {"TA004", "TA005", "TA029", "CC003C", "TA019"}) {
         TField* f = ds->FindField(date);
         if (!f)
@@ -432,7 +434,7 @@ void TdmKWAT27::SetupHeadFields()
 void TdmKWAT27::SetupBodyFields()
 {
     TDataSet* ds = cdsBody1;
-    ApplySetup(ds, std::begin(kBodyFields), std::end(kBodyFields));
+    ApplySetup(this, ds, std::begin(kBodyFields), std::end(kBodyFields));
     OnValidate(ds, "TB004", this, &TdmKWAT27::cdsBody1TB004Validate);
     OnValidate(ds, "TB005", this, &TdmKWAT27::cdsBody1TB005Validate);
     OnValidate(ds, "TB007", this, &TdmKWAT27::cdsBody1TB007Validate);
@@ -447,7 +449,7 @@ void TdmKWAT27::SetupBodyFields()
 void TdmKWAT27::SetupFootFields()
 {
     TDataSet* ds = cdsFoot;
-    ApplySetup(ds, std::begin(kFootFields), std::end(kFootFields));
+    ApplySetup(this, ds, std::begin(kFootFields), std::end(kFootFields));
     OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
     OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
 }
