@@ -256,15 +256,25 @@ AnsiString TdmKWAT27::ProgramText(int Line)
 bool TdmKWAT27::OpenData()
 {
     const bool opened = inherited::OpenData();
-    if (!cdsFoot->DataSetField()) {
-        auto* nested = dynamic_cast<TDataSetField*>(cdsBody1->FindField("qryFoot"));
-        if (!nested)
-            throw std::runtime_error("The inspection items hold no defect reasons (qryFoot)");
+    OpenFoot();
+    return opened && cdsFoot->Active();
+}
+
+void TdmKWAT27::OpenFoot()
+{
+    // The items' fields are made anew at each opening of the body (a query,
+    // a refresh): the defect rows are bound to the new item field.
+    auto* nested = dynamic_cast<TDataSetField*>(cdsBody1->FindField("qryFoot"));
+    if (!nested)
+        throw std::runtime_error("The inspection items hold no defect reasons (qryFoot)");
+    if (cdsFoot->DataSetField() != nested) {
+        cdsFoot->Close();
         cdsFoot->SetDataSetField(nested);
     }
-    cdsFoot->Open();
-    SetAuditFieldLabels(cdsFoot);
-    return opened && cdsFoot->Active();
+    if (!cdsFoot->Active()) {
+        cdsFoot->Open();
+        SetAuditFieldLabels(cdsFoot);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +362,8 @@ const TFieldSetup kFootFields[] = {
     {"TC014", "", false, H},
 };
 
-void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
+// Ordered: the shown fields also take the table's order in the grids.
+void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End, bool Ordered = false)
 {
     // The grids lay their columns out once, not once per field.
     DataSet->DisableControls();
@@ -365,6 +376,8 @@ void ApplySetup(TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* 
             f->SetDisplayLabel(GB(s->label));
         f->SetReadOnly(s->readOnly);
         f->SetVisible(!s->hidden);
+        if (Ordered && !s->hidden)
+            f->SetIndex(static_cast<int>(s - Begin));
     }
     // The audit and the user-defined fields are carried, not shown.
     for (int i = 0; i < DataSet->Fields().Count(); ++i) {
@@ -447,7 +460,11 @@ void TdmKWAT27::SetupBodyFields()
 void TdmKWAT27::SetupFootFields()
 {
     TDataSet* ds = cdsFoot;
-    ApplySetup(ds, std::begin(kFootFields), std::end(kFootFields));
+    // Reason code, its text, the count and the remark, in this order; the
+    // remark as wide as the text beside it (it may hold 255 bytes).
+    ApplySetup(ds, std::begin(kFootFields), std::end(kFootFields), true);
+    if (TField* remark = ds->FindField("TC007"))
+        remark->SetDisplayWidth(30);
     OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
     OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
 }
@@ -456,15 +473,27 @@ void TdmKWAT27::cdsMainAfterOpen(TDataSet* DataSet)
 {
     TdmBase::cdsMainAfterOpen(DataSet);
     SetupHeadFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsMain);
 }
 
 void TdmKWAT27::cdsBody1AfterOpen(TDataSet* DataSet)
 {
-    TdmDouble::cdsBody1AfterOpen(DataSet);
+    // The fields are set up, laid out and bound to their defect rows before
+    // the framework's step tells the form the body is open again.
     SetupBodyFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsBody1);
+    OpenFoot();
+    TdmDouble::cdsBody1AfterOpen(DataSet);
 }
 
-void TdmKWAT27::cdsFootAfterOpen(TDataSet*) { SetupFootFields(); }
+void TdmKWAT27::cdsFootAfterOpen(TDataSet*)
+{
+    SetupFootFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsFoot);
+}
 
 // ---------------------------------------------------------------------------
 // Defect reasons
