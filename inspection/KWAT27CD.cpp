@@ -465,6 +465,10 @@ void TdmKWAT27::SetupFootFields()
     ApplySetup(ds, std::begin(kFootFields), std::end(kFootFields), true);
     if (TField* remark = ds->FindField("TC007"))
         remark->SetDisplayWidth(30);
+    // Each column at least as wide as its title.
+    for (const char* name : {"TC005", "TC005C", "TC006"})
+        if (TField* f = ds->FindField(name))
+            f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
     OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
     OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
 }

@@ -142,6 +142,9 @@ public:
     virtual void ShowBodyPage(int Page);
     // Only the columns page Page shows (after the body opened anew).
     void ShowBodyPageColumns(int Page);
+    // The measurement-data button by the current item and the form's state
+    // (on only while browsing a numeric measured item).
+    void UpdateMeasureButton();
     // Fills an empty body from the server's "InspectItem" for the head's
     // item, quantity to inspect and method. A body with rows is left alone.
     void GenerateInspectItems();

@@ -246,12 +246,18 @@ void TdmKWAT27::cdsBody1AfterScroll(TDataSet* DataSet)
     // The framework's step (the form's record counter) comes first.
     TdmDouble::cdsBody1AfterScroll(DataSet);
     SetResultFieldsReadOnly();
-    if (IInspectionFormView* view = View()) {
-        TfrmBase* form = OwnerForm();
-        const bool browsing = form ? form->FFormState == 0 : cdsMain->State() == dsBrowse;
-        view->EnableMeasureButton(browsing && !cdsBody1->IsEmpty() && cdsBody1->FieldByName("TB015")->AsString() == "2"
-            && cdsBody1->FieldByName("TB016")->AsString() == "3");
-    }
+    UpdateMeasureButton();
+}
+
+void TdmKWAT27::UpdateMeasureButton()
+{
+    IInspectionFormView* view = View();
+    if (!view || !cdsBody1->Active())
+        return;
+    TfrmBase* form = OwnerForm();
+    const bool browsing = form ? form->FFormState == 0 : cdsMain->State() == dsBrowse;
+    view->EnableMeasureButton(browsing && !cdsBody1->IsEmpty() && cdsBody1->FieldByName("TB015")->AsString() == "2"
+        && cdsBody1->FieldByName("TB016")->AsString() == "3");
 }
 
 // ---------------------------------------------------------------------------

@@ -310,6 +310,16 @@ void TfrmKWAT27::SetupForm()
     cboTB015G->Items()->Add(memLNG->Lines()->Strings(0) + "\t1");
 }
 
+void TfrmKWAT27::PlaceConfirmImage()
+{
+    // The stamp stands at the top right of the inspection page, where the
+    // judgement and the quantities it confirms are.
+    ImgConfirm->SetParent(tbsHead1);
+    ImgConfirm->SetTop(5);
+    ImgConfirm->SetLeft(tbsHead1->Width() - ImgConfirm->Width() - 5);
+    ImgConfirm->BringToFront();
+}
+
 void TfrmKWAT27::AfterShow()
 {
     TfrmDouble::AfterShow();
@@ -333,8 +343,11 @@ void TfrmKWAT27::UpdateCommands()
     // being added, never over a stored one (whose keys it would change).
     btnCopy->SetEnabled(FReinspectMode == "2" && CommandAllowed('A') && dm && FFormState == 2);
     GenerateOnEnter = true;
-    if (dm)
+    if (dm) {
         dm->SetConverting(false);
+        // A cancel or a save returns to browsing without moving the body.
+        dm->UpdateMeasureButton();
+    }
     TField* retained = HeadField("TA032");
     TField* retainedPackages = HeadField("TA033");
     const bool required = (retained && CompareFloat(retained->AsFloat(), 0) != 0)

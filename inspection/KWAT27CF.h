@@ -72,6 +72,7 @@ public:
     bool Initialize(const OleVariant& Param) override;
     void UpdateCommands() override;
     void AfterShow() override;
+    void PlaceConfirmImage() override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
     bool DoAdd(bool ClearCarry) override;
     bool DoEdit() override;

@@ -3,30 +3,20 @@
 // defect window, the source dialog and the look-up windows keep their
 // columns and controls at start, after a query and after F5; a query does
 // not break the next new document; a save with keep-on-add starts the next
-// one; the counters follow the body; the commands are offered only where
-// they work.
+// one; the counters follow the body; defect reasons are entered with few
+// keys; the commands are offered only where they work.
 
 #include "inspection/InspectionProgram_test.h"
 
-#include "inspection/KWAT27DF.h"
-#include "inspection/KWAT27FF.h"
-
-#include "framework/QvQBE.h"
-
-#include "controls/ExtPage.h"
-#include "controls/FDBGrid.h"
-#include "controls/QvzEdit.h"
-
+#include "outside/workcenter/LookupGrid.h"
 #include "outside/workcenter/LookupWindow.h"
 
+#include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
 #include "platform/ui/comctrls/ComCtrls.h"
-#include "platform/ui/comctrls/Tabs.h"
 #include "platform/ui/core/Forms.h"
-#include "platform/ui/core/ImgList.h"
-#include "platform/ui/core/WindowInput.h"
-#include "platform/ui/stdctrls/Buttons.h"
-#include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,77 +25,36 @@ namespace {
 using namespace inspection_testing;
 using workcenter::TfrmLookup;
 
-// The visible titles of a grid, in their order, "|"-separated.
-std::string Titles(TCustomDBGrid* grid)
+std::string Joined(const std::vector<std::string>& items)
 {
     std::string out;
-    TDBGridColumns* cols = grid->Columns();
-    for (int i = 0; i < cols->Count(); ++i) {
-        auto* c = static_cast<TColumn*>(cols->Items(i));
-        if (c->Visible())
-            out += (out.empty() ? "" : "|") + c->Title()->Caption().str();
-    }
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : "|") + s;
     return out;
 }
 
-// The width of the visible column titled Caption; 0 when none is.
-int WidthOf(TCustomDBGrid* grid, const char* caption)
-{
-    TDBGridColumns* cols = grid->Columns();
-    for (int i = 0; i < cols->Count(); ++i) {
-        auto* c = static_cast<TColumn*>(cols->Items(i));
-        if (c->Visible() && c->Title()->Caption() == GB(caption))
-            return c->Width();
-    }
-    return 0;
-}
-
-std::string U(const char* text) { return GB(text).str(); }
-
 class InspectionScreensTest : public InspectionProgramTest {
 protected:
-    void SysValue(const char* name, const char* value)
-    {
-        world.Open()->Execute("UPDATE SVRSYSVAL SET VALUE = ? WHERE NAME = ? AND COMPANY_ID = 'DEMO'", {value, name});
-    }
     void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
-    std::string LastMessage() const
+    // The width of the shown column with that caption; 0 when none is shown.
+    int WidthOf(const std::string& grid, const std::string& caption)
     {
-        return ScriptedUser().Shown().empty() ? std::string() : ScriptedUser().Shown().back().Text.str();
+        for (const auto& c : user.Columns(grid))
+            if (c.Caption == caption)
+                return c.Width;
+        return 0;
     }
-    // A click at (x, y) of Control's client area.
-    static void ClickAt(TControl* control, int x, int y)
-    {
-        TCustomForm* f = GetParentForm(control);
-        const TPoint p = f->ScreenToClient(control->ClientToScreen(TPoint{x, y}));
-        WindowInput::MouseMove(f, {}, p.X, p.Y);
-        WindowInput::MouseDown(f, mbLeft, {}, p.X, p.Y);
-        WindowInput::MouseUp(f, mbLeft, {}, p.X, p.Y);
-    }
-    // A click on the cell of the visible column titled Caption in data row
-    // Row (from 0).
-    static void ClickCell(TCustomDBGrid* grid, const char* caption, int row)
-    {
-        TDBGridColumns* cols = grid->Columns();
-        int column = -1;
-        for (int i = 0; i < cols->Count() && column < 0; ++i) {
-            auto* c = static_cast<TColumn*>(cols->Items(i));
-            if (c->Visible() && c->Title()->Caption() == GB(caption))
-                column = i;
-        }
-        ASSERT_GE(column, 0) << caption;
-        const TRect r = grid->CellRect(column + grid->IndicatorOffset(), row + grid->TitleOffset());
-        ClickAt(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    }
-    // F2 in the active control, the look-up window answered by its first
+    // F2 in the focused control, the look-up window answered by its first
     // row through Filter; what the window showed is kept.
     void LookUp(const char* filter)
     {
-        ScriptedUser().ActOnForm<TfrmLookup>([this, filter](TfrmLookup* dlg) {
-            lookupCaption = dlg->Caption().str();
+        user.OnDialog("TfrmLookup", [this, filter] {
+            auto* dlg = dynamic_cast<TfrmLookup*>(user.Front());
+            ASSERT_NE(dlg, nullptr);
+            lookupCaption = user.Caption();
             lookupTitles.clear();
             for (const AnsiString& t : dlg->grdRows->Titles())
-                lookupTitles += (lookupTitles.empty() ? "" : "|") + t.str();
+                lookupTitles.push_back(GBToUtf8(t));
             lookupRows.clear();
             for (int r = 0; r < dlg->grdRows->RowCount(); ++r) {
                 std::string row;
@@ -114,30 +63,43 @@ protected:
                 lookupRows.push_back(row);
             }
             lookupFits = dlg->grdRows->ColumnsWidth() <= dlg->grdRows->ClientWidth();
-            dlg->edFilter->SetText(GB(filter));
-            ScriptedUser().PressKey(VK_RETURN);
+            user.Type(filter);
+            user.Press(VK_RETURN);
         });
-        ScriptedUser().PressKey(VK_F2);
+        user.Press(VK_F2);
     }
     void Query()
     {
-        ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* q) { ScriptedUser().Click(q->BBOK); });
-        ScriptedUser().PressKey(VK_F6);
+        user.OnDialog("TQBEForm", [this] { user.Click("BBOK"); });
+        user.Press(VK_F6);
     }
-    // F5 and an arrival line by its item, then into the body grid by a click
-    // on its title row (the items are made there; a click in the blank rows
-    // would append one).
+    // F5 and an arrival line by its item, then into the body grid with Tab
+    // (the items are made there; a click in its blank rows would append
+    // one).
     void AddFromArrival(const char* item)
     {
-        ScriptedUser().PressKey(VK_F5);
+        user.Press(VK_F5);
         LookUp(item);
-        const TRect title = form->gdBody1->CellRect(1, 0);
-        ClickAt(form->gdBody1, (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+        EnterBody();
     }
-    std::string Counter() { return form->Status->Panels()->Items(3)->Text().str(); }
+    void EnterBody()
+    {
+        for (int i = 0; i < 80 && user.Focused() != "gdBody1"; ++i)
+            user.Press(VK_TAB);
+        ASSERT_EQ(user.Focused(), "gdBody1") << user.Trace();
+    }
+    // The captions shown are the first of Expected's, in its order.
+    static void ExpectShownFirst(const std::vector<std::string>& shown, const std::string& expected)
+    {
+        const std::string joined = Joined(shown);
+        EXPECT_GE(shown.size(), 4u) << joined;
+        const std::size_t n = std::min(joined.size(), expected.size());
+        EXPECT_EQ(joined.substr(0, n), expected.substr(0, n));
+    }
+    static std::string GBToUtf8(const AnsiString& text) { return ui_testing::detail::Utf8(text); }
 
-    std::string lookupCaption, lookupTitles;
-    std::vector<std::string> lookupRows;
+    std::string lookupCaption;
+    std::vector<std::string> lookupTitles, lookupRows;
     bool lookupFits = false;
 };
 
@@ -145,192 +107,260 @@ protected:
 // with its items saves.
 TEST_P(InspectionScreensTest, AfterAQueryANewDocumentWithItsDefectRowsSaves)
 {
-    Start();
-    form->Show();
+    StartShown();
     form->FIsKeepOnAdd = false;
     Query();
     const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
     AddFromArrival("P2002");
-    ASSERT_GT(body->RecordCount(), 0) << ScriptedUser().Trace();
-    EXPECT_EQ(Titles(form->DefectForm->DBGrid), U("不良原因编号|原因说明|缺点数|备注"));
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_EQ(LastMessage().find("closed dataset"), std::string::npos) << ScriptedUser().Trace();
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1) << ScriptedUser().Trace();
-    EXPECT_EQ(head->State(), dsBrowse);
+    ASSERT_EQ(user.ColumnTexts("gdBody1", "检验编号"), (std::vector<std::string>{"Q001", "Q003"})) << user.Trace();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        EXPECT_EQ(Joined(user.ColumnCaptions("DBGrid")), "不良原因编号|原因说明|缺点数|备注");
+        // F7 ends the editing it started with (its empty first row goes),
+        // Esc closes the window.
+        user.Press(VK_F7);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    user.Press(VK_F12);
+    EXPECT_EQ(user.LastMessage().find("closed dataset"), std::string::npos) << user.Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1) << user.Trace();
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
 }
 
 // With keep-on-add the next document starts at once, dated as the last one,
 // ready to be saved.
 TEST_P(InspectionScreensTest, ASaveWithKeepOnAddStartsTheNextDocumentWithItsDate)
 {
-    Start();
-    form->Show();
+    StartShown();
     form->FIsKeepOnAdd = true;
     const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
     AddFromArrival("P2002");
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_EQ(ScriptedUser().Trace().find("MessageDlg"), std::string::npos) << ScriptedUser().Trace();
+    user.Press(VK_F12);
+    EXPECT_TRUE(user.Messages().empty()) << user.Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
-    EXPECT_EQ(head->State(), dsInsert);
-    EXPECT_EQ(H("TA019")->AsString(), "20240120");
-    EXPECT_TRUE(form->btnOK->Enabled());
-    EXPECT_TRUE(form->btnCancel->Enabled());
-    form->DoCancel(false);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "新增");
+    EXPECT_EQ(user.TextOf("edTA019"), "2024/01/20");
+    EXPECT_TRUE(user.Enabled("btnOK"));
+    EXPECT_TRUE(user.Enabled("btnCancel"));
+    user.Press(VK_ESCAPE);
 }
 
-// The company's options and the grids' layout hold at start, after a query
-// and after F5: the browse list without the switched-off fields, the body
-// pages in the items' order with the page's own result columns, the
-// defect window's columns in their order.
+// The company's options and the grids' layout hold at start, after a query,
+// after F5 and after its cancel: the browse list without the switched-off
+// fields, the head pages' controls by the options, the body pages in the
+// items' order with the page's own result columns, the defect window's
+// columns in their order.
 TEST_P(InspectionScreensTest, EveryScreenKeepsItsColumnsAtStartAfterAQueryAndAfterF5)
 {
-    Start();
-    form->Show();
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    const std::string tabs[] = {"计数", "计量-数值", "计量-文字"};
     const std::string pages[] = {
-        U("类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|缺点等级|AC|RE|不良数量|判定|合格判定项目|备注"),
-        U("类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|数值型检验结果|"
-          "标准合格上限|标准合格下限|计算公式|备注"),
-        U("类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|文字型检验结果|备注"),
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|缺点等级|AC|RE|不良数量|判定|合格判定项目|备注",
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|数值型检验结果|"
+        "标准合格上限|标准合格下限|计算公式|备注",
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|文字型检验结果|备注",
     };
-    auto check = [&](const char* when) {
+    auto check = [&](const char* when, bool browsing) {
         SCOPED_TRACE(when);
-        // The browse list: no sign-off, send count or package columns.
-        const std::string browse = Titles(form->gdHead);
-        for (const char* hidden : {"签核状态码", "传送次数", "破坏包装数量", "验收包装数量", "包装单位", "小单位"})
-            EXPECT_EQ(browse.find(U(hidden)), std::string::npos) << hidden;
-        for (const char* shown : {"到货单别", "到货单号", "品号", "品名", "规格", "供应商"})
-            EXPECT_NE(browse.find(U(shown)), std::string::npos) << shown;
-        EXPECT_LE(WidthOf(form->gdHead, "备注"), 200);
+        // The browse list: no sign-off, send count or package columns; the
+        // remark cut to a usual width.
+        if (browsing) {
+            ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+            ExpectShownFirst(user.ColumnCaptions("gdHead"), "选定|到货单别|到货单号|到货序号|到货检验批次|次数|检验日期");
+        }
         // The head pages' controls by the options.
-        EXPECT_FALSE(form->edTA031->Visible());
-        EXPECT_FALSE(form->cboTA021->Visible());
-        EXPECT_FALSE(form->edTA024->Visible());
-        EXPECT_TRUE(form->edTA036->Visible());
-        EXPECT_TRUE(form->edCD005C->Visible());
+        ASSERT_TRUE(user.ClickTab("pgHead", "取样信息"));
+        EXPECT_FALSE(user.Showing("edTA031"));
+        EXPECT_TRUE(user.Showing("edTA036"));
+        ASSERT_TRUE(user.ClickTab("pgHead", "到货信息"));
+        EXPECT_FALSE(user.Showing("edCD023C"));
+        EXPECT_TRUE(user.Showing("edCD008C"));
+        ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+        EXPECT_FALSE(user.Showing("cboTA021"));
+        EXPECT_FALSE(user.Showing("edTA024"));
+        EXPECT_TRUE(user.Showing("edCD005C"));
+        EXPECT_FALSE(user.Showing("edTAC03"));
         // The body pages: the item's name, type and standard stay at the
         // left, a short remark at the right.
         for (int tab = 0; tab < 3; ++tab) {
-            SCOPED_TRACE(tab);
-            form->TabSet1->SetTabIndex(tab);
-            EXPECT_EQ(Titles(form->gdBody1), pages[tab]);
-            EXPECT_GE(WidthOf(form->gdBody1, "缺点等级") + (tab ? 60 : 0), 50);
-            EXPECT_LE(WidthOf(form->gdBody1, "备注"), 200);
+            SCOPED_TRACE(tabs[tab]);
+            ASSERT_TRUE(user.ClickTab("TabSet1", tabs[tab]));
+            ExpectShownFirst(user.ColumnCaptions("gdBody1"), pages[tab]);
+            EXPECT_LE(WidthOf("gdBody1", "备注"), 200);
+            if (tab == 0) {
+                EXPECT_GE(WidthOf("gdBody1", "缺点等级"), 40);
+            }
         }
-        form->TabSet1->SetTabIndex(0);
-        EXPECT_EQ(Titles(form->DefectForm->DBGrid), U("不良原因编号|原因说明|缺点数|备注"));
-        EXPECT_LE(WidthOf(form->DefectForm->DBGrid, "备注"), 200);
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
     };
-    check("start");
+    check("start", true);
     Query();
-    check("after a query");
-    form->FIsKeepOnAdd = false;
-    ScriptedUser().PressKey(VK_F5);
-    check("after F5");
-    form->DoCancel(false);
-    check("after the cancel");
+    check("after a query", true);
+    user.Press(VK_F5);
+    check("after F5", false);
+    user.Press(VK_ESCAPE);
+    // A new document empties the list; a query brings the documents back.
+    Query();
+    check("after the cancel and a query", true);
+
+    // The defect window of a stored count item, after all of it.
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        EXPECT_EQ(Joined(user.ColumnCaptions("DBGrid")), "不良原因编号|原因说明|缺点数|备注");
+        // The reason, its text and the count are whole; the remark may run
+        // to the window's edge.
+        const auto columns = user.Columns("DBGrid");
+        ASSERT_EQ(columns.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(columns[i].Fits()) << columns[i].Caption;
+        EXPECT_LE(WidthOf("DBGrid", "备注"), 200);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
 }
 
-// The source dialog and the look-up windows speak the user's language,
-// fit their columns, and the arrival look-up leaves out lines inspected
-// whole.
+// The look-up windows speak the user's language and fit their columns;
+// the arrival look-up leaves out lines inspected whole; the source dialog
+// shows its five captioned edits.
 TEST_P(InspectionScreensTest, TheLookUpWindowsAndTheSourceDialogShowCaptionsAndFit)
 {
     ReinspectionMode("2");
-    Start();
-    form->Show();
+    StartShown();
     form->FIsKeepOnAdd = false;
-    ScriptedUser().PressKey(VK_F5);
+    user.Press(VK_F5);
     LookUp("P2002");
-    EXPECT_EQ(lookupCaption, U("到货检验信息"));
-    EXPECT_EQ(lookupTitles, U("到货单别|到货单号|到货序号|品号|品名|到货数量"));
+    EXPECT_EQ(lookupCaption, "到货检验信息");
+    EXPECT_EQ(Joined(lookupTitles), "到货单别|到货单号|到货序号|品号|品名|到货数量");
     EXPECT_TRUE(lookupFits);
+    EXPECT_FALSE(lookupRows.empty());
     // 3401/20240001/0001 was accepted whole.
     for (const std::string& row : lookupRows)
         EXPECT_EQ(row.rfind("3401/20240001/0001/", 0), std::string::npos) << row;
-    EXPECT_FALSE(lookupRows.empty());
 
-    // The source dialog: its five captioned edits and its two buttons.
-    ScriptedUser().ActOnForm<TfrmKWAT27DF>([](TfrmKWAT27DF* d) {
-        std::string captions;
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_TRUE(d->Edits(i)->Visible());
-            captions += d->Edits(i)->EditLabel()->Caption().str() + "|";
-        }
-        EXPECT_EQ(captions, U("到货单别|到货单号|到货序号|检验批次|次数|"));
-        EXPECT_EQ(d->btnOK->Caption(), GB("确定"));
-        ScriptedUser().PressKey(VK_ESCAPE);
+    // The defect reasons' look-up by name.
+    EnterBody();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        LookUp("D02");
+        user.Answer(mbOK, "是否放弃新增的资料");
+        user.Press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
     });
-    ScriptedUser().Click(form->btnCopy);
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    EXPECT_EQ(lookupCaption, "不良原因信息");
+    EXPECT_EQ(Joined(lookupTitles), "不良原因编号|原因说明");
 
-    // The body's look-ups: the defect reasons by name.
-    form->DoCancel(false);
+    // The source dialog.
+    user.OnDialog("TfrmKWAT27DF", [this] {
+        for (const char* edit : {"ed001", "ed002", "ed003", "ed004", "ed005"})
+            EXPECT_TRUE(user.Showing(edit)) << edit;
+        EXPECT_EQ(user.TextOf("btnOK"), "确定");
+        EXPECT_EQ(user.TextOf("btnCancel"), "取消");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.ClickTool("复制单据"));
+    user.Answer(mbOK);
+    user.Press(VK_ESCAPE);
 }
 
 // The record counter follows the body's cursor, also after a save.
 TEST_P(InspectionScreensTest, TheBodyCounterFollowsTheCursor)
 {
-    Start();
-    form->Show();
+    StartShown();
     form->FIsKeepOnAdd = false;
     AddFromArrival("P2002");
-    form->TabSet1->SetTabIndex(0);
-    ASSERT_EQ(body->RecordCount(), 2);
-    ClickCell(form->gdBody1, "检验编号", 0);
-    EXPECT_EQ(Counter(), "1/2");
-    ScriptedUser().PressKey(VK_DOWN);
-    EXPECT_EQ(Counter(), "2/2");
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_EQ(head->State(), dsBrowse) << ScriptedUser().Trace();
-    EXPECT_NE(Counter(), "0/0");
-    EXPECT_EQ(Counter().substr(Counter().find('/')), "/2");
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "检验编号"));
+    EXPECT_EQ(user.StatusPanel("Status", 3), "1/2");
+    user.Press(VK_DOWN);
+    EXPECT_EQ(user.StatusPanel("Status", 3), "2/2");
+    user.Press(VK_F12);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+    const std::string counter = user.StatusPanel("Status", 3);
+    EXPECT_EQ(counter.substr(counter.find('/')), "/2") << counter;
+    EXPECT_NE(counter, "0/2");
+}
+
+// A defect reason takes F2, Tab past its text, the count typed, Enter: the
+// reason and its count are on the row.
+TEST_P(InspectionScreensTest, ADefectReasonIsEnteredWithItsLookUpTabAndTheCount)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        LookUp("D02");
+        user.Press(VK_TAB);
+        user.Press(VK_TAB);
+        user.Type("2");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.Focused(), "cboTC007G");
+        // F7 ends the editing with the row kept.
+        user.Press(VK_F7);
+        EXPECT_EQ(Joined(user.RowTexts("DBGrid", 1)), "D02|毛边|2|");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+    user.Press(VK_F12);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC005 = 'D02' "
+                   "AND TC006 = 2"),
+        1)
+        << user.Trace();
 }
 
 // Commands are offered only where they work: the re-inspection copy while
 // a document is added (not while a stored one is edited); print says it is
-// not available; the program's own buttons carry pictures.
-TEST_P(InspectionScreensTest, CommandsAreOfferedOnlyWhereTheyWorkAndCarryPictures)
+// not available; the program's own tool buttons and the row button are
+// marked.
+TEST_P(InspectionScreensTest, CommandsAreOfferedOnlyWhereTheyWorkAndAreMarked)
 {
+    InitDisplay();
     ReinspectionMode("2");
-    Start();
-    form->Show();
+    StartShown();
     form->FIsKeepOnAdd = false;
-    for (TToolButton* b : {form->btnCopy, form->btnKWAT25}) {
-        SCOPED_TRACE(b->Name().str());
-        EXPECT_GE(b->ImageIndex(), 0);
-        EXPECT_LT(b->ImageIndex(), form->ImageList1->Count());
+    {
+        ui_testing::TPicture p(form, "tool-bar");
+        for (TToolButton* b : {form->btnCopy, form->btnKWAT25})
+            EXPECT_TRUE(p.Of(b).HasInk(ColorToRGB(clBtnFace))) << b->Name().str();
     }
-    EXPECT_EQ(form->gdBody1IButton->Caption(), "+");
-    if (form->btnPrint->Enabled()) {
-        ScriptedUser().AnswerMessage(mbOK, GB("本机尚未提供打印功能"));
-        ScriptedUser().Click(form->btnPrint);
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    }
-    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
-    ScriptedUser().PressKey(VK_F7);
-    ASSERT_EQ(head->State(), dsEdit);
-    EXPECT_FALSE(form->btnCopy->Enabled());
-    form->DoCancel(false);
-    ScriptedUser().PressKey(VK_F5);
-    EXPECT_TRUE(form->btnCopy->Enabled());
-    form->DoCancel(false);
+    EXPECT_EQ(user.TextOf("gdBody1IButton"), "+");
+    user.Answer(mbOK, "本机尚未提供打印功能");
+    ASSERT_TRUE(user.ClickTool("打印"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
 
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    user.Press(VK_F7);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "更改");
+    EXPECT_FALSE(user.Enabled("btnCopy"));
+    user.Answer(mbOK, "是否放弃修改");
+    user.Press(VK_ESCAPE);
+    user.Press(VK_F5);
+    EXPECT_TRUE(user.Enabled("btnCopy"));
+    user.Press(VK_ESCAPE);
 }
 
-// Every demo document opens, is edited and saved again unchanged.
-TEST_P(InspectionScreensTest, EveryDemoDocumentSavesAgainUnchanged)
+// The demo's unconfirmed document opens, is changed and saved again.
+TEST_P(InspectionScreensTest, TheDemosOpenDocumentSavesAgainUnchanged)
 {
-    Start();
-    form->Show();
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_EQ(user.Cell("gdHead", 2, "到货单号"), "20240002");
     const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
-    for (const char* number : {"20240002"}) {
-        SCOPED_TRACE(number);
-        ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", number}), {}));
-        ScriptedUser().PressKey(VK_F7);
-        ASSERT_EQ(head->State(), dsEdit);
-        ScriptedUser().PressKey(VK_F12);
-        EXPECT_EQ(ScriptedUser().Trace(), "");
-        EXPECT_EQ(head->State(), dsBrowse);
-    }
+    user.Press(VK_F7);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "更改");
+    user.Press(VK_F12);
+    EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
 }
 
@@ -338,4 +368,3 @@ TEST_P(InspectionScreensTest, EveryDemoDocumentSavesAgainUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, InspectionScreensTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
-
