@@ -114,8 +114,11 @@ void TdmSingle::SnapshotCarryValues()
             continue;
         AnsiString value = " ";
         try {
+            // The stored value, which is what the restore writes back: a
+            // field's shown text (a date in its display layout) is not a
+            // value the field takes back.
             if (!f->IsNull())
-                value = f->Text() + " ";
+                value = f->AsString() + " ";
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception&) {

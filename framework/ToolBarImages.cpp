@@ -198,6 +198,23 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->Brush()->SetColor(clYellow);
         c->FillRect(Rect(6, 3, 12, 6));
         break;
+    case tiCopyDocument: // a sheet before another, with a green arrow
+        Sheet(c, 1, 1, 10, 12);
+        Sheet(c, 6, 5, 16, 17);
+        c->Pen()->SetColor(clGreen);
+        c->MoveTo(8, 11);
+        c->LineTo(13, 11);
+        Arrow(c, 15, 1, clGreen);
+        break;
+    case tiMeasure: // a ruler with its marks and a blue pointer
+        c->Pen()->SetColor(clBlack);
+        c->Brush()->SetColor(clYellow);
+        c->Rectangle(1, 10, 17, 16);
+        for (int x = 3; x < 16; x += 3)
+            c->FillRect(Rect(x, 10, x + 1, x % 2 ? 13 : 12));
+        c->Brush()->SetColor(clBlue);
+        c->Polygon({Point(6, 2), Point(12, 2), Point(9, 8)});
+        break;
     }
 }
 

@@ -11,7 +11,7 @@
 enum TToolBarImage {
     tiAdd, tiQuery, tiEdit, tiDelete, tiPrint, tiFirst, tiPrior, tiNext, tiLast, tiRefresh,
     tiSave, tiCancel, tiConfirm, tiUnConfirm, tiInvalid, tiFlow, tiAttach, tiExit, tiSignOff,
-    tiCalculator, tiColourFilter
+    tiCalculator, tiColourFilter, tiCopyDocument, tiMeasure
 };
 
 // Adds the images 0 (add) to 18 (sign-off) in their order.

@@ -256,15 +256,25 @@ AnsiString TdmKWAT27::ProgramText(int Line)
 bool TdmKWAT27::OpenData()
 {
     const bool opened = inherited::OpenData();
-    if (!cdsFoot->DataSetField()) {
-        auto* nested = dynamic_cast<TDataSetField*>(cdsBody1->FindField("qryFoot"));
-        if (!nested)
-            throw std::runtime_error("The inspection items hold no defect reasons (qryFoot)");
+    OpenFoot();
+    return opened && cdsFoot->Active();
+}
+
+void TdmKWAT27::OpenFoot()
+{
+    // The items' fields are made anew at each opening of the body (a query,
+    // a refresh): the defect rows are bound to the new item field.
+    auto* nested = dynamic_cast<TDataSetField*>(cdsBody1->FindField("qryFoot"));
+    if (!nested)
+        throw std::runtime_error("The inspection items hold no defect reasons (qryFoot)");
+    if (cdsFoot->DataSetField() != nested) {
+        cdsFoot->Close();
         cdsFoot->SetDataSetField(nested);
     }
-    cdsFoot->Open();
-    SetAuditFieldLabels(cdsFoot);
-    return opened && cdsFoot->Active();
+    if (!cdsFoot->Active()) {
+        cdsFoot->Open();
+        SetAuditFieldLabels(cdsFoot);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -352,7 +362,9 @@ const TFieldSetup kFootFields[] = {
     {"TC014", "", false, H},
 };
 
-void ApplySetup(TdmKWAT27* Module, TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End)
+// Ordered: the shown fields also take the table's order in the grids.
+void ApplySetup(TdmKWAT27* Module, TDataSet* DataSet, const TFieldSetup* Begin, const TFieldSetup* End,
+                bool Ordered = false)
 {
     // The grids lay their columns out once, not once per field.
     DataSet->DisableControls();
@@ -367,6 +379,8 @@ void ApplySetup(TdmKWAT27* Module, TDataSet* DataSet, const TFieldSetup* Begin, 
             Module->SetFieldLabel(f, GB(s->label));
         f->SetReadOnly(s->readOnly);
         f->SetVisible(!s->hidden);
+        if (Ordered && !s->hidden)
+            f->SetIndex(static_cast<int>(s - Begin));
     }
     // The audit and the user-defined fields are carried, not shown.
     for (int i = 0; i < DataSet->Fields().Count(); ++i) {
@@ -449,7 +463,15 @@ void TdmKWAT27::SetupBodyFields()
 void TdmKWAT27::SetupFootFields()
 {
     TDataSet* ds = cdsFoot;
-    ApplySetup(this, ds, std::begin(kFootFields), std::end(kFootFields));
+    // Reason code, its text, the count and the remark, in this order; the
+    // remark as wide as the text beside it (it may hold 255 bytes).
+    ApplySetup(this, ds, std::begin(kFootFields), std::end(kFootFields), true);
+    if (TField* remark = ds->FindField("TC007"))
+        remark->SetDisplayWidth(30);
+    // Each column at least as wide as its title.
+    for (const char* name : {"TC005", "TC005C", "TC006"})
+        if (TField* f = ds->FindField(name))
+            f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
     OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
     OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
 }
@@ -458,15 +480,27 @@ void TdmKWAT27::cdsMainAfterOpen(TDataSet* DataSet)
 {
     TdmBase::cdsMainAfterOpen(DataSet);
     SetupHeadFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsMain);
 }
 
 void TdmKWAT27::cdsBody1AfterOpen(TDataSet* DataSet)
 {
-    TdmDouble::cdsBody1AfterOpen(DataSet);
+    // The fields are set up, laid out and bound to their defect rows before
+    // the framework's step tells the form the body is open again.
     SetupBodyFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsBody1);
+    OpenFoot();
+    TdmDouble::cdsBody1AfterOpen(DataSet);
 }
 
-void TdmKWAT27::cdsFootAfterOpen(TDataSet*) { SetupFootFields(); }
+void TdmKWAT27::cdsFootAfterOpen(TDataSet*)
+{
+    SetupFootFields();
+    if (IInspectionFormView* view = View())
+        view->FieldsOpened(cdsFoot);
+}
 
 // ---------------------------------------------------------------------------
 // Defect reasons

@@ -83,6 +83,11 @@ public:
     // rows, before a new document is saved. False when the form has no such
     // window: the module then copies the keys itself (CopyKeysToFoot).
     virtual bool SyncDefectKeys() { return false; }
+    // The module has set up the fields of DataSet (the head, the items or
+    // the defect rows), which it does at every opening: the form lays out
+    // what it decides of them (the fields its options hide, the grids'
+    // column order and widths, the body page's columns).
+    virtual void FieldsOpened(TDataSet* DataSet) { (void)DataSet; }
 
 protected:
     ~IInspectionFormView() = default;
@@ -135,6 +140,11 @@ public:
     // the body filter, the columns shown and the type lists; another page
     // only switches the filter on.
     virtual void ShowBodyPage(int Page);
+    // Only the columns page Page shows (after the body opened anew).
+    void ShowBodyPageColumns(int Page);
+    // The measurement-data button by the current item and the form's state
+    // (on only while browsing a numeric measured item).
+    void UpdateMeasureButton();
     // Fills an empty body from the server's "InspectItem" for the head's
     // item, quantity to inspect and method. A body with rows is left alone.
     void GenerateInspectItems();
@@ -213,6 +223,8 @@ private:
     void SetupHeadFields();
     void SetupBodyFields();
     void SetupFootFields();
+    // The defect rows bound to the items' current defect field and open.
+    void OpenFoot();
     // The program text of Line (the view's, else the module's own).
     AnsiString ProgramText(int Line);
     // The rows of the server's "SimpleSQL" for Query and Columns.

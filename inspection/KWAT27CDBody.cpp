@@ -21,6 +21,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace kwat27::detail;
 
@@ -240,52 +241,74 @@ void TdmKWAT27::SetResultFieldsReadOnly()
     }
 }
 
-void TdmKWAT27::cdsBody1AfterScroll(TDataSet*)
+void TdmKWAT27::cdsBody1AfterScroll(TDataSet* DataSet)
 {
+    // The framework's step (the form's record counter) comes first.
+    TdmDouble::cdsBody1AfterScroll(DataSet);
     SetResultFieldsReadOnly();
-    if (IInspectionFormView* view = View()) {
-        TfrmBase* form = OwnerForm();
-        const bool browsing = form ? form->FFormState == 0 : cdsMain->State() == dsBrowse;
-        view->EnableMeasureButton(browsing && !cdsBody1->IsEmpty() && cdsBody1->FieldByName("TB015")->AsString() == "2"
-            && cdsBody1->FieldByName("TB016")->AsString() == "3");
-    }
+    UpdateMeasureButton();
+}
+
+void TdmKWAT27::UpdateMeasureButton()
+{
+    IInspectionFormView* view = View();
+    if (!view || !cdsBody1->Active())
+        return;
+    TfrmBase* form = OwnerForm();
+    const bool browsing = form ? form->FFormState == 0 : cdsMain->State() == dsBrowse;
+    view->EnableMeasureButton(browsing && !cdsBody1->IsEmpty() && cdsBody1->FieldByName("TB015")->AsString() == "2"
+        && cdsBody1->FieldByName("TB016")->AsString() == "3");
 }
 
 // ---------------------------------------------------------------------------
 // Body pages
 
-void TdmKWAT27::ShowBodyPage(int Page)
+namespace {
+
+struct TBodyPageSetup {
+    const char* filter;
+    std::initializer_list<const char*> shown;
+    std::initializer_list<const char*> hidden;
+    int typeLine;
+    const char* typeCode;
+    int resultLine;
+    const char* resultCode;
+};
+
+const TBodyPageSetup kBodyPages[] = {
+    {"TB015=1", {"TB006", "TB007", "TB008", "TB009"}, {"TB016", "TB017", "TB018", "TB020", "TB021", "TB022"}, 0, "1",
+        -1, ""},
+    {"TB015=2 and TB016=3", {"TB016", "TB017", "TB020", "TB021", "TB022"}, {"TB006", "TB007", "TB008", "TB009", "TB018"},
+        1, "2", 2, "3"},
+    {"TB015=2 and TB016=4", {"TB016", "TB018"}, {"TB006", "TB007", "TB008", "TB009", "TB017", "TB020", "TB021", "TB022"},
+        1, "2", 3, "4"},
+};
+
+} // namespace
+
+void TdmKWAT27::ShowBodyPageColumns(int Page)
 {
-    struct PageSetup {
-        const char* filter;
-        std::initializer_list<const char*> shown;
-        std::initializer_list<const char*> hidden;
-        int typeLine;
-        const char* typeCode;
-        int resultLine;
-        const char* resultCode;
-    };
-    static const PageSetup pages[] = {
-        {"TB015=1", {"TB006", "TB007", "TB008", "TB009"}, {"TB016", "TB017", "TB018", "TB020", "TB021", "TB022"}, 0,
-            "1", -1, ""},
-        {"TB015=2 and TB016=3", {"TB016", "TB017", "TB020", "TB021", "TB022"},
-            {"TB006", "TB007", "TB008", "TB009", "TB018"}, 1, "2", 2, "3"},
-        {"TB015=2 and TB016=4", {"TB016", "TB018"},
-            {"TB006", "TB007", "TB008", "TB009", "TB017", "TB020", "TB021", "TB022"}, 1, "2", 3, "4"},
-    };
-    if (Page < 0 || Page > 2) {
-        cdsBody1->SetFiltered(true);
+    if (Page < 0 || Page > 2)
         return;
-    }
-    const PageSetup& p = pages[Page];
-    cdsBody1->SetFilter(p.filter);
-    cdsBody1->SetFiltered(true);
+    const TBodyPageSetup& p = kBodyPages[Page];
     for (const char* name : p.shown)
         if (TField* f = cdsBody1->FindField(name))
             f->SetVisible(true);
     for (const char* name : p.hidden)
         if (TField* f = cdsBody1->FindField(name))
             f->SetVisible(false);
+}
+
+void TdmKWAT27::ShowBodyPage(int Page)
+{
+    if (Page < 0 || Page > 2) {
+        cdsBody1->SetFiltered(true);
+        return;
+    }
+    const TBodyPageSetup& p = kBodyPages[Page];
+    cdsBody1->SetFilter(p.filter);
+    cdsBody1->SetFiltered(true);
+    ShowBodyPageColumns(Page);
     if (IInspectionFormView* view = View()) {
         view->SetBodyTypeItems(ProgramText(p.typeLine) + "\t" + p.typeCode);
         if (p.resultLine >= 0)

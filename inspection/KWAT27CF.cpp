@@ -121,9 +121,29 @@ void TfrmKWAT27::ShowWithField(TControl* Control, const char* Field, bool Show)
 {
     if (Control)
         Control->SetVisible(Show);
-    if (Field)
-        if (TField* f = HeadField(Field))
-            f->SetVisible(Show);
+    if (!Field)
+        return;
+    // Kept for every later opening of the head, which makes its fields
+    // visible by the module's own list again.
+    FOptionFields.emplace_back(Field, Show);
+    if (TField* f = HeadField(Field))
+        f->SetVisible(Show);
+}
+
+void TfrmKWAT27::FieldsOpened(TDataSet* DataSet)
+{
+    TdmKWAT27* dm = Dm();
+    if (!dm)
+        return;
+    if (DataSet == dm->cdsMain) {
+        for (const auto& [name, show] : FOptionFields)
+            if (TField* f = HeadField(name.c_str()))
+                f->SetVisible(show);
+        LayoutHeadGrid();
+    } else if (DataSet == dm->cdsBody1) {
+        LayoutBodyGrid();
+        dm->ShowBodyPageColumns(TabSet1 ? TabSet1->TabIndex() : 0);
+    }
 }
 
 void TfrmKWAT27::ApplyOptionVisibility()
@@ -184,8 +204,8 @@ void TfrmKWAT27::ApplyOptionVisibility()
 
 // The body grid's columns in the items' order, each wide enough for its
 // title and a usual value (long texts are cut in the grid, not in the
-// field); the browse list's short columns as wide as their titles.
-void TfrmKWAT27::LayoutGrids()
+// field).
+void TfrmKWAT27::LayoutBodyGrid()
 {
     struct TColumnLayout {
         const char* Name;
@@ -203,8 +223,18 @@ void TfrmKWAT27::LayoutGrids()
         f->SetIndex(index++);
         f->SetDisplayWidth(std::max(c.Chars, f->DisplayLabel().Length()));
     }
-    // The browse list: dates in their shown layout, short codes under their
-    // whole titles.
+}
+
+// The browse list: dates in their shown layout, short codes under their
+// whole titles, long texts (remarks, names) cut to a usual value.
+void TfrmKWAT27::LayoutHeadGrid()
+{
+    TClientDataSet* head = Dm()->cdsMain;
+    for (int i = 0; i < head->FieldCount(); ++i) {
+        TField* f = head->Fields()[i];
+        if (f->DataType() == ftString && f->DisplayWidth() > kLongTextChars)
+            f->SetDisplayWidth(std::max(kLongTextChars, f->DisplayLabel().Length()));
+    }
     for (const char* name : {"TA004", "TA005", "TA019", "TA029", "CC003C"})
         if (TField* f = HeadField(name))
             f->SetDisplayWidth(10);
@@ -255,7 +285,8 @@ void TfrmKWAT27::SetupForm()
     ApplyOptionVisibility();
     TfrmDouble::SetupForm();
     PlaceLabels();
-    LayoutGrids();
+    LayoutHeadGrid();
+    LayoutBodyGrid();
     TdmKWAT27* dm = Dm();
     for (const char* name : {"TA004", "TA019", "TA005", "TA029"})
         if (TField* f = HeadField(name))
@@ -279,6 +310,16 @@ void TfrmKWAT27::SetupForm()
     cboTB015G->Items()->Add(memLNG->Lines()->Strings(0) + "\t1");
 }
 
+void TfrmKWAT27::PlaceConfirmImage()
+{
+    // The stamp stands at the top right of the inspection page, where the
+    // judgement and the quantities it confirms are.
+    ImgConfirm->SetParent(tbsHead1);
+    ImgConfirm->SetTop(5);
+    ImgConfirm->SetLeft(tbsHead1->Width() - ImgConfirm->Width() - 5);
+    ImgConfirm->BringToFront();
+}
+
 void TfrmKWAT27::AfterShow()
 {
     TfrmDouble::AfterShow();
@@ -298,16 +339,29 @@ void TfrmKWAT27::UpdateCommands()
     btnInvalid->SetEnabled(false);
     miInvalid->SetEnabled(btnInvalid->Enabled());
     TdmKWAT27* dm = Dm();
-    const bool editing = dm && Editing(dm->cdsMain);
-    btnCopy->SetEnabled(FReinspectMode == "2" && CommandAllowed('A') && editing);
+    // A re-inspection copy makes a new document: it is offered while one is
+    // being added, never over a stored one (whose keys it would change).
+    btnCopy->SetEnabled(FReinspectMode == "2" && CommandAllowed('A') && dm && FFormState == 2);
     GenerateOnEnter = true;
-    if (dm)
+    if (dm) {
         dm->SetConverting(false);
+        // A cancel or a save returns to browsing without moving the body.
+        dm->UpdateMeasureButton();
+    }
     TField* retained = HeadField("TA032");
     TField* retainedPackages = HeadField("TA033");
     const bool required = (retained && CompareFloat(retained->AsFloat(), 0) != 0)
         || (retainedPackages && CompareFloat(retainedPackages->AsFloat(), 0) != 0);
     SetRetainedPlaceColor(required ? kRequiredPlaceColor : clWindow);
+}
+
+bool TfrmKWAT27::DoPrint()
+{
+    // The report program is not installed with this program: the command
+    // says so instead of answering as if it had printed.
+    if (!CommandAllowed('P'))
+        return false;
+    return TfrmSingle::DoPrint();
 }
 
 void TfrmKWAT27::TabSet1Change(TObject*, int NewTab, bool&)
@@ -384,6 +438,9 @@ void TfrmKWAT27::gdBody1Enter(TObject* Sender)
 
 void TfrmKWAT27::gdBody1IButtonClick(TObject*)
 {
+    // The button lets go of the mouse before the defect window takes it.
+    if (GetCaptureControl() == gdBody1IButton)
+        SetCaptureControl(nullptr);
     TClientDataSet* body = Dm()->cdsBody1;
     if (Editing(body))
         body->Post();

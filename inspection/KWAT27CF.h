@@ -23,6 +23,9 @@
 #include "inspection/KWAT27DF.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 class TDBText;
 class TFDbCheckBox;
@@ -40,6 +43,8 @@ class TfrmKWAT27FF;
 
 // The height of the head pages above the body.
 inline constexpr int kHeadPagesHeight = 190;
+// The width (characters) of a long text's column in the grids.
+inline constexpr int kLongTextChars = 24;
 
 class TfrmKWAT27 : public TfrmDouble, public IInspectionFormView, public TReinspectSourceOwner {
     KW_CLASS(TfrmKWAT27, TfrmDouble)
@@ -67,11 +72,13 @@ public:
     bool Initialize(const OleVariant& Param) override;
     void UpdateCommands() override;
     void AfterShow() override;
+    void PlaceConfirmImage() override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
     bool DoAdd(bool ClearCarry) override;
     bool DoEdit() override;
     bool DoDelete(bool Confirm) override;
     bool DoSave() override;
+    bool DoPrint() override;
     bool CheckRequired(TDataSet* DataSet) override;
     bool BeforeConfirm(std::uint8_t Action) override;
     void CopyDocument() override;
@@ -104,6 +111,7 @@ public:
     void SetConfirmAfterSave(bool Value) override { FAutoConfirmAfterSave = Value ? 1 : 0; }
     void SetPrintAfterSave(bool Value) override { FPrintAfterSave = Value ? 1 : 0; }
     bool SyncDefectKeys() override;
+    void FieldsOpened(TDataSet* DataSet) override;
 
     // Own fields
     // "1", "2" or empty: the company's re-inspection mode, read at set-up
@@ -239,7 +247,8 @@ private:
     void BindControls();
     void ApplyOptionVisibility();
     void PlaceLabels();
-    void LayoutGrids();
+    void LayoutHeadGrid();
+    void LayoutBodyGrid();
     // Control and field visible together (a control or field may be none).
     void ShowWithField(TControl* Control, const char* Field, bool Show);
     // True when Control is the body grid or one of its cell editors.
@@ -258,6 +267,10 @@ private:
     Variant QualitySettings();
     TField* HeadField(const char* Name) const;
     TField* BodyField(const char* Name) const;
+
+    // The head fields the company's options show or hide, in the order
+    // decided (a later decision on a field wins).
+    std::vector<std::pair<std::string, bool>> FOptionFields;
 };
 
 // The measured-results program's condition and the re-query of the head

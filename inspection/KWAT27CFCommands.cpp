@@ -5,6 +5,7 @@
 
 #include "inspection/KWAT27CF.h"
 
+#include "inspection/KWAT27CD_p.h"
 #include "inspection/KWAT27DF.h"
 
 #include "framework/QvQBE.h"
@@ -27,8 +28,9 @@ namespace {
 
 bool Editing(TDataSet* ds) { return ds && (ds->State() == dsEdit || ds->State() == dsInsert); }
 
-// A number as the decimal text the server's "QtyAdd" reads.
-AnsiString NumberText(double v) { return FloatToStr(v); }
+// A number as the decimal text the server's "QtyAdd" reads: always with a
+// point, whatever the desktop's number format (a comma would split it).
+AnsiString NumberText(double v) { return kwat27::detail::PlainNumber(v); }
 
 AnsiString Today() { return FormatDateTime("yyyymmdd", Date()); }
 

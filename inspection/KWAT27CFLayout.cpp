@@ -4,6 +4,8 @@
 
 #include "inspection/KWAT27CF.h"
 
+#include "framework/ToolBarImages.h"
+
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 #include "controls/FDbChkBox.h"
@@ -62,17 +64,17 @@ void TfrmKWAT27::BuildLayout()
 
     // Tool bar: the re-inspection copy and the measured-results program
     // after the framework's buttons.
-    auto tool = [this](const char* name, const char* hint, void (TfrmKWAT27::*click)(TObject*)) {
+    auto tool = [this](const char* name, const char* hint, TToolBarImage image, void (TfrmKWAT27::*click)(TObject*)) {
         auto* b = New<TToolButton>(this);
         b->SetName(name);
         b->SetParent(ToolBar1);
         b->SetHint(GB(hint));
-        b->SetImageIndex(-1);
+        b->SetImageIndex(AddToolBarImage(ImageList1, image));
         b->OnClick = MakeEvent(this, click);
         return b;
     };
-    btnCopy = tool("btnCopy", "复制单据", &TfrmKWAT27::btnCopyClick);
-    btnKWAT25 = tool("btnKWAT25", "数值型检验项目检测信息", &TfrmKWAT27::btnKWAT25Click);
+    btnCopy = tool("btnCopy", "复制单据", tiCopyDocument, &TfrmKWAT27::btnCopyClick);
+    btnKWAT25 = tool("btnKWAT25", "数值型检验项目检测信息", tiMeasure, &TfrmKWAT27::btnKWAT25Click);
     btnKWAT25->SetEnabled(false);
     ArrangeToolButtons(ToolBar1);
     btnOK->OnClick = MakeEvent(this, &TfrmKWAT27::miOKClick);
@@ -330,6 +332,8 @@ void TfrmKWAT27::BuildLayout()
     gdBody1IButton->SetName("gdBody1IButton");
     gdBody1IButton->SetParent(gdBody1);
     gdBody1IButton->SetBounds(0, 0, 12, 18);
+    // Marked, so that the inspector sees there is something to press.
+    gdBody1IButton->SetCaption("+");
     gdBody1IButton->SetHint(GB("单身明细"));
     gdBody1IButton->SetShowHint(true);
     gdBody1IButton->OnClick = MakeEvent(this, &TfrmKWAT27::gdBody1IButtonClick);

@@ -574,12 +574,12 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
         const char* caption; // of the look-up window; nullptr: none opens
         int rows;
     } cases[] = {
-        {form->edTA006, nullptr, VK_F2, "employees with a status", -1},
-        {form->edTA030, nullptr, VK_F2, "employees with a status", -1},
-        {form->edTA036, nullptr, VK_F2, "warehouses", -1},
-        {form->edTA037, nullptr, VK_F2, "locations of a warehouse", 2},
-        {form->gdBody1, "TB004", VK_F2, "inspection items of a type and result type", 3},
-        {form->gdBody1, "TB004", VK_F3, "inspection items of an item", -1},
+        {form->edTA006, nullptr, VK_F2, "员工信息", -1},
+        {form->edTA030, nullptr, VK_F2, "员工信息", -1},
+        {form->edTA036, nullptr, VK_F2, "仓库信息", -1},
+        {form->edTA037, nullptr, VK_F2, "库位信息", 2},
+        {form->gdBody1, "TB004", VK_F2, "检验项目信息", 3},
+        {form->gdBody1, "TB004", VK_F3, "品号检验项目", -1},
         {form->gdBody1, "TB004C", VK_F2, nullptr, 0},
         {form->gdBody1, "TB009", VK_F3, nullptr, 0},
     };
@@ -597,7 +597,7 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
         }
         if (c.caption)
             ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
-                EXPECT_EQ(dlg->Caption().str(), c.caption);
+                EXPECT_EQ(dlg->Caption(), GB(c.caption));
                 if (c.rows >= 0) {
                     EXPECT_EQ(static_cast<int>(dlg->Shown().size()), c.rows);
                 }

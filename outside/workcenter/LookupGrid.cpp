@@ -94,6 +94,18 @@ int TLookupGrid::ColumnWidth(std::size_t column)
     return std::clamp(width + 2 * kCellPadding, kMinColumn, kMaxColumn);
 }
 
+int TLookupGrid::ColumnsWidth()
+{
+    Canvas()->Font()->Assign(Font());
+    std::size_t columns = m_titles.size();
+    for (const auto& row : m_rows)
+        columns = std::max(columns, row.size());
+    int width = kIndicatorWidth;
+    for (std::size_t i = 0; i < columns; ++i)
+        width += ColumnWidth(i);
+    return width;
+}
+
 void TLookupGrid::Paint()
 {
     TCanvas* c = Canvas();

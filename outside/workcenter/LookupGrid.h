@@ -23,6 +23,7 @@ public:
     void Create(TComponent* owner) override;
 
     void SetColumns(std::vector<AnsiString> titles);
+    const std::vector<AnsiString>& Titles() const { return m_titles; }
     // Replaces the rows; the first row is selected, nothing is marked.
     void SetRows(std::vector<std::vector<AnsiString>> rows);
     int RowCount() const { return static_cast<int>(m_rows.size()); }
@@ -44,6 +45,9 @@ public:
     int RowAt(int y) const;
     int TopRow() const { return m_topRow; }
     int VisibleRows() const;
+    // The pixels the indicator and every column take, each column as wide
+    // as its widest text (within bounds).
+    int ColumnsWidth();
 
     static constexpr int kRowHeight = 18;
     static constexpr int kIndicatorWidth = 16;

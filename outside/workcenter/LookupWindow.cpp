@@ -5,11 +5,16 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/core/Messages.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace workcenter {
 
 namespace {
+
+// The window's client width: at least the first, at most the second.
+constexpr int kLookupWidth = 480;
+constexpr int kLookupMaxWidth = 960;
 
 std::wstring Folded(const AnsiString& text)
 {
@@ -29,7 +34,7 @@ void TfrmLookup::Create(TComponent* owner)
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);
-    SetClientWidth(480);
+    SetClientWidth(kLookupWidth);
     SetClientHeight(320);
     OnKeyDown = MakeEvent(this, &TfrmLookup::FormKeyDown);
 
@@ -99,6 +104,10 @@ void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titl
     else
         edFilter->SetText(filter);
     edFilter->SelectAll();
+    // Wide enough that no column (a name at the right) is cut, within a
+    // usual screen.
+    const int wanted = grdRows->ColumnsWidth() + (ClientWidth() - grdRows->ClientWidth()) + 4;
+    SetClientWidth(std::clamp(wanted, kLookupWidth, kLookupMaxWidth));
 }
 
 void TfrmLookup::ApplyFilter()

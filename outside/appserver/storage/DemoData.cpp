@@ -324,7 +324,8 @@ void InsertMoreToInspect(Storage& db)
 void InsertDocuments(Storage& db)
 {
     // The first line of the first arrival was inspected, accepted and
-    // confirmed; the second arrival's resistors were inspected and rejected,
+    // confirmed; the second arrival's resistors were inspected and rejected
+    // (45 returned, the 5 destroyed in the test make up the 50 that came),
     // but the document is not confirmed yet.
     const std::string_view head =
         "TA001, TA002, TA003, TAC04, TA026, TA004, TA005, TA006, TA007, TA008, TA009, TA010, TA011, TA012, TA013, TA014, "
@@ -334,7 +335,7 @@ void InsertDocuments(Storage& db)
                        0.0, "Y", "", "20240106", "admin", "N", 130.0, 1.0, 0.0, 0.0, "", "20240106", "E002", 0.0, "N", "PCS",
                        1000.0},
              "20240106"),
-            WithAudit({"3401", "20240002", "0001", "0001", "0001", "20240111", "20240112", "E002", 5.0, 50.0, 0.0, "", "3",
+            WithAudit({"3401", "20240002", "0001", "0001", "0001", "20240111", "20240112", "E002", 5.0, 45.0, 0.0, "", "3",
                           "4", 0.0, "N", "阻值偏差", "20240111", "", "N", 50.0, 6.0, 0.0, 0.0, "阻值超出允差", "20240111",
                           "E002", 0.0, "N", "PCS", 0.0},
                 "20240111")});

@@ -55,7 +55,7 @@ std::vector<LookupEntry> MakeLookups()
     add("MLJOBQUE", "02", C, "document queued for sign-off", "ML003", "C,1,2,3",
         "SELECT ML003 FROM MLJOBQUE WHERE ML001 = ? AND ML001 = ? AND ML002 = ? AND ML003 = ?");
     add("QVZMA", "01", C, "user", "MA001,MA002", "1,C", "SELECT MA001, MA002 FROM QVZMA WHERE MA001 = ? AND MA003 = ?");
-    add("QVZMA", "01", W, "users", "MA001,MA002", "C",
+    add("QVZMA", "01", W, "用户", "用户代号,用户名称", "C",
         "SELECT MA001, MA002 FROM QVZMA WHERE MA003 = ? ORDER BY MA001");
 
     // Head rules.
@@ -85,10 +85,14 @@ std::vector<LookupEntry> MakeLookups()
             kArrivalTotals +
             ") T ON T.TA001 = D.CD001 AND T.TA002 = D.CD002 AND T.TA003 = D.CD003 "
             "WHERE D.CD001 = ? AND D.CD002 = ? AND D.CD003 = ? AND D.CD040 = ?");
-    add("C", "32", W, "arrival lines awaiting inspection (of the given type when one is typed)",
-        "CD001,CD002,CD003,CD004,CD005,CD008", "1,2,2",
+    // Window titles and column titles are the user's (Chinese) words; a line
+    // whose whole quantity is inspected already is not offered.
+    add("C", "32", W, "到货检验信息", "到货单别,到货单号,到货序号,品号,品名,到货数量", "C,1,2,2",
         std::string("SELECT D.CD001, D.CD002, D.CD003, D.CD004, D.CD005, D.CD008 FROM ARVCD D "
-                    "JOIN CMSMQ Q ON Q.MQ001 = D.CD001 WHERE D.CD040 = 'Y' AND Q.MQ003 = '37' AND ") +
+                    "JOIN CMSMQ Q ON Q.MQ001 = D.CD001 LEFT JOIN (") +
+            kArrivalTotals +
+            ") T ON T.TA001 = D.CD001 AND T.TA002 = D.CD002 AND T.TA003 = D.CD003 "
+            "WHERE D.CD040 = 'Y' AND Q.MQ003 = '37' AND D.CD008 > COALESCE(T.ACC + T.RET + T.SCR + T.DES, 0) AND " +
             kTypeAllowed + " AND (? = '' OR D.CD001 = ?) ORDER BY D.CD001, D.CD002, D.CD003");
     add("PURMD", "01", C, "inspection method of a supplier's item (**** for any item)", "MD003", "1,2,3,2",
         "SELECT MD003 FROM PURMD WHERE MD001 = ? AND (MD002 = ? OR MD002 = ?) "
@@ -115,13 +119,13 @@ std::vector<LookupEntry> MakeLookups()
         "B.TA002 = A.TA002 AND B.TA003 = A.TA003 AND B.TAC04 = A.TAC04 AND B.TA014 = 'Y')");
     add("CMSMK", "01", C, "employee with a status", "MK002,MK003,MK004", "1,2",
         "SELECT MK002, MK003, MK004 FROM CMSMK WHERE MK001 = ? AND MK004 = ?");
-    add("CMSMK", "01", W, "employees with a status", "MK001,MK002", "1",
+    add("CMSMK", "01", W, "员工信息", "员工代号,姓名", "1",
         "SELECT MK001, MK002 FROM CMSMK WHERE MK004 = ? ORDER BY MK001");
     add("CMSMC", "60", C, "warehouse", "MC002", "1", "SELECT MC002 FROM CMSMC WHERE MC001 = ?");
-    add("CMSMC", "60", W, "warehouses", "MC001,MC002", "", "SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
+    add("CMSMC", "60", W, "仓库信息", "仓库代号,仓库名称", "", "SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
     add("INVMC", "01", C, "item in a warehouse", "MC001,MC002,MC003,W03,W04,W05,W06,W07,W08,W09,W10,W11,MC010", "1,2",
         "SELECT MC001, MC002, MC003, '', '', '', '', '', '', '', '', '', MC010 FROM INVMC WHERE MC001 = ? AND MC002 = ?");
-    add("CMSNI", "01", W, "locations of a warehouse", "NI002,NI003", "1",
+    add("CMSNI", "01", W, "库位信息", "库位代号,库位名称", "1",
         "SELECT NI002, NI003 FROM CMSNI WHERE NI001 = ? ORDER BY NI002");
     add("CMSNI", "02", C, "location of a warehouse", "NI002,NI003", "1,2",
         "SELECT NI002, NI003 FROM CMSNI WHERE NI001 = ? AND NI002 = ?");
@@ -134,22 +138,23 @@ std::vector<LookupEntry> MakeLookups()
     add("QMSME", "03", C, "inspection item of a type", "ME002,ME003,ME004,ME005,ME006,ME007,ME008,ME009", "1,2",
         "SELECT ME002, ME003, ME004, ME005, ME006, ME007, ME008, ME009 FROM QMSME WHERE ME001 = ? AND ME003 = ?");
     add("QMSME", "02", C, "inspection item", "ME002", "1", "SELECT ME002 FROM QMSME WHERE ME001 = ?");
-    add("QMSME", "04", W, "inspection items of a type and result type", "ME001,ME002", "1,2",
+    add("QMSME", "04", W, "检验项目信息", "检验编号,检验名称", "1,2",
         "SELECT ME001, ME002 FROM QMSME WHERE ME003 = ? AND ME007 = ? ORDER BY ME001");
     // The item's own inspection items, then the generic ones (****) it has no
     // own row for; keys [type, item, "****", result type, ...] as the F3
     // window sends them.
-    add("QMSMG", "01", W, "inspection items of an item",
-        "MG004,ME002,MG005,MG006,MG007,MG003,MG008,MG009,MG010,MG002,MG011,MG012", "1,2,4,1,3,4,2",
+    add("QMSMG", "01", W, "品号检验项目",
+        "检验编号,检验名称,缺点等级,检验标准说明,合格判定项目,检验结果类型,标准合格上限,标准合格下限,计算公式,类型,"
+        "抽样数量,累计破坏数量", "1,2,4,1,3,4,2",
         "SELECT G.MG004, E.ME002, G.MG005, G.MG006, G.MG007, G.MG003, G.MG008, G.MG009, G.MG010, G.MG002, G.MG011, "
         "G.MG012 FROM QMSMG G JOIN QMSME E ON E.ME001 = G.MG004 WHERE (G.MG002 = ? AND G.MG001 = ? AND G.MG003 = ?) "
         "OR (G.MG002 = ? AND G.MG001 = ? AND G.MG003 = ? AND NOT EXISTS (SELECT 1 FROM QMSMG S "
         "WHERE S.MG001 = ? AND S.MG004 = G.MG004)) ORDER BY G.MG013, G.MG004");
-    add("QMSMI", "01", W, "allowed text results of an item's inspection item", "MN002,MN003,MN004", "7,1,7,2,3,7",
+    add("QMSMI", "01", W, "文字型检验结果", "检验编号,检验结果,判定", "7,1,7,2,3,7",
         "SELECT R.MN002, R.MN003, R.MN004 FROM QMSMN R WHERE R.MN002 = ? AND (R.MN001 = ? OR (R.MN002 = ? AND "
         "R.MN001 = ? AND NOT EXISTS (SELECT 1 FROM QMSMN S WHERE S.MN001 = ? AND S.MN002 = ?))) ORDER BY R.MN003");
     add("QMSMH", "01", C, "defect reason", "MH002", "1", "SELECT MH002 FROM QMSMH WHERE MH001 = ?");
-    add("QMSMH", "01", W, "defect reasons", "MH001,MH002", "", "SELECT MH001, MH002 FROM QMSMH ORDER BY MH001");
+    add("QMSMH", "01", W, "不良原因信息", "不良原因编号,原因说明", "", "SELECT MH001, MH002 FROM QMSMH ORDER BY MH001");
 
     // Re-inspection copy.
     add("C", "88", C, "head of a source inspection", "TA005,TA006,TA009,TA010,TA012,TA015,TA028", "C,1,2,3,4,5",
@@ -159,7 +164,7 @@ std::vector<LookupEntry> MakeLookups()
         "TB004,TB005,TB006,TB007,TB008,TB012,TB013,TB015,TB016,TB019,TB020,TB021,TB022,TB023", "C,1,2,3,4,5",
         "SELECT TB004, TB005, TB006, TB007, TB008, TB012, TB013, TB015, TB016, TB019, TB020, TB021, TB022, TB023 "
         "FROM QMSTB WHERE COMPANY = ? AND TB001 = ? AND TB002 = ? AND TB003 = ? AND TBC01 = ? AND TB014 = ? ORDER BY TB004");
-    add("C", "54", W, "confirmed inspections judged for re-inspection", "TA001,TA002,TA003,TAC04,TA026,TA019", "C",
+    add("C", "54", W, "到货检验单信息", "到货单别,到货单号,到货序号,检验批次,次数,单据日期", "C",
         "SELECT TA001, TA002, TA003, TAC04, TA026, TA019 FROM QMSTA WHERE COMPANY = ? AND TA014 = 'Y' AND TA011 = '5' "
         "ORDER BY TA001, TA002, TA003, TAC04, TA026");
     add("C", "70", C, "inspection that may be re-inspected", "TA001", "C,1,2,3,4,5",

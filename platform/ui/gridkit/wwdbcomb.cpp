@@ -1,6 +1,31 @@
 #include "platform/ui/gridkit/wwdbcomb.h"
 
+#include "platform/ui/core/Messages.h"
+#include "platform/ui/grids/DBGrids.h"
+
 namespace {
+
+// The grid whose cell the control edits; nullptr elsewhere.
+TCustomDBGrid* CellGrid(TWinControl* editor) { return dynamic_cast<TCustomDBGrid*>(editor->Parent()); }
+
+bool LeavesCell(WORD key, TShiftState shift)
+{
+    return (key == VK_TAB || key == VK_RETURN) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+}
+
+// The grid takes the key as it takes it from its own editor. Its focus
+// first: leaving the control writes the control's text into the field.
+void HandToGrid(TWinControl* editor, WORD& key, TShiftState shift)
+{
+    TCustomDBGrid* grid = CellGrid(editor);
+    const WORD k = key;
+    key = 0;
+    if (grid->CanFocus())
+        grid->SetFocus();
+    TMessage m{WM_KEYDOWN, k, TWMKey::MakeKeyData(shift), 0};
+    grid->WndProc(m);
+}
+
 // The display part and the value part of a mapped item.
 AnsiString DisplayPart(const AnsiString& item)
 {
@@ -62,6 +87,25 @@ AnsiString TwwDBComboBox::TextOfField(TField* field) const
     return value;
 }
 
+void TwwDBComboBox::WndProc(TMessage& message)
+{
+    if (message.Msg == CM_WANTSPECIALKEY && CellGrid(this) && !DroppedDown()
+        && (message.WParam == VK_TAB || message.WParam == VK_RETURN)) {
+        message.Result = 1;
+        return;
+    }
+    inherited::WndProc(message);
+}
+
+void TwwDBComboBox::KeyDown(WORD& key, TShiftState shift)
+{
+    if (LeavesCell(key, shift) && !DroppedDown() && CellGrid(this)) {
+        HandToGrid(this, key, shift);
+        return;
+    }
+    inherited::KeyDown(key, shift);
+}
+
 void TwwDBComboBox::WriteField(TField* field)
 {
     if (!m_mapList) {
@@ -95,11 +139,24 @@ void TwwDBComboDlg::DoCustomDlg()
         OnCustomDlg(this);
 }
 
+void TwwDBComboDlg::WndProc(TMessage& message)
+{
+    if (message.Msg == CM_WANTSPECIALKEY && CellGrid(this) && (message.WParam == VK_TAB || message.WParam == VK_RETURN)) {
+        message.Result = 1;
+        return;
+    }
+    inherited::WndProc(message);
+}
+
 void TwwDBComboDlg::KeyDown(WORD& key, TShiftState shift)
 {
     if (key == VK_RETURN && shift.Contains(ssCtrl)) {
         key = 0;
         DoCustomDlg();
+        return;
+    }
+    if (LeavesCell(key, shift) && CellGrid(this)) {
+        HandToGrid(this, key, shift);
         return;
     }
     inherited::KeyDown(key, shift);

@@ -12,6 +12,10 @@
 //
 // TwwDBComboDlg is a data-aware edit with a button at its right that fires
 // OnCustomDlg (as Ctrl+Enter does); forms open their look-up windows there.
+//
+// Put over a cell of a data grid (the grid's column editor), either hands
+// Tab and Enter to the grid, which leaves the cell as it does from its own
+// editor: the text is written into the field and the next cell is taken.
 
 #include "platform/ui/dbctrls/DBCtrls.h"
 
@@ -29,9 +33,12 @@ public:
     AnsiString GetComboValue(const AnsiString& display) const;
     AnsiString GetComboDisplay(const AnsiString& value) const;
 
+    void WndProc(TMessage& message) override;
+
 protected:
     AnsiString TextOfField(TField* field) const override;
     void WriteField(TField* field) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
 
 private:
     bool m_mapList = false;
@@ -50,6 +57,8 @@ public:
     virtual void DoCustomDlg();
 
     TCustomDlgEvent OnCustomDlg;
+
+    void WndProc(TMessage& message) override;
 
 protected:
     void KeyDown(WORD& key, TShiftState shift) override;

@@ -1,0 +1,370 @@
+// The inspection form's screens as the inspector meets them over the demo
+// database: the browse list, the head pages, the three body pages, the
+// defect window, the source dialog and the look-up windows keep their
+// columns and controls at start, after a query and after F5; a query does
+// not break the next new document; a save with keep-on-add starts the next
+// one; the counters follow the body; defect reasons are entered with few
+// keys; the commands are offered only where they work.
+
+#include "inspection/InspectionProgram_test.h"
+
+#include "outside/workcenter/LookupGrid.h"
+#include "outside/workcenter/LookupWindow.h"
+
+#include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
+#include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Forms.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace inspection_testing;
+using workcenter::TfrmLookup;
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const std::string& s : items)
+        out += (out.empty() ? "" : "|") + s;
+    return out;
+}
+
+class InspectionScreensTest : public InspectionProgramTest {
+protected:
+    void ReinspectionMode(const char* mode) { world.Open()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
+    // The width of the shown column with that caption; 0 when none is shown.
+    int WidthOf(const std::string& grid, const std::string& caption)
+    {
+        for (const auto& c : user.Columns(grid))
+            if (c.Caption == caption)
+                return c.Width;
+        return 0;
+    }
+    // F2 in the focused control, the look-up window answered by its first
+    // row through Filter; what the window showed is kept.
+    void LookUp(const char* filter)
+    {
+        user.OnDialog("TfrmLookup", [this, filter] {
+            auto* dlg = dynamic_cast<TfrmLookup*>(user.Front());
+            ASSERT_NE(dlg, nullptr);
+            lookupCaption = user.Caption();
+            lookupTitles.clear();
+            for (const AnsiString& t : dlg->grdRows->Titles())
+                lookupTitles.push_back(GBToUtf8(t));
+            lookupRows.clear();
+            for (int r = 0; r < dlg->grdRows->RowCount(); ++r) {
+                std::string row;
+                for (const AnsiString& cell : dlg->grdRows->Cells(r))
+                    row += cell.str() + "/";
+                lookupRows.push_back(row);
+            }
+            lookupFits = dlg->grdRows->ColumnsWidth() <= dlg->grdRows->ClientWidth();
+            user.Type(filter);
+            user.Press(VK_RETURN);
+        });
+        user.Press(VK_F2);
+    }
+    void Query()
+    {
+        user.OnDialog("TQBEForm", [this] { user.Click("BBOK"); });
+        user.Press(VK_F6);
+    }
+    // F5 and an arrival line by its item, then into the body grid with Tab
+    // (the items are made there; a click in its blank rows would append
+    // one).
+    void AddFromArrival(const char* item)
+    {
+        user.Press(VK_F5);
+        LookUp(item);
+        EnterBody();
+    }
+    void EnterBody()
+    {
+        for (int i = 0; i < 80 && user.Focused() != "gdBody1"; ++i)
+            user.Press(VK_TAB);
+        ASSERT_EQ(user.Focused(), "gdBody1") << user.Trace();
+    }
+    // The captions shown are the first of Expected's, in its order.
+    static void ExpectShownFirst(const std::vector<std::string>& shown, const std::string& expected)
+    {
+        const std::string joined = Joined(shown);
+        EXPECT_GE(shown.size(), 4u) << joined;
+        const std::size_t n = std::min(joined.size(), expected.size());
+        EXPECT_EQ(joined.substr(0, n), expected.substr(0, n));
+    }
+    static std::string GBToUtf8(const AnsiString& text) { return ui_testing::detail::Utf8(text); }
+
+    std::string lookupCaption;
+    std::vector<std::string> lookupTitles, lookupRows;
+    bool lookupFits = false;
+};
+
+// After a query the defect window keeps its columns, and a new document
+// with its items saves.
+TEST_P(InspectionScreensTest, AfterAQueryANewDocumentWithItsDefectRowsSaves)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    Query();
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    AddFromArrival("P2002");
+    ASSERT_EQ(user.ColumnTexts("gdBody1", "检验编号"), (std::vector<std::string>{"Q001", "Q003"})) << user.Trace();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        EXPECT_EQ(Joined(user.ColumnCaptions("DBGrid")), "不良原因编号|原因说明|缺点数|备注");
+        // F7 ends the editing it started with (its empty first row goes),
+        // Esc closes the window.
+        user.Press(VK_F7);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    user.Press(VK_F12);
+    EXPECT_EQ(user.LastMessage().find("closed dataset"), std::string::npos) << user.Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1) << user.Trace();
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
+}
+
+// With keep-on-add the next document starts at once, dated as the last one,
+// ready to be saved.
+TEST_P(InspectionScreensTest, ASaveWithKeepOnAddStartsTheNextDocumentWithItsDate)
+{
+    StartShown();
+    form->FIsKeepOnAdd = true;
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    AddFromArrival("P2002");
+    user.Press(VK_F12);
+    EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "新增");
+    EXPECT_EQ(user.TextOf("edTA019"), "2024/01/20");
+    EXPECT_TRUE(user.Enabled("btnOK"));
+    EXPECT_TRUE(user.Enabled("btnCancel"));
+    user.Press(VK_ESCAPE);
+}
+
+// The company's options and the grids' layout hold at start, after a query,
+// after F5 and after its cancel: the browse list without the switched-off
+// fields, the head pages' controls by the options, the body pages in the
+// items' order with the page's own result columns, the defect window's
+// columns in their order.
+TEST_P(InspectionScreensTest, EveryScreenKeepsItsColumnsAtStartAfterAQueryAndAfterF5)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    const std::string tabs[] = {"计数", "计量-数值", "计量-文字"};
+    const std::string pages[] = {
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|缺点等级|AC|RE|不良数量|判定|合格判定项目|备注",
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|数值型检验结果|"
+        "标准合格上限|标准合格下限|计算公式|备注",
+        "类型|检验编号|检验名称|检验标准说明|抽样数量|累计破坏数量|判定|合格判定项目|检验结果类型|文字型检验结果|备注",
+    };
+    auto check = [&](const char* when, bool browsing) {
+        SCOPED_TRACE(when);
+        // The browse list: no sign-off, send count or package columns; the
+        // remark cut to a usual width.
+        if (browsing) {
+            ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+            ExpectShownFirst(user.ColumnCaptions("gdHead"), "选定|到货单别|到货单号|到货序号|到货检验批次|次数|检验日期");
+        }
+        // The head pages' controls by the options.
+        ASSERT_TRUE(user.ClickTab("pgHead", "取样信息"));
+        EXPECT_FALSE(user.Showing("edTA031"));
+        EXPECT_TRUE(user.Showing("edTA036"));
+        ASSERT_TRUE(user.ClickTab("pgHead", "到货信息"));
+        EXPECT_FALSE(user.Showing("edCD023C"));
+        EXPECT_TRUE(user.Showing("edCD008C"));
+        ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+        EXPECT_FALSE(user.Showing("cboTA021"));
+        EXPECT_FALSE(user.Showing("edTA024"));
+        EXPECT_TRUE(user.Showing("edCD005C"));
+        EXPECT_FALSE(user.Showing("edTAC03"));
+        // The body pages: the item's name, type and standard stay at the
+        // left, a short remark at the right.
+        for (int tab = 0; tab < 3; ++tab) {
+            SCOPED_TRACE(tabs[tab]);
+            ASSERT_TRUE(user.ClickTab("TabSet1", tabs[tab]));
+            ExpectShownFirst(user.ColumnCaptions("gdBody1"), pages[tab]);
+            EXPECT_LE(WidthOf("gdBody1", "备注"), 200);
+            if (tab == 0) {
+                EXPECT_GE(WidthOf("gdBody1", "缺点等级"), 40);
+            }
+        }
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    };
+    check("start", true);
+    Query();
+    check("after a query", true);
+    user.Press(VK_F5);
+    check("after F5", false);
+    user.Press(VK_ESCAPE);
+    // A new document empties the list; a query brings the documents back.
+    Query();
+    check("after the cancel and a query", true);
+
+    // The defect window of a stored count item, after all of it.
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        EXPECT_EQ(Joined(user.ColumnCaptions("DBGrid")), "不良原因编号|原因说明|缺点数|备注");
+        // The reason, its text and the count are whole; the remark may run
+        // to the window's edge.
+        const auto columns = user.Columns("DBGrid");
+        ASSERT_EQ(columns.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(columns[i].Fits()) << columns[i].Caption;
+        EXPECT_LE(WidthOf("DBGrid", "备注"), 200);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+}
+
+// The look-up windows speak the user's language and fit their columns;
+// the arrival look-up leaves out lines inspected whole; the source dialog
+// shows its five captioned edits.
+TEST_P(InspectionScreensTest, TheLookUpWindowsAndTheSourceDialogShowCaptionsAndFit)
+{
+    ReinspectionMode("2");
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    user.Press(VK_F5);
+    LookUp("P2002");
+    EXPECT_EQ(lookupCaption, "到货检验信息");
+    EXPECT_EQ(Joined(lookupTitles), "到货单别|到货单号|到货序号|品号|品名|到货数量");
+    EXPECT_TRUE(lookupFits);
+    EXPECT_FALSE(lookupRows.empty());
+    // 3401/20240001/0001 was accepted whole.
+    for (const std::string& row : lookupRows)
+        EXPECT_EQ(row.rfind("3401/20240001/0001/", 0), std::string::npos) << row;
+
+    // The defect reasons' look-up by name.
+    EnterBody();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        LookUp("D02");
+        user.Answer(mbOK, "是否放弃新增的资料");
+        user.Press(VK_ESCAPE);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    EXPECT_EQ(lookupCaption, "不良原因信息");
+    EXPECT_EQ(Joined(lookupTitles), "不良原因编号|原因说明");
+
+    // The source dialog.
+    user.OnDialog("TfrmKWAT27DF", [this] {
+        for (const char* edit : {"ed001", "ed002", "ed003", "ed004", "ed005"})
+            EXPECT_TRUE(user.Showing(edit)) << edit;
+        EXPECT_EQ(user.TextOf("btnOK"), "确定");
+        EXPECT_EQ(user.TextOf("btnCancel"), "取消");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.ClickTool("复制单据"));
+    user.Answer(mbOK);
+    user.Press(VK_ESCAPE);
+}
+
+// The record counter follows the body's cursor, also after a save.
+TEST_P(InspectionScreensTest, TheBodyCounterFollowsTheCursor)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "检验编号"));
+    EXPECT_EQ(user.StatusPanel("Status", 3), "1/2");
+    user.Press(VK_DOWN);
+    EXPECT_EQ(user.StatusPanel("Status", 3), "2/2");
+    user.Press(VK_F12);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+    const std::string counter = user.StatusPanel("Status", 3);
+    EXPECT_EQ(counter.substr(counter.find('/')), "/2") << counter;
+    EXPECT_NE(counter, "0/2");
+}
+
+// A defect reason takes F2, Tab past its text, the count typed, Enter: the
+// reason and its count are on the row.
+TEST_P(InspectionScreensTest, ADefectReasonIsEnteredWithItsLookUpTabAndTheCount)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
+    user.OnDialog("TfrmKWAT27FF", [this] {
+        LookUp("D02");
+        user.Press(VK_TAB);
+        user.Press(VK_TAB);
+        user.Type("2");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.Focused(), "cboTC007G");
+        // F7 ends the editing with the row kept.
+        user.Press(VK_F7);
+        EXPECT_EQ(Joined(user.RowTexts("DBGrid", 1)), "D02|毛边|2|");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+    user.Press(VK_F12);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC001 = '3403' AND TC002 = '20240001' AND TC005 = 'D02' "
+                   "AND TC006 = 2"),
+        1)
+        << user.Trace();
+}
+
+// Commands are offered only where they work: the re-inspection copy while
+// a document is added (not while a stored one is edited); print says it is
+// not available; the program's own tool buttons and the row button are
+// marked.
+TEST_P(InspectionScreensTest, CommandsAreOfferedOnlyWhereTheyWorkAndAreMarked)
+{
+    InitDisplay();
+    ReinspectionMode("2");
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    {
+        ui_testing::TPicture p(form, "tool-bar");
+        for (TToolButton* b : {form->btnCopy, form->btnKWAT25})
+            EXPECT_TRUE(p.Of(b).HasInk(ColorToRGB(clBtnFace))) << b->Name().str();
+    }
+    EXPECT_EQ(user.TextOf("gdBody1IButton"), "+");
+    user.Answer(mbOK, "本机尚未提供打印功能");
+    ASSERT_TRUE(user.ClickTool("打印"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    user.Press(VK_F7);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "更改");
+    EXPECT_FALSE(user.Enabled("btnCopy"));
+    user.Answer(mbOK, "是否放弃修改");
+    user.Press(VK_ESCAPE);
+    user.Press(VK_F5);
+    EXPECT_TRUE(user.Enabled("btnCopy"));
+    user.Press(VK_ESCAPE);
+}
+
+// The demo's unconfirmed document opens, is changed and saved again.
+TEST_P(InspectionScreensTest, TheDemosOpenDocumentSavesAgainUnchanged)
+{
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    ASSERT_EQ(user.Cell("gdHead", 2, "到货单号"), "20240002");
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    user.Press(VK_F7);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "更改");
+    user.Press(VK_F12);
+    EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InspectionScreensTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
