@@ -79,7 +79,8 @@ TEST_P(DemoDatabase, LookupsAnswerInThePositionsTheRulesRead)
     EXPECT_EQ(Look(*db, "CMSMK", "01", C, {"E001", "A", "", "", ""}).at(0).at(0).AsText(), "张三");
     EXPECT_TRUE(Look(*db, "CMSMK", "01", C, {"E003", "A", "", "", ""}).empty());
     EXPECT_EQ(Look(*db, "CMSMK", "01", W, {"A", ""}).size(), 2u);
-    EXPECT_EQ(Look(*db, "C", "32", W, {"viewer", ""}).size(), 3u);
+    // The window leaves out the line the confirmed demo document inspected in full.
+    EXPECT_EQ(Look(*db, "C", "32", W, {"viewer", ""}).size(), 2u);
 
     // Method: the supplier's item method wins over the generic one.
     EXPECT_EQ(Look(*db, "PURMD", "01", C, {"S001", "P1001", "****"}).at(0).at(0).AsText(), "1");
