@@ -75,6 +75,25 @@ TEST_P(InspectionPrintTest, ThePrintButtonWritesTheShownDocumentsReport)
     EXPECT_NE(user.LastMessage().find(reports[0]), std::string::npos) << user.LastMessage();
 }
 
+TEST_P(InspectionPrintTest, PreviewShowsTheReportAndPrintsFromItsWindow)
+{
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    const std::string number = user.Cell("gdHead", 1, "到货单号");
+    user.OnDialog("TfrmKWAR63", [&] {
+        EXPECT_EQ(user.Caption(), "预览");
+        EXPECT_NE(user.TextOf("lblHead").find(number), std::string::npos) << user.TextOf("lblHead");
+        EXPECT_TRUE(Reports().empty());
+        user.Answer(mbOK, "报表已打印至");
+        user.Click("btnPrint");
+        user.Click("btnClose");
+    });
+    ASSERT_TRUE(user.ChooseMenu("资料(D)|预览(B)"));
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_NE(PdfText(UserDataFolder() / "reports" / Reports()[0]).find(number), std::string::npos);
+}
+
 TEST_P(InspectionPrintTest, BatchPrintWritesEverySelectedDocument)
 {
     StartShown();
