@@ -15,6 +15,10 @@
 #include <fstream>
 #include <sstream>
 
+// fontconfig keeps a cache for the life of the process (the report's fonts
+// load it); LeakSanitizer would report it at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace workcenter::testing {
 namespace {
 
