@@ -16,6 +16,7 @@
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/MessageCentre.h"
+#include "outside/workcenter/ReportProgram.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
@@ -201,6 +202,30 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     form->miViewMarlith->Click();
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(recipient, "viewer");
+}
+
+// The report program itself draws the document's pages; the send carries
+// them.
+TEST_P(SignOffFormTest, TheSendCarriesThePicturesTheReportProgramDrew)
+{
+    workcenter::RegisterReportProgram();
+    Start();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
+        dlg->ed02->SetText("viewer");
+        ScriptedUser().Click(dlg->btnOK);
+    });
+    ScriptedUser().AnswerMessage(mbOK);
+    form->btnMarlith->Click();
+    const std::string payload =
+        Value("SELECT ML006 FROM MLJOBQUE WHERE ML001 = 'DEMO' AND ML003 = '3401||20240002||0001||0001||0001'");
+    const std::size_t at = payload.find("ImageSizes=");
+    ASSERT_NE(at, std::string::npos) << payload;
+    // One page of a few kilobytes at least: a drawn page, not an empty file.
+    const std::string sizes = payload.substr(at + 11, payload.find('\n', at) - at - 11);
+    EXPECT_EQ(sizes.find(';'), std::string::npos) << sizes;
+    EXPECT_GT(std::stol(sizes), 1000) << sizes;
+    EXPECT_EQ(Status(), "S");
 }
 
 TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)

@@ -471,10 +471,18 @@ bool TfrmSingle::DoQuery()
 
 bool TfrmSingle::DoPrint()
 {
-    // Printing needs the report program of the host, which this
-    // installation does not have yet: say so rather than do nothing.
-    ::MessageDlg(VarToStr(ToUI(GB("本机尚未提供打印功能。"))), mtInformation, {mbOK}, 0);
-    return false;
+    if (!SingleModule() || !CommandAllowed('P') || ReportID.IsEmpty() || !TBrokers::IsPresent(Brokers->HostObject))
+        return false;
+    // The report program gets the document's key values and whether to
+    // preview first.
+    AnsiString joined;
+    JoinKeyValues("||", joined);
+    std::vector<Variant> keys;
+    for (int i = 1; i <= TokenCount(joined, "||"); ++i)
+        keys.push_back(GetToken(joined, "||", i));
+    Brokers->OpenWork(VarArrayOf({Brokers->UserID, Brokers->CompanyID, ReportID, static_cast<int>(Handle())}),
+        VarArrayOf({FPrintPreview, VarArrayOf(std::span<const Variant>(keys))}));
+    return true;
 }
 
 bool TfrmSingle::SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order)

@@ -326,8 +326,6 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
             values.PutElement(Variant("intruder"), {1, 2});
             form->ModeData = values;
         }
-        if (c.mode == 5)
-            ScriptedUser().AnswerMessage(mbOK);
         form->Show();
         EXPECT_TRUE(form->StartParam.IsEmpty());
         EXPECT_EQ(form->FFormState, c.state);

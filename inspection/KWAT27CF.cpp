@@ -357,11 +357,9 @@ void TfrmKWAT27::UpdateCommands()
 
 bool TfrmKWAT27::DoPrint()
 {
-    // The report program is not installed with this program: the command
-    // says so instead of answering as if it had printed.
     if (!CommandAllowed('P'))
         return false;
-    return TfrmSingle::DoPrint();
+    return TfrmDouble::DoPrint();
 }
 
 void TfrmKWAT27::TabSet1Change(TObject*, int NewTab, bool&)

@@ -317,9 +317,9 @@ TEST_P(InspectionScreensTest, ADefectReasonIsEnteredWithItsLookUpTabAndTheCount)
 }
 
 // Commands are offered only where they work: the re-inspection copy while
-// a document is added (not while a stored one is edited); print says it is
-// not available; the program's own tool buttons and the row button are
-// marked.
+// a document is added (not while a stored one is edited); print writes the
+// report and says where; the program's own tool buttons and the row button
+// are marked.
 TEST_P(InspectionScreensTest, CommandsAreOfferedOnlyWhereTheyWorkAndAreMarked)
 {
     InitDisplay();
@@ -332,7 +332,7 @@ TEST_P(InspectionScreensTest, CommandsAreOfferedOnlyWhereTheyWorkAndAreMarked)
             EXPECT_TRUE(p.Of(b).HasInk(ColorToRGB(clBtnFace))) << b->Name().str();
     }
     EXPECT_EQ(user.TextOf("gdBody1IButton"), "+");
-    user.Answer(mbOK, "本机尚未提供打印功能");
+    user.Answer(mbOK, "报表已打印至");
     ASSERT_TRUE(user.ClickTool("打印"));
     EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
 

@@ -6,6 +6,7 @@
 #include "outside/appserver/SignOff.h"
 #include "outside/appserver/UDFFormula.h"
 
+#include "platform/db/UserRights.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -104,7 +105,7 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
         {"INSERTMLJOB", &NamedFunctions::InsertMLJob}, {"GETMLAPPROVE", &NamedFunctions::GetMLApprove},
         {"CALLWEBSERVICE", &NamedFunctions::CallWebService}, {"RECORDMLAPPROVE", &NamedFunctions::RecordMLApprove},
         {"QUERYUDFDATA", &NamedFunctions::QueryUDFData},
-        {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}};
+        {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}, {"REPORTDOCUMENT", &NamedFunctions::ReportDocument}};
     std::string key = Upper(Trimmed(name.str()));
     for (const auto& [n, fn] : table)
         if (key == n)
@@ -227,6 +228,49 @@ Variant NamedFunctions::Calendar(const Variant& params)
     // every mode does.
     double days = std::trunc(Number(e[2], "Calendar: the days"));
     return Variant(FormatDateTime("yyyymmdd", d + days));
+}
+
+Variant NamedFunctions::ReportDocument(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 2, "ReportDocument");
+    const std::vector<Variant> keys = Elements(e[1]);
+    if (keys.size() != 5)
+        throw EServerRefused("ReportDocument: the head keys must be TA001, TA002, TA003, TAC04, TA026");
+    // The reader's rights in the program the document belongs to; a
+    // document of its creator's class is read only where the rights allow.
+    SqlResult power = m_db.Query("SELECT POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
+        {m_who.UserID, Upper(Trimmed(Utf8Of(e[0])))});
+    const TUserRights rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][0].AsText());
+    const std::string groupList = power.Empty() ? std::string() : power.Rows[0][1].AsText();
+    SqlParams key{m_who.CompanyID};
+    for (const Variant& k : keys)
+        key.emplace_back(Trimmed(Utf8Of(k)));
+    SqlResult head = m_db.Query("SELECT TA001, TA002, TA003, TAC04, TA026, TA014, CREATOR, USR_GROUP FROM QMSTA "
+                                "WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?",
+        key);
+    const TRecordClass recordClass = !head.Empty() && HasRight(rights, rightByCreator)
+        ? RecordClassOf(head.Rows[0][6].AsText(), head.Rows[0][7].AsText(), m_who.UserID, groupList)
+        : TRecordClass::Own;
+    if (!HasRight(rights, rightQuery) || !MayChangeRecord(rights, rightQuery, recordClass))
+        throw EServerRefused(ClientText("您没有查询这张检验单的权限"));
+    if (head.Empty())
+        throw EServerRefused(ClientText("检验单不存在"));
+    std::vector<Variant> headValues;
+    for (std::size_t i = 0; i < 6; ++i)
+        headValues.push_back(ClientValue(head.Rows[0][i]));
+    SqlResult items = m_db.Query(
+        "SELECT B.TB004, M.ME002, B.TB005, B.TB007, B.TB008, B.TB009, B.TB010, B.TB012 FROM QMSTB B "
+        "LEFT JOIN QMSME M ON M.ME001 = B.TB004 WHERE B.COMPANY = ? AND B.TB001 = ? AND B.TB002 = ? AND "
+        "B.TB003 = ? AND B.TBC01 = ? AND B.TB014 = ? ORDER BY B.TB004",
+        key);
+    std::vector<Variant> rows;
+    for (const SqlRow& row : items.Rows) {
+        std::vector<Variant> values;
+        for (const SqlValue& v : row)
+            values.push_back(ClientValue(v));
+        rows.push_back(ArrayOf(values));
+    }
+    return ArrayOf({ArrayOf(headValues), ArrayOf(rows)});
 }
 
 Variant NamedFunctions::InspectItem(const Variant& params)

@@ -23,6 +23,8 @@
 //   "TransactionSQL" [[statement], ""]                 runs the attachment delete, nothing else
 //   "GetMessage" [kind, code(, language(, args))]      the coded message text
 //   "GetSysInfo" [company]                             [2 x n] names and values
+//   "ReportDocument" [program, [head key values]]      [[head values], item rows] of one inspection
+//                                                      document, for its report (query right needed)
 //
 // Functions act for one authenticated caller: where the arguments name a
 // company or a user, they must be the caller's (EServerRefused otherwise),
@@ -62,6 +64,7 @@ public:
     Variant RecordMLApprove(const Variant& params);
     Variant QueryUDFData(const Variant& params);
     Variant TransactionSql(const Variant& params);
+    Variant ReportDocument(const Variant& params);
 
     // The company's system values as a two-dimensional array [0..1, 0..n-1]:
     // [0, i] the name, [1, i] the value.

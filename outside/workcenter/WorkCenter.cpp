@@ -4,6 +4,7 @@
 #include "outside/workcenter/Counter.h"
 #include "outside/workcenter/LookupServer.h"
 #include "outside/workcenter/MeasuredResultsProgram.h"
+#include "outside/workcenter/ReportProgram.h"
 #include "outside/workcenter/Validator.h"
 #include "outside/workcenter/WorkCenterText_p.h"
 
@@ -170,6 +171,7 @@ void TWorkCenterManager::CallHelp(const Variant&) {}
 void InitWorkCenter()
 {
     RegisterMeasuredResultsProgram();
+    RegisterReportProgram();
     RegisterOleClass("VarnelWorkCenter.Manager", []() -> std::shared_ptr<IDispatch> {
         auto wc = CreateAutoObject<TWorkCenterManager>(WorkCenterSettings());
         wc->SetProgID("VarnelWorkCenter.Manager");
