@@ -602,6 +602,19 @@ private:
     {
         const TableDef& t = *m.Level->Table;
         const int codeAt = ColumnAt(m, m.Level->ConfirmColumn);
+        // The sign-off status is the sign-off service's alone: no delta
+        // moves it (a crafted one could otherwise mark a document approved).
+        const int statusAt = ColumnAt(m, m.Level->SignOffColumn);
+        const std::size_t st = static_cast<std::size_t>(statusAt);
+        if (statusAt >= 0 && st < row.Values.size()) {
+            const Variant& v = row.Values[st];
+            const std::string given = v.IsNull() || v.IsEmpty() ? std::string() : Trimmed(VarToStr(v).str());
+            const bool moved = row.Status == usInserted ? !given.empty() && given != "N"
+                : row.Status == usModified && st < row.OldValues.size() && !row.Values[st].IsEmpty() &&
+                    !Same(row.Values[st], row.OldValues[st]);
+            if (moved)
+                return {"签核状态只能经由签核作业变更", 5};
+        }
         if (row.Status == usInserted)
             return HasRight(m_s.Rights, rightAdd) ? Refusal{} : Refusal{"您没有新增单据的权限", 5};
         if (row.Status == usUnmodified && !changesBelow)
