@@ -609,9 +609,12 @@ private:
         if (statusAt >= 0 && st < row.Values.size()) {
             const Variant& v = row.Values[st];
             const std::string given = v.IsNull() || v.IsEmpty() ? std::string() : Trimmed(VarToStr(v).str());
-            const bool moved = row.Status == usInserted ? !given.empty() && given != "N"
-                : row.Status == usModified && st < row.OldValues.size() && !row.Values[st].IsEmpty() &&
-                    !Same(row.Values[st], row.OldValues[st]);
+            // A flow's own states: held by a sign-off, approved ("3") or rejected ("2").
+            auto flowState = [](const std::string& x) { return IsSignOffLockedStatus(x) || x == "2" || x == "3"; };
+            const Variant& was = st < row.OldValues.size() ? row.OldValues[st] : v;
+            const std::string old = was.IsNull() || was.IsEmpty() ? std::string() : Trimmed(VarToStr(was).str());
+            const bool moved = row.Status == usInserted ? flowState(given)
+                : row.Status == usModified && !v.IsEmpty() && !Same(v, was) && (flowState(given) || IsSignOffLockedStatus(old));
             if (moved)
                 return {"签核状态只能经由签核作业变更", 5};
         }

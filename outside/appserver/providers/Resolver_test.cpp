@@ -495,7 +495,7 @@ TEST_P(ResolverTest, NoDeltaMovesTheSignOffStatus)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
     auto s = f.NewServer("admin");
-    const std::pair<const char*, const char*> cases[] = {{"N", "3"}, {"S", "N"}, {"3", "N"}};
+    const std::pair<const char*, const char*> cases[] = {{"N", "3"}, {"S", "N"}, {"0", "2"}};
     for (const auto& [stored, crafted] : cases) {
         SCOPED_TRACE(std::string(stored) + " to " + crafted);
         f.Db().Execute("UPDATE QMSTA SET TA014 = 'N', TA021 = ?, TA015 = '' WHERE TA002 = '20240001'", {stored});
