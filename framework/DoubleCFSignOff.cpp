@@ -526,33 +526,42 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     if (!Brokers->SendDocument(1, VarArrayOf(std::span<const Variant>(job))))
         return false;
 
-    Variant queued;
+    // The server queued the job and locked the document in one step; the
+    // form shows the status and save count it stored, as a read would,
+    // with no change of its own left to save.
+    TField* status = dm->cdsMain->FindField(FSignOffStatusFieldName);
+    TField* flag = dm->cdsMain->FindField("FLAG");
+    const AnsiString table = Brokers->ServerData->Values("M11_TABLE");
+    if (!status || table.IsEmpty())
+        return true;
+    Variant stored;
     try {
         Brokers->CallCounter("SimpleSql",
-            VarArrayOf({"SELECT TOP 1 1 AS REC FROM MLJOBQUE WITH (NOLOCK) WHERE ML001 = " + QuotedStr(Brokers->CompanyID)
-                    + " AND ML002 = " + QuotedStr(Brokers->ProgramID) + " AND ML003 = " + QuotedStr(keys),
-                "REC", "", "N"}),
-            queued);
+            VarArrayOf({"SELECT " + table + "." + FSignOffStatusFieldName + " AS ST, " + table + ".FLAG AS FG FROM " + table
+                    + " WITH (NOLOCK) WHERE " + table + ".COMPANY = " + QuotedStr(Brokers->CompanyID) + " AND " + condition,
+                "ST,FG", Brokers->Database, "N"}),
+            stored);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff queue: ") + e.what(), "D");
+        WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff status: ") + e.what(), "D");
         return true;
     }
-    if (!RowsOf(queued).empty()) {
-        TField* status = dm->cdsMain->FindField(FSignOffStatusFieldName);
-        if (status) {
-            dm->cdsMain->Edit();
-            // The status is read-only for the user, not for the form.
-            const bool readOnly = status->ReadOnly();
-            status->SetReadOnly(false);
-            TScopeExit back([&] { status->SetReadOnly(readOnly); });
-            status->SetAsString("S");
-            dm->cdsMain->Post();
-            UpdateCommands();
-            dm->ApplyDataSet(dm->cdsMain);
-        }
-    }
+    const std::vector<Variant> storedRows = RowsOf(stored);
+    if (storedRows.empty())
+        return true;
+    const std::vector<AnsiString> got = Elements(storedRows.front());
+    dm->cdsMain->Edit();
+    // The status is read-only for the user, not for the form.
+    const bool readOnly = status->ReadOnly();
+    status->SetReadOnly(false);
+    TScopeExit back([&] { status->SetReadOnly(readOnly); });
+    status->SetAsString(got.empty() ? AnsiString() : got[0]);
+    if (flag && got.size() > 1)
+        flag->SetAsString(got[1]);
+    dm->cdsMain->Post();
+    dm->cdsMain->MergeChangeLog();
+    UpdateCommands();
     return true;
 }
 

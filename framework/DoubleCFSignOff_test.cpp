@@ -228,6 +228,41 @@ TEST_P(SignOffFormTest, TheSendCarriesThePicturesTheReportProgramDrew)
     EXPECT_EQ(Status(), "S");
 }
 
+// An un-confirm sent for sign-off locks the confirmed document on the
+// server in the step that queues it: the form shows the stored lock with
+// nothing left to save, and a second session cannot un-confirm it while
+// the job waits.
+TEST_P(SignOffFormTest, AnUnconfirmSentForSignOffIsLockedOnTheServerAgainstASecondSession)
+{
+    Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        const Variant mode = launch.Mode;
+        const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
+        std::ofstream(LocalPath(VarToStr(args[VarArrayLowBound(args, 1) + 2]) + ".GIF"), std::ios::binary) << "abc";
+        return 0;
+    });
+    Start("admin", "20240001");
+    ASSERT_EQ(Head()->FieldByName("TA014")->AsString(), "Y");
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_TRUE(form->SendForSignOff(2));
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+
+    const std::string stored =
+        Value("SELECT TA021 || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+    EXPECT_EQ(stored.substr(0, 2), "S|");
+    EXPECT_EQ(Head()->FieldByName("TA021")->AsString() + "|" + Head()->FieldByName("FLAG")->AsString(), stored.c_str());
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+
+    auto other = world.Reach(WayOf(GetParam()), world.TokenFor("admin"));
+    const Variant answer = other.Server.OleFunction(
+        "ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", "UNDO", VarArrayOf({"3401", "20240001", "0001", "0001", "0001"}), ""}));
+    EXPECT_FALSE(answer[0].AsBoolean());
+    EXPECT_EQ(VarToStr(answer[1]), "SIGNOFF");
+    EXPECT_EQ(Value("SELECT TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'"), "Y");
+}
+
 TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
 {
     Start();

@@ -324,6 +324,11 @@ bool TBrokers::SendDocument(int Kind, const Variant& Data) const
             case 2:
                 ShowCodedMessage("E", "200129", {});
                 return false;
+            case 3:
+                // Stored, the document is gone or in another state than
+                // the one this view shows.
+                ShowCodedMessage("E", "000032", {ToInterface(GB("单据不存在或已被他人变更，不可送签，请重新查询"))});
+                return false;
             default:
                 return false;
             }

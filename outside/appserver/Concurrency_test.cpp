@@ -31,10 +31,28 @@ TEST_P(Concurrency, JobInsertsAndSchemeRenamesOfTwoSessionsNeverFindTheDatabaseL
         ASSERT_EQ(s.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
         const std::string a = "scheme" + std::to_string(w) + "a", b = "scheme" + std::to_string(w) + "b";
         ASSERT_EQ(VarToStr(s.OleFunction("InsertConTable", VarArrayOf({a.c_str(), "admin", "20240315", "KWAT27", "x", 0, false}))), "");
+        // The documents the jobs are for: a job is queued only for a stored one.
+        {
+            auto db = world.Open();
+            SqlResult r = db->Query("SELECT * FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+            std::string names, marks;
+            for (std::size_t c = 0; c < r.Columns.size(); ++c) {
+                names += (c ? "," : "") + r.Columns[c].Name;
+                marks += c ? ",?" : "?";
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                SqlParams values;
+                for (std::size_t c = 0; c < r.Columns.size(); ++c)
+                    values.push_back(SameText(r.Columns[c].Name, "TA002")
+                            ? SqlValue("W" + std::to_string(w) + "_" + std::to_string(i))
+                            : r.Rows[0][c]);
+                db->Execute("INSERT INTO QMSTA (" + names + ") VALUES (" + marks + ")", values);
+            }
+        }
         writers[w] = std::thread([&, w, s, a, b]() mutable {
             try {
                 for (int i = 0; i < kRounds; ++i) {
-                    const std::string keys = "3401||W" + std::to_string(w) + "_" + std::to_string(i);
+                    const std::string keys = "3401||W" + std::to_string(w) + "_" + std::to_string(i) + "||0001||0001||0001";
                     Variant n("INSERTMLJOB"),
                         p(SignOffJob({.Keys = keys})),
                         extra(VarArrayOf({kDemoCompany, "DEMO"}));

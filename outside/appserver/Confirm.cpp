@@ -1,5 +1,6 @@
 #include "outside/appserver/Confirm.h"
 
+#include "outside/appserver/providers/ProviderDefs.h"
 #include "outside/appserver/providers/Resolver.h"
 #include "outside/appserver/Server.h"
 #include "outside/appserver/ServerText_p.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace appserver {
 
@@ -74,6 +76,13 @@ bool IsDate(const std::string& s)
     TDateTime d;
     return TryEncodeDate(std::atoi(s.substr(0, 4).c_str()), std::atoi(s.substr(4, 2).c_str()),
         std::atoi(s.substr(6, 2).c_str()), d);
+}
+
+bool SameFlag(const std::string& text, std::int64_t stored)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    return std::stoll(text) == stored;
 }
 
 ConfirmOutcome Refuse(const char* code, std::string reason) { return {false, code, std::move(reason)}; }
@@ -154,7 +163,7 @@ public:
         TransactionGuard tx(m_db);
         SqlParams key;
         const std::string where = KeyMatch(key);
-        SqlResult doc = m_db.Query(std::string("SELECT ") + m_p->Code + ", " + m_p->SignOff + ", CREATOR, USR_GROUP FROM " +
+        SqlResult doc = m_db.Query(std::string("SELECT ") + m_p->Code + ", " + m_p->SignOff + ", CREATOR, USR_GROUP, COALESCE(FLAG, 0) FROM " +
                 m_p->Head + " WHERE " + where,
             key);
         if (doc.Empty())
@@ -162,6 +171,7 @@ public:
         const std::string storedCode = doc.Rows[0][0].IsNull() ? std::string() : doc.Rows[0][0].AsText();
         const std::string storedSignOff = doc.Rows[0][1].IsNull() ? std::string() : doc.Rows[0][1].AsText();
         const std::string code = Trimmed(storedCode), signOff = Trimmed(storedSignOff);
+        const std::optional<std::int64_t> storedFlag = FlagNumber(doc.Rows[0][4]);
 
         // The rights are read here, in the transaction, for the program the
         // request names: the same reading of POWER_DATA as Connect's.
@@ -178,8 +188,13 @@ public:
             return Refuse(kConfirmSignOff, "单据正在签核中，不可变更审核状态");
         if (std::string refusal = StateRefusal(m_r.Action, code); !refusal.empty())
             return Refuse(kConfirmState, refusal);
+        // A view that shows another save count than the stored one was
+        // read before someone saved the document: the user has not seen
+        // what the change holds.
+        if (!m_r.Flag.empty() && (!storedFlag || !SameFlag(m_r.Flag, *storedFlag)))
+            return Refuse(kConfirmChanged, "单据已被他人变更，请重新查询");
 
-        if (!Write(NewCode(m_r.Action, code), storedCode, storedSignOff, where, key))
+        if (!Write(NewCode(m_r.Action, code), storedCode, storedSignOff, storedFlag.value_or(0), where, key))
             return Refuse(kConfirmState, "单据已被他人变更，请重新查询");
         if (mode == ConfirmMode::Do)
             tx.Commit();
@@ -245,8 +260,8 @@ private:
 
     // Writes the new code into the head, guarded by the state just read
     // (a change in between leaves the head unwritten), and into the body.
-    bool Write(const std::string& newCode, const std::string& oldCode, const std::string& signOff, const std::string& where,
-        const SqlParams& key)
+    bool Write(const std::string& newCode, const std::string& oldCode, const std::string& signOff, std::int64_t flag,
+        const std::string& where, const SqlParams& key)
     {
         const std::string today = ServerToday();
         SqlParams params{newCode};
@@ -266,8 +281,9 @@ private:
         guarded.insert(guarded.end(), key.begin(), key.end());
         guarded.emplace_back(oldCode);
         guarded.emplace_back(signOff);
+        guarded.emplace_back(static_cast<double>(flag));
         const std::string sql = "UPDATE " + std::string(m_p->Head) + " SET " + set + stamps + " WHERE " + where +
-            " AND COALESCE(" + m_p->Code + ", '') = ? AND COALESCE(" + m_p->SignOff + ", '') = ?";
+            " AND COALESCE(" + m_p->Code + ", '') = ? AND COALESCE(" + m_p->SignOff + ", '') = ? AND COALESCE(FLAG, 0) = ?";
         if (m_db.Execute(sql, guarded) != 1)
             return false;
         SqlParams body{newCode, m_who.UserID, today};
@@ -357,6 +373,8 @@ Variant TBrennixServer::ConfirmDocument(const AnsiString& mode, const Variant& r
         r.Keys.push_back(TextOf(k));
     if (e.size() > 3)
         r.ConfirmDate = TextOf(e[3]);
+    if (e.size() > 4)
+        r.Flag = TextOf(e[4]);
     return Answer(appserver::ConfirmDocument(*m_session, r, check ? ConfirmMode::Check : ConfirmMode::Do));
 }
 

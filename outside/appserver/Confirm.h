@@ -44,6 +44,10 @@ struct ConfirmRequest {
     ConfirmAction Action = ConfirmAction::Confirm;
     std::vector<std::string> Keys;  // the head's key values in the program's head key order
     std::string ConfirmDate;        // YYYYMMDD, stored by a confirm (empty keeps the stored date); ignored otherwise
+    // The head's save count (FLAG) as the caller's view shows it: when
+    // given, a head saved since (another FLAG) is not changed, as a save of
+    // that view would not be. Empty: the caller holds no view to guard.
+    std::string Flag;
 };
 
 // Why a request was refused, as short stable codes (ErrorCode).
@@ -53,6 +57,7 @@ inline constexpr const char* kConfirmNoRight = "RIGHT";       // the user's righ
 inline constexpr const char* kConfirmNotFound = "NOTFOUND";   // no such document in the session's company
 inline constexpr const char* kConfirmState = "STATE";         // its confirm code does not allow it
 inline constexpr const char* kConfirmSignOff = "SIGNOFF";     // it is locked by its sign-off
+inline constexpr const char* kConfirmChanged = "CHANGED";     // saved since the caller's view (another FLAG)
 inline constexpr const char* kConfirmDatabase = "DATABASE";   // the database failed; nothing was written
 
 struct ConfirmOutcome {

@@ -311,9 +311,9 @@ TEST_P(ServerMembers, SignOffJobsAndAttachmentDeletesStayWithinTheCallersCompany
     auto db = world.Open();
     db->Execute("INSERT INTO ADMMQ (MQ001, MQ002, MQ003) VALUES ('KWAT27', '3401', 'Y')");
     db->Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo) VALUES ('KWAT27', 'DEMO', 'A||B', 1)");
-    auto job = [](const char* keys) { return SignOffJob({.Keys = keys}); };
-    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001")).AsInteger(), 0);
-    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001")).AsInteger(), 1);
+    auto job = [](const char* keys) { return SignOffJob({.Keys = keys, .Action = "1"}); };
+    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001||0001||0001||0001")).AsInteger(), 0);
+    EXPECT_EQ(Counter("INSERTMLJOB", job("3401||20240001||0001||0001||0001")).AsInteger(), 1);
     EXPECT_EQ(Counter("INSERTMLJOB", job("3402||20240001")).AsInteger(), 2);
     EXPECT_NE(Failure([&] { Counter("TransactionSQL", VarArrayOf({VarArrayOf({"DELETE FROM QMSTA WHERE TA001 = '3401'"}), ""})); }), "");
     EXPECT_NE(Failure([&] {

@@ -5,6 +5,7 @@
 #include "outside/appserver/ServerText_p.h"
 #include "outside/appserver/storage/Schema.h"
 
+#include "platform/db/DocumentState.h"
 #include "platform/db/UserRights.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -52,7 +53,27 @@ const char* const kJobItemNames[jiCount] = {"User", "Company", "Program", "Condi
     "Status", "Keys", "TxnServer", "TxnProgram", "Urgency", "Contact", "Format", "Settings", "Fields"};
 
 // The sign-off status field of each head table this server keeps.
-const std::pair<const char*, const char*> kStatusFields[] = {{"QMSTA", "TA021"}};
+// A document head's sign-off status field and its confirm code.
+struct StatusField {
+    const char* Table;
+    const char* Status;
+    const char* Code;
+};
+const StatusField kStatusFields[] = {{"QMSTA", "TA021", "TA014"}};
+
+// The confirm code a job's action starts from ("0" confirm, "1" un-confirm,
+// "2" void, "3" cancel void); other actions ask no state.
+bool ActionFits(const std::string& action, const std::string& code)
+{
+    const std::string c = code.empty() ? std::string("N") : code;
+    if (action == "0" || action == "2")
+        return c == "N";
+    if (action == "1")
+        return c == "Y";
+    if (action == "3")
+        return c == "V";
+    return true;
+}
 
 constexpr const char* kApproved = "同意";
 constexpr const char* kRejected = "驳回";
@@ -284,9 +305,9 @@ void SignOff::SetDocumentStatus(const std::string& program, const std::string& k
 {
     Head head = HeadOf(program);
     const char* field = nullptr;
-    for (const auto& [table, column] : kStatusFields)
-        if (SameText(head.Table, table))
-            field = column;
+    for (const StatusField& f : kStatusFields)
+        if (SameText(head.Table, f.Table))
+            field = f.Status;
     std::vector<std::string> values = Split(keys, "||");
     if (!field || values.size() != head.Keys.size())
         return;
@@ -364,6 +385,31 @@ Variant SignOff::InsertMLJob(const Variant& params)
     payload += "Kind=" + Utf8Of(job.back()) + "\n";
 
     TransactionGuard tx(m_db);
+    // The document as stored decides, in the transaction that queues it:
+    // it must exist in the session's company, its confirm code must allow
+    // the action, and no sign-off may hold it already.
+    const Head head = HeadOf(program);
+    const StatusField* field = nullptr;
+    for (const StatusField& f : kStatusFields)
+        if (SameText(head.Table, f.Table))
+            field = &f;
+    const std::vector<std::string> values = Split(keys, "||");
+    if (!field || values.size() != head.Keys.size())
+        return Variant(3);
+    std::string where = " WHERE COMPANY = ?";
+    SqlParams key = {m_who.CompanyID};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        where += " AND " + head.Keys[i] + " = ?";
+        key.emplace_back(values[i]);
+    }
+    SqlResult doc = m_db.Query(std::string("SELECT COALESCE(") + field->Code + ", ''), COALESCE(" + field->Status + ", '') FROM " +
+            head.Table + where,
+        key);
+    if (doc.Empty() || !ActionFits(Trimmed(item[jiAction]), Trimmed(doc.Rows[0][0].AsText())))
+        return Variant(3);
+    const std::string status = doc.Rows[0][1].AsText();
+    if (IsSignOffLockedStatus(Trimmed(status)))
+        return Variant(1);
     SqlResult queued = m_db.Query("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = ? AND ML002 = ? AND ML003 = ?",
         {m_who.CompanyID, program, keys});
     SqlResult open = m_db.Query(
@@ -386,6 +432,16 @@ Variant SignOff::InsertMLJob(const Variant& params)
     m_db.Execute("INSERT INTO SVRSIGNOFF (COMPANY_ID, PROGRAM_ID, KEYS, SEQ, FLOW, PASS_NO, BRANCH_NO, FLOW_ROLE, REC_TIME, "
                  "REC_PERSON, APPROVE_TIME, APPROVE_RET, APPROVE_PERSON) VALUES (?, ?, ?, 1, ?, 1, 1, ?, ?, ?, '', '', '')",
         {m_who.CompanyID, program, keys, Trimmed(item[jiFlow]), "签核", Stamp(), contact});
+    // The queued document is locked by the same step ("S", sent), its FLAG
+    // counting the change as a save does; a change of its status since the
+    // read above leaves nothing queued.
+    SqlParams lock = {std::string("S")};
+    lock.insert(lock.end(), key.begin(), key.end());
+    lock.emplace_back(status);
+    if (m_db.Execute("UPDATE " + head.Table + " SET " + field->Status + " = ?, FLAG = " + kNextFlagSql + where + " AND COALESCE(" +
+                field->Status + ", '') = ?",
+            lock) != 1)
+        return Variant(1);
     tx.Commit();
     return Variant(0);
 }

@@ -3,7 +3,8 @@
 // the steps of each document's flow (SVRSIGNOFF) and the document's
 // sign-off status field, reached through four named server functions:
 //
-//   "INSERTMLJOB" [job]                              0 queued, 1 already being signed off, 2 no flow
+//   "INSERTMLJOB" [job]                              0 queued and locked ("S"), 1 already being signed off,
+//                                                    2 no flow, 3 no such document or its state forbids the action
 //   "GetMLApprove" [user, flow, key condition, cp]   the status XML: RetVal / RetInfo / ApproveInfo ...
 //   "CallWebService" [url, method, request, "N"]     a Response document with the opinion page's URL
 //   "RecordMLApprove" [program, keys, "Y"|"N"(, next approver)]

@@ -136,10 +136,10 @@ TEST_P(SignOffService, AJobIsQueuedDecidedPassByPassAndItsStepsShown)
     EXPECT_NE(Failure([&] { Counter(admin, "RecordMLApprove", VarArrayOf({"KWAT27", kKeys, "N"})); }).find("no step"),
         std::string::npos);
 
-    // After the flow a new one may start (an un-confirm, say); it replaces
+    // After the flow a new one may start (a void, say); it replaces
     // the old steps, and a rejection ends it.
     SignOffJobItems again = Job();
-    again.Action = "1";
+    again.Action = "2";
     again.Contact = "";
     EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(again)).AsInteger(), 0);
     EXPECT_EQ(status().size(), 1u);
@@ -190,15 +190,73 @@ TEST_P(SignOffService, AJobIsRefusedUnlessItsNamesUsersAndFlowAreTheProgramsOwn)
     EXPECT_FALSE(Queued(admin));
 }
 
+// Queueing and locking are one step: the stored document decides, and a
+// queued one is locked ("S") with its save counted; a refusal leaves
+// neither a job nor a lock.
+TEST_P(SignOffService, AJobIsQueuedOnlyForTheStoredDocumentInItsStateAndLocksItInTheSameStep)
+{
+    Variant admin = Session("admin");
+    auto head = [&](const char* number) {
+        return world.Open()
+            ->Query(std::string("SELECT COALESCE(TA021, '') || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND "
+                                "TA002 = '") +
+                number + "'")
+            .Rows[0][0]
+            .AsText();
+    };
+    const std::string confirmed = head("20240001"), open = head("20240002");
+    struct Case {
+        const char* what;
+        const char* keys;
+        const char* action;
+        const char* setup; // SQL run first, or nullptr
+        int answer;
+    } cases[] = {
+        {"no such document", "3401||20249999||0001||0001||0001", "0", nullptr, 3},
+        {"too few keys", "3401||20240002", "0", nullptr, 3},
+        {"a confirm of a confirmed document", "3401||20240001||0001||0001||0001", "0", nullptr, 3},
+        {"an un-confirm of an open document", kKeys, "1", nullptr, 3},
+        {"a cancel of a void that is none", kKeys, "3", nullptr, 3},
+        {"a document another sign-off holds", kKeys, "0", "UPDATE QMSTA SET TA021 = '1' WHERE TA002 = '20240002'", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setup)
+            world.Open()->Execute(c.setup);
+        SignOffJobItems j = Job(c.keys);
+        j.Action = c.action;
+        EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(j)).AsInteger(), c.answer);
+        EXPECT_FALSE(Queued(admin, kDemoCompany, c.keys));
+        EXPECT_EQ(head("20240001"), confirmed);
+        if (c.setup)
+            world.Open()->Execute("UPDATE QMSTA SET TA021 = 'N' WHERE TA002 = '20240002'");
+        EXPECT_EQ(head("20240002"), open);
+    }
+    // An un-confirm of the confirmed document and a void of the open one
+    // are queued, each locked with its save counted.
+    SignOffJobItems undo = Job("3401||20240001||0001||0001||0001");
+    undo.Action = "1";
+    EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(undo)).AsInteger(), 0);
+    SignOffJobItems voiding = Job();
+    voiding.Action = "2";
+    EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(voiding)).AsInteger(), 0);
+    EXPECT_EQ(head("20240001"), "S|" + std::to_string(std::stoi(confirmed.substr(confirmed.find('|') + 1)) + 1));
+    EXPECT_EQ(head("20240002"), "S|" + std::to_string(std::stoi(open.substr(open.find('|') + 1)) + 1));
+    EXPECT_TRUE(Queued(admin));
+}
+
 TEST_P(SignOffService, EachCompanyKeepsItsOwnQueueStepsAndStatus)
 {
     const char* keys = "3401||20240001||0001||0001||0001";
     const char* condition = "QMSTA.TA001 = '3401' and QMSTA.TA002 = '20240001' and QMSTA.TA003 = '0001' and QMSTA.TAC04 = "
                             "'0001' and QMSTA.TA026 = '0001'";
     Variant admin = Session("admin"), admin2 = Session("admin2", kSecondDemoCompany);
+    // The first company's document is confirmed, the second's not.
     SignOffJobItems mine = Job(keys);
     mine.Contact = "";
+    mine.Action = "1";
     SignOffJobItems theirs = mine;
+    theirs.Action = "0";
     theirs.Company = kSecondDemoCompany;
     theirs.User = "admin2";
     EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(mine)).AsInteger(), 0);
@@ -212,7 +270,8 @@ TEST_P(SignOffService, EachCompanyKeepsItsOwnQueueStepsAndStatus)
     EXPECT_EQ(Counter(admin2, "INSERTMLJOB", SignOffJob(theirs), kSecondDemoCompany).AsInteger(), 0);
     EXPECT_EQ(Text(Counter(admin, "RecordMLApprove", VarArrayOf({"KWAT27", keys, "Y"}))), "3");
     EXPECT_EQ(Status(kDemoCompany, "20240001"), "3");
-    EXPECT_EQ(Status(kSecondDemoCompany, "20240001"), "");
+    // Queued, the second company's document waits locked ("S").
+    EXPECT_EQ(Status(kSecondDemoCompany, "20240001"), "S");
     EXPECT_TRUE(Queued(admin2, kSecondDemoCompany, keys));
     EXPECT_NE(Failure([&] { Counter(admin, "GetMLApprove", VarArrayOf({"admin2", "QC01", condition, "936"})); }).find("another user"),
         std::string::npos);
@@ -221,6 +280,9 @@ TEST_P(SignOffService, EachCompanyKeepsItsOwnQueueStepsAndStatus)
 TEST_P(SignOffService, TheKeyConditionOfAStatusRequestIsReadAsKeyValuesOnly)
 {
     Variant admin = Session("admin");
+    // A document whose number holds a quote.
+    world.Open()->ExecuteScript("DELETE FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002';"
+                                "UPDATE QMSTA SET TA002 = 'O''B' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
     SignOffJobItems j = Job("3401||O'B||0001||0001||0001");
     EXPECT_EQ(Counter(admin, "INSERTMLJOB", SignOffJob(j)).AsInteger(), 0);
     auto answer = [&](const std::string& condition) {

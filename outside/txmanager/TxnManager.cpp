@@ -105,7 +105,8 @@ bool TTxnManager::Run(Variant& Params, bool check)
         if (TextOf(request[3]) != VarToStr(who[0]) || TextOf(request[1]) != VarToStr(who[1]))
             return Fail(kTxnIdentity, GB("审核请求的用户或公司与登录者不符"));
         const Variant answer = server.OleFunction("ConfirmDocument", AnsiString(check ? "CHECK" : "DO"),
-            VarArrayOf({TextOf(docs[k + 6]), action, VarArrayOf(std::span<const Variant>(keys)), TextOf(docs[k + 5])}));
+            VarArrayOf({TextOf(docs[k + 6]), action, VarArrayOf(std::span<const Variant>(keys)), TextOf(docs[k + 5]),
+                                    TextOf(docs[k + 3])}));
         const std::vector<Variant> a = ItemsOf(answer);
         if (a.size() < 5)
             return Fail(kTxnServer, GB("应用服务器的审核回复不正确"));

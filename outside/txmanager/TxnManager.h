@@ -5,8 +5,10 @@
 //
 // It performs nothing itself. Each call goes to the application server's
 // ConfirmDocument (outside/appserver/Confirm.h), which checks the user's
-// rights, the document's company, state and sign-off lock and writes the
-// new state in one database transaction; the client's own checks are only
+// rights, the document's company, state and sign-off lock, and the save
+// count (FLAG) the form's view shows against the stored one (a document
+// saved by another since is refused, as a save of that view would be), and
+// writes the new state in one database transaction; the client's own checks are only
 // the first line. The server is reached where the work center reaches it
 // (its settings: "127.0.0.1" in this process, any other address through the
 // daemon), with the session token the work center's login lent the

@@ -59,12 +59,16 @@ protected:
         workcenter::SetWorkCenterSettings(settings);
     }
 
-    // The form's request: ten elements, the document list K + 7 long.
-    static Variant Request(const std::string& action, const std::string& number, const Variant& date = Variant(),
-        const std::string& user = "admin", const std::string& company = appserver::kDemoCompany)
+    // The form's request: ten elements, the document list K + 7 long. Its
+    // FLAG is the stored one unless a case gives the one of an older view.
+    Variant Request(const std::string& action, const std::string& number, const Variant& date = Variant(),
+        const std::string& user = "admin", const std::string& company = appserver::kDemoCompany,
+        std::string flag = std::string()) const
     {
+        if (flag.empty())
+            flag = Text("SELECT CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = '" + company + "' AND TA002 = '" + number + "'");
         const Variant docs = VarArrayOf({"", "N", AnsiString(action), "3401", AnsiString(number), "0001", "0001", "0001",
-            "1", "", date, "KWAT27"});
+            AnsiString(flag.empty() ? "0" : flag), "", date, "KWAT27"});
         return VarArrayOf({"TXNKWAT27", AnsiString(company), "S", AnsiString(user), "", docs, "936", "936", false,
             Variant()});
     }
@@ -145,6 +149,28 @@ TEST_P(TTxnManagerTest, TheSaveCountStartsAgainAfter999)
     Execute("UPDATE QMSTA SET FLAG = 999 WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
     ASSERT_TRUE(Call("DoIt2", Request("DO", "20240002")).Done);
     EXPECT_EQ(Text("SELECT CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "0");
+}
+
+TEST_P(TTxnManagerTest, AConfirmFromAViewOlderThanTheLastSaveIsRefused)
+{
+    KW_SKIP_UNLESS_WORLD(world);
+    LogIn("admin");
+    const std::string seen = Text("SELECT CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+    // Another user saves the document after this view was read.
+    Execute("UPDATE QMSTA SET TA011 = 7, FLAG = FLAG + 1 WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+    const std::string before = Head("20240002") + Body("20240002");
+    for (const char* member : {"DoCheck", "DoIt2"}) {
+        SCOPED_TRACE(member);
+        TAnswer a = Call(member, Request("DO", "20240002", Variant(), "admin", appserver::kDemoCompany, seen));
+        EXPECT_FALSE(a.Done);
+        EXPECT_EQ(a.ErrorCode, "CHANGED");
+        EXPECT_EQ(a.Reason, "单据已被他人变更，请重新查询");
+    }
+    EXPECT_EQ(Head("20240002") + Body("20240002"), before);
+    // Read again, the same user confirms what is stored now.
+    TAnswer fresh = Call("DoIt2", Request("DO", "20240002"));
+    EXPECT_TRUE(fresh.Done) << fresh.ErrorDescript;
+    EXPECT_EQ(Head("20240002").substr(0, 7), "Y|admin");
 }
 
 TEST_P(TTxnManagerTest, EveryRefusalAnswersFalseWithItsReasonAndWritesNothing)

@@ -602,6 +602,22 @@ private:
     {
         const TableDef& t = *m.Level->Table;
         const int codeAt = ColumnAt(m, m.Level->ConfirmColumn);
+        // The sign-off status is the sign-off service's alone: no delta
+        // moves it (a crafted one could otherwise mark a document approved).
+        const int statusAt = ColumnAt(m, m.Level->SignOffColumn);
+        const std::size_t st = static_cast<std::size_t>(statusAt);
+        if (statusAt >= 0 && st < row.Values.size()) {
+            const Variant& v = row.Values[st];
+            const std::string given = v.IsNull() || v.IsEmpty() ? std::string() : Trimmed(VarToStr(v).str());
+            // A flow's own states: held by a sign-off, approved ("3") or rejected ("2").
+            auto flowState = [](const std::string& x) { return IsSignOffLockedStatus(x) || x == "2" || x == "3"; };
+            const Variant& was = st < row.OldValues.size() ? row.OldValues[st] : v;
+            const std::string old = was.IsNull() || was.IsEmpty() ? std::string() : Trimmed(VarToStr(was).str());
+            const bool moved = row.Status == usInserted ? flowState(given)
+                : row.Status == usModified && !v.IsEmpty() && !Same(v, was) && (flowState(given) || IsSignOffLockedStatus(old));
+            if (moved)
+                return {"签核状态只能经由签核作业变更", 5};
+        }
         if (row.Status == usInserted)
             return HasRight(m_s.Rights, rightAdd) ? Refusal{} : Refusal{"您没有新增单据的权限", 5};
         if (row.Status == usUnmodified && !changesBelow)

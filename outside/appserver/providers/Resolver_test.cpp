@@ -489,6 +489,27 @@ TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
     EXPECT_EQ(AnsiToUtf8(a.Result.Errors[0].Message, 936), "您没有作废此单据的权限");
 }
 
+// Only the sign-off service moves a document's sign-off status: a delta
+// that marks an open document approved, or lifts a lock, is refused whole.
+TEST_P(ResolverTest, NoDeltaMovesTheSignOffStatus)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    const std::pair<const char*, const char*> cases[] = {{"N", "3"}, {"S", "N"}, {"0", "2"}};
+    for (const auto& [stored, crafted] : cases) {
+        SCOPED_TRACE(std::string(stored) + " to " + crafted);
+        f.Db().Execute("UPDATE QMSTA SET TA014 = 'N', TA021 = ?, TA015 = '' WHERE TA002 = '20240001'", {stored});
+        DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+        TPacketRow row = DeltaBuilder::Change(b.Data.Rows[0], usModified);
+        DeltaBuilder::Set(row, b.Data.Columns, "TA015", "changed");
+        DeltaBuilder::Set(row, b.Data.Columns, "TA021", crafted);
+        Applied a = Apply(*s, b.Encode({row}), 0);
+        ASSERT_EQ(a.Errors, 1);
+        EXPECT_EQ(AnsiToUtf8(a.Result.Errors[0].Message, 936), "签核状态只能经由签核作业变更");
+        EXPECT_EQ(f.Text("SELECT TA015 || '|' || TA021 FROM QMSTA WHERE TA002 = '20240001'"), std::string("|") + stored);
+    }
+}
+
 TEST_P(ResolverTest, ANewDocumentIsStoredUnconfirmedAndNumberedByTheServerWhenAsked)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
