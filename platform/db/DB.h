@@ -883,6 +883,9 @@ public:
     // Pointing at another row calculates that row's calculated fields.
     void SetActiveRecordOverride(int recNo);
     int ActiveRecordOverride() const { return m_recordOverride; }
+    // The row number the row being inserted or appended takes among the
+    // rows (the current row's, or one after the last); 0 in other states.
+    int NewRecNo() const { return m_state == dsInsert ? m_newRecNo : 0; }
     void AddField(TField* field);
     void RemoveField(TField* field);
     void FieldChanged(TField* field);
@@ -974,6 +977,7 @@ protected:
     bool m_enableEvent = false;
     int m_constraintsDisabled = 0;
     int m_recordOverride = 0; // 0: the current row; n: row n of the view (1-based)
+    int m_newRecNo = 0;       // where the row being inserted stands, see NewRecNo
     AnsiString m_filter;
     bool m_filtered = false;
     TFilterOptions m_filterOptions;

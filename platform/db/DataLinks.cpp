@@ -192,17 +192,17 @@ void TDataLink::SetBufferCount(int v)
 }
 
 // Keeps the current row inside the painted window, moving the window as
-// little as possible, and keeps the window full when rows allow it. An
-// appended row counts as one more row after the last: it is the window's
-// last row.
+// little as possible, and keeps the window full when rows allow it. A new
+// row counts as one more row: an inserted one takes the current row's place
+// (the rows below move down), an appended one is the window's last row.
 void TDataLink::UpdateWindow()
 {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return;
-    const bool appending = ds->Appending();
-    int count = ds->RecordCount() + (appending ? 1 : 0);
-    int cur = appending ? count : ds->RecNo();
+    const int added = ds->NewRecNo();
+    int count = ds->RecordCount() + (added > 0 ? 1 : 0);
+    int cur = added > 0 ? added : ds->RecNo();
     if (cur < 1)
         return;
     if (cur < m_firstRecord)
@@ -220,22 +220,27 @@ int TDataLink::ActiveRecord() const
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return 0;
+    const int added = ds->NewRecNo();
     if (int over = ds->ActiveRecordOverride(); over > 0)
-        return over - m_firstRecord;
-    int cur = ds->Appending() ? ds->RecordCount() + 1 : ds->RecNo();
+        return (added > 0 && over >= added ? over + 1 : over) - m_firstRecord;
+    int cur = added > 0 ? added : ds->RecNo();
     return cur < 1 ? 0 : std::clamp(cur - m_firstRecord, 0, m_bufferCount - 1);
 }
 
-// Row v of the window: a stored row, or the appended row's own buffer (which
-// the fields read when no stored row is named).
+// Row v of the window: a stored row, or the new row's own buffer (which the
+// fields read when no stored row is named).
 void TDataLink::SetActiveRecord(int v)
 {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return;
     int row = m_firstRecord + v;
-    const bool appended = ds->Appending() && row == ds->RecordCount() + 1;
-    ds->SetActiveRecordOverride(appended || row == ds->RecNo() ? 0 : row);
+    const int added = ds->NewRecNo();
+    if (added > 0) {
+        ds->SetActiveRecordOverride(row == added ? 0 : row > added ? row - 1 : row);
+        return;
+    }
+    ds->SetActiveRecordOverride(row == ds->RecNo() ? 0 : row);
 }
 
 int TDataLink::RecordCount() const
@@ -243,7 +248,7 @@ int TDataLink::RecordCount() const
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active())
         return 0;
-    const int rows = ds->RecordCount() + (ds->Appending() ? 1 : 0);
+    const int rows = ds->RecordCount() + (ds->NewRecNo() > 0 ? 1 : 0);
     return std::clamp(rows - m_firstRecord + 1, 0, m_bufferCount);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A link that writes every notice it gets into a trace.
@@ -318,6 +320,75 @@ TEST(TDataLink, AnAppendedRowIsTheLastOfTheWindow)
     EXPECT_EQ(link->RecordCount(), 3);
     EXPECT_EQ(link->FirstRecord(), 3);
     EXPECT_EQ(link->ActiveRecord(), 2);
+}
+
+// An inserted row takes the current row's place in the window and the rows
+// below it move down; it is painted from its own (blank) buffer.
+TEST(TDataLink, AnInsertedRowTakesTheCurrentRowsPlaceInTheWindow)
+{
+    auto owned = Doubled(5);
+    TClientDataSet* cds = owned.get();
+    TField* twice = cds->FieldByName("TWICE");
+    cds->First();
+    auto source = MakeOwned<TDataSource>(nullptr);
+    source->SetDataSet(cds);
+    auto link = MakeOwned<TRecordingLink>();
+    link->SetDataSource(source.get());
+    link->SetBufferCount(3);
+    cds->SetRecNo(2);
+    ASSERT_EQ(link->FirstRecord(), 1);
+    cds->Insert();
+    EXPECT_EQ(link->FirstRecord(), 1);
+    EXPECT_EQ(link->RecordCount(), 3);
+    EXPECT_EQ(link->ActiveRecord(), 1);
+    std::string painted;
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        painted += (twice->IsNull() ? std::string("-") : twice->AsString().str()) + ",";
+    }
+    cds->SetActiveRecordOverride(0);
+    EXPECT_EQ(painted, "2,-,4,");
+    cds->Cancel();
+    EXPECT_EQ(link->FirstRecord(), 1);
+    EXPECT_EQ(link->ActiveRecord(), 1);
+}
+
+// Every way of making a row starts it with blank calculated fields, whatever
+// row the cursor stood on; a posted row has them calculated.
+TEST(TDataLink, EveryNewRowStartsWithBlankCalculatedFields)
+{
+    struct TWay {
+        const char* Name;
+        void (*Make)(TClientDataSet*);
+        const char* Twice; // after the row is made
+    };
+    const TWay ways[] = {
+        {"Insert", [](TClientDataSet* ds) { ds->Insert(); }, "-"},
+        {"Append", [](TClientDataSet* ds) { ds->Append(); }, "-"},
+        {"InsertRecord", [](TClientDataSet* ds) { ds->InsertRecord({7}); }, "14"},
+        {"AppendRecord", [](TClientDataSet* ds) { ds->AppendRecord({9}); }, "18"},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        auto owned = Doubled(3);
+        TClientDataSet* cds = owned.get();
+        auto source = MakeOwned<TDataSource>(nullptr);
+        source->SetDataSet(cds);
+        auto link = MakeOwned<TRecordingLink>();
+        link->SetDataSource(source.get());
+        link->SetBufferCount(5);
+        cds->SetRecNo(2);
+        way.Make(cds);
+        TField* twice = cds->FieldByName("TWICE");
+        EXPECT_EQ(twice->IsNull() ? std::string("-") : twice->AsString().str(), way.Twice);
+        std::string painted;
+        for (int i = 0; i < link->RecordCount(); ++i) {
+            link->SetActiveRecord(i);
+            painted += (twice->IsNull() ? std::string("-") : twice->AsString().str()) + ",";
+        }
+        cds->SetActiveRecordOverride(0);
+        EXPECT_EQ(std::count(painted.begin(), painted.end(), '-'), way.Twice[0] == '-' ? 1 : 0) << painted;
+    }
 }
 
 } // namespace

@@ -455,8 +455,12 @@ void TDataSet::DoInsert(bool append)
     CheckParentState();
     DoBeforeScroll();
     KW_ASSERT(m_state == dsBrowse, "a new row starts from browse state");
+    // The new row takes the current row's place; the rows from there move
+    // down one (an appended row comes after the last).
+    const int before = append ? 0 : RecNo();
     InternalInsert(append);
     m_appending = append;
+    m_newRecNo = append ? InternalRecordCount() + 1 : std::max(1, before);
     // A new row starts with blank calculated fields; they are calculated
     // once one of its data fields is written.
     ClearCalcFields();

@@ -276,4 +276,39 @@ TEST_F(RasterCanvas, ATextDrawnAgainFromItsShapedGlyphsHasThePaintersOwnPixels)
     }
 }
 
+// A forced average width: a text draws as wide as it measures, each
+// character in a cell of that width (a Chinese digit in two).
+TEST_F(RasterCanvas, AForcedAverageWidthDrawsTheTextAsWideAsItMeasures)
+{
+    struct Case {
+        const char* text; // UTF-8
+        int width;
+        int cells;
+    };
+    const Case cases[] = {{"壹贰叁", 4, 6}, {"壹贰叁", 9, 6}, {"123", 5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width));
+        TFontState font;
+        font.Name = WideString(QString::fromUtf8("宋体").toStdU16String());
+        font.Height = -12;
+        font.Width = c.width;
+        const WideString wide(QString::fromUtf8(c.text).toStdU16String());
+        QImage drawn(200, 30, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        int measured = 0;
+        {
+            TRasterCanvasBackend backend(&drawn);
+            backend.Text({3, 4}, wide, font, nullptr);
+            measured = backend.TextExtent(wide, font).cx;
+        }
+        EXPECT_EQ(measured, c.cells * c.width);
+        int right = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            if (DarkPixelsIn(drawn, Rect(x, 0, x + 1, 30)) > 0)
+                right = x;
+        EXPECT_LE(right, 3 + measured);
+        EXPECT_GT(right, 3 + measured - 2 * c.width);
+    }
+}
+
 } // namespace

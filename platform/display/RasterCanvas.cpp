@@ -411,6 +411,32 @@ void TRasterCanvasBackend::FocusRect(const TRect& r)
     }
 }
 
+// A forced average width gives every character a cell of that width (a
+// double-byte one twice as wide), its glyph stretched or squeezed to fill
+// it, so that a text draws as wide as it measures.
+void TRasterCanvasBackend::DrawForcedWidth(QPainter& p, QPoint baseline, const QString& s, int width, TQtFont& f)
+{
+    p.setFont(f.Font);
+    int x = baseline.x();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const qsizetype units = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        const QString ch = s.mid(i, units);
+        i += units - 1;
+        int cell = 0;
+        for (qsizetype u = 0; u < units; ++u)
+            cell += ch[u].unicode() < 0x80 ? width : 2 * width;
+        const int natural = f.Metrics.horizontalAdvance(ch);
+        if (natural > 0 && ch[0].unicode() >= 0x20) {
+            p.save();
+            p.translate(x, baseline.y());
+            p.scale(static_cast<qreal>(cell) / natural, 1.0);
+            p.drawText(QPoint(0, 0), ch);
+            p.restore();
+        }
+        x += cell;
+    }
+}
+
 void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontState& font, const TRect* clip)
 {
     if (m_image->isNull() || text.IsEmpty())
@@ -425,6 +451,10 @@ void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontSt
     // left to the painter's own handling of them.
     const bool plain = !font.Style.Contains(fsUnderline) && !font.Style.Contains(fsStrikeOut) &&
         std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (font.Width > 0) {
+        DrawForcedWidth(p, baseline, s, font.Width, f);
+        return;
+    }
     if (!plain) {
         p.setFont(f.Font);
         p.drawText(baseline, s);
@@ -452,6 +482,8 @@ void TRasterCanvasBackend::Text(TPoint at, const WideString& text, const TFontSt
 TSize TRasterCanvasBackend::TextExtent(const WideString& text, const TFontState& font)
 {
     TQtFont& f = Font(font);
+    if (font.Width > 0)
+        return {FixedTextExtent(text, font).cx, f.Metrics.height()};
     const QString s = ToQString(text);
     TShapedText& shaped = f.Text(s);
     if (shaped.Width < 0)

@@ -84,6 +84,7 @@ private:
         TShapedText& Text(const QString& text);
     };
     TQtFont& Font(const TFontState& font);
+    void DrawForcedWidth(QPainter& p, QPoint baseline, const QString& s, int width, TQtFont& f);
 
     QImage m_own;      // the bitmap's pixels, when bound to a bitmap
     QImage* m_image;

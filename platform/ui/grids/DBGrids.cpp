@@ -1220,10 +1220,7 @@ void TCustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState
     }
     // Point the fields at the painted row: the buffer of the row being
     // inserted, else the stored row of that number.
-    if (recNo == 0)
-        ds->SetActiveRecordOverride(0);
-    else
-        m_dataLink->SetActiveRecord(recNo - m_dataLink->FirstRecord());
+    ds->SetActiveRecordOverride(recNo == 0 || recNo == ds->RecNo() ? 0 : recNo);
     m_paintedRecNo = recNo;
     bool rowSelected = m_options.Contains(dgMultiSelect) && recNo > 0 && m_selectedRows.Count() > 0 &&
                        m_selectedRows.IndexOf(ds->GetBookmark());
