@@ -82,19 +82,20 @@ protected:
         WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
     }
     // The pick, like any edit, moves on to the next cell.
-    static void Pick(TQBEForm* q, const char* text)
+    static void Pick(TQBEForm* q, const char* text) { Pick(q, GB(text)); }
+    static void Pick(TQBEForm* q, const AnsiString& text)
     {
         const int col = q->sg1->Col(), row = q->sg1->Row();
         TAlignGridInplaceEdit* editor = q->sg1->AlignEditor();
         ASSERT_NE(editor, nullptr);
         ScriptedUser().PressKey(VK_DOWN, {ssAlt});
         ASSERT_TRUE(editor->ListVisible()) << "the cell drops a list";
-        const int target = editor->PickList()->IndexOf(GB(text));
-        ASSERT_GE(target, 0) << text << " is in the list";
+        const int target = editor->PickList()->IndexOf(text);
+        ASSERT_GE(target, 0) << Utf8Of(text) << " is in the list";
         for (int guard = 0; editor->ListIndex() != target && guard < 100; ++guard)
             ScriptedUser().PressKey(editor->ListIndex() < target ? VK_DOWN : VK_UP);
         ScriptedUser().PressKey(VK_RETURN);
-        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(GB(text)));
+        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(text));
     }
     // The next of the dialog's own message boxes: its text holds text, and
     // the user presses OK.
@@ -308,6 +309,27 @@ TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
         user.Click("btnInsert");
         user.Click("BBCancel");
     });
+}
+
+TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperatorsInBig5AndStillQueries)
+{
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+    AddDocuments();
+    StartShown();
+    auto big5 = [](const char* text) { return WideToAnsi(WideString::FromUtf8(text), 950); };
+    // The dialog is set up more than once before it is first shown and
+    // again on every query: its texts are converted once, not again.
+    for (int round = 0; round < 2; ++round)
+        Query([this, &big5](TQBEForm* q) {
+            EXPECT_EQ(q->BBOK->Caption().str(), big5("確定(&O)").str());
+            EXPECT_EQ(q->sg1->Cells(1, 0).str(), big5("操作符").str());
+            EXPECT_EQ(q->sg1->Font()->Charset(), CHINESEBIG5_CHARSET) << "the grid paints Big5";
+            ClickCell(q->sg1, 1, 2);
+            Pick(q, big5("大於或等於"));
+            user.Type("20240003");
+            user.Click("BBOK");
+        });
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240003", "20240004"}));
 }
 
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
