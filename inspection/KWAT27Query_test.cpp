@@ -329,7 +329,12 @@ TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperato
             user.Type("20240003");
             user.Click("BBOK");
         });
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240003", "20240004"}));
+    // The head's labels and pages speak the interface's code page too.
+    // (The number column is read by place: its caption is in Big5.)
+    ASSERT_EQ(user.ColumnCaptions("gdHead").at(2), "到貨單號");
+    ASSERT_EQ(user.ShownRows("gdHead"), 2);
+    EXPECT_EQ(user.RowTexts("gdHead", 1).at(2), "20240003");
+    EXPECT_EQ(user.RowTexts("gdHead", 2).at(2), "20240004");
 }
 
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
@@ -424,11 +429,9 @@ TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnCo
         ui_testing::TPicture p(form, name);
         return p.Of(form->edTA015).Background();
     };
-    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     const TColor own = remark("accepted");
-    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     ASSERT_NE(remark("rejected"), own) << "the rule colours the remark";
