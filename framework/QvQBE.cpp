@@ -518,6 +518,14 @@ void TQBEForm::Setup(TDataSet* DataSet, const AnsiString& Alias, const AnsiStrin
         // The list stays empty; the query itself does not need it.
     }
     FillRecordInfos();
+    if (!FTextsConverted) {
+        // The grid's header cells and operator table are language texts,
+        // already in the interface code page: the grid takes the font and
+        // keeps its cells and drop-downs (a second conversion would garble
+        // them, and a picked operator would no longer be found).
+        QvConverter->ConvertFormByList(this, VarArrayOf({VarArrayOf({"sg1", "Cells"})}), true);
+        FTextsConverted = true;
+    }
     FillGridFields();
 }
 

@@ -229,6 +229,8 @@ public:
     // The field cell of the grid row last looked at.
     AnsiString FLastGridField;
     bool FFirstActivate = true;
+    // The dialog's own texts were converted to the interface code page once.
+    bool FTextsConverted = false;
     // The view style ToolButton1 showed last: 0 large icons to 3 report.
     int FViewTag = 0;
     // The operator table: display texts and codes, in order.

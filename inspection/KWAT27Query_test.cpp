@@ -82,19 +82,20 @@ protected:
         WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
     }
     // The pick, like any edit, moves on to the next cell.
-    static void Pick(TQBEForm* q, const char* text)
+    static void Pick(TQBEForm* q, const char* text) { Pick(q, GB(text)); }
+    static void Pick(TQBEForm* q, const AnsiString& text)
     {
         const int col = q->sg1->Col(), row = q->sg1->Row();
         TAlignGridInplaceEdit* editor = q->sg1->AlignEditor();
         ASSERT_NE(editor, nullptr);
         ScriptedUser().PressKey(VK_DOWN, {ssAlt});
         ASSERT_TRUE(editor->ListVisible()) << "the cell drops a list";
-        const int target = editor->PickList()->IndexOf(GB(text));
-        ASSERT_GE(target, 0) << text << " is in the list";
+        const int target = editor->PickList()->IndexOf(text);
+        ASSERT_GE(target, 0) << Utf8Of(text) << " is in the list";
         for (int guard = 0; editor->ListIndex() != target && guard < 100; ++guard)
             ScriptedUser().PressKey(editor->ListIndex() < target ? VK_DOWN : VK_UP);
         ScriptedUser().PressKey(VK_RETURN);
-        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(GB(text)));
+        EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(text));
     }
     // The next of the dialog's own message boxes: its text holds text, and
     // the user presses OK.
@@ -310,6 +311,32 @@ TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
     });
 }
 
+TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperatorsInBig5AndStillQueries)
+{
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+    AddDocuments();
+    StartShown();
+    auto big5 = [](const char* text) { return WideToAnsi(WideString::FromUtf8(text), 950); };
+    // The dialog is set up more than once before it is first shown and
+    // again on every query: its texts are converted once, not again.
+    for (int round = 0; round < 2; ++round)
+        Query([this, &big5](TQBEForm* q) {
+            EXPECT_EQ(q->BBOK->Caption().str(), big5("確定(&O)").str());
+            EXPECT_EQ(q->sg1->Cells(1, 0).str(), big5("操作符").str());
+            EXPECT_EQ(q->sg1->Font()->Charset(), CHINESEBIG5_CHARSET) << "the grid paints Big5";
+            ClickCell(q->sg1, 1, 2);
+            Pick(q, big5("大於或等於"));
+            user.Type("20240003");
+            user.Click("BBOK");
+        });
+    // The head's labels and pages speak the interface's code page too.
+    // (The number column is read by place: its caption is in Big5.)
+    ASSERT_EQ(user.ColumnCaptions("gdHead").at(2), "到貨單號");
+    ASSERT_EQ(user.ShownRows("gdHead"), 2);
+    EXPECT_EQ(user.RowTexts("gdHead", 1).at(2), "20240003");
+    EXPECT_EQ(user.RowTexts("gdHead", 2).at(2), "20240004");
+}
+
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)
 {
     StartShown();
@@ -402,11 +429,9 @@ TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnCo
         ui_testing::TPicture p(form, name);
         return p.Of(form->edTA015).Background();
     };
-    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     const TColor own = remark("accepted");
-    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     ASSERT_NE(remark("rejected"), own) << "the rule colours the remark";
