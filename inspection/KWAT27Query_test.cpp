@@ -429,9 +429,11 @@ TEST_P(InspectionQueryTest, SwitchingTheColourRulesOffGivesTheControlsTheirOwnCo
         ui_testing::TPicture p(form, name);
         return p.Of(form->edTA015).Background();
     };
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     const TColor own = remark("accepted");
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
     ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     ASSERT_NE(remark("rejected"), own) << "the rule colours the remark";
