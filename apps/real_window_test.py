@@ -309,20 +309,22 @@ def main():
     if len(wms) == 1:
         print("FAIL: openbox is missing (scripts/deps.sh installs it)")
         failures.append("window manager")
-    for wm in wms:
-        for socket in (False, True):
-            label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-            s = Session(launcher, free[0], wm, socket)
-            try:
-                play(s, label)
-            except Exception as e:  # a step that timed out or a tool that failed
-                check(label, False, str(e))
-                s.log.flush()
-                with open(s.log.name) as f:
-                    print(f.read()[-2000:])
-            finally:
-                s.close()
-                time.sleep(0.5)
+    # Each session on a display of its own: a server just stopped may still
+    # hold its number while the next one starts.
+    runs = [(wm, socket) for wm in wms for socket in (False, True)]
+    for n, (wm, socket) in enumerate(runs):
+        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
+        s = Session(launcher, free[n % len(free)], wm, socket)
+        try:
+            play(s, label)
+        except Exception as e:  # a step that timed out or a tool that failed
+            check(label, False, str(e))
+            s.log.flush()
+            with open(s.log.name) as f:
+                print(f.read()[-2000:])
+        finally:
+            s.close()
+            time.sleep(0.5)
     print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
     return 1 if failures else 0
 
