@@ -29,22 +29,39 @@ protected:
     // Long enough for the daemon to have closed every idle connection.
     static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
+    // Document 20240002 opened over the daemon as admin with its remark
+    // changed and posted, not yet applied; nullptr (and a failure) when it
+    // could not be opened.
+    TClientDataSet* EditedRemark(const char* text)
+    {
+        c = world.Reach(Way::Daemon, world.TokenFor("admin"));
+        const Variant connected =
+            c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"}));
+        EXPECT_EQ(connected.AsInteger(), 0);
+        TClientDataSet* main = New<TClientDataSet>(nullptr);
+        main->SetRemoteServer(c.Connection.get());
+        main->SetProviderName("pvdMain");
+        main->DataRequest(VarArrayOf({WideString::FromUtf8("TA002 = '20240002'"), ""}));
+        main->Open();
+        if (connected.AsInteger() != 0 || main->RecordCount() != 1) {
+            ADD_FAILURE() << "document 20240002 did not open";
+            main->Free();
+            return nullptr;
+        }
+        main->Edit();
+        main->FieldByName("TA015")->SetAsString(text);
+        main->Post();
+        return main;
+    }
+
     ServerWorld world{GetParam()};
+    ServerWorld::Client c;
 };
 
 TEST_P(Reconnect, AClosedIdleConnectionOpensAgainAndTheEditIsSaved)
 {
-    auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
-    ASSERT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
-    TClientDataSet* main = New<TClientDataSet>(nullptr);
-    main->SetRemoteServer(c.Connection.get());
-    main->SetProviderName("pvdMain");
-    main->DataRequest(VarArrayOf({WideString::FromUtf8("TA002 = '20240002'"), ""}));
-    main->Open();
-    ASSERT_EQ(main->RecordCount(), 1);
-    main->Edit();
-    main->FieldByName("TA015")->SetAsString("after lunch");
-    main->Post();
+    TClientDataSet* main = EditedRemark("after lunch");
+    ASSERT_NE(main, nullptr);
 
     Idle();
     // The session goes on: the server still knows the program it was opened for.
@@ -57,16 +74,8 @@ TEST_P(Reconnect, AClosedIdleConnectionOpensAgainAndTheEditIsSaved)
 
 TEST_P(Reconnect, ASessionTheServerNoLongerTakesIsReportedAndTheEditKept)
 {
-    auto c = world.Reach(Way::Daemon, world.TokenFor("admin"));
-    ASSERT_EQ(c.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})).AsInteger(), 0);
-    TClientDataSet* main = New<TClientDataSet>(nullptr);
-    main->SetRemoteServer(c.Connection.get());
-    main->SetProviderName("pvdMain");
-    main->DataRequest(VarArrayOf({WideString::FromUtf8("TA002 = '20240002'"), ""}));
-    main->Open();
-    main->Edit();
-    main->FieldByName("TA015")->SetAsString("x");
-    main->Post();
+    TClientDataSet* main = EditedRemark("x");
+    ASSERT_NE(main, nullptr);
 
     world.Open()->Execute("DELETE FROM SVRSESSION");
     Idle();
