@@ -359,6 +359,41 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
     EXPECT_TRUE(ScriptedUser().Done());
 }
 
+// A walk whose save is refused (another desktop stored the same document
+// first) stops there and drops its half-done document, so that closing the
+// form asks nothing: a question nobody answers would end the host.
+TEST_P(InspectionFormTest, AWalkWhoseSaveIsRefusedStopsThereAndDropsItsDocument)
+{
+    Start();
+    form->Show();
+    std::vector<std::string> steps;
+    std::string refusal;
+    const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+    auto check = [&](const std::string& step, const std::string& failure) {
+        steps.push_back(step);
+        if (step == "defect reasons") {
+            world.Db()->Execute("CREATE TEMPORARY TABLE OTHERDESK AS SELECT * FROM QMSTA "
+                                "WHERE COMPANY = 'DEMO' AND TA001 = '3401' AND TA002 = '20240002'");
+            world.Db()->Execute("UPDATE OTHERDESK SET TA001 = ?, TA002 = ?, TA003 = ?, TAC04 = ?, TA026 = ?",
+                {H("TA001")->AsString().str(), H("TA002")->AsString().str(), H("TA003")->AsString().str(),
+                    H("TAC04")->AsString().str(), H("TA026")->AsString().str()});
+            world.Db()->Execute("INSERT INTO QMSTA SELECT * FROM OTHERDESK");
+        } else if (!failure.empty()) {
+            refusal = failure;
+        }
+    };
+    EXPECT_FALSE(PlayInspectorWalk(form, check));
+    EXPECT_EQ(steps.back(), "saved");
+    EXPECT_NE(refusal, "");
+    EXPECT_EQ(head->State(), dsBrowse);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1) << "only the other desktop's";
+
+    form->Close();
+    Application->ProcessMessages();
+    form = nullptr;
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+}
+
 TEST(MeasuredResultsCondition, NamesTheBodyRowWithQuotedValues)
 {
     TClientDataSet* row = New<TClientDataSet>(nullptr);

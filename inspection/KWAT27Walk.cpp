@@ -147,6 +147,18 @@ public:
         ScriptedUser().PressKey(VK_F12);
         Check(dm->cdsMain->State() == dsBrowse, "the re-inspection copy was not saved");
     }
+    // After a failed step: the inspector drops the document the step left
+    // half done (Esc, the discard answered), so that nothing is pending when
+    // the form closes.
+    void Abandon()
+    {
+        ScriptedUser().Reset();
+        if (dm->cdsMain->State() == dsInsert || dm->cdsMain->State() == dsEdit) {
+            ScriptedUser().AnswerMessage(mbOK);
+            ScriptedUser().PressKey(VK_ESCAPE);
+        }
+        ScriptedUser().Reset();
+    }
     void QueryBack()
     {
         ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* q) { ScriptedUser().Click(q->BBOK); });
@@ -198,8 +210,14 @@ bool PlayInspectorWalk(TfrmKWAT27* Form, const TInspectorWalkStep& OnStep)
         if (!failure.empty())
             ScriptedUser().Reset();
         OnStep(step.Name, failure);
-        if (!failure.empty())
+        if (!failure.empty()) {
+            try {
+                walk.Abandon();
+            } catch (const std::exception&) {
+                ScriptedUser().Reset();
+            }
             return false;
+        }
     }
     return true;
 }

@@ -18,6 +18,7 @@ class TfrmKWAT27;
 // as the walk expects, otherwise it says what went wrong and the walk stops.
 using TInspectorWalkStep = std::function<void(const std::string& Step, const std::string& Failure)>;
 
-// Plays the walk on the shown form; false when a step failed. The form's
-// scripted user is reset first.
+// Plays the walk on the shown form; false when a step failed, after the
+// document the failed step left half done is dropped (the form can close
+// without a question). The form's scripted user is reset first.
 bool PlayInspectorWalk(TfrmKWAT27* Form, const TInspectorWalkStep& OnStep);
