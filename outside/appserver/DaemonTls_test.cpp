@@ -1,8 +1,9 @@
 // TLS between the daemon and the socket connection. A connection that
 // leaves the loopback interface runs over TLS; the tests reach that path
 // two ways: on loopback with TLS asked for on both ends (any machine), and
-// through the machine's own network address with the settings as a site
-// has them (skipped on a machine without one).
+// through an address off the loopback interface, in a network of the test's
+// own, with the settings as a site has them (skipped where a network
+// namespace cannot be made: it needs root).
 
 #include "outside/appserver/ServerTestSupport.h"
 #include "outside/appserver/TlsTestSupport.h"
@@ -27,15 +28,10 @@ class DaemonTls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = MakeTestCertificate(world.Folder(), "server", "IP:127.0.0.1,DNS:localhost" + ExtraName());
+        server = MakeTestCertificate(
+            world.Folder(), "server", std::string("IP:127.0.0.1,DNS:localhost,IP:") + TOwnNetwork::Address);
         stranger = MakeTestCertificate(world.Folder(), "stranger", "IP:127.0.0.1,DNS:localhost");
         elsewhere = MakeTestCertificate(world.Folder(), "elsewhere", "DNS:elsewhere.example");
-    }
-
-    static std::string ExtraName()
-    {
-        std::optional<std::string> a = NonLoopbackAddress();
-        return a ? ",IP:" + *a : "";
     }
 
     Daemon& StartDaemon(const TestCertificate& cert, const std::string& address = "127.0.0.1", bool onLoopback = true)
@@ -176,15 +172,16 @@ TEST_F(DaemonTls, TheDaemonNeedsAUsableCertificateToServeOffTheLoopbackInterface
 
 TEST_F(DaemonTls, ANetworkClientIsServedOverTlsAndALoopbackOnePlain)
 {
-    std::optional<std::string> address = NonLoopbackAddress();
-    if (!address)
-        GTEST_SKIP() << "this machine has no address off the loopback interface";
+    TOwnNetwork network;
+    if (!network.Failure().empty())
+        GTEST_SKIP() << network.Failure();
+    const std::string address = TOwnNetwork::Address;
     // As a site runs it: every interface, TLS only where the connection
     // leaves the loopback one.
     Daemon& daemon = StartDaemon(server, "0.0.0.0", false);
-    Connection network = Client(*address, server.CertificateFile, false);
-    ASSERT_EQ(OpenFailure(*network), "");
-    ExpectServed(*network);
+    Connection remote = Client(address, server.CertificateFile, false);
+    ASSERT_EQ(OpenFailure(*remote), "");
+    ExpectServed(*remote);
 
     Connection local = Client("127.0.0.1", "", false);
     ASSERT_EQ(OpenFailure(*local), "");
@@ -192,7 +189,7 @@ TEST_F(DaemonTls, ANetworkClientIsServedOverTlsAndALoopbackOnePlain)
     EXPECT_EQ(local->AppServer().OleFunction("Connect", ConnectItems()).AsInteger(), 0);
 
     // Without a trust file the client will not send its token there.
-    Connection untrusting = Client(*address, "", false);
+    Connection untrusting = Client(address, "", false);
     EXPECT_NE(OpenFailure(*untrusting).find("no trusted certificate file"), std::string::npos);
 
     // A raw client that sends a plain hello from the network gets nothing
@@ -201,7 +198,7 @@ TEST_F(DaemonTls, ANetworkClientIsServedOverTlsAndALoopbackOnePlain)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(daemon.Port()));
-    inet_pton(AF_INET, address->c_str(), &a.sin_addr);
+    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     std::vector<std::uint8_t> hello;
     socketwire::AppendFrame(socketwire::MakeHello("BRENNIX.Class1", world.TokenFor("admin")), hello);

@@ -1,7 +1,8 @@
 #pragma once
 // Test support for TLS: throw-away self-signed certificates, made with the
-// OpenSSL API in the test's own folder, and the machine's first address off
-// the loopback interface (to reach the daemon the way a network client does).
+// OpenSSL API in the test's own folder, and a network of the test's own with
+// an address off the loopback interface (to reach the daemon the way a
+// network client does, without touching the machine's network).
 //
 //   TestCertificate cert = MakeTestCertificate(dir, "server", "IP:127.0.0.1");
 //   options.TlsCertificateFile = cert.CertificateFile; options.TlsKeyFile = cert.KeyFile;
@@ -16,13 +17,14 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
-#include <ifaddrs.h>
-#include <net/if.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <memory>
 #include <netinet/in.h>
-#include <optional>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace appserver::testing {
 
@@ -76,23 +78,43 @@ inline TestCertificate MakeTestCertificate(const std::filesystem::path& dir, con
     return out;
 }
 
-// The first IPv4 address of an interface that is up and not the loopback
-// one; empty on a machine without a network.
-inline std::optional<std::string> NonLoopbackAddress()
-{
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return std::nullopt;
-    std::optional<std::string> found;
-    for (ifaddrs* a = list; a && !found; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
-            continue;
-        char text[INET_ADDRSTRLEN];
-        if (inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text))
-            found = text;
+// A network namespace of the calling thread's own while it lives, with the
+// address 10.213.1.1 on a virtual cable off the loopback interface; threads
+// the thread starts meanwhile (a daemon's) live in it too. It needs root;
+// Failure() says why there is none.
+class TOwnNetwork {
+public:
+    static constexpr const char* Address = "10.213.1.1";
+    TOwnNetwork()
+    {
+        if (::geteuid() != 0) {
+            failure = "making a network namespace needs root";
+            return;
+        }
+        before = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (before < 0 || ::unshare(CLONE_NEWNET) != 0) {
+            failure = "cannot make a network namespace";
+            return;
+        }
+        if (std::system("ip link set lo up && ip link add kwnet0 type veth peer name kwnet1 && "
+                        "ip addr add 10.213.1.1/24 dev kwnet0 && ip link set kwnet0 up && "
+                        "ip link set kwnet1 up") != 0)
+            failure = "ip (iproute2) cannot set up the namespace's cable";
     }
-    ::freeifaddrs(list);
-    return found;
-}
+    ~TOwnNetwork()
+    {
+        if (before >= 0) {
+            ::setns(before, CLONE_NEWNET);
+            ::close(before);
+        }
+    }
+    TOwnNetwork(const TOwnNetwork&) = delete;
+    TOwnNetwork& operator=(const TOwnNetwork&) = delete;
+    const std::string& Failure() const { return failure; }
+
+private:
+    int before = -1;
+    std::string failure;
+};
 
 } // namespace appserver::testing
