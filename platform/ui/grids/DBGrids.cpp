@@ -7,6 +7,8 @@
 #include "platform/ui/core/Forms.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
@@ -286,13 +288,19 @@ bool TCustomDBGrid::CanSizeLine(TGridState state, int index)
 void TCustomDBGrid::ColWidthsChanged()
 {
     if (!Busy(TBusy::InLayout)) {
-        // The user dragged a column's line: the column keeps the width.
+        // The user dragged a column's line: the column keeps the width. The
+        // widths are all read before any is stored, since a column that
+        // changes lays the grid out again from the columns' widths.
         int io = IndicatorOffset();
+        std::vector<std::pair<TColumn*, int>> changed;
         for (int i = 0; i < m_columns->Count() && io + i < ColCount(); ++i) {
             TColumn* c = m_columns->Items(i);
             if (c->Visible() && ColWidths(io + i) != c->Width())
-                c->SetWidth(ColWidths(io + i));
+                changed.emplace_back(c, ColWidths(io + i));
         }
+        auto busy = MarkBusy(TBusy::InLayout);
+        for (auto [c, width] : changed)
+            c->SetWidth(width);
     }
     inherited::ColWidthsChanged();
     PlaceEditor();
