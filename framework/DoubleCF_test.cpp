@@ -20,7 +20,7 @@
 #include "host/LibVCLs.h"
 
 #include "outside/appserver/ChildDaemon.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
 

@@ -9,7 +9,7 @@
 #include "host/Language_Convert.h"
 #include "host/TestProgramForm_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
