@@ -11,7 +11,7 @@
 
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/rtl/Classes.h"
@@ -99,6 +99,16 @@ protected:
     host_testing::THostFixture host;
     appserver::testing::ServerWorld world{appserver::testing::Backend(GetParam())};
 };
+
+// The one server world of a fixture whose cases need no other: in-process
+// over SQLite.
+//
+//   INSTANTIATE_TEST_SUITE_P(Local, T, framework_testing::InProcessOnSqlite(),
+//       appserver::testing::ServerParamName);
+inline auto InProcessOnSqlite()
+{
+    return ::testing::Values(appserver::testing::ServerParam{appserver::testing::Way::Local, "sqlite"});
+}
 
 // The background of a grid's cell (its top right corner, clear of the
 // text) in a picture of the grid alone.
