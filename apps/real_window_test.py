@@ -19,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -309,10 +310,13 @@ def main():
     if len(wms) == 1:
         print("FAIL: openbox is missing (scripts/deps.sh installs it)")
         failures.append("window manager")
-    # Each session on a display of its own: a server just stopped may still
-    # hold its number while the next one starts.
+    # Each session on a display of its own (a server just stopped may still
+    # hold its number while the next one starts), and the sessions side by
+    # side, as many at once as there are displays: each waits mostly on its
+    # own launcher and X server.
     runs = [(wm, socket) for wm in wms for socket in (False, True)]
-    for n, (wm, socket) in enumerate(runs):
+
+    def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
         s = Session(launcher, free[n % len(free)], wm, socket)
         try:
@@ -321,10 +325,17 @@ def main():
             check(label, False, str(e))
             s.log.flush()
             with open(s.log.name) as f:
-                print(f.read()[-2000:])
+                print(f.read()[-2000:], flush=True)
         finally:
             s.close()
-            time.sleep(0.5)
+
+    for first in range(0, len(runs), len(free)):
+        batch = [threading.Thread(target=session, args=(n, wm, socket))
+                 for n, (wm, socket) in enumerate(runs[first:first + len(free)], first)]
+        for t in batch:
+            t.start()
+        for t in batch:
+            t.join()
     print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
     return 1 if failures else 0
 

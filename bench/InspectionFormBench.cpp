@@ -47,7 +47,7 @@
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/providers/ProviderServer.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/appserver/storage/Storage.h"
 #include "outside/workcenter/WorkCenter.h"
 

@@ -11,7 +11,7 @@
 #include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"

@@ -11,7 +11,7 @@
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
@@ -163,24 +163,23 @@ public:
     std::string Trace;
 };
 
-// A pinned host installation whose client configuration names the server,
-// the demo database behind it, and a work center logged in as the user.
-class DocumentTest : public ::testing::TestWithParam<Way> {
+// The hosted-form fixture with the test document form: a work center
+// logged in as the user, the form started as the host starts it.
+//
+//   INSTANTIATE_TEST_SUITE_P(Ways, T, BothWaysOnSqlite(), appserver::testing::ServerParamName);
+class DocumentTest : public HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        UseInterfaceCodePage("936");
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
     // The interface code page of the client configuration.
-    void UseInterfaceCodePage(const std::string& codePage) { WriteClientConfiguration(host, world, GetParam(), codePage); }
+    void UseInterfaceCodePage(const std::string& codePage)
+    {
+        WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), codePage);
+    }
     // The form (the test document form or a descendant) as the host starts
     // it for the user.
     template <class TDocumentForm = TfrmTestDocument>
@@ -194,8 +193,6 @@ protected:
     }
     TdmTestDocument* Dm() const { return form->Dm(); }
 
-    host_testing::THostFixture host;
-    ServerWorld world;
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmTestDocument* form = nullptr;
 };

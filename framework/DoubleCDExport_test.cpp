@@ -36,26 +36,24 @@ public:
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
 };
 
-class BodyExportTest : public ::testing::Test {
+class BodyExportTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        framework_testing::WriteClientConfiguration(host, world, appserver::testing::Way::Local);
-        ScriptedUser().Reset();
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         RegisterSpreadsheetServer();
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmBodyExport>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmBodyExport>(center);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam("admin")));
         dm = static_cast<TdmDouble*>(form->SingleModule());
         SetClock([] { return EncodeDateTime(2026, 12, 17, 9, 5, 3, 7); });
         ASSERT_FALSE(dm->cdsMain->IsEmpty());
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
@@ -88,8 +86,6 @@ protected:
     }
     static std::string Utf8Of(const AnsiString& s) { return WideString(s).ToUtf8(); }
 
-    host_testing::THostFixture host;
-    appserver::testing::ServerWorld world;
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmBodyExport* form = nullptr;
     TdmDouble* dm = nullptr;
@@ -109,7 +105,7 @@ std::vector<std::string> KeyCells(const std::vector<std::string>& lines, int Key
     return keys;
 }
 
-TEST_F(BodyExportTest, BothExportsWriteARowPerBodyRowWithItsHeadsKeysFirst)
+TEST_P(BodyExportTest, BothExportsWriteARowPerBodyRowWithItsHeadsKeysFirst)
 {
     KW_NEED_SPREADSHEET_READER();
     TClientDataSet* head = dm->cdsMain;
@@ -140,5 +136,7 @@ TEST_F(BodyExportTest, BothExportsWriteARowPerBodyRowWithItsHeadsKeysFirst)
     EXPECT_EQ(header(xls), keyCount + visible);
     EXPECT_EQ(header(excel), keyCount + visible);
 }
+
+INSTANTIATE_TEST_SUITE_P(Local, BodyExportTest, framework_testing::InProcessOnSqlite(), appserver::testing::ServerParamName);
 
 } // namespace

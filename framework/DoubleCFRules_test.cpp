@@ -21,7 +21,7 @@
 #include "host/MT_Doc.h"
 
 #include "outside/appserver/NamedFunctions.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/WorkCenter.h"
 

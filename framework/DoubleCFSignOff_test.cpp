@@ -13,7 +13,7 @@
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/MessageCentre.h"
 #include "outside/workcenter/ReportProgram.h"

@@ -20,7 +20,7 @@
 #include "host/LibVCLs.h"
 
 #include "outside/appserver/ChildDaemon.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
 
@@ -775,9 +775,7 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     ResetClock();
     const std::string paused = (world.Folder() / "paused").string();
     ChildDaemon daemon(world, "2 " + paused);
-    host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-    host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=localhost\r\nServerPort="
-            + std::to_string(daemon.Port()) + "\r\n[CodePage]\r\nUICodePage=936\r\n");
+    framework_testing::WriteClientConfiguration(host, "localhost", daemon.Port());
     ScriptedUser().Reset();
     auto center = framework_testing::LoggedInWorkCenter(world, "admin");
     TOwned<TfrmTestDouble> form = MakeOwned<TfrmTestDouble>(nullptr);

@@ -11,7 +11,7 @@
 
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/rtl/Classes.h"
@@ -28,25 +28,29 @@
 namespace framework_testing {
 
 // The client configuration HalvernC.ini of the host installed at
-// "C:\Varnel": the server's address and port for the way, and the interface
-// code page.
-inline void WriteClientConfiguration(host_testing::THostFixture& host, appserver::testing::ServerWorld& world,
-    appserver::testing::Way way, const std::string& uiCodePage = "936")
+// "C:\Varnel": the server's address and port, and the interface code page.
+inline void WriteClientConfiguration(host_testing::THostFixture& host, const std::string& address, int port,
+    const std::string& uiCodePage = "936")
 {
     host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-    std::string address = "127.0.0.1";
-    int port = 211;
-    if (way == appserver::testing::Way::Daemon) {
-        address = "localhost";
-        port = world.RunningDaemon().Port();
-    }
     host.WriteFile("C:\\Varnel\\HalvernC.ini", "[Server Information]\r\nComputerName=" + address
             + "\r\nServerPort=" + std::to_string(port) + "\r\n[CodePage]\r\nUICodePage=" + uiCodePage + "\r\n");
 }
 
-// A work center of the demo company logged in as the demo user.
-inline std::shared_ptr<workcenter::TWorkCenterManager> LoggedInWorkCenter(appserver::testing::ServerWorld& world,
-    const char* user)
+// The client configuration naming the world's server for the way:
+// in-process at "127.0.0.1", or the world's daemon.
+inline void WriteClientConfiguration(host_testing::THostFixture& host, appserver::testing::ServerWorld& world,
+    appserver::testing::Way way, const std::string& uiCodePage = "936")
+{
+    if (way == appserver::testing::Way::Daemon)
+        WriteClientConfiguration(host, "localhost", world.RunningDaemon().Port(), uiCodePage);
+    else
+        WriteClientConfiguration(host, "127.0.0.1", 211, uiCodePage);
+}
+
+// The settings of a work center of the demo company that logs in as the
+// demo user.
+inline workcenter::TWorkCenterSettings DemoLogin(appserver::testing::ServerWorld& world, const char* user)
 {
     workcenter::TWorkCenterSettings s;
     s.OpenDatabase = [&world] { return world.Open(); };
@@ -54,7 +58,14 @@ inline std::shared_ptr<workcenter::TWorkCenterManager> LoggedInWorkCenter(appser
     s.Login.Password = appserver::testing::DemoPassword(user);
     s.Login.CompanyID = "DEMO";
     s.Login.Database = "DEMO";
-    return workcenter::CreateWorkCenter(s);
+    return s;
+}
+
+// A work center of the demo company logged in as the demo user.
+inline std::shared_ptr<workcenter::TWorkCenterManager> LoggedInWorkCenter(appserver::testing::ServerWorld& world,
+    const char* user)
+{
+    return workcenter::CreateWorkCenter(DemoLogin(world, user));
 }
 
 // A form of class Form made as the host makes one of the module's forms:
@@ -99,6 +110,24 @@ protected:
     host_testing::THostFixture host;
     appserver::testing::ServerWorld world{appserver::testing::Backend(GetParam())};
 };
+
+// The one server world of a fixture whose cases need no other: in-process
+// over SQLite.
+//
+//   INSTANTIATE_TEST_SUITE_P(Local, T, framework_testing::InProcessOnSqlite(),
+//       appserver::testing::ServerParamName);
+inline auto InProcessOnSqlite()
+{
+    return ::testing::Values(appserver::testing::ServerParam{appserver::testing::Way::Local, "sqlite"});
+}
+
+// Both ways of reaching the server, over SQLite.
+inline auto BothWaysOnSqlite()
+{
+    using appserver::testing::ServerParam;
+    using appserver::testing::Way;
+    return ::testing::Values(ServerParam{Way::Local, "sqlite"}, ServerParam{Way::Daemon, "sqlite"});
+}
 
 // The background of a grid's cell (its top right corner, clear of the
 // text) in a picture of the grid alone.

@@ -220,8 +220,8 @@ TEST(TfrmOptions, TheNumberFormatSettingIsOneLineWithTheFourValues)
         "</NumberFieldsSetting>");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TfrmOptionsTest, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmOptionsTest, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

@@ -212,8 +212,8 @@ TEST_P(TQVConfirmDateFormTest, F2AndTheButtonPickTheDate)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TQVConfirmDateFormTest, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TQVConfirmDateFormTest, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

@@ -265,8 +265,8 @@ TEST_P(TfrmQVDialogTest, UnderACodePageConversionBoundCombosShowTheirSelectedIte
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TfrmQVDialogTest, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmQVDialogTest, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

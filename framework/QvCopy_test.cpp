@@ -296,7 +296,7 @@ TEST_P(TfrmCopyTest, UnderABig5InterfaceTheRowsAndMessagesAreConvertedAndTheKeys
     Head()->Cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TfrmCopyTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmCopyTest, framework_testing::BothWaysOnSqlite(), appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

@@ -299,8 +299,8 @@ TEST_P(TdmRadicalFields, TextsOfTheDataModuleAreShownAndEnteredInTheInterfacesCo
     Dm()->cdsMain->Cancel();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TdmRadicalFields, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TdmRadicalFields, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

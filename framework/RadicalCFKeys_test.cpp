@@ -251,8 +251,8 @@ TEST_P(TfrmRadicalKeys, RightsComeFromTheUsersPowerData)
     EXPECT_EQ(form->GroupList, "'G02'");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, TfrmRadicalKeys, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, TfrmRadicalKeys, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

@@ -2,6 +2,7 @@
 // the demo database, in-process and through the daemon, with the host's own
 // work center.
 
+#include "framework/HostedFormTesting_test.h"
 #include "framework/RootDocumentTesting_test.h"
 
 #include "host/Brokers.h"
@@ -9,7 +10,7 @@
 #include "host/Language_Convert.h"
 #include "host/TestProgramForm_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-using appserver::testing::ServerWorld;
 using appserver::testing::Way;
 
 Variant HostParams(const char* user = "admin")
@@ -34,39 +34,20 @@ Variant HostParams(const char* user = "admin")
     return VarArrayOf({user, "DEMO", "DEMO", 4711, "extra"});
 }
 
-// A pinned host installation whose client configuration names the server,
-// the demo database behind it, and a work center logged in as admin.
-class RadicalTest : public ::testing::Test {
+// The hosted-form fixture with the root document form, made as the
+// controller makes it.
+class RadicalTest : public framework_testing::HostedFormTest {
 protected:
-    void SetUp() override
-    {
-        host.SetHostKey("C:\\Varnel", "C:\\VarnelS");
-        ServerAt("127.0.0.1", 211);
-        ScriptedUser().Reset();
-    }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done());
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         if (form)
             form->Free();
     }
 
-    void ServerAt(const std::string& address, int port, const std::string& uiCodePage = "936")
-    {
-        host.WriteFile("C:\\Varnel\\HalvernC.ini",
-            "[Server Information]\r\nComputerName=" + address + "\r\nServerPort=" + std::to_string(port) +
-                "\r\n[CodePage]\r\nUICodePage=" + uiCodePage + "\r\n");
-    }
     workcenter::TWorkCenterSettings Settings(const char* user = "admin")
     {
-        workcenter::TWorkCenterSettings s;
-        s.OpenDatabase = [this] { return world.Open(); };
-        s.Login.UserID = user;
-        s.Login.Password = appserver::testing::DemoPassword(user);
-        s.Login.CompanyID = "DEMO";
-        s.Login.Database = "DEMO";
-        return s;
+        return framework_testing::DemoLogin(world, user);
     }
     // The form as the controller makes it: created, told its module, lent
     // the work center.
@@ -78,8 +59,6 @@ protected:
         return form;
     }
 
-    host_testing::THostFixture host;
-    ServerWorld world;
     TfrmRootDocument* form = nullptr;
 };
 
@@ -205,15 +184,7 @@ TEST(TfrmRadical, IsHostedByItsModuleOrElseByTheExecutablesName)
     form->Free();
 }
 
-class RadicalBothWays : public RadicalTest, public ::testing::WithParamInterface<Way> {
-protected:
-    void SetUp() override
-    {
-        RadicalTest::SetUp();
-        if (GetParam() == Way::Daemon)
-            ServerAt("localhost", world.RunningDaemon().Port());
-    }
-};
+class RadicalBothWays : public RadicalTest {};
 
 TEST_P(RadicalBothWays, InitializeConnectsAndLeavesTheFormReady)
 {
@@ -243,7 +214,7 @@ TEST_P(RadicalBothWays, InitializeConnectsAndLeavesTheFormReady)
     EXPECT_EQ(VarToStr(form->ExtraData), "extra");
     EXPECT_EQ(form->DatabaseID, "DEMO");
     EXPECT_EQ(form->ClientIniFile, "C:\\Varnel\\HalvernC.ini");
-    EXPECT_EQ(form->DataModule->MIDAS->IsLocal(), GetParam() == Way::Local);
+    EXPECT_EQ(form->DataModule->MIDAS->IsLocal(), appserver::testing::WayOf(GetParam()) == Way::Local);
     EXPECT_TRUE(form->DataModule->scLookUpData->Connected());
     EXPECT_EQ(form->DataModule->scLookUpData->Port(), form->DataModule->MIDAS->Port());
     EXPECT_TRUE(form->DataModule->cdsSaveCondition->Active());
@@ -273,10 +244,10 @@ TEST_P(RadicalBothWays, ARefusedLogOnFailsInitializeWithTheServersReason)
     EXPECT_FALSE(form->DataModule->cdsSaveCondition->Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, RadicalBothWays, ::testing::Values(Way::Local, Way::Daemon),
-    appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, RadicalBothWays, framework_testing::BothWaysOnSqlite(),
+    appserver::testing::ServerParamName);
 
-TEST_F(RadicalTest, WithoutALoginTheServerRefusesAndNothingOpens)
+TEST_P(RadicalTest, WithoutALoginTheServerRefusesAndNothingOpens)
 {
     // A work center that answers but never logged in lends no token.
     appserver::SetLocalSessionToken("");
@@ -285,15 +256,15 @@ TEST_F(RadicalTest, WithoutALoginTheServerRefusesAndNothingOpens)
     EXPECT_EQ(form->ProductID, 3); // the work center did not answer ProductID
 }
 
-TEST_F(RadicalTest, AnUnreachableServerPassesTheSocketsFailureOut)
+TEST_P(RadicalTest, AnUnreachableServerPassesTheSocketsFailureOut)
 {
-    ServerAt("localhost", 1);
+    framework_testing::WriteClientConfiguration(host, "localhost", 1);
     auto wc = workcenter::CreateWorkCenter(Settings());
     Open(Variant(wc));
     EXPECT_THROW(form->Initialize(HostParams()), ESocketError);
 }
 
-TEST_F(RadicalTest, FourParametersShowE000038AndCloseTheFormOnceTheRequestIsHandled)
+TEST_P(RadicalTest, FourParametersShowE000038AndCloseTheFormOnceTheRequestIsHandled)
 {
     auto wc = workcenter::CreateWorkCenter(Settings());
     Open(Variant(wc));
@@ -306,7 +277,7 @@ TEST_F(RadicalTest, FourParametersShowE000038AndCloseTheFormOnceTheRequestIsHand
     EXPECT_FALSE(form->DataModule->MIDAS->Connected());
 }
 
-TEST_F(RadicalTest, StartsOnItsOwnOutsideAHost)
+TEST_P(RadicalTest, StartsOnItsOwnOutsideAHost)
 {
     SetExeName("C:\\Erp\\kwat27c.exe");
     workcenter::SetWorkCenterSettings(Settings());
@@ -320,7 +291,7 @@ TEST_F(RadicalTest, StartsOnItsOwnOutsideAHost)
     workcenter::SetWorkCenterSettings({});
 }
 
-TEST_F(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
+TEST_P(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
 {
     SetExeName("C:\\Erp\\kwat27c.exe");
     workcenter::TWorkCenterSettings s = Settings();
@@ -337,7 +308,7 @@ TEST_F(RadicalTest, AFailedStandAloneStartShowsTheErrorAndClosesOnFirstPaint)
     EXPECT_FALSE(form->Visible());
 }
 
-TEST_F(RadicalTest, QueryMaxSeqAsksTheWorkCentersValidatorForTheNextSerial)
+TEST_P(RadicalTest, QueryMaxSeqAsksTheWorkCentersValidatorForTheNextSerial)
 {
     auto wc = workcenter::CreateWorkCenter(Settings());
     Open(Variant(wc));
@@ -385,9 +356,9 @@ std::string MappingFile()
     return file;
 }
 
-TEST_F(RadicalTest, CodedMessagesOnABig5InterfaceAreConvertedFromGB)
+TEST_P(RadicalTest, CodedMessagesOnABig5InterfaceAreConvertedFromGB)
 {
-    ServerAt("127.0.0.1", 211, "950");
+    framework_testing::WriteClientConfiguration(host, world, Way::Local, "950");
     host.WriteFile("C:\\Varnel\\Language", MappingFile());
     ClearLanguageTables();
     Open(Variant(CreateAutoObject<host_testing::TTestWorkCenter>()));
@@ -408,9 +379,9 @@ TEST_F(RadicalTest, CodedMessagesOnABig5InterfaceAreConvertedFromGB)
     ClearLanguageTables();
 }
 
-TEST_F(RadicalTest, ValuesAreConvertedByTheFormsConverter)
+TEST_P(RadicalTest, ValuesAreConvertedByTheFormsConverter)
 {
-    ServerAt("127.0.0.1", 211, "950");
+    framework_testing::WriteClientConfiguration(host, world, Way::Local, "950");
     Open(Variant());
     EXPECT_EQ(form->ToUI(GB("检验单")).AsString(), Utf8ToAnsi("檢驗單", 950));
     EXPECT_EQ(form->FromUI(Utf8ToAnsi("檢驗單", 950)).AsString(), GB("检验单"));
@@ -419,5 +390,7 @@ TEST_F(RadicalTest, ValuesAreConvertedByTheFormsConverter)
     EXPECT_EQ(form->ToUI(12).AsString(), "12");
     EXPECT_TRUE(form->ToUI(Variant()).IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Local, RadicalTest, framework_testing::InProcessOnSqlite(), appserver::testing::ServerParamName);
 
 } // namespace

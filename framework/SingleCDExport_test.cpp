@@ -93,27 +93,23 @@ private:
     std::shared_ptr<TPick> m_fails;
 };
 
-class SingleExportTest : public ::testing::Test {
+class SingleExportTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
     {
-        if (world.Skipped())
-            GTEST_SKIP() << world.SkipReason();
-        framework_testing::WriteClientConfiguration(host, world, appserver::testing::Way::Local);
-        ScriptedUser().Reset();
+        HostedFormTest::SetUp();
+        if (IsSkipped())
+            return;
         RegisterSpreadsheetServer();
         center = framework_testing::LoggedInWorkCenter(world, "admin");
-        form = New<TfrmExportTest>(nullptr);
-        form->SetModulePath("/opt/varnel/libKWAT27C.so");
-        form->Brokers->HostObject = Variant(center);
-        ASSERT_TRUE(form->Initialize(VarArrayOf({"admin", "DEMO", "DEMO", 0, ""})));
+        form = framework_testing::NewHostedForm<TfrmExportTest>(center);
+        ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam("admin")));
         dm = form->SingleModule();
         SetClock([] { return EncodeDateTime(2026, 12, 17, 9, 5, 3, 7); });
     }
     void TearDown() override
     {
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        ScriptedUser().Reset();
+        HostedFormTest::TearDown();
         RegisterSpreadsheetServer();
         if (form)
             form->Free();
@@ -147,8 +143,6 @@ protected:
     std::filesystem::path ExportFolder() const { return LocalPath(form->ProfilePath + "c_data\\admin"); }
     std::string ProgramFile() const { return dm->Brokers->ProgramID.str() + "_20261217090503.xls"; }
 
-    host_testing::THostFixture host;
-    appserver::testing::ServerWorld world;
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmExportTest* form = nullptr;
     TdmSingle* dm = nullptr;
@@ -181,7 +175,7 @@ TEST(TOLEExcel, NumberFormatFollowsTypeDecimalsAndThousandSign)
     EXPECT_EQ(TOLEExcel::CompareFloat(-0.001, 0), -1);
 }
 
-TEST_F(SingleExportTest, TheTypedExportWritesCellsWithTheirKindsAndFormats)
+TEST_P(SingleExportTest, TheTypedExportWritesCellsWithTheirKindsAndFormats)
 {
     KW_NEED_SPREADSHEET_READER();
     TClientDataSet* cds = Sample();
@@ -208,7 +202,7 @@ TEST_F(SingleExportTest, TheTypedExportWritesCellsWithTheirKindsAndFormats)
         "3,5 number 0.0 | General" + font + "\n3,6 text 0.00% | @" + font + "\n3,7 text N | @" + font + "\n");
 }
 
-TEST_F(SingleExportTest, TheBiffExportWritesNumbersTheSameInEveryLocaleAndTwoExportsGetTwoFiles)
+TEST_P(SingleExportTest, TheBiffExportWritesNumbersTheSameInEveryLocaleAndTwoExportsGetTwoFiles)
 {
     KW_NEED_SPREADSHEET_READER();
     // A user whose decimal point is a comma.
@@ -237,7 +231,7 @@ TEST_F(SingleExportTest, TheBiffExportWritesNumbersTheSameInEveryLocaleAndTwoExp
         EXPECT_EQ(Joined(ReadBack(ExportFolder() / file)), expected) << file;
 }
 
-TEST_F(SingleExportTest, TheTextExportWritesEveryCellAsItsText)
+TEST_P(SingleExportTest, TheTextExportWritesEveryCellAsItsText)
 {
     KW_NEED_SPREADSHEET_READER();
     TClientDataSet* cds = Sample();
@@ -267,7 +261,7 @@ struct TMadeExcel {
     TOleClassRegistration reg;
 };
 
-TEST_F(SingleExportTest, TheFormsExportCommandsExportTheBrowseList)
+TEST_P(SingleExportTest, TheFormsExportCommandsExportTheBrowseList)
 {
     KW_NEED_SPREADSHEET_READER();
     form->Show();
@@ -305,7 +299,7 @@ TEST_F(SingleExportTest, TheFormsExportCommandsExportTheBrowseList)
     }
 }
 
-TEST_F(SingleExportTest, YesLeavesTheWorkbookOpenAndVisibleNoQuits)
+TEST_P(SingleExportTest, YesLeavesTheWorkbookOpenAndVisibleNoQuits)
 {
     TMadeExcel excel;
     TClientDataSet* cds = Sample();
@@ -324,7 +318,7 @@ TEST_F(SingleExportTest, YesLeavesTheWorkbookOpenAndVisibleNoQuits)
     EXPECT_FALSE(dm->OLEExcel1->Connected());
 }
 
-TEST_F(SingleExportTest, AnEmptyOrClosedDataSetExportsNothingAndShowsNothing)
+TEST_P(SingleExportTest, AnEmptyOrClosedDataSetExportsNothingAndShowsNothing)
 {
     TClientDataSet* cds = Sample();
     cds->EmptyDataSet();
@@ -336,7 +330,7 @@ TEST_F(SingleExportTest, AnEmptyOrClosedDataSetExportsNothingAndShowsNothing)
     EXPECT_FALSE(std::filesystem::exists(ExportFolder()));
 }
 
-TEST_F(SingleExportTest, AFailingCellIsMarkedAndTheExportIsReportedAsFailed)
+TEST_P(SingleExportTest, AFailingCellIsMarkedAndTheExportIsReportedAsFailed)
 {
     KW_NEED_SPREADSHEET_READER();
     auto fails = std::make_shared<TFailingDispatch::TPick>(
@@ -361,7 +355,7 @@ TEST_F(SingleExportTest, AFailingCellIsMarkedAndTheExportIsReportedAsFailed)
     EXPECT_EQ(lines[12], "1,3 number 1234.5 | #,##0.00_  | 宋体 12 colour=32767");
 }
 
-TEST_F(SingleExportTest, EveryOtherFailureIsShownAnswersFalseAndKeepsNoFile)
+TEST_P(SingleExportTest, EveryOtherFailureIsShownAnswersFalseAndKeepsNoFile)
 {
     TClientDataSet* cds = Sample();
     struct Case {
@@ -418,7 +412,7 @@ TEST_F(SingleExportTest, EveryOtherFailureIsShownAnswersFalseAndKeepsNoFile)
     EXPECT_FALSE(dm->ExportToXlsFile(cds, nullptr, true));
 }
 
-TEST_F(SingleExportTest, AnIdThatIsNoPlainNameGivesNoExportFile)
+TEST_P(SingleExportTest, AnIdThatIsNoPlainNameGivesNoExportFile)
 {
     struct Case {
         const char* User;
@@ -441,5 +435,7 @@ TEST_F(SingleExportTest, AnIdThatIsNoPlainNameGivesNoExportFile)
         EXPECT_EQ(file, c.Named ? form->ProfilePath + "c_data\\admin\\KWAT27_20261217090503.xls" : AnsiString());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Local, SingleExportTest, framework_testing::InProcessOnSqlite(), appserver::testing::ServerParamName);
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "host/HostTesting_test.h"
 #include "host/UserDefINI.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/attachments/Attachments.h"
 #include "outside/workcenter/WorkCenter.h"
 

@@ -15,7 +15,7 @@
 #include "framework/HostedFormTesting_test.h"
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/Pickers.h"
 #include "outside/workcenter/WorkCenter.h"
 

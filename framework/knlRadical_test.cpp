@@ -168,7 +168,7 @@ TEST_P(ApplyTest, ANewDocumentSavedRefusedAndSavedAgainStoresOneSavesFlag)
     EXPECT_TRUE(dm->cdsMain->FieldByName("TA001")->Visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ApplyTest, ::testing::Values(Way::Local, Way::Daemon), appserver::testing::WayName);
+INSTANTIATE_TEST_SUITE_P(Ways, ApplyTest, framework_testing::BothWaysOnSqlite(), appserver::testing::ServerParamName);
 
 } // namespace
 } // namespace framework_testing

@@ -26,7 +26,7 @@
 #include "host/HostTesting_test.h"
 #include "host/LibVCLs.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/MeasuredResultsProgram.h"
@@ -279,11 +279,13 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
     ReinspectionMode("2");
     Start();
     form->Show();
-    auto pageItems = [this](int page) {
-        form->TabSet1->SetTabIndex(page);
+    // The items a body page lists, as its grid shows them.
+    auto pageItems = [this](const char* page) {
         std::string items;
-        for (body->First(); !body->Eof(); body->Next())
-            items += B("TB004")->AsString().str() + ";";
+        if (!user.ClickTab("TabSet1", page))
+            return items;
+        for (const std::string& item : user.ColumnTexts("gdBody1", "检验编号"))
+            items += item + ";";
         return items;
     };
     const std::string doc = " WHERE TA001 = '3403' AND TA002 = '20240001' AND TA003 = '0001' AND TAC04 = '0001'";
@@ -299,9 +301,9 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
             EXPECT_EQ(user.Focused(), "edTA019");
         } else if (step == "items made on entering the body") {
             EXPECT_EQ(ScriptedUser().Shown().size(), 1u) << "only the arrival line's look-up";
-            EXPECT_EQ(pageItems(0), "Q001;Q003;");
-            EXPECT_EQ(pageItems(1), "Q007;");
-            EXPECT_EQ(pageItems(2), "Q008;");
+            EXPECT_EQ(pageItems("计数"), "Q001;Q003;");
+            EXPECT_EQ(pageItems("计量-数值"), "Q007;");
+            EXPECT_EQ(pageItems("计量-文字"), "Q008;");
         } else if (step == "results on the three pages") {
             // The count item's defects, the numeric item's value (out of
             // its limits: the decisive item sends the document to

@@ -12,7 +12,10 @@
 #include "host/DLLFunc.h"
 #include "host/TestProgramForm_test.h"
 
+#include "inspection/InspectionProgramTesting_test.h"
+
 #include "platform/display/Display.h"
+#include "platform/display/PictureTesting_test.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 
@@ -187,35 +190,45 @@ struct TLauncherData {
     std::filesystem::path Folder;
 };
 
-// Each way in a case of its own, so that the launcher's runs go side by side.
-class LauncherWay : public ::testing::TestWithParam<std::string> {};
+// Each way in a case of its own, so that the launcher's runs go side by
+// side. The launcher's picture is judged where the inspection form's
+// controls lie: the real form, started here the same way over the demo
+// database, names the regions.
+class LauncherWay : public inspection_testing::InspectionProgramTest {};
 
 TEST_P(LauncherWay, TheLauncherOpensShowsAndClosesTheInspectionForm)
 {
     TLauncherData d;
-    const std::string way = GetParam();
-    const std::filesystem::path png = d.Folder / (std::string(way.empty() ? "local" : "socket") + ".png");
-    TLauncherRun run = RunLauncher("--data " + d.Folder.string() + " " + way + " --png " + png.string(), "demo-admin");
+    const bool socket = appserver::testing::WayOf(GetParam()) == appserver::testing::Way::Daemon;
+    const std::filesystem::path png = d.Folder / (socket ? "socket.png" : "local.png");
+    TLauncherRun run = RunLauncher(
+        "--data " + d.Folder.string() + (socket ? " --socket" : "") + " --png " + png.string(), "demo-admin");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("notify $100 (opened)\nnotify $110 (shown)\n"), std::string::npos) << run.Output;
     EXPECT_NE(run.Output.find("notify $120 (hidden)\nnotify $140 (closed)\nnotify $130 (destroyed)\n"),
         std::string::npos) << run.Output;
     // The picture is the inspection form's: its size, and its key fields in
     // their colour on the head panel.
-    TBitmap* picture = New<TBitmap>();
-    LoadFromPng(picture, png.string().c_str());
-    EXPECT_GE(picture->Width(), 820);
-    EXPECT_GE(picture->Height(), 600);
-    int keyPixels = 0;
-    for (int y = 0; y < picture->Height(); ++y)
-        for (int x = 0; x < picture->Width(); ++x)
-            keyPixels += picture->Pixel(x, y) == TColor(0x00C8C800);
-    EXPECT_GT(keyPixels, 1000);
-    picture->Free();
+    StartShown();
+    auto picture = ui_testing::TPicture::OfWindowFile(form, png.string().c_str());
+    EXPECT_GE(picture.Width(), 820);
+    EXPECT_GE(picture.Height(), 600);
+    ASSERT_EQ(picture.Width(), form->Width());
+    ASSERT_EQ(picture.Height(), form->Height());
+    for (TControl* key : std::initializer_list<TControl*>{
+             form->edTA001, form->edTA002, form->edTA003, form->edTAC04, form->edTA026}) {
+        SCOPED_TRACE(key->Name().str());
+        EXPECT_EQ(picture.Of(key).Background(), TColor(0x00C8C800));
+    }
+    EXPECT_NE(picture.Of(form->edTA004).Background(), TColor(0x00C8C800)) << "the inspection date is no key";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothWays, LauncherWay, ::testing::Values("", "--socket"),
-    [](const ::testing::TestParamInfo<std::string>& info) { return info.param.empty() ? "InProcess" : "Socket"; });
+INSTANTIATE_TEST_SUITE_P(BothWays, LauncherWay,
+    ::testing::Values(appserver::testing::ServerParam{appserver::testing::Way::Local, "sqlite"},
+        appserver::testing::ServerParam{appserver::testing::Way::Daemon, "sqlite"}),
+    [](const ::testing::TestParamInfo<appserver::testing::ServerParam>& info) {
+        return appserver::testing::WayOf(info.param) == appserver::testing::Way::Local ? "InProcess" : "Socket";
+    });
 
 // With --walk the shown form plays the inspector's walk, a picture after
 // each step; on the same database twice, as the run command does.

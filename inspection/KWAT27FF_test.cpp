@@ -19,7 +19,7 @@
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/LookupWindow.h"
 #include "outside/workcenter/Pickers.h"
 #include "outside/workcenter/WorkCenter.h"

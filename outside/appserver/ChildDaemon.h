@@ -8,7 +8,7 @@
 //   ChildDaemon daemon(world);
 //   auto c = ServerWorld::ReachPort(daemon.Port(), token);
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writers of one database side by side, each over its own connection, both
 // ways on both back ends: they wait their turn instead of failing.
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "outside/appserver/Confirm.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // own, with the settings as a site has them (skipped where a network
 // namespace cannot be made: it needs root).
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/appserver/TlsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The daemon and its frames: bad input ends only the connection that sent
 // it; the others go on being served. On SQLite and on PostgreSQL.
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/DocumentFiles.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

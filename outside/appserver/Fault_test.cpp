@@ -5,7 +5,7 @@
 // connection dropped keeps its change log and applies it once reconnected.
 
 #include "outside/appserver/ChildDaemon.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/DateUtils.h"

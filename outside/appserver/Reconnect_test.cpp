@@ -3,7 +3,7 @@
 // where the server no longer takes its session, the call says so. On SQLite
 // and on PostgreSQL.
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/DBClient.h"
 

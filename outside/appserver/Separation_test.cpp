@@ -5,7 +5,7 @@
 // old one everywhere, a session ends with its token, and the rights the
 // client reads decide what the server applies.
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/Packet.h"
 

@@ -2,7 +2,7 @@
 // PostgreSQL, reached both ways: as the local object and through the daemon
 // on loopback.
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/rtl/StringList.h"
 

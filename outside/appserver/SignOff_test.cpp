@@ -1,6 +1,6 @@
 // The sign-off service through its named server functions, on both back
 // ends and both ways, with the demo users of both companies.
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // at once: nothing a user did not cause is refused.
 
 #include "outside/appserver/ChildDaemon.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/Packet.h"
 

@@ -1,7 +1,7 @@
 #include "outside/attachments/Attachments.h"
 
 #include "outside/appserver/DocumentFiles.h"
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/rtl/CodePage.h"

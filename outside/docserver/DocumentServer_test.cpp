@@ -1,6 +1,6 @@
 #include "outside/docserver/DocumentServer.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/rtl/CodePage.h"

@@ -1,6 +1,6 @@
 #include "outside/txmanager/TxnManager.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include <gtest/gtest.h>

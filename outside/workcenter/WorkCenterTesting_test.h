@@ -7,7 +7,7 @@
 
 #include "outside/workcenter/WorkCenter.h"
 
-#include "outside/appserver/ServerTestSupport.h"
+#include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/core/ScriptedUser.h"

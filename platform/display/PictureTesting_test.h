@@ -9,6 +9,7 @@
 //   auto title = picture.ColumnTitle(form->gdBody1, "检验项目");
 //   EXPECT_TRUE(title.HasText());
 //   EXPECT_EQ(picture.CellOf(grid, 1, "单号").Corner(), grid->GridColors()->FocusRecColor());
+//   auto saved = ui_testing::TPicture::OfWindowFile(form, "other.png");  // another process's picture
 
 #include "platform/display/Display.h"
 #include "platform/ui/core/Controls.h"
@@ -105,6 +106,14 @@ public:
         if (const char* folder = std::getenv("KW_KEEP_PICTURES"); folder && *folder)
             SaveToPng(m_bitmap, AnsiString(folder) + "/" + name.c_str() + ".png");
     }
+    // A picture of a whole window (the frame and caption bar around the
+    // client area, as RenderToPng saves one) read from a PNG file that
+    // another process wrote. Its regions lie where the controls of layout
+    // lie: a form of the same design and size, made here.
+    static TPicture OfWindowFile(TCustomForm* layout, const AnsiString& fileName)
+    {
+        return TPicture(layout, fileName, {layout->FrameWidth(), layout->FrameWidth() + layout->CaptionHeight()});
+    }
     ~TPicture() { m_bitmap->Free(); }
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
@@ -113,7 +122,9 @@ public:
     TRegion Of(TControl* control) const { return Of(control, control->ClientRect()); }
     TRegion Of(TControl* control, TRect r) const
     {
-        const TPoint topLeft = m_form->ScreenToClient(control->ClientToScreen({r.Left, r.Top}));
+        TPoint topLeft = m_form->ScreenToClient(control->ClientToScreen({r.Left, r.Top}));
+        topLeft.X += m_clientOrigin.X;
+        topLeft.Y += m_clientOrigin.Y;
         const TRect at{topLeft.X, topLeft.Y, topLeft.X + r.Right - r.Left, topLeft.Y + r.Bottom - r.Top};
         return TRegion(m_bitmap, Cut(at), control->Name().str());
     }
@@ -135,6 +146,18 @@ public:
     int Height() const { return m_bitmap->Height(); }
 
 private:
+    TPicture(TCustomForm* layout, const AnsiString& fileName, TPoint clientOrigin)
+        : m_form(layout), m_clientOrigin(clientOrigin)
+    {
+        InitDisplay();
+        m_bitmap = New<TBitmap>();
+        try {
+            LoadFromPng(m_bitmap, fileName);
+        } catch (...) {
+            m_bitmap->Free();
+            throw;
+        }
+    }
     TRect Cut(TRect r) const
     {
         r.Left = std::max(r.Left, 0);
@@ -146,6 +169,8 @@ private:
         return r;
     }
     TCustomForm* m_form;
+    // Where the form's client area starts in the picture.
+    TPoint m_clientOrigin{0, 0};
     TBitmap* m_bitmap = nullptr;
 };
 
