@@ -6,6 +6,7 @@
 #include "inspection/KWAT27CD_p.h"
 
 #include "framework/BaseCF.h"
+#include "framework/KnlBase.h"
 
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
@@ -443,6 +444,7 @@ void TdmKWAT27::SetupHeadFields()
     OnValidate(ds, "TAC04", this, &TdmKWAT27::cdsMainTAC04Validate);
     OnGetText(ds, "TA003C6C", this, &TdmKWAT27::cdsMainTA003C6CGetText);
     OnGetText(ds, "TAC04C1", this, &TdmKWAT27::cdsMainTAC04C1GetText);
+    ApplyQuantityFormats(ds);
 }
 
 void TdmKWAT27::SetupBodyFields()
@@ -458,6 +460,7 @@ void TdmKWAT27::SetupBodyFields()
     OnValidate(ds, "TB016", this, &TdmKWAT27::cdsBody1TB016Validate);
     OnValidate(ds, "TB017", this, &TdmKWAT27::cdsBody1TB017Validate);
     OnGetText(ds, "TB022", this, &TdmKWAT27::cdsBody1TB022GetText);
+    ApplyQuantityFormats(ds);
 }
 
 void TdmKWAT27::SetupFootFields()
@@ -474,6 +477,20 @@ void TdmKWAT27::SetupFootFields()
             f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
     OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
     OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
+    ApplyQuantityFormats(ds);
+}
+
+void TdmKWAT27::ApplyQuantityFormats(TDataSet* DataSet)
+{
+    // Only the lists' items of this data set: the others keep what they
+    // have until they open.
+    auto ofThisSet = [DataSet](const AnsiString& Spec) {
+        const AnsiString fields = detail::FieldListItem(Spec, DataSet->Name());
+        return fields.IsEmpty() ? AnsiString() : DataSet->Name() + ":" + fields;
+    };
+    ApplyNumberFormat(ofThisSet(FQuantityFields), 0, false);
+    for (int i = 0; i < FDecimalGroups->Count(); ++i)
+        ApplyNumberFormat(ofThisSet(FDecimalGroups->ValueFromIndex(i)), StrToIntDef(FDecimalGroups->Names(i), 0), false);
 }
 
 void TdmKWAT27::cdsMainAfterOpen(TDataSet* DataSet)

@@ -223,6 +223,11 @@ private:
     void SetupHeadFields();
     void SetupBodyFields();
     void SetupFootFields();
+    // The quantity and decimal-group formats of the start-up put on the
+    // fields of DataSet again: the fields are made anew at every opening,
+    // and without them the quantities would show raw beside the computed
+    // texts, which are always formatted.
+    void ApplyQuantityFormats(TDataSet* DataSet);
     // The defect rows bound to the items' current defect field and open.
     void OpenFoot();
     // The program text of Line (the view's, else the module's own).

@@ -13,6 +13,8 @@
 #include "controls/FDbChkBox.h"
 #include "controls/QvzEdit.h"
 
+#include "framework/KnlBase.h"
+
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 
@@ -135,14 +137,24 @@ void TfrmKWAT27::FieldsOpened(TDataSet* DataSet)
     TdmKWAT27* dm = Dm();
     if (!dm)
         return;
+    // The user's saved layout of the data set (its field order and widths)
+    // over the program's own, as at start-up.
+    auto userLayout = [this, DataSet] {
+        if (Brokers)
+            LoadGridView(Brokers->UserID, Brokers->ProgramID + "C", DataSet, -1);
+    };
     if (DataSet == dm->cdsMain) {
         for (const auto& [name, show] : FOptionFields)
             if (TField* f = HeadField(name.c_str()))
                 f->SetVisible(show);
         LayoutHeadGrid();
+        userLayout();
     } else if (DataSet == dm->cdsBody1) {
         LayoutBodyGrid();
+        userLayout();
         dm->ShowBodyPageColumns(TabSet1 ? TabSet1->TabIndex() : 0);
+    } else if (DataSet == dm->cdsFoot) {
+        userLayout();
     }
 }
 

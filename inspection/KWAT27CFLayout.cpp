@@ -248,10 +248,12 @@ void TfrmKWAT27::BuildLayout()
         {&edCD027C, "edCD027C", "已报废包装数量", 2, 5}, {&edCD028C, "edCD028C", "已破坏数量", 3, 0},
         {&edCD029C, "edCD029C", "已破坏包装数量", 3, 1}, {&edTAC04C1, "edTAC04C1", "待复检量", 3, 2},
         {&edTAC04C2, "edTAC04C2", "待复检包装量", 3, 3}, {&edCD033C, "edCD033C", "包装单位", 3, 4}};
-    const int columnX[] = {92, 292, 500, 712};
+    // Each column leaves room for the longest label of the next; the
+    // purchase-order number (type, number and line) is the longest text.
+    const int columnX[] = {80, 324, 522, 716};
     for (const TArrivalEdit& a : arrival)
         *a.Edit = readOnly(a.Name, p3, a.Caption, columnX[a.Column], a.Row, a.Column == 0 ? 104 : 90);
-    edCD0123->SetWidth(104);
+    edCD0123->SetWidth(136);
     chkTD025C = New<TFDbCheckBox>(this);
     chkTD025C->SetName("chkTD025C");
     chkTD025C->SetParent(p3);

@@ -12,11 +12,14 @@
 #include "outside/workcenter/LookupWindow.h"
 
 #include "platform/display/Display.h"
+#include "platform/rtl/Files.h"
 #include "platform/display/PictureTesting_test.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Forms.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -362,6 +365,55 @@ TEST_P(InspectionScreensTest, TheDemosOpenDocumentSavesAgainUnchanged)
     EXPECT_TRUE(user.Messages().empty()) << user.Trace();
     EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
+}
+
+// The arrival page shows each text whole, and every quantity in the one
+// quantity format, the computed ones as the stored ones beside them; with
+// the package fields shown as well.
+TEST_P(InspectionScreensTest, TheArrivalPageShowsItsTextsWholeAndItsQuantitiesInOneFormat)
+{
+    SysValue("SYS024", "3");
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "到货信息"));
+    for (const char* edit : {"edCC003C", "edCD0123", "edTD017C", "edCD007C", "edTD029C", "edCD016C", "edCD033C"}) {
+        const ui_testing::TShownText shown = user.PaintedText(edit);
+        EXPECT_TRUE(shown.Fits) << edit << " [" << shown.Text << "]";
+    }
+    EXPECT_EQ(user.PaintedText("edCD0123").Text, "3301-20231201-0001");
+    const std::regex quantity(R"(-?\d{1,3}(,\d{3})*\.\d{3})");
+    for (const char* edit : {"edCD008C", "edTA003C6C", "edCD018C", "edCD019C", "edCD023C", "edCD023C1", "edCD024C",
+             "edCD025C", "edCD026C", "edCD027C", "edCD028C", "edCD029C", "edTAC04C1", "edTAC04C2"}) {
+        const ui_testing::TShownText shown = user.PaintedText(edit);
+        EXPECT_TRUE(std::regex_match(shown.Text, quantity)) << edit << " [" << shown.Text << "]";
+        EXPECT_TRUE(shown.Fits) << edit << " [" << shown.Text << "]";
+    }
+    EXPECT_EQ(user.PaintedText("edCD008C").Text, "1,000.000");
+    EXPECT_EQ(user.PaintedText("edTA003C6C").Text, "0.000");
+    // The inspection page's quantities beside them.
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    EXPECT_EQ(user.PaintedText("edTAC01").Text, "1,000.000");
+}
+
+// The user's saved grid layout (kept from an earlier session) holds after
+// every new opening of the data, as the program's own does.
+TEST_P(InspectionScreensTest, TheSavedGridLayoutHoldsAfterAQueryAndOnANewDocument)
+{
+    std::filesystem::path saved = LocalPath("C:\\Varnel\\c_Data\\admin\\KWAT27C.ugs");
+    std::filesystem::create_directories(saved.parent_path());
+    testing_rtl::WriteLocalFile(saved, "[cdsBody1]\r\nTB013=3;40;\r\n");
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    const int widened = WidthOf("gdBody1", "检验标准说明");
+    EXPECT_GT(widened, WidthOf("gdBody1", "检验名称") * 2) << "at start";
+    Query();
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    EXPECT_EQ(WidthOf("gdBody1", "检验标准说明"), widened) << "after a query";
+    AddFromArrival("P2002");
+    EXPECT_EQ(WidthOf("gdBody1", "检验标准说明"), widened) << "on a new document";
+    user.Answer(mbOK, "是否放弃新增的资料");
+    user.Press(VK_ESCAPE);
 }
 
 } // namespace

@@ -41,6 +41,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,14 @@ struct TShownColumn {
     bool CaptionFits = true;
     bool ContentFits = true;
     bool Fits() const { return CaptionFits && ContentFits; }
+};
+
+// A control's text as painted (its pieces joined in paint order) and
+// whether all of it shows: no piece cut by the control's edge or by the
+// clip it was painted under.
+struct TShownText {
+    std::string Text;
+    bool Fits = true;
 };
 
 namespace detail {
@@ -94,23 +104,42 @@ public:
         bool IsText = false;
         TRect Box;        // the fill, or the text's extent from its origin
         std::string Text; // UTF-8
+        TRect Clip;       // where a text could show: the device, cut by the clips
     };
-    explicit TPaintRecord(TSize size, TCanvasBackend* measure) : TRecordingCanvasBackend(size), m_measure(measure) {}
+    explicit TPaintRecord(TSize size, TCanvasBackend* measure)
+        : TRecordingCanvasBackend(size), m_measure(measure), m_device{0, 0, size.cx, size.cy}
+    {
+    }
+    void SetClip(const TRect* clip) override
+    {
+        TRecordingCanvasBackend::SetClip(clip);
+        m_clip = clip ? *clip : TRect{0, 0, m_device.Right, m_device.Bottom};
+    }
     void FillRect(const TRect& r, const TBrushState& brush) override
     {
         TRecordingCanvasBackend::FillRect(r, brush);
-        Ops.push_back({false, r, {}});
+        Ops.push_back({false, r, {}, {}});
     }
     void Text(TPoint at, const WideString& text, const TFontState& font, const TRect* clip) override
     {
         TRecordingCanvasBackend::Text(at, text, font, clip);
         const TSize size = m_measure ? m_measure->TextExtent(text, font) : TextExtent(text, font);
-        Ops.push_back({true, TRect{at.X, at.Y, at.X + size.cx, at.Y + size.cy}, Utf8(text)});
+        TRect shows = Cut(m_device, m_clip ? *m_clip : m_device);
+        if (clip)
+            shows = Cut(shows, *clip);
+        Ops.push_back({true, TRect{at.X, at.Y, at.X + size.cx, at.Y + size.cy}, Utf8(text), shows});
     }
     std::vector<TOp> Ops;
 
 private:
+    static TRect Cut(const TRect& a, const TRect& b)
+    {
+        return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    }
     TCanvasBackend* m_measure;
+    TRect m_device;
+    std::optional<TRect> m_clip;
 };
 
 inline bool Inside(TPoint p, const TRect& r) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
@@ -305,6 +334,26 @@ public:
             return {};
         }
         return detail::Utf8(bar->Panels()->Items(index)->Text());
+    }
+
+    // A control's text as painted and whether it shows whole.
+    TShownText PaintedText(const std::string& name) const
+    {
+        TShownText shown;
+        TControl* c = Find(name);
+        if (!c || !c->Showing()) {
+            ADD_FAILURE() << name << (c ? " is not showing" : " is not there");
+            shown.Fits = false;
+            return shown;
+        }
+        for (const auto& op : Paint(c)) {
+            if (!op.IsText || op.Text.empty())
+                continue;
+            shown.Text += op.Text;
+            if (op.Box.Left < op.Clip.Left || op.Box.Right > op.Clip.Right)
+                shown.Fits = false;
+        }
+        return shown;
     }
 
     // The grid's columns shown, left to right, as painted.
