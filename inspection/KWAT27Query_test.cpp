@@ -329,12 +329,8 @@ TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperato
             user.Type("20240003");
             user.Click("BBOK");
         });
-    // The head's labels and pages speak the interface's code page too.
-    // (The number column is read by place: its caption is in Big5.)
-    ASSERT_EQ(user.ColumnCaptions("gdHead").at(2), "到貨單號");
-    ASSERT_EQ(user.ShownRows("gdHead"), 2);
-    EXPECT_EQ(user.RowTexts("gdHead", 1).at(2), "20240003");
-    EXPECT_EQ(user.RowTexts("gdHead", 2).at(2), "20240004");
+    // The head's labels speak the interface's code page too.
+    EXPECT_EQ(user.ColumnTexts("gdHead", "到貨單號"), (std::vector<std::string>{"20240003", "20240004"}));
 }
 
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)

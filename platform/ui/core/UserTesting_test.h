@@ -73,9 +73,9 @@ inline std::string Utf8(const AnsiString& s) { return WideString(s).ToUtf8(); }
 inline std::string Utf8(const WideString& s) { return s.ToUtf8(); }
 
 // A caption without its accelerator marks ("&F" shows as an underlined F).
-inline std::string Shown(const AnsiString& caption)
+inline std::string Shown(const std::string& text)
 {
-    std::string text = Utf8(caption), out;
+    std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&')
             continue;
@@ -84,6 +84,13 @@ inline std::string Shown(const AnsiString& caption)
         out += text[i];
     }
     return out;
+}
+inline std::string Shown(const AnsiString& caption) { return Shown(Utf8(caption)); }
+// A caption as a control paints it in its font: a Big5 font (a "950"
+// interface) reads its bytes as Big5, whatever the system code page.
+inline std::string Shown(const AnsiString& caption, const TFont* font)
+{
+    return font ? Shown(font->Decode(caption).ToUtf8()) : Shown(caption);
 }
 
 // The short part of a hint (before "|"), as its tip shows it.
@@ -458,14 +465,15 @@ public:
     std::string Trace() const { return ScriptedUser().Trace(); }
 
     // The grid column (in the grid's own numbering) whose painted title is
-    // the caption; -1 and a failure when the grid shows none.
+    // the caption; -1 and a failure when the grid shows none. Titles are read
+    // in the grid's font, so a Big5 title is found by its Traditional text.
     int GridColumn(TCustomDBGrid* g, const std::string& caption) const
     {
         for (int col = g->IndicatorOffset(); col < g->ColCount(); ++col) {
             const int index = g->ColumnAt(col);
             if (index < 0 || !g->Columns()->Items(index)->Visible())
                 continue;
-            if (detail::Shown(g->Columns()->Items(index)->Title()->Caption()) == caption)
+            if (detail::Shown(g->Columns()->Items(index)->Title()->Caption(), g->Font()) == caption)
                 return col;
         }
         ADD_FAILURE() << g->Name().str() << " shows no column \"" << caption << "\"";
