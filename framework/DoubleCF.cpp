@@ -150,6 +150,8 @@ void TfrmDouble::BuildDoubleLayout()
     tbsBody1->SetName("tbsBody1");
     tbsBody1->SetPageControl(pgBody);
     tbsBody1->SetTabVisible(false);
+    // The body's one page is the page shown.
+    pgBody->SetActivePage(tbsBody1);
 
     gdBody1 = New<TFDBGrid>(this);
     gdBody1->SetName("gdBody1");

@@ -229,6 +229,17 @@ public:
     {
         return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, true);
     }
+    // A click on the title of the column with that caption.
+    bool ClickTitle(const std::string& grid, const std::string& caption)
+    {
+        TCustomDBGrid* g = ShownGrid(grid);
+        const int col = g ? GridColumn(g, caption) : -1;
+        if (col < 0)
+            return false;
+        if (g->CellRect(col, 0).Right <= g->CellRect(col, 0).Left)
+            g->SetLeftCol(col);
+        return ClickAt(g, VisiblePart(g, col, 0), false);
+    }
     // A click on the tab with that caption of a page control or a tab set.
     bool ClickTab(const std::string& tabs, const std::string& caption)
     {
