@@ -958,6 +958,26 @@ bool TfrmDouble::DoQuery()
     return result;
 }
 
+void TfrmDouble::QueryConditionClick(TObject* Sender)
+{
+    TfrmSingle::QueryConditionClick(Sender);
+    if (!DoubleModule())
+        return;
+    pgHeadChange(pgHead);
+    FollowHead();
+    LoadAttachmentKeys();
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
+}
+
+void TfrmDouble::ApplyColorFilter()
+{
+    TfrmSingle::ApplyColorFilter();
+    if (!DoubleModule())
+        return;
+    pgHeadChange(pgHead);
+    FollowHead();
+}
+
 void TfrmDouble::FollowHead()
 {
     TdmDouble* dm = DoubleModule();
