@@ -150,6 +150,8 @@ void TfrmDouble::BuildDoubleLayout()
     tbsBody1->SetName("tbsBody1");
     tbsBody1->SetPageControl(pgBody);
     tbsBody1->SetTabVisible(false);
+    // The body's one page is the page shown.
+    pgBody->SetActivePage(tbsBody1);
 
     gdBody1 = New<TFDBGrid>(this);
     gdBody1->SetName("gdBody1");
@@ -954,6 +956,26 @@ bool TfrmDouble::DoQuery()
         btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
     }
     return result;
+}
+
+void TfrmDouble::QueryConditionClick(TObject* Sender)
+{
+    TfrmSingle::QueryConditionClick(Sender);
+    if (!DoubleModule())
+        return;
+    pgHeadChange(pgHead);
+    FollowHead();
+    LoadAttachmentKeys();
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
+}
+
+void TfrmDouble::ApplyColorFilter()
+{
+    TfrmSingle::ApplyColorFilter();
+    if (!DoubleModule())
+        return;
+    pgHeadChange(pgHead);
+    FollowHead();
 }
 
 void TfrmDouble::FollowHead()

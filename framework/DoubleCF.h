@@ -164,6 +164,11 @@ public:
     void UpdateBatchCommands() override;
     void AfterQBESetup() override;
     bool SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
+    // A saved condition and the colour filter re-read the head as a query
+    // does: the browse page without the body, the body and the
+    // attachments following the head.
+    void QueryConditionClick(TObject* Sender) override;
+    void ApplyColorFilter() override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
 
     // The data module as the master-detail module.

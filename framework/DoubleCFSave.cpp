@@ -117,12 +117,19 @@ bool TfrmDouble::IsAfterClosingDate()
 void TfrmDouble::ApplyMappedFieldsToBody()
 {
     TdmDouble* dm = DoubleModule();
-    if (!dm || !dm->cdsBody1->Active() || dm->cdsBody1->IsEmpty())
+    if (!dm || !dm->cdsBody1->Active())
         return;
     TClientDataSet* b = dm->cdsBody1;
     if (IsEditing(b))
         b->Post();
     if (!dm->HasMappedFields())
+        return;
+    // Every body row of the head takes the head's values (a void reaches
+    // them all), not only the rows the page filter shows.
+    const bool filtered = b->Filtered();
+    TScopeExit refilter([&] { b->SetFiltered(filtered); });
+    b->SetFiltered(false);
+    if (b->IsEmpty())
         return;
     TDataSourceEventRec events;
     SaveAndClearDataSourceEvents(dm->dsBody1, events);
@@ -135,7 +142,16 @@ void TfrmDouble::ApplyMappedFieldsToBody()
             b->GotoBookmark(at);
         RestoreDataSourceEvents(dm->dsBody1, events);
     });
-    for (b->First(); !b->Eof(); b->Next()) {
+    // The rows are visited by bookmark: a post moves a row under an index
+    // on the fields it changes (FLAG, say), so a walk by position would
+    // skip some and meet others twice.
+    std::vector<TBookmark> rows;
+    for (b->First(); !b->Eof(); b->Next())
+        rows.push_back(b->GetBookmark());
+    for (const TBookmark& row : rows) {
+        if (!b->BookmarkValid(row))
+            continue;
+        b->GotoBookmark(row);
         dm->CopyMappedFields();
         // The body's own events are off; a row changed here is stamped all
         // the same, or its save count would fall behind the server's and

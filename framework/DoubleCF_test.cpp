@@ -31,6 +31,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -758,6 +759,96 @@ TEST_P(DoubleFormTest, CtrlDeleteRemovesAnItemWithItsDefectsOnlyWhileEditing)
     form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
     EXPECT_TRUE(form->DoCancel(false));
 }
+
+// The first arrival's document unconfirmed, with its two lines: a void
+// and its cancel reach both.
+class DoubleFormLinesTest : public DoubleFormTest {
+protected:
+    void SetUp() override
+    {
+        DoubleFormTest::SetUp();
+        if (IsSkipped())
+            return;
+        world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+        world.Db()->Execute("UPDATE QMSTB SET TB011 = 'N' WHERE TB002 = '20240001'");
+    }
+    // The form in front of the user on that document.
+    void Open(const char* who = "admin")
+    {
+        Start(who);
+        form->Show();
+        Show("QMSTA.TA002 = '20240001'");
+        ASSERT_EQ(Body()->RecordCount(), 2);
+        ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    }
+    // The void, as the user asks for it and confirms the question.
+    void Void(const char* tool = "作废")
+    {
+        user.Answer(mbOK); // C 200002
+        ASSERT_TRUE(user.ClickTool(tool));
+    }
+    std::string Codes() { return Stored("SELECT TA014" + HeadOf()) + "|" + Lines("V") + "|" + Lines("N"); }
+    static std::string HeadOf() { return " FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'"; }
+    std::string Lines(const char* code)
+    {
+        return Stored(std::string("SELECT COUNT(*) FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001' AND TB011 = '") +
+            code + "'");
+    }
+
+    ui_testing::TUser user;
+};
+
+// The program's body page shows only some lines; the void is the whole
+// document's, and the page still shows what it showed.
+TEST_P(DoubleFormLinesTest, AVoidReachesTheLinesThePageFilterHides)
+{
+    Open();
+    Body()->SetFilter("TB005 > 100");
+    Body()->SetFiltered(true);
+    ASSERT_EQ(Body()->RecordCount(), 1);
+    Void();
+    EXPECT_EQ(Codes(), "V|2|0");
+    EXPECT_TRUE(Body()->Filtered());
+    EXPECT_EQ(Body()->RecordCount(), 1);
+}
+
+// Manager mode shows the audit columns; the lines sorted by their save
+// count, highest first, move as each is stamped and cleaned: the void still
+// reaches them all, and each shows the save count the server stored.
+TEST_P(DoubleFormLinesTest, WithTheLinesSortedBySaveCountDescendingAVoidLeavesNoLineStamped)
+{
+    Open();
+    user.Press('M', {ssCtrl});
+    ASSERT_TRUE(user.ClickTitle("gdBody1", "FLAG"));
+    ASSERT_TRUE(user.ClickTitle("gdBody1", "FLAG"));
+    ASSERT_FALSE(form->Dm()->IsIndexAscending(Body()));
+    Void();
+    EXPECT_EQ(Codes(), "V|2|0");
+    // What the lines show is what is stored: none is left stamped for the
+    // next save to be refused by.
+    std::vector<std::string> stored;
+    for (const auto& row : world.Db()->Query("SELECT CAST(FLAG AS INTEGER) FROM QMSTB WHERE COMPANY = 'DEMO' AND "
+                                             "TB002 = '20240001' ORDER BY FLAG DESC").Rows)
+        stored.push_back(row[0].AsText());
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "FLAG"), stored);
+}
+
+// A user who may void but not change documents voids one with lines: the
+// lines' new code is part of the void, judged by the void right, on the
+// form and on the server.
+TEST_P(DoubleFormLinesTest, TheVoidRightAloneVoidsADocumentWithLines)
+{
+    world.Db()->Execute("UPDATE SVRPOWER SET POWER_DATA = 'x,N,N,YNNNNYRRNNNY,NNNNNNN,NNNNNNN' "
+                        "WHERE USER_ID = 'viewer' AND PROGRAM_ID = 'KWAT27'");
+    Open("viewer");
+    EXPECT_FALSE(user.Enabled("btnEdit"));
+    Void();
+    EXPECT_EQ(Codes(), "V|2|0");
+    // The void right does not carry a change of anything else.
+    EXPECT_FALSE(form->DoEdit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormLinesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleFormTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 

@@ -46,6 +46,11 @@ void WriteFlag(TDataSet* ds, TField* flag, double value)
 {
     if (ds->State() != dsEdit && ds->State() != dsInsert)
         ds->Edit();
+    // The save count is the program's own: shown read-only (manager mode),
+    // it takes the write all the same.
+    const bool readOnly = flag->ReadOnly();
+    flag->SetReadOnly(false);
+    TScopeExit back([&] { flag->SetReadOnly(readOnly); });
     flag->SetAsFloat(value);
     ds->Post();
 }
@@ -106,23 +111,28 @@ bool NormalizeFlagField(TDataSet* DataSet, bool Nested, std::vector<TFlagChange>
     if (DataSet->DataSetField() && Nested) {
         TEventsSuspended events(DataSet);
         TControlsDisabled controls(*DataSet);
-        bool ok = true;
+        // The rows are visited by bookmark: a row made positive moves under
+        // an index on FLAG (a body sorted by it), so positions taken before
+        // would miss some rows and meet others twice.
+        std::vector<TBookmark> marks;
         if (std::vector<int> rows; StampedRows(DataSet, rows)) {
-            for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-                DataSet->SetRecNo(*it + 1);
-                ok = NormalizeNestedOf(DataSet, Changes) && ok;
-                NormalizeCurrent(DataSet, Changes);
+            for (const int row : rows) {
+                DataSet->SetRecNo(row + 1);
+                marks.push_back(DataSet->GetBookmark());
             }
-            // Where the walk below ends.
-            DataSet->First();
-            return ok;
+        } else {
+            for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+                marks.push_back(DataSet->GetBookmark());
         }
-        DataSet->Last();
-        while (!DataSet->Bof() && !DataSet->IsEmpty()) {
+        bool ok = true;
+        for (const TBookmark& mark : marks) {
+            if (!DataSet->BookmarkValid(mark))
+                continue;
+            DataSet->GotoBookmark(mark);
             ok = NormalizeNestedOf(DataSet, Changes) && ok;
             NormalizeCurrent(DataSet, Changes);
-            DataSet->Prior();
         }
+        DataSet->First();
         return ok;
     }
     const bool ok = NormalizeNestedOf(DataSet, Changes);

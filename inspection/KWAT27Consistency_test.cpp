@@ -53,6 +53,34 @@ TEST_P(DocumentConsistency, AConfirmFromAViewOlderThanAnotherSessionsChangeIsRef
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' AND TB011 = 'Y'"), 0);
 }
 
+// A colour filter and a saved condition re-read the documents as a query
+// does: the browse list is shown without the lines of the document that
+// was open, and the counters count the documents found.
+TEST_P(DocumentConsistency, AColourFilterOrASavedConditionShowsTheBrowseListAsAQueryDoes)
+{
+    world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+    world.Db()->Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
+                        "VALUES ('mine', 'admin', 'KWAT27', '20240315', 1, ?)",
+        {std::string("500\x07(QMSTA.TA002 = '20240002')\x03\x03") + "0\x03"});
+    StartShown();
+    struct Way {
+        const char* Tool;
+        const char* Item;
+    };
+    for (const Way way : {Way{"颜色筛选", "拒收"}, Way{"查询", "mine"}}) {
+        SCOPED_TRACE(way.Item);
+        ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+        ASSERT_TRUE(user.Showing("gdBody1"));
+        ASSERT_TRUE(user.ChooseFromTool(way.Tool, way.Item));
+        EXPECT_FALSE(user.Showing("gdBody1"));
+        EXPECT_EQ(user.StatusPanel("Status", 2), "单头笔数");
+        EXPECT_EQ(user.StatusPanel("Status", 3), "1/1");
+        EXPECT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240002");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentConsistency, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
 
 } // namespace

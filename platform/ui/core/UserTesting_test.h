@@ -218,6 +218,32 @@ public:
         ADD_FAILURE() << "no tool-bar button \"" << hintOrCaption << "\"";
         return false;
     }
+    // Opens the drop-down menu of that tool-bar button and chooses the item
+    // shown with the caption.
+    bool ChooseFromTool(const std::string& hintOrCaption, const std::string& caption)
+    {
+        TCustomForm* form = Front();
+        for (int i = 0; form && i < form->ComponentCount(); ++i) {
+            auto* b = dynamic_cast<TToolButton*>(form->Components(i));
+            if (!b || (detail::ShortHint(b->Hint()) != hintOrCaption && detail::Shown(b->Caption()) != hintOrCaption))
+                continue;
+            if (!b->Showing() || !b->Enabled() || !b->DropdownMenu()) {
+                ADD_FAILURE() << "the tool-bar button \"" << hintOrCaption << "\" offers no menu";
+                return false;
+            }
+            TMenuItem* items = b->DropdownMenu()->Items();
+            for (int k = 0; k < items->Count(); ++k)
+                if (items->Items(k)->Visible() && items->Items(k)->Enabled()
+                    && detail::Shown(items->Items(k)->Caption()) == caption) {
+                    items->Items(k)->Click();
+                    return true;
+                }
+            ADD_FAILURE() << "the menu of \"" << hintOrCaption << "\" offers no \"" << caption << "\"";
+            return false;
+        }
+        ADD_FAILURE() << "no tool-bar button \"" << hintOrCaption << "\"";
+        return false;
+    }
     // Opens the menus of the path ("数据|新增": top item, then sub-items, by
     // their shown captions) of the form in front and chooses the last one.
     bool ChooseMenu(const std::string& path)
@@ -264,6 +290,17 @@ public:
     bool DblClickCell(const std::string& grid, int row, const std::string& caption)
     {
         return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, true);
+    }
+    // A click on the title of the column with that caption.
+    bool ClickTitle(const std::string& grid, const std::string& caption)
+    {
+        TCustomDBGrid* g = ShownGrid(grid);
+        const int col = g ? GridColumn(g, caption) : -1;
+        if (col < 0)
+            return false;
+        if (g->CellRect(col, 0).Right <= g->CellRect(col, 0).Left)
+            g->SetLeftCol(col);
+        return ClickAt(g, VisiblePart(g, col, 0), false);
     }
     // A click on the tab with that caption of a page control or a tab set.
     bool ClickTab(const std::string& tabs, const std::string& caption)
