@@ -241,6 +241,43 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     EXPECT_NE(Messages().back().find("是否放棄新增的資料"), std::string::npos) << Messages().back();
 }
 
+// A remark typed in BIG5 (by an input method of the Traditional interface)
+// is stored in 936 and reads back equal, in Simplified characters, in a
+// client of a 936 interface.
+TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Client)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    user.Press(VK_F5);
+    user.OnDialog("TfrmLookup", [&] {
+        user.Type("P2002");
+        user.Press(VK_RETURN);
+    });
+    user.Press(VK_F2);
+    ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
+    ASSERT_TRUE(user.Click("edTA015"));
+    ScriptedUser().TypeText(Big5("外觀檢查合格，包裝完好"));
+    ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark typed");
+    user.Press(VK_F12);
+    ASSERT_TRUE(Messages().empty()) << user.Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = '外观检查合格，包装完好'"), 1);
+    ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark saved");
+
+    // The same document in a client of a 936 interface.
+    form->Free();
+    form = nullptr;
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "936");
+    StartShown();
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    user.Press(VK_F6);
+    const std::vector<std::string> kinds = user.ColumnTexts("gdHead", "到货单别");
+    const auto row = std::find(kinds.begin(), kinds.end(), "3403");
+    ASSERT_NE(row, kinds.end()) << Joined(kinds);
+    ASSERT_TRUE(user.ClickCell("gdHead", static_cast<int>(row - kinds.begin()) + 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionBig5Test, appserver::testing::ServerParams(),
     appserver::testing::ServerParamName);
 
