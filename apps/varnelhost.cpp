@@ -490,6 +490,11 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         } else if (!inProcess) {
             std::cout << "server " << server.Address.str() << ":" << server.Port << "\n";
         }
+        {
+            TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+            if (ini->UICodePage != ini->SysCodePage)
+                std::cout << "interface in code page " << ini->UICodePage.str() << "\n";
+        }
         workcenter::InitWorkCenter();
         // The host's main-menu window: the message centre a program hands
         // its documents to (found by its window class).

@@ -744,8 +744,12 @@ void TfrmBase::ShowFormState(std::uint8_t State)
     AnsiString text;
     if (cp != "950" && cp != "936")
         text = english[i];
-    else
+    else if (CodePageConverted)
         text = VarToStr(ToUI(GB(chinese[i])));
+    else
+        // The form's own conversion of its texts is still to come and
+        // converts the panel with them.
+        text = GB(chinese[i]);
     Status->Panels()->Items(0)->SetText(text);
     UpdateCommands();
 }

@@ -2,13 +2,23 @@
 // the Simplified (936) demo database: every text the inspector sees is in
 // BIG5, converted once (never twice, never left in GB), and every text
 // stored stays in 936.
+//
+// The client runs on a system in code page 936 with its configuration set
+// to a 950 interface. What the inspector sees is what the controls paint:
+// each paints its texts in its font, and the interface's fonts are BIG5
+// ones, so a BIG5 text reads as its Traditional characters while a GB text
+// left raw, or a text converted twice, reads as other characters or "?".
 
 #include "inspection/InspectionProgram_test.h"
 
 #include "framework/HostedStart_test.h"
 #include "framework/QvQBE.h"
+#include "outside/gbbig5/LanguageFile.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/comctrls/Tabs.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +26,45 @@ namespace {
 
 using inspection_testing::InspectionProgramTest;
 
-// The user's side reads the screen in the interface's code page: a BIG5
-// text comes out as its Traditional characters, a GB text left raw or a
-// text converted twice as something else.
-bool Has(const std::vector<std::string>& texts, const std::string& text)
+AnsiString Big5(const char* utf8) { return WideToAnsi(WideString::FromUtf8(utf8), CodePages::BIG5); }
+
+std::string Joined(const std::vector<std::string>& texts)
 {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
+    std::string out;
+    for (const std::string& t : texts)
+        out += (out.empty() ? "" : "|") + t;
+    return out;
+}
+
+// Every text a control and the controls on it paint, in paint order.
+std::vector<std::string> Painted(TControl* control)
+{
+    std::vector<std::string> texts;
+    if (!control)
+        return texts;
+    auto backend = std::make_unique<ui_testing::detail::TPaintRecord>(TSize{control->Width(), control->Height()}, nullptr);
+    ui_testing::detail::TPaintRecord* record = backend.get();
+    TCanvas* canvas = New<TCanvas>();
+    canvas->SetBackend(std::move(backend));
+    control->PaintTo(canvas);
+    for (const auto& op : record->Ops)
+        if (op.IsText && !op.Text.empty())
+            texts.push_back(op.Text);
+    canvas->Free();
+    return texts;
+}
+
+// The screen holds each expected text among those it paints, and no text
+// that a failed or repeated conversion leaves ("?" for a character the code
+// page lacks, U+FFFD for bytes that are no character).
+void ExpectShows(const std::vector<std::string>& shown, std::initializer_list<const char*> expected, const char* screen)
+{
+    SCOPED_TRACE(screen);
+    for (const char* text : expected)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text << " in " << Joined(shown);
+    for (const std::string& text : shown)
+        EXPECT_TRUE(text.find('?') == std::string::npos && text.find("\xEF\xBF\xBD") == std::string::npos)
+            << "garbled: " << text << " in " << Joined(shown);
 }
 
 class InspectionBig5Test : public InspectionProgramTest {
@@ -32,16 +75,73 @@ protected:
         if (IsSkipped())
             return;
         framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+        // An installation for a Traditional interface carries the GB/BIG5
+        // mapping file the coded messages are converted with.
+        ASSERT_TRUE(EnsureLanguageMappingFile(LocalPath("C:\\Varnel\\Language")));
     }
-    // The captions the browse list's columns show.
-    std::vector<std::string> BrowseCaptions()
+    // The screen in front of the user, as painted.
+    std::vector<std::string> Front() { return Painted(user.Front()); }
+    // A click on the tab that shows caption, read as its control paints it.
+    // (The user's side names tabs by their text in the system code page; it
+    // is handed that text of the tab found.)
+    bool OpenTab(const std::string& tabs, const std::string& caption)
     {
-        if (!form->tbsBrowse->Visible()) {
-            // The page's tab is clicked by the caption it shows, whatever
-            // its code page: the browse list's own titles are the subject.
-            EXPECT_TRUE(user.ClickTab("pgHead", WideString(form->tbsBrowse->Caption()).ToUtf8()));
+        TControl* c = user.Find(tabs);
+        std::vector<AnsiString> texts;
+        const TFont* font = nullptr;
+        if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+            for (int i = 0; pages->PageForTab(i); ++i)
+                texts.push_back(pages->PageForTab(i)->Caption());
+            font = pages->Font();
+        } else if (auto* set = dynamic_cast<TTabSet*>(c)) {
+            for (int i = 0; i < set->Tabs()->Count(); ++i)
+                texts.push_back(set->Tabs()->Strings(i));
+            font = set->Font();
         }
-        return user.ColumnCaptions("gdHead");
+        for (const AnsiString& text : texts)
+            if (font && font->Decode(text).ToUtf8() == caption)
+                return user.ClickTab(tabs, ui_testing::detail::Shown(text));
+        ADD_FAILURE() << tabs << " shows no tab " << caption;
+        return false;
+    }
+    // The menu item of the path ("工具(T)|選項(O)"), its captions read as
+    // the menus paint them.
+    bool ChooseMenu(const std::string& path)
+    {
+        TMainMenu* menu = user.Front() ? user.Front()->Menu() : nullptr;
+        std::string asTheUsersSideReadsIt;
+        TMenuItem* item = menu ? menu->Items() : nullptr;
+        for (std::size_t from = 0; item && from <= path.size();) {
+            const std::size_t bar = path.find('|', from);
+            const std::string caption = path.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+            TMenuItem* next = nullptr;
+            for (int i = 0; i < item->Count() && !next; ++i) {
+                std::string shown = Screen->MenuFont()->Decode(item->Items(i)->Caption()).ToUtf8();
+                shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
+                if (shown == caption)
+                    next = item->Items(i);
+            }
+            if (!next)
+                return ADD_FAILURE() << "no menu item " << caption, false;
+            asTheUsersSideReadsIt += (asTheUsersSideReadsIt.empty() ? "" : "|") + ui_testing::detail::Shown(next->Caption());
+            item = next;
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
+        }
+        return user.ChooseMenu(asTheUsersSideReadsIt);
+    }
+    // The next message box, whose text in the interface's code page holds
+    // expected, answered with the button.
+    void Answer(TMsgDlgBtn button, const char* expected) { ScriptedUser().AnswerMessage(button, Big5(expected)); }
+    // The messages shown, as their BIG5 dialogs show them.
+    std::vector<std::string> Messages()
+    {
+        std::vector<std::string> texts;
+        for (const TShownDialog& d : ScriptedUser().Shown())
+            if (d.Kind != "Form")
+                texts.push_back(AnsiToUtf8(d.Text, CodePages::BIG5));
+        return texts;
     }
 };
 
@@ -49,14 +149,133 @@ TEST_P(InspectionBig5Test, TheBrowseListsTitlesAreBig5OnOpeningAndAfterAQuery)
 {
     StartShown();
     const auto check = [&](const char* when) {
-        const std::vector<std::string> captions = BrowseCaptions();
+        ASSERT_TRUE(OpenTab("pgHead", "信息瀏覽"));
+        const std::vector<std::string> captions = user.ColumnCaptions("gdHead");
         for (const char* label : {"到貨單別", "到貨單號"})
-            EXPECT_TRUE(Has(captions, label)) << when << ": " << label << " in " << testing::PrintToString(captions);
+            EXPECT_NE(std::find(captions.begin(), captions.end(), label), captions.end())
+                << when << ": " << label << " in " << Joined(captions);
     };
     check("opened");
     ScriptedUser().ActOnForm<TQBEForm>([&](TQBEForm*) { user.Click("BBOK"); });
     user.Press(VK_F6);
     check("after a query");
+}
+
+// Every screen of the program, one after another, as the inspector opens
+// them: captions, labels, tabs, column titles and cell texts in BIG5.
+TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+
+    // The browse list and the status bar.
+    ExpectShows(Painted(user.Find("gdHead")),
+        {"選定", "到貨單別", "到貨單號", "檢驗日期", "判定", "審核碼", "品名", "供應商名稱", "進貨單", "十字螺絲", "華東五金",
+            "2:允收", "3:拒收", "1:抽檢(減量)", "Y:已審核", "N:未審核", "阻值超出允差"},
+        "browse list");
+    ExpectShows(Painted(user.Find("Status")), {"瀏覽"}, "status bar");
+    ExpectShows(Painted(user.Find("pgHead")), {"信息瀏覽", "檢驗信息", "到貨信息", "取樣信息"}, "head tabs");
+
+    // The head pages of the first document.
+    ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
+    ExpectShows(Painted(user.Find("pgHead")),
+        {"檢驗期限", "檢驗人員", "檢驗方式", "判定", "判定說明", "備註", "驗收數量", "報廢數量", "驗退數量", "扣款金額", "張三",
+            "1:抽檢(減量)", "2:允收"},
+        "inspection page");
+    ExpectShows(Painted(user.Find("pnlHead")), {"到貨單別", "到貨單號", "品名", "供應商", "進貨單", "十字螺絲", "華東五金"},
+        "head panel");
+    ASSERT_TRUE(OpenTab("pgHead", "到貨信息"));
+    ExpectShows(Painted(user.Find("pgHead")), {"到貨日期", "到貨數量", "採購單號", "急料"}, "arrival page");
+    ASSERT_TRUE(OpenTab("pgHead", "取樣信息"));
+    ExpectShows(Painted(user.Find("pgHead")), {"取樣日期", "取樣人", "留樣觀察", "李四"}, "sample page");
+
+    // The body pages.
+    ExpectShows(Painted(user.Find("TabSet1")), {"計數", "計量-數值", "計量-文字"}, "body tabs");
+    ASSERT_TRUE(OpenTab("TabSet1", "計數"));
+    ExpectShows(Painted(user.Find("gdBody1")),
+        {"檢驗編號", "檢驗名稱", "檢驗標準說明", "抽樣數量", "缺點等級", "不良數量", "判定", "外觀", "無劃傷、無毛邊", "MA:主要",
+            "Y:允收"},
+        "counted items");
+    ASSERT_TRUE(OpenTab("TabSet1", "計量-數值"));
+    ExpectShows(Painted(user.Find("gdBody1")), {"檢驗編號", "檢驗名稱"}, "measured items");
+
+    // The defect window of the first item.
+    ASSERT_TRUE(OpenTab("TabSet1", "計數"));
+    user.OnDialog("TfrmKWAT27FF", [&] {
+        ExpectShows(Front(), {"不良原因編號", "原因說明", "缺點數", "備註", "D01", "劃傷", "輕微劃痕"}, "defect window");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+
+    // The query dialog and its scheme-name dialog.
+    ScriptedUser().ActOnForm<TQBEForm>([&](TQBEForm*) {
+        ExpectShows(Front(), {"一般選項", "高級設置", "查詢字段", "操作符", "條件", "到貨單別", "等於", "確定(O)", "取消(C)"},
+            "query dialog");
+        user.OnDialog("TfrmDocuCondition", [&] {
+            ExpectShows(Front(), {"方案名", "確定", "取消"}, "scheme-name dialog");
+            user.Click("btnCancel");
+        });
+        user.Click("btnInsert");
+        user.Click("BBCancel");
+    });
+    user.Press(VK_F6);
+
+    // The options dialog.
+    user.OnDialog("TfrmOptions", [&] {
+        ExpectShows(Front(), {"顯示", "常規", "保存後繼續錄入下一筆(N)", "修改時轉至第一頁(F)", "啟用顏色管理", "確定", "取消"},
+            "options dialog");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(ChooseMenu("工具(T)|選項(O)"));
+
+    // A message box: leaving a new document made from an arrival line.
+    user.Press(VK_F5);
+    user.OnDialog("TfrmLookup", [&] {
+        user.Type("P2002");
+        user.Press(VK_RETURN);
+    });
+    user.Press(VK_F2);
+    Answer(mbOK, "是否放棄新增的資料");
+    user.Press(VK_ESCAPE);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("是否放棄新增的資料"), std::string::npos) << Messages().back();
+}
+
+// A remark typed in BIG5 (by an input method of the Traditional interface)
+// is stored in 936 and reads back equal, in Simplified characters, in a
+// client of a 936 interface.
+TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Client)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    user.Press(VK_F5);
+    user.OnDialog("TfrmLookup", [&] {
+        user.Type("P2002");
+        user.Press(VK_RETURN);
+    });
+    user.Press(VK_F2);
+    ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
+    ASSERT_TRUE(user.Click("edTA015"));
+    ScriptedUser().TypeText(Big5("外觀檢查合格，包裝完好"));
+    ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark typed");
+    user.Press(VK_F12);
+    ASSERT_TRUE(Messages().empty()) << user.Trace();
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = '外观检查合格，包装完好'"), 1);
+    ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark saved");
+
+    // The same document in a client of a 936 interface.
+    form->Free();
+    form = nullptr;
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "936");
+    StartShown();
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    user.Press(VK_F6);
+    const std::vector<std::string> kinds = user.ColumnTexts("gdHead", "到货单别");
+    const auto row = std::find(kinds.begin(), kinds.end(), "3403");
+    ASSERT_NE(row, kinds.end()) << Joined(kinds);
+    ASSERT_TRUE(user.ClickCell("gdHead", static_cast<int>(row - kinds.begin()) + 1, "到货单号"));
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionBig5Test, appserver::testing::ServerParams(),
