@@ -22,11 +22,11 @@ if [ "${KW_TLS_SITE_INSIDE:-}" != 1 ]; then
 fi
 
 work=$(mktemp -d)
-host="kwd$$"
+host=""
 daemon=""
 cleanup() {
   [ -n "$daemon" ] && kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null
-  ip netns delete "$host" 2>/dev/null
+  [ -n "$host" ] && kill "$host" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,16 +35,21 @@ check() { if eval "$1"; then passed=$((passed + 1)); else echo "FAIL $2"; failur
 heads() { python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' \
   "$work/server/kwat27.db" "SELECT COUNT(*) FROM QMSTA"; }
 
-# The daemon's host, 10.213.0.2, on the other end of a cable from 10.213.0.1.
+# The daemon's host, 10.213.0.2, on the other end of a cable from 10.213.0.1:
+# a network namespace held by a sleeping process and entered with nsenter
+# (no named namespaces, whose mounts a chroot or container refuses).
 ip link set lo up
-ip netns add "$host" || { echo "FAIL cannot make the daemon's network namespace"; exit 1; }
+unshare --net sleep 600 &
+host=$!
+inhost() { nsenter --net="/proc/$host/ns/net" "$@"; }
+for _ in $(seq 50); do [ "$(readlink /proc/$host/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break; sleep 0.1; done
 ip link add kwdesk type veth peer name kwhost
-ip link set kwhost netns "$host"
+ip link set kwhost netns "$host" || { echo "FAIL cannot make the daemon's network namespace"; exit 1; }
 ip addr add 10.213.0.1/24 dev kwdesk
 ip link set kwdesk up
-ip netns exec "$host" ip addr add 10.213.0.2/24 dev kwhost
-ip netns exec "$host" ip link set kwhost up
-ip netns exec "$host" ip link set lo up
+inhost ip addr add 10.213.0.2/24 dev kwhost
+inhost ip link set kwhost up
+inhost ip link set lo up
 
 # The site's certificate for the daemon's address, and one of a stranger.
 for who in server stranger; do
@@ -54,7 +59,7 @@ done
 chmod 600 "$work/server.key"
 
 mkdir -p "$work/server"
-ip netns exec "$host" "$brennixd" --database "$work/server/kwat27.db" --address 10.213.0.2 --port 2110 \
+nsenter --net="/proc/$host/ns/net" "$brennixd" --database "$work/server/kwat27.db" --address 10.213.0.2 --port 2110 \
   --tls-certificate "$work/server.pem" --tls-key "$work/server.key" 2>"$work/daemon.log" &
 daemon=$!
 for _ in $(seq 600); do
