@@ -373,6 +373,41 @@ TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
     EXPECT_TRUE(doc->DoCancel(false));
 }
 
+// A defect row that refuses its post keeps its placeholders; the sync goes
+// on with the other rows and then reports how many it could not write, so
+// the save that called it stops instead of storing rows of no document.
+TEST_P(SimpleBodyTest, AKeySyncThatCannotWriteARowGoesOnAndReportsIt)
+{
+    AddDocument();
+    AddItem("first");
+    AddDefect("D01");
+    AddDefect("D02");
+    AddItem("second");
+    AddDefect("D03");
+    dm->CopyKeysToBody();
+    // The first key refuses the row of reason D02.
+    TField* key = foot->FieldByName("TC001");
+    key->OnValidate = MakeEvent<void(TField*)>([this](TField*) {
+        if (foot->FieldByName("TC005")->AsString() == "D02")
+            throw Exception("refused");
+    });
+    try {
+        form->SyncDetailKeys();
+        ADD_FAILURE() << "the sync reported nothing";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The keys of 1 detail row(s) could not be written");
+    }
+    key->OnValidate = {};
+    EXPECT_EQ(body->FieldByName("TB012")->AsString(), "second") << "the position is given back";
+    std::string keys;
+    for (body->First(); !body->Eof(); body->Next())
+        for (foot->First(); !foot->Eof(); foot->Next())
+            keys += foot->FieldByName("TC005")->AsString().str() + ":" +
+                (foot->FieldByName("TC001")->AsString() == head->FieldByName("TA001")->AsString() ? "keys" : "none") + ";";
+    EXPECT_EQ(keys, "D01:keys;D02:none;D03:keys;");
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
 TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
 {
     GoToItemWithDefects();
