@@ -200,6 +200,15 @@ protected:
         ASSERT_TRUE(form->SetCondition(Head(), where, ""));
         ASSERT_FALSE(Head()->IsEmpty());
     }
+    // Two more unconfirmed documents of the first arrival, lines 0005 and
+    // 0006 (numbers 20240005, 20240006).
+    void AddOpenDocuments()
+    {
+        for (const char* line : {"0005", "0006"})
+            world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
+                                "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
+                {line == std::string("0005") ? "20240005" : "20240006", line});
+    }
     // A new document on line Line of the first arrival: Items items with
     // Defects defects each; the server gives its number.
     void FillNewDocument(const char* Line, int Items, int Defects)
@@ -409,13 +418,9 @@ TEST_P(DoubleFormTest, AUserWithoutTheConfirmRightIsRefusedByTheForm)
 
 TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefusedOnes)
 {
-    auto db = world.Open();
     // A third document of the first arrival, unconfirmed, and a fourth that
     // the descendant's veto refuses.
-    for (const char* line : {"0005", "0006"})
-        db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
-                    "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
-            {line == std::string("0005") ? "20240005" : "20240006", line});
+    AddOpenDocuments();
     Start();
     form->Veto = "20240006";
     Show("1=1");
@@ -440,10 +445,7 @@ TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefused
 TEST_P(DoubleFormTest, ABatchAsksAboutEachRefusedDocumentUntilTheUserAnswersForAll)
 {
     auto db = world.Open();
-    for (const char* line : {"0005", "0006"})
-        db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
-                    "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
-            {line == std::string("0005") ? "20240005" : "20240006", line});
+    AddOpenDocuments();
     Start();
     form->Show();
     ui_testing::TUser user;

@@ -158,6 +158,17 @@ protected:
         foot->FieldByName("TC005")->SetAsString(reason);
         foot->Post();
     }
+    // A new document: item "first" with defects D01 and D02, item "second"
+    // with D03.
+    void AddTwoItemsWithDefects()
+    {
+        AddDocument();
+        AddItem("first");
+        AddDefect("D01");
+        AddDefect("D02");
+        AddItem("second");
+        AddDefect("D03");
+    }
     // Shows the editor modally; Act plays the user inside its loop.
     TModalResult ShowEditor(std::function<void(TfrmDefectRows*)> Act)
     {
@@ -346,12 +357,7 @@ TEST_P(SimpleBodyTest, AnEmptyMasterKeyStopsTheAddAndPlaceholdersCountAsKeys)
 
 TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
 {
-    AddDocument();
-    AddItem("first");
-    AddDefect("D01");
-    AddDefect("D02");
-    AddItem("second");
-    AddDefect("D03");
+    AddTwoItemsWithDefects();
     // The items take the final head keys, then the defect rows theirs.
     body->SetFilter("TB012 <> 'first'");
     body->SetFiltered(true);
@@ -378,12 +384,7 @@ TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
 // the save that called it stops instead of storing rows of no document.
 TEST_P(SimpleBodyTest, AKeySyncThatCannotWriteARowGoesOnAndReportsIt)
 {
-    AddDocument();
-    AddItem("first");
-    AddDefect("D01");
-    AddDefect("D02");
-    AddItem("second");
-    AddDefect("D03");
+    AddTwoItemsWithDefects();
     dm->CopyKeysToBody();
     // The first key refuses the row of reason D02.
     TField* key = foot->FieldByName("TC001");
