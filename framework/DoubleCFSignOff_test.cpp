@@ -263,6 +263,39 @@ TEST_P(SignOffFormTest, AnUnconfirmSentForSignOffIsLockedOnTheServerAgainstASeco
     EXPECT_EQ(Value("SELECT TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'"), "Y");
 }
 
+// A void sent for sign-off locks the open document on the server as the
+// un-confirm does: the form shows what was stored, and a second session's
+// confirm is refused while the flow runs.
+TEST_P(SignOffFormTest, AVoidSentForSignOffIsLockedOnTheServerAgainstASecondSession)
+{
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        const Variant mode = launch.Mode;
+        const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
+        std::ofstream(LocalPath(VarToStr(args[VarArrayLowBound(args, 1) + 2]) + ".GIF"), std::ios::binary) << "abc";
+        return 0;
+    });
+    Start();
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
+    ScriptedUser().AnswerMessage(mbOK);
+    EXPECT_TRUE(form->SendForSignOff(1));
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+
+    const std::string stored =
+        Value("SELECT TA021 || '|' || CAST(FLAG AS INTEGER) || '|' || TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+    EXPECT_EQ(stored.substr(0, 2), "S|");
+    EXPECT_EQ(Head()->FieldByName("TA021")->AsString() + "|" + Head()->FieldByName("FLAG")->AsString() + "|N", stored.c_str());
+    EXPECT_EQ(Head()->ChangeCount(), 0);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'"), "1");
+
+    auto other = world.Reach(WayOf(GetParam()), world.TokenFor("admin"));
+    const Variant answer = other.Server.OleFunction(
+        "ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", "DO", VarArrayOf({"3401", "20240002", "0001", "0001", "0001"}), ""}));
+    EXPECT_FALSE(answer[0].AsBoolean());
+    EXPECT_EQ(VarToStr(answer[1]), "SIGNOFF");
+    EXPECT_EQ(Value("SELECT TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "N");
+}
+
 TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
 {
     Start();

@@ -29,6 +29,8 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Screen.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/core/UserTesting_test.h"
@@ -197,6 +199,15 @@ protected:
     {
         ASSERT_TRUE(form->SetCondition(Head(), where, ""));
         ASSERT_FALSE(Head()->IsEmpty());
+    }
+    // Two more unconfirmed documents of the first arrival, lines 0005 and
+    // 0006 (numbers 20240005, 20240006).
+    void AddOpenDocuments()
+    {
+        for (const char* line : {"0005", "0006"})
+            world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
+                                "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
+                {line == std::string("0005") ? "20240005" : "20240006", line});
     }
     // A new document on line Line of the first arrival: Items items with
     // Defects defects each; the server gives its number.
@@ -407,13 +418,9 @@ TEST_P(DoubleFormTest, AUserWithoutTheConfirmRightIsRefusedByTheForm)
 
 TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefusedOnes)
 {
-    auto db = world.Open();
     // A third document of the first arrival, unconfirmed, and a fourth that
     // the descendant's veto refuses.
-    for (const char* line : {"0005", "0006"})
-        db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA014, TA021, FLAG, CREATOR) "
-                    "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
-            {line == std::string("0005") ? "20240005" : "20240006", line});
+    AddOpenDocuments();
     Start();
     form->Veto = "20240006";
     Show("1=1");
@@ -429,6 +436,43 @@ TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefused
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240006'"), "N");
     // The confirmed first document was not eligible: only three were asked.
     EXPECT_EQ(form->Trace, "before(3);before(3);before(3);");
+}
+
+// Another inspector saved two of the selected documents after the list was
+// read: each is refused as changed, and the user answers the question it
+// asks: Yes goes on and asks again, Yes to all asks no more, No stops the
+// batch. The summary counts and lists what was refused.
+TEST_P(DoubleFormTest, ABatchAsksAboutEachRefusedDocumentUntilTheUserAnswersForAll)
+{
+    auto db = world.Open();
+    AddOpenDocuments();
+    Start();
+    form->Show();
+    ui_testing::TUser user;
+    const std::string refused5 = "3401-20240005-0005-0001-0001", refused6 = "3401-20240006-0006-0001-0001";
+    struct Case {
+        std::vector<TMsgDlgBtn> answers;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {{mbYes, mbYes}, "共有3笔资料,成功1笔.异常0笔.失败2笔.失败的单据有: " + refused5 + "," + refused6},
+        {{mbYesToAll}, "共有3笔资料,成功1笔.异常0笔.失败2笔.失败的单据有: " + refused5 + "," + refused6},
+        {{mbNo}, "共有2笔资料,成功1笔.异常0笔.失败1笔.失败的单据有: " + refused5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        db->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
+        Show("1=1");
+        ASSERT_EQ(Head()->RecordCount(), 4);
+        db->Execute("UPDATE QMSTA SET FLAG = FLAG + 1 WHERE COMPANY = 'DEMO' AND TA002 IN ('20240005', '20240006')");
+        ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
+        for (TMsgDlgBtn answer : c.answers)
+            user.Answer(answer, "单据已被他人变更，请重新查询 \r\n是否继续?");
+        user.Answer(mbOK, c.summary);
+        ASSERT_TRUE(user.ChooseMenu("整批处理(P)|整批审核"));
+        EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "Y");
+        EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA014 = 'Y' AND TA002 IN ('20240005', '20240006')"), "0");
+    }
 }
 
 TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfirmState)
@@ -467,6 +511,56 @@ TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfi
     EXPECT_TRUE(ScriptedUser().Shown().size() == 1u) << ScriptedUser().Trace();
     EXPECT_EQ(Stored("SELECT TA014 || '|' || TA006 FROM QMSTA WHERE TA003 = '0009'"), "N|E001");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0009' AND TB011 <> 'Y'"), "2");
+}
+
+// A source that does not exist is named as such and the dialog stays on the
+// source keys; cancelled there, the copy adds nothing.
+TEST_P(DoubleFormTest, ACopyFromADocumentThatDoesNotExistSaysSoAndAddsNothing)
+{
+    Start();
+    form->Show();
+    Show("QMSTA.TA002 = '20240002'");
+    ui_testing::TUser user;
+    user.OnDialog("TfrmCopy", [&] {
+        auto* dlg = dynamic_cast<TfrmCopy*>(user.Front());
+        ASSERT_TRUE(dlg);
+        dlg->edSource[1]->SetText("20249999");
+        user.Answer(mbOK, "来源信息不存在!!");
+        ASSERT_TRUE(user.Click("BBOK"));
+        EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
+        ASSERT_TRUE(user.Click("BBCancel"));
+    });
+    // The framework keeps its copy command hidden; a program offers it.
+    form->CopyDocument();
+    EXPECT_EQ(Head()->State(), dsBrowse);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO'"), "2");
+}
+
+// The host launched the form to edit one document with its values: the
+// user's save stores the document whole and the form closes itself, its
+// answer to the host the saved one.
+TEST_P(DoubleFormTest, AFormLaunchedWithValuesClosesAfterTheUsersSave)
+{
+    Start();
+    form->RunMode = 8;
+    form->StartParam = "QMSTA.TA002 = '20240002'";
+    Variant values = VarArrayCreate({0, 1, 0, 0}, varVariant);
+    values.PutElement(Variant("TA015"), {0, 0});
+    values.PutElement(Variant("from the host"), {1, 0});
+    form->ModeData = values;
+    form->Show();
+    ASSERT_EQ(form->FFormState, 1);
+    ui_testing::TUser user;
+    user.Press(VK_F12);
+    EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "from the host");
+    EXPECT_EQ(form->ResultCode, 1);
+    // It freed itself on closing.
+    const TForm* closed = form;
+    form = nullptr;
+    Application->ProcessMessages();
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        EXPECT_NE(Screen->Forms(i), closed) << "the form is still open";
 }
 
 TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadInEdit)

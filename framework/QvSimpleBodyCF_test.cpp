@@ -158,6 +158,17 @@ protected:
         foot->FieldByName("TC005")->SetAsString(reason);
         foot->Post();
     }
+    // A new document: item "first" with defects D01 and D02, item "second"
+    // with D03.
+    void AddTwoItemsWithDefects()
+    {
+        AddDocument();
+        AddItem("first");
+        AddDefect("D01");
+        AddDefect("D02");
+        AddItem("second");
+        AddDefect("D03");
+    }
     // Shows the editor modally; Act plays the user inside its loop.
     TModalResult ShowEditor(std::function<void(TfrmDefectRows*)> Act)
     {
@@ -346,12 +357,7 @@ TEST_P(SimpleBodyTest, AnEmptyMasterKeyStopsTheAddAndPlaceholdersCountAsKeys)
 
 TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
 {
-    AddDocument();
-    AddItem("first");
-    AddDefect("D01");
-    AddDefect("D02");
-    AddItem("second");
-    AddDefect("D03");
+    AddTwoItemsWithDefects();
     // The items take the final head keys, then the defect rows theirs.
     body->SetFilter("TB012 <> 'first'");
     body->SetFiltered(true);
@@ -370,6 +376,36 @@ TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
         }
     }
     EXPECT_EQ(defects, 3);
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+// A defect row that refuses its post keeps its placeholders; the sync goes
+// on with the other rows and then reports how many it could not write, so
+// the save that called it stops instead of storing rows of no document.
+TEST_P(SimpleBodyTest, AKeySyncThatCannotWriteARowGoesOnAndReportsIt)
+{
+    AddTwoItemsWithDefects();
+    dm->CopyKeysToBody();
+    // The first key refuses the row of reason D02.
+    TField* key = foot->FieldByName("TC001");
+    key->OnValidate = MakeEvent<void(TField*)>([this](TField*) {
+        if (foot->FieldByName("TC005")->AsString() == "D02")
+            throw Exception("refused");
+    });
+    try {
+        form->SyncDetailKeys();
+        ADD_FAILURE() << "the sync reported nothing";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The keys of 1 detail row(s) could not be written");
+    }
+    key->OnValidate = {};
+    EXPECT_EQ(body->FieldByName("TB012")->AsString(), "second") << "the position is given back";
+    std::string keys;
+    for (body->First(); !body->Eof(); body->Next())
+        for (foot->First(); !foot->Eof(); foot->Next())
+            keys += foot->FieldByName("TC005")->AsString().str() + ":" +
+                (foot->FieldByName("TC001")->AsString() == head->FieldByName("TA001")->AsString() ? "keys" : "none") + ";";
+    EXPECT_EQ(keys, "D01:keys;D02:none;D03:keys;");
     EXPECT_TRUE(doc->DoCancel(false));
 }
 

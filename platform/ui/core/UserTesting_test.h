@@ -218,14 +218,16 @@ public:
         ADD_FAILURE() << "no tool-bar button \"" << hintOrCaption << "\"";
         return false;
     }
-    // Opens the drop-down menu of that tool-bar button and chooses the item
+    // Opens the drop-down menu of that tool-bar button (by its hint, caption
+    // or, for a button that shows neither, its name) and chooses the item
     // shown with the caption.
     bool ChooseFromTool(const std::string& hintOrCaption, const std::string& caption)
     {
         TCustomForm* form = Front();
         for (int i = 0; form && i < form->ComponentCount(); ++i) {
             auto* b = dynamic_cast<TToolButton*>(form->Components(i));
-            if (!b || (detail::ShortHint(b->Hint()) != hintOrCaption && detail::Shown(b->Caption()) != hintOrCaption))
+            if (!b || (detail::ShortHint(b->Hint()) != hintOrCaption && detail::Shown(b->Caption()) != hintOrCaption
+                          && b->Name().str() != hintOrCaption))
                 continue;
             if (!b->Showing() || !b->Enabled() || !b->DropdownMenu()) {
                 ADD_FAILURE() << "the tool-bar button \"" << hintOrCaption << "\" offers no menu";
