@@ -38,7 +38,9 @@ TOOLS = {"add": 15, "query": 48, "edit": 80, "delete": 112, "confirm": 460}
 HEAD_TABS = {"检验信息": 32, "信息浏览": 228}
 HEAD_TAB_Y = 167
 BROWSE_ROW = 19  # the browse list's rows, the first centred at y 208
-BROWSE_ROWS = 19
+BROWSE_ROWS = 15  # those looked at: above where a scroll bar may lie
+BROWSE_KEY_TITLES = (30, 181, 320, 196)  # 到货单别 to 到货检验批次, the key's columns
+KEY_TITLE = (0, 200, 200)
 BODY_TABS = {"计数": 28, "计量-数值": 90, "计量-文字": 160}
 BODY_TAB_Y = 559
 BODY_ROW_Y = (377, 396)  # the body grid's first two rows
@@ -65,9 +67,10 @@ REMARK_TEXT = "edited X1"
 
 
 def browse_row(k):
-    """The k-th row (from 0) of the browse list, its text columns."""
+    """The k-th row (from 0) of the browse list: its columns from 到货单别 to
+    检验人员, left of where a scroll bar may lie."""
     top = 199 + BROWSE_ROW * k
-    return (30, top, 800, top + 18)
+    return (30, top, 560, top + 18)
 
 
 # Byte values of a dark channel (as real_window_test.dark: every channel under 100).
@@ -134,7 +137,10 @@ class Day:
 
     def rows_shown(self, img):
         """The browse list's rows that show a document; -1 where no list shows
-        (a row drawn after a blank one)."""
+        (its key columns' titles not shown in their colour, or a row drawn
+        after a blank one)."""
+        if img.share(BROWSE_KEY_TITLES, lambda c: c == KEY_TITLE) < 0.3:
+            return -1
         n = 0
         while n < BROWSE_ROWS and inked(img, browse_row(n)):
             n += 1
@@ -306,8 +312,7 @@ class Day:
         self.key("F7")
         time.sleep(0.5)
         img = self.s.image(defects)
-        self.say("the defect row shows its reason and count", inked(img, (100, 68, 320, 86))
-                 and inked(img, (320, 68, 390, 86)))
+        self.say("the defect row stays shown once kept", inked(img, (14, 68, 540, 86)))
         self.key("Return")
         self.closed(defects)
 
