@@ -13,9 +13,9 @@ the database file and the exported file read back.
 
     python3 apps/real_window_day_test.py build/apps/varnelhost
 
-Plays the day in-process without a window manager and over the daemon under
-openbox. Exits 77 (skipped) only when Xvfb is not installed. KW_X_DISPLAYS
-lists the display numbers it may take (default 90-99).
+Plays the day in-process without a window manager and, at the same time, over
+the daemon under openbox. Exits 77 (skipped) only when Xvfb is not installed.
+KW_X_DISPLAYS lists the display numbers it may take (default 90-99).
 """
 import glob
 import os
@@ -23,6 +23,7 @@ import shutil
 import sqlite3
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -124,7 +125,7 @@ class Day:
     def shot(self):
         return self.s.image(self.main)
 
-    def until(self, test, what, seconds=20):
+    def until(self, test, what, seconds=30):
         """Waits for test() on fresh images of the main window; the last value."""
         end = time.time() + seconds
         while True:
@@ -479,24 +480,22 @@ def main(args):
         return 1
     displays = os.environ.get("KW_X_DISPLAYS", "90 91 92 93 94 95 96 97 98 99").split()
     # Two of the four ways keep the day within minutes: the in-process server
-    # without a window manager, the daemon under openbox.
+    # without a window manager, the daemon under openbox; side by side, each
+    # on a display of its own that is free now (a server just stopped may
+    # still hold its number for a while).
     runs = [(None, False), ("openbox", True)]
-    used = set()
-    for n, (wm, socket) in enumerate(runs):
+    free = [d for d in displays if not os.path.exists(f"/tmp/.X{d}-lock")]
+    if len(free) < len(runs):
+        print("FAIL: not enough free X displays among " + " ".join(displays))
+        return 1
+
+    def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        # A display of its own, free now: a server just stopped may still hold
-        # its number for a while.
-        free = [d for d in displays if d not in used and not os.path.exists(f"/tmp/.X{d}-lock")]
-        if not free:
-            check(label, False, "no free X display among " + " ".join(displays))
-            continue
-        used.add(free[0])
-        s = Session(launcher, free[0], wm, socket)
-        day = Day(s, launcher, socket, label)
+        s = Session(launcher, free[n], wm, socket)
         try:
             if s.procs[0].poll() is not None:
-                raise RuntimeError(f"Xvfb :{free[0]} did not start")
-            day.play()
+                raise RuntimeError(f"Xvfb :{free[n]} did not start")
+            Day(s, launcher, socket, label).play()
         except Exception as e:  # a step that timed out or a tool that failed
             check(label, False, str(e))
             keep = os.environ.get("KW_DAY_SHOTS")
@@ -506,9 +505,15 @@ def main(args):
                         f.write(subprocess.run(["xwd", "-silent", "-id", w[0]], env=s.env, capture_output=True).stdout)
             s.log.flush()
             with open(s.log.name) as f:
-                print(f.read()[-2000:])
+                print(f.read()[-2000:], flush=True)
         finally:
             s.close()
+
+    days = [threading.Thread(target=session, args=(n, wm, socket)) for n, (wm, socket) in enumerate(runs)]
+    for t in days:
+        t.start()
+    for t in days:
+        t.join()
     print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
     return 1 if failures else 0
 
