@@ -484,17 +484,49 @@ def main(args):
     # on a display of its own that is free now (a server just stopped may
     # still hold its number for a while).
     runs = [(None, False), ("openbox", True)]
-    free = [d for d in displays if not os.path.exists(f"/tmp/.X{d}-lock")]
+    # From the end of the list: the real-window suite, run just before under
+    # the same lock, takes its displays from the start.
+    free = [d for d in reversed(displays) if not os.path.exists(f"/tmp/.X{d}-lock")]
     if len(free) < len(runs):
         print("FAIL: not enough free X displays among " + " ".join(displays))
         return 1
 
+    def serving(s):
+        """Whether the session's own X server holds its display (not one just
+        stopped that has not let go of the number yet)."""
+        try:
+            with open(f"/tmp/.X{s.display}-lock") as f:
+                return s.procs[0].poll() is None and int(f.read().strip()) == s.procs[0].pid
+        except (OSError, ValueError):
+            return False
+
+    def start(display, wm, socket):
+        """A session on display run by an X server of its own, else None."""
+        s = Session.__new__(Session)
+        try:
+            s.__init__(launcher, display, wm, socket)
+            if serving(s):
+                return s
+        except RuntimeError:  # the server never answered
+            pass
+        for p in reversed(getattr(s, "procs", [])):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if hasattr(s, "log"):
+            s.log.close()
+        if hasattr(s, "data"):
+            shutil.rmtree(s.data, ignore_errors=True)
+        return None
+
     def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        s = Session(launcher, free[n], wm, socket)
+        mine = free[n::len(runs)]
+        s = next((s for s in (start(d, wm, socket) for d in mine) if s), None)
+        if not s:
+            check(label, False, "no X server of its own could be started on " + " ".join(mine))
+            return
         try:
-            if s.procs[0].poll() is not None:
-                raise RuntimeError(f"Xvfb :{free[n]} did not start")
             Day(s, launcher, socket, label).play()
         except Exception as e:  # a step that timed out or a tool that failed
             check(label, False, str(e))
