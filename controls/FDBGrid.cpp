@@ -467,7 +467,7 @@ void TFDBGrid::Paint()
     const int lw = LineWidthIf(dgRowLines);
     int y = UsedRowsHeight();
     const int count = (ClientHeight() - y - GridLineWidth() - ReservedBottom()) / (DefaultRowHeight() + GridLineWidth()) + 1;
-    const bool hasRecords = DataLink()->Active() && DataLink()->DataSet()->RecordCount() > 0;
+    const bool hasRecords = HasRows();
     int row = hasRecords ? RowCount() : TopRow();
     for (int i = 0; i < count; ++i, ++row) {
         DrawBlankRow(0, y, row);
@@ -479,9 +479,13 @@ void TFDBGrid::Paint()
     pen->Free();
 }
 
+// Rows to paint: the stored ones and the one being added, which is all an
+// empty data set shows while its first row is entered.
+bool TFDBGrid::HasRows() const { return DataLink()->Active() && DataLink()->RecordCount() > 0; }
+
 int TFDBGrid::UsedRowsHeight() const
 {
-    const bool hasRecords = DataLink()->Active() && DataLink()->DataSet()->RecordCount() > 0;
+    const bool hasRecords = HasRows();
     int h = TitleOffset() * (DefaultRowHeight() + LineWidthIf(dgRowLines));
     if (hasRecords)
         return RowsHeight();

@@ -197,6 +197,7 @@ protected:
 
 private:
     int LineWidthIf(TDBGridOption option) const;
+    bool HasRows() const;
     // The height the title rows and the shown data rows take.
     int UsedRowsHeight() const;
     int FixedGridCols() const;

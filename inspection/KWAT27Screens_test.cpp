@@ -300,6 +300,9 @@ TEST_P(InspectionScreensTest, ADefectReasonIsEnteredWithItsLookUpTabAndTheCount)
     ASSERT_TRUE(user.ClickCell("gdBody1", 2, "检验编号"));
     user.OnDialog("TfrmKWAT27FF", [this] {
         LookUp("D02");
+        // The first row of an empty window shows while it is entered.
+        EXPECT_EQ(user.Cell("DBGrid", 1, "原因说明"), "毛边");
+        EXPECT_EQ(user.Cell("DBGrid", 1, "缺点数"), "0");
         user.Press(VK_TAB);
         user.Press(VK_TAB);
         user.Type("2");

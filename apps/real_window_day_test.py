@@ -1,0 +1,554 @@
+#!/usr/bin/env python3
+"""An inspector's day in the launcher's real window, driven through the X server.
+
+Over the embedded demo database, only with real keys and clicks sent through
+the XTest extension (xdotool): browse, query by the general and the advanced
+page, add a document from an arrival chosen in the look-up window, enter
+results and a defect reason, a refused save answered by keyboard, save, edit
+and save again, confirm, export, delete, close the program and open it again.
+It judges by what the display server holds (each window's own image read
+with xwd, compared by named regions: a list's rows, a cell, a status panel,
+a dialog appearing and going) and by what the user gets: the rows stored in
+the database file and the exported file read back.
+
+    python3 apps/real_window_day_test.py build/apps/varnelhost
+
+Plays the day in-process without a window manager and, at the same time, over
+the daemon under openbox. Exits 77 (skipped) only when Xvfb is not installed.
+KW_X_DISPLAYS lists the display numbers it may take (default 90-99).
+"""
+import glob
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from real_window_test import MAIN_TITLE, QUERY_TITLE, SKIP, Session, check, dark, failures  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
+
+# Places on the main window (its own image: the 19-pixel menu bar, then the
+# form's client area of 820 x 600).
+TOOL_Y = 31
+TOOLS = {"add": 15, "query": 48, "edit": 80, "delete": 112, "confirm": 460}
+HEAD_TABS = {"检验信息": 32, "信息浏览": 228}
+HEAD_TAB_Y = 167
+BROWSE_ROW = 19  # the browse list's rows, the first centred at y 208
+BROWSE_ROWS = 15  # those looked at: above where a scroll bar may lie
+BROWSE_KEY_TITLES = (30, 181, 320, 196)  # 到货单别 to 到货检验批次, the key's columns
+KEY_TITLE = (0, 200, 200)
+BODY_TABS = {"计数": 28, "计量-数值": 90, "计量-文字": 160}
+BODY_TAB_Y = 559
+BODY_ROW_Y = (377, 396)  # the body grid's first two rows
+ITEM_BUTTON = (8, 357)  # the body grid's "+" (the item's defect reasons)
+ACCEPTED = (393, 197)  # 验收数量
+REMARK = (330, 318)  # 备注
+ARRIVAL_TYPE = (90, 58, 136, 76)  # 到货单别
+ITEM_NAME = (352, 104, 498, 124)  # 品名
+STATUS = (2, 602, 40, 617)  # the status bar's first panel: 浏览 / 新增 / 更改
+STAMP = (756, 184, 816, 236)  # the confirmed stamp
+# The query dialog.
+GENERAL_TAB, ADVANCED_TAB = (192, 45), (258, 45)
+CONDITION = (480, 118)  # 条件 of 到货单号 on the general page
+FIELD_ARROW, VALUE_BOX, ADD_BUTTON = (316, 70), (480, 70), (574, 72)
+CONDITION_TEXT = (170, 128, 605, 222)  # the advanced page's condition
+QUERY_OK = (480, 397)
+# The look-up window: its lines, 18 pixels each, the first centred at y 57.
+LOOKUP_LINE = 18
+
+# A day's stored facts: the demo's documents and the one the inspector adds.
+DEMO_OPEN = ("3401", "20240002")
+NEW = ("3403", "20240001")
+REMARK_TEXT = "edited X1"
+
+
+def browse_row(k):
+    """The k-th row (from 0) of the browse list: its columns from 到货单别 to
+    检验人员, left of where a scroll bar may lie."""
+    top = 199 + BROWSE_ROW * k
+    return (30, top, 560, top + 18)
+
+
+# Byte values of a dark channel (as real_window_test.dark: every channel under 100).
+DARK_BYTES = bytes(1 if b < 100 else 0 for b in range(256))
+
+
+def ink(img, rect):
+    """The dark pixels of a region (the text drawn in it): a bit mask a row."""
+    x0, y0, x1, y1 = rect
+    channels = (0, 1, 2) if img.lsb else (1, 2, 3)
+    rows = []
+    for y in range(y0, y1):
+        start = y * img.stride + 4 * x0
+        flags = img.pixels[start:start + 4 * (x1 - x0)].translate(DARK_BYTES)
+        mask = -1
+        for c in channels:
+            mask &= int.from_bytes(flags[c::4], "big")
+        rows.append(mask)
+    return tuple(rows)
+
+
+def inked(img, rect):
+    return sum(bin(r).count("1") for r in ink(img, rect)) > 20
+
+
+def same_text(a, b):
+    """Two regions show the same text: the same dark pixels, nearly all."""
+    drawn = sum(bin(r).count("1") for r in a)
+    if len(a) != len(b) or not drawn:
+        return False
+    differ = sum(bin(x ^ y).count("1") for x, y in zip(a, b))
+    return differ <= max(4, drawn // 50)
+
+
+def red(c):
+    return c[0] > 180 and c[1] < 80 and c[2] < 80
+
+
+class Day:
+    def __init__(self, session, launcher, socket, label):
+        self.s = session
+        self.launcher = launcher
+        self.socket = socket
+        self.label = label
+        self.db = os.path.join(session.data, "kwat27.db")
+
+    # -- what the display server and the files hold ------------------------------
+    def say(self, what, ok, detail=""):
+        return check(f"{self.label}: {what}", ok, detail)
+
+    def shot(self):
+        return self.s.image(self.main)
+
+    def until(self, test, what, seconds=30):
+        """Waits for test() on fresh images of the main window; the last value."""
+        end = time.time() + seconds
+        while True:
+            img = self.shot()
+            if test(img):
+                return img
+            if time.time() > end:
+                raise RuntimeError(f"timed out waiting for {what}")
+            time.sleep(0.3)
+
+    def rows_shown(self, img):
+        """The browse list's rows that show a document; -1 where no list shows
+        (its key columns' titles not shown in their colour, or a row drawn
+        after a blank one)."""
+        if img.share(BROWSE_KEY_TITLES, lambda c: c == KEY_TITLE) < 0.3:
+            return -1
+        n = 0
+        while n < BROWSE_ROWS and inked(img, browse_row(n)):
+            n += 1
+        return n if not any(inked(img, browse_row(k)) for k in range(n + 1, BROWSE_ROWS)) else -1
+
+    def rows(self, sql, *args):
+        c = sqlite3.connect(f"file:{self.db}?mode=ro", uri=True, timeout=10)
+        try:
+            return c.execute(sql, args).fetchall()
+        finally:
+            c.close()
+
+    def count(self, table, key):
+        p = table[-2:]
+        return self.rows(f"SELECT COUNT(*) FROM {table} WHERE {p}001 = ? AND {p}002 = ?", *key)[0][0]
+
+    # -- input ------------------------------------------------------------------
+    def key(self, *keys):
+        self.s.key(*keys)
+
+    def type(self, text):
+        self.s.x("xdotool", "type", "--delay", "60", text)
+
+    def click(self, w, xy):
+        # One call: the server takes the move and the press in order (a
+        # synchronous move to where the pointer already is would wait).
+        self.s.x("xdotool", "mousemove", str(w[2] + xy[0]), str(w[3] + xy[1]), "click", "1")
+
+    def tool(self, name):
+        self.click(self.main, (TOOLS[name], TOOL_Y))
+
+    def others(self):
+        return {w[0] for w in self.s.windows()}
+
+    def opened(self, known, seconds=20):
+        """The window that opened since known (a dialog or a message box)."""
+        return self.s.wait(lambda: next((w for w in self.s.windows() if w[0] not in known and w[1] not in ("", "kw")),
+                                        None), seconds, "a window to open")
+
+    def closed(self, w, seconds=20):
+        self.s.wait(lambda: all(x[0] != w[0] for x in self.s.windows()), seconds, f"{w[1]!r} to close")
+
+    def answer(self, known, keys, what):
+        """A message box opened since known, answered with keys; it goes."""
+        box = self.opened(known)
+        time.sleep(0.3)
+        img = self.s.image(box)
+        self.say(f"{what}: its box shows its text", inked(img, (40, 8, img.width - 8, img.height // 2)))
+        self.key(*keys)
+        self.closed(box)
+        return box
+
+    # -- the day ----------------------------------------------------------------
+    def start(self):
+        self.main = self.s.window(MAIN_TITLE, 60)
+        self.until(lambda img: inked(img, STATUS), "the main window to be drawn", 60)
+
+    def browse(self):
+        self.click(self.main, (HEAD_TABS["信息浏览"], HEAD_TAB_Y))
+        img = self.until(lambda img: self.rows_shown(img) >= 2, "the browse list")
+        self.demo_rows = [ink(img, browse_row(0)), ink(img, browse_row(1))]
+        self.browse_status = ink(img, STATUS)
+        self.say("the browse list shows the demo's two documents", self.rows_shown(img) == 2, str(self.rows_shown(img)))
+
+    def query(self, prepare):
+        known = self.others()
+        self.key("F6")
+        dlg = self.s.window(QUERY_TITLE)
+        time.sleep(0.5)
+        prepare(dlg, known)
+        self.click(dlg, QUERY_OK)
+        self.s.gone(QUERY_TITLE)
+
+    def query_general(self):
+        def prepare(dlg, known):
+            self.click(dlg, CONDITION)
+            self.type(DEMO_OPEN[1])
+            self.key("Return")
+        self.query(prepare)
+        img = self.until(lambda img: self.rows_shown(img) == 1, "the general page's query to show one document")
+        self.say("the general page's condition finds the demo's open document alone",
+                 same_text(ink(img, browse_row(0)), self.demo_rows[1]))
+
+    def query_advanced(self):
+        def prepare(dlg, known):
+            self.click(dlg, ADVANCED_TAB)
+            time.sleep(0.5)
+            # The field list drops under its box; its second line is 到货单号.
+            self.click(dlg, FIELD_ARROW)
+            drop = self.s.popup(known)
+            self.click(drop, (20, 1 + 15 + 7))
+            self.s.wait(lambda: all(w[0] != drop[0] for w in self.s.windows()), 5, "the field list to close")
+            self.click(dlg, VALUE_BOX)
+            self.type(NEW[1])
+            self.click(dlg, ADD_BUTTON)
+            time.sleep(0.5)
+            img = self.s.image(dlg)
+            self.say("the advanced page's 添加 writes the condition", inked(img, CONDITION_TEXT))
+        self.query(prepare)
+        img = self.until(lambda img: self.rows_shown(img) == 1, "the advanced page's query to show one document")
+        self.say("the advanced page's condition finds the demo's first document alone",
+                 same_text(ink(img, browse_row(0)), self.demo_rows[0]))
+
+    def add_from_arrival(self):
+        self.stored = self.rows("SELECT COUNT(*) FROM QMSTA")[0][0]
+        self.tool("add")
+        img = self.until(lambda img: not inked(img, ARRIVAL_TYPE) and not same_text(ink(img, STATUS), self.browse_status),
+                         "a new document")
+        self.new_status = ink(img, STATUS)
+        # F2 on the arrival type: the look-up window; its third line, Enter.
+        self.key("F2")
+        lookup = self.s.window("到货检验信息")
+        time.sleep(0.5)
+        self.click(lookup, (150, 57 + 2 * LOOKUP_LINE))
+        time.sleep(0.3)
+        self.key("Return")
+        self.closed(lookup)
+        img = self.until(lambda img: inked(img, ARRIVAL_TYPE) and inked(img, ITEM_NAME), "the arrival line taken")
+        self.say("the arrival chosen in the look-up window fills the head", True)
+        # Into the body: the items are made.
+        self.click(self.main, (100, BODY_ROW_Y[0]))
+        self.until(lambda img: inked(img, (18, BODY_ROW_Y[1] - 8, 360, BODY_ROW_Y[1] + 8)), "the items made")
+        self.say("entering the body makes the items", True)
+
+    def to_cell(self, page, x, y):
+        """The body page's tab, then a click on the cell at x, y."""
+        self.click(self.main, (BODY_TABS[page], BODY_TAB_Y))
+        time.sleep(0.8)
+        self.click(self.main, (x, y))
+        time.sleep(0.3)
+
+    def enter_results(self):
+        # 计数: the second item's (Q003) defects; 计量-数值: the measured value.
+        for page, x, y, text in (("计数", 685, BODY_ROW_Y[1], "2"), ("计量-数值", 780, BODY_ROW_Y[0], "120")):
+            self.to_cell(page, x, y)
+            self.type(text)
+            self.key("Return")
+        # 计量-文字: the text result from its look-up, the second line by Down.
+        self.to_cell("计量-文字", 780, BODY_ROW_Y[0])
+        self.key("F2")
+        lookup = self.s.window("文字型检验结果")
+        time.sleep(0.5)
+        self.key("Down", "Return")
+        self.closed(lookup)
+        img = self.until(lambda img: inked(img, (690, BODY_ROW_Y[0] - 8, 780, BODY_ROW_Y[0] + 8)), "the text result")
+        self.say("the text result chosen shows in its cell", True)
+
+    def defect_reason(self):
+        self.to_cell("计数", 100, BODY_ROW_Y[1])
+        known = self.others()
+        self.click(self.main, ITEM_BUTTON)
+        defects = self.opened(known)
+        time.sleep(0.5)
+        # F2 on the reason: its look-up by the filter, Enter; Tab to the count.
+        self.key("F2")
+        lookup = self.s.window("不良原因信息")
+        time.sleep(0.5)
+        self.type("D02")
+        time.sleep(0.3)
+        self.key("Return")
+        self.closed(lookup)
+        time.sleep(0.5)
+        img = self.s.image(defects)
+        self.say("the reason chosen shows its text in the defect window", inked(img, (100, 68, 320, 86)))
+        self.key("Tab", "Tab")
+        self.type("2")
+        self.key("Return")
+        # F7 ends the editing with the row kept; Enter closes the window.
+        self.key("F7")
+        time.sleep(0.5)
+        img = self.s.image(defects)
+        self.say("the defect row stays shown once kept", inked(img, (14, 68, 540, 86)))
+        self.key("Return")
+        self.closed(defects)
+
+    def refused_save(self):
+        self.click(self.main, ACCEPTED)
+        self.key("End", "shift+Home")
+        self.type("6000")
+        known = self.others()
+        self.key("F12")
+        # Only one button: Escape answers it.
+        self.answer(known, ["Escape"], "a quantity over the arrival's is refused")
+        img = self.shot()
+        self.say("the refused save stores nothing and keeps the document new",
+                 self.rows("SELECT COUNT(*) FROM QMSTA")[0][0] == self.stored
+                 and same_text(ink(img, STATUS), self.new_status))
+
+    def save(self):
+        self.click(self.main, ACCEPTED)
+        self.key("End", "shift+Home")
+        self.type("1000")
+        self.key("F12")
+        self.s.wait(lambda: self.count("QMSTA", NEW) == 1, 20, "the document to be stored")
+        items = dict(self.rows("SELECT TB004, TB009 || '/' || TB017 || '/' || COALESCE(TB018, '') FROM QMSTB "
+                               "WHERE TB001 = ? AND TB002 = ?", *NEW))
+        defects = self.rows("SELECT TC004, TC005, TC006 FROM QMSTC WHERE TC001 = ? AND TC002 = ?", *NEW)
+        head = self.rows("SELECT TA014, TAC01 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
+        self.say("the save stores the head, the results and the defect reason",
+                 head == [("N", 1000.0)] and items.get("Q003", "").startswith("2.0/")
+                 and items.get("Q007", "").split("/")[1:2] == ["120.0"] and items.get("Q008", "").endswith("/不一致")
+                 and defects == [("Q003", "D02", 2.0)], f"{head} {items} {defects}")
+        # The next document starts at once; Escape gives it up (nothing
+        # entered, nothing asked).
+        self.until(lambda img: not inked(img, ARRIVAL_TYPE) and same_text(ink(img, STATUS), self.new_status),
+                   "the next new document")
+        self.key("Escape")
+        self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing again")
+
+    def edit(self):
+        # The advanced page's condition again: the demo's document and the new one.
+        self.query(lambda dlg, known: None)
+        img = self.until(lambda img: self.rows_shown(img) == 2, "the query to show both documents")
+        self.say("the query shows the saved document beside the demo's",
+                 same_text(ink(img, browse_row(0)), self.demo_rows[0]))
+        self.saved_row = ink(img, browse_row(1))
+        self.click(self.main, (120, 208 + BROWSE_ROW))
+        time.sleep(0.5)
+        self.key("F7")
+        self.until(lambda img: not same_text(ink(img, STATUS), self.browse_status), "editing")
+        self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
+        time.sleep(0.5)
+        self.click(self.main, REMARK)
+        self.type(REMARK_TEXT)
+        self.key("F12")
+        self.s.wait(lambda: self.rows("SELECT TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW) == [(REMARK_TEXT,)],
+                    20, "the change to be stored")
+        self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing after the change")
+        self.say("the change is stored and the form browses again", True)
+
+    def confirm(self):
+        known = self.others()
+        self.tool("confirm")
+        dlg = self.opened(known)
+        time.sleep(0.5)
+        img = self.s.image(dlg)
+        self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
+        # Enter leaves the date for the OK button; Enter on it confirms.
+        self.key("Return")
+        time.sleep(0.3)
+        self.key("Return")
+        self.closed(dlg)
+        self.s.wait(lambda: self.rows("SELECT TA014 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW) == [("Y",)],
+                    20, "the confirm code to be stored")
+        self.until(lambda img: img.share(STAMP, red) > 0.03, "the confirmed stamp")
+        self.say("the document is confirmed (stored code Y) and stamped", True)
+
+    def export(self):
+        folder = os.path.join(self.s.data, "client", "c_data", "admin")
+        before = set(glob.glob(os.path.join(folder, "*.xls")))
+        known = self.others()
+        self.key("ctrl+F2")
+        # Asked whether to open the file: Tab to the second button (no), Enter.
+        self.answer(known, ["Tab", "Return"], "the export says where it wrote")
+        files = sorted(set(glob.glob(os.path.join(folder, "*.xls"))) - before)
+        if not self.say("the export writes one file", len(files) == 1, str(files)):
+            return
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else "python3"
+        lines = subprocess.run([python, XLS_DUMP, files[0]], capture_output=True, text=True, timeout=60).stdout
+        cells = {}
+        for line in lines.splitlines():
+            head, _, _ = line.partition(" | ")
+            where, _, rest = head.partition(" ")
+            if "," in where:
+                cells[tuple(int(v) for v in where.split(","))] = rest.partition(" ")[2]
+        labels = {c: v for (r, c), v in cells.items() if r == 0}
+        col = {v: c for c, v in labels.items()}
+        row = {labels[c]: v for (r, c), v in cells.items() if r == 1 and c in labels}
+        self.say("the exported file reads back with the document as the list shows it",
+                 row.get("到货单别") == NEW[0] and row.get("到货单号") == NEW[1] and row.get("审核码") == "Y:已审核"
+                 and row.get("备注") == REMARK_TEXT and "到货单号" in col, str(row)[:300])
+
+    def delete(self):
+        def prepare(dlg, known):
+            self.click(dlg, GENERAL_TAB)
+            time.sleep(0.5)
+        self.query(prepare)
+        img = self.until(lambda img: self.rows_shown(img) == 1, "the demo's open document")
+        self.say("the general page's condition is kept and finds the open document",
+                 same_text(ink(img, browse_row(0)), self.demo_rows[1]))
+        known = self.others()
+        self.key("F8")
+        self.answer(known, ["Return"], "the delete asks first")
+        self.s.wait(lambda: self.count("QMSTA", DEMO_OPEN) == 0, 20, "the document's rows to go")
+        self.say("the deleted document's head, items and defect rows are gone",
+                 self.count("QMSTB", DEMO_OPEN) == 0 and self.count("QMSTC", DEMO_OPEN) == 0)
+        self.until(lambda img: self.rows_shown(img) == 0, "the list to empty")
+
+    def close_and_reopen(self):
+        # 退出(&X) in the menu bar, then its item by its letter.
+        self.key("alt+x")
+        time.sleep(0.8)
+        self.key("x")
+        try:
+            rc = self.s.app.wait(30)
+        except subprocess.TimeoutExpired:
+            rc = None
+        self.say("退出 closes the program", rc == 0, f"exit {rc}")
+        self.s.gone(MAIN_TITLE, 10)
+        args = [self.launcher, "--open", "--data", self.s.data] + (["--socket"] if self.socket else [])
+        self.s.app = self.s.start(args, out=self.s.log)
+        self.start()
+        self.click(self.main, (HEAD_TABS["信息浏览"], HEAD_TAB_Y))
+        img = self.until(lambda img: self.rows_shown(img) >= 2, "the browse list after reopening")
+        self.say("after reopening the list shows the saved document, not the deleted one",
+                 self.rows_shown(img) == 2 and same_text(ink(img, browse_row(0)), self.demo_rows[0])
+                 and same_text(ink(img, browse_row(1)), self.saved_row))
+        self.say("after reopening the stored document is confirmed with its change",
+                 self.rows("SELECT TA014, TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW) == [("Y", REMARK_TEXT)])
+
+    def play(self):
+        steps = [("browse", self.browse), ("query by the general page", self.query_general),
+                 ("query by the advanced page", self.query_advanced), ("add from an arrival", self.add_from_arrival),
+                 ("results", self.enter_results), ("a defect reason", self.defect_reason),
+                 ("a refused save", self.refused_save), ("save", self.save), ("edit and save", self.edit),
+                 ("confirm", self.confirm), ("export", self.export), ("delete", self.delete),
+                 ("close and reopen", self.close_and_reopen)]
+        self.start()
+        for name, step in steps:
+            t0 = time.time()
+            step()
+            print(f"     {self.label}: {name} ({time.time() - t0:.1f} s)", flush=True)
+
+
+def main(args):
+    if len(args) != 1:
+        print(__doc__)
+        return 2
+    if not shutil.which("Xvfb"):
+        print("SKIP: Xvfb is not installed, so the day cannot be played in a real window")
+        return SKIP
+    launcher = os.path.abspath(args[0])
+    missing = [t for t in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo", "openbox") if not shutil.which(t)]
+    if missing:
+        print(f"FAIL: {' '.join(missing)} missing (scripts/deps.sh installs them)")
+        return 1
+    displays = os.environ.get("KW_X_DISPLAYS", "90 91 92 93 94 95 96 97 98 99").split()
+    # Two of the four ways keep the day within minutes: the in-process server
+    # without a window manager, the daemon under openbox; side by side, each
+    # on a display of its own that is free now (a server just stopped may
+    # still hold its number for a while).
+    runs = [(None, False), ("openbox", True)]
+    # From the end of the list: the real-window suite, run just before under
+    # the same lock, takes its displays from the start.
+    free = [d for d in reversed(displays) if not os.path.exists(f"/tmp/.X{d}-lock")]
+    if len(free) < len(runs):
+        print("FAIL: not enough free X displays among " + " ".join(displays))
+        return 1
+
+    def serving(s):
+        """Whether the session's own X server holds its display (not one just
+        stopped that has not let go of the number yet)."""
+        try:
+            with open(f"/tmp/.X{s.display}-lock") as f:
+                return s.procs[0].poll() is None and int(f.read().strip()) == s.procs[0].pid
+        except (OSError, ValueError):
+            return False
+
+    def start(display, wm, socket):
+        """A session on display run by an X server of its own, else None."""
+        s = Session.__new__(Session)
+        try:
+            s.__init__(launcher, display, wm, socket)
+            if serving(s):
+                return s
+        except RuntimeError:  # the server never answered
+            pass
+        for p in reversed(getattr(s, "procs", [])):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if hasattr(s, "log"):
+            s.log.close()
+        if hasattr(s, "data"):
+            shutil.rmtree(s.data, ignore_errors=True)
+        return None
+
+    def session(n, wm, socket):
+        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
+        mine = free[n::len(runs)]
+        s = next((s for s in (start(d, wm, socket) for d in mine) if s), None)
+        if not s:
+            check(label, False, "no X server of its own could be started on " + " ".join(mine))
+            return
+        try:
+            Day(s, launcher, socket, label).play()
+        except Exception as e:  # a step that timed out or a tool that failed
+            check(label, False, str(e))
+            keep = os.environ.get("KW_DAY_SHOTS")
+            if keep:
+                for i, w in enumerate(s.windows()):
+                    with open(os.path.join(keep, f"{n}-{i}.xwd"), "wb") as f:
+                        f.write(subprocess.run(["xwd", "-silent", "-id", w[0]], env=s.env, capture_output=True).stdout)
+            s.log.flush()
+            with open(s.log.name) as f:
+                print(f.read()[-2000:], flush=True)
+        finally:
+            s.close()
+
+    days = [threading.Thread(target=session, args=(n, wm, socket)) for n, (wm, socket) in enumerate(runs)]
+    for t in days:
+        t.start()
+    for t in days:
+        t.join()
+    print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
