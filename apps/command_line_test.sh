@@ -107,10 +107,16 @@ if command -v script >/dev/null; then
 fi
 
 # Port 211 for an ordinary user: refused with a hint.
+# As root the case runs as nobody, where nobody can reach the build (a
+# build under root's own home folder is closed to other users).
+as_user=()
 if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-else
-  as_user=()
+  nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  if "${nobody[@]}" "$brennixd" --version >/dev/null 2>&1; then
+    as_user=("${nobody[@]}")
+  else
+    echo "note: the port case is left out: user nobody cannot run $brennixd"
+  fi
 fi
 if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   mkdir -p "$D/user" && chmod 777 "$D/user"
