@@ -85,10 +85,10 @@ public:
         edTA015->SetName("edTA015");
         edTA015->SetParent(this);
         edTA015->SetBounds(8, 40, 120, 22);
-        edTA016 = New<TDBEdit>(this);
-        edTA016->SetName("edTA016");
-        edTA016->SetParent(this);
-        edTA016->SetBounds(8, 70, 120, 22);
+        edTA041 = New<TDBEdit>(this);
+        edTA041->SetName("edTA041");
+        edTA041->SetParent(this);
+        edTA041->SetBounds(8, 70, 120, 22);
         gdHead = New<TwwDBGrid>(this);
         gdHead->SetName("gdHead");
         gdHead->SetParent(this);
@@ -100,8 +100,8 @@ public:
     {
         edTA015->SetDataSource(Dm()->dsMain);
         edTA015->SetDataField("TA015");
-        edTA016->SetDataSource(Dm()->dsMain);
-        edTA016->SetDataField("TA016");
+        edTA041->SetDataSource(Dm()->dsMain);
+        edTA041->SetDataField("TA041");
         gdHead->SetDataSource(Dm()->dsMain);
         inherited::SetupForm();
     }
@@ -116,7 +116,7 @@ public:
         return SaveAnswer;
     }
     TDBEdit* edTA015 = nullptr;
-    TDBEdit* edTA016 = nullptr;
+    TDBEdit* edTA041 = nullptr;
     TwwDBGrid* gdHead = nullptr;
     bool SaveAnswer = true;
     std::string Trace;
@@ -536,18 +536,18 @@ TEST_P(BaseFormTest, FieldRightsMakeFieldsReadOnlyOrHideAndUnbindThem)
 {
     Start();
     form->FPriceFields = "cdsMain:TA015";
-    form->FPackageFields = "cdsMain:TA016";
+    form->FPackageFields = "cdsMain:TA041";
     form->Rights |= std::uint64_t(1) << 34;
     form->Brokers->SetSysValue("SYS024", "2");
     form->SetupForm();
     TField* ta015 = Head()->FieldByName("TA015");
-    TField* ta016 = Head()->FieldByName("TA016");
+    TField* ta041 = Head()->FieldByName("TA041");
     EXPECT_TRUE(ta015->ReadOnly());
     EXPECT_TRUE(form->edTA015->ReadOnly());
     EXPECT_FALSE(form->edTA015->TabStop());
-    EXPECT_FALSE(ta016->Visible());
-    EXPECT_EQ(form->edTA016->DataField(), "");
-    EXPECT_FALSE(form->edTA016->Enabled());
+    EXPECT_FALSE(ta041->Visible());
+    EXPECT_EQ(form->edTA041->DataField(), "");
+    EXPECT_FALSE(form->edTA041->Enabled());
 }
 
 TEST_P(BaseFormTest, QuickSearchRunsOnTheActiveGridWithoutFetching)
@@ -654,13 +654,13 @@ TEST_P(BaseFormTest, TheUsersScreenSettingsMarkRequiredFields)
 {
     world.Db()->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
         {"DEMO", "KWAT27", "admin",
-            "<MT_User CompanyID=\"\" ProgID=\"\"><Components><Component ID=\"edTA016\"><Required>-1</Required>"
+            "<MT_User CompanyID=\"\" ProgID=\"\"><Components><Component ID=\"edTA041\"><Required>-1</Required>"
             "<Left>200</Left></Component></Components></MT_User>"});
     Start();
     form->SetRequiredFields("cdsMain:TA015");
     form->Show();
-    EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA016");
-    EXPECT_EQ(form->edTA016->Left(), 200);
+    EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA041");
+    EXPECT_EQ(form->edTA041->Left(), 200);
 }
 
 TEST_P(BaseFormTest, PerUserOptionsAreReadFromTheServer)

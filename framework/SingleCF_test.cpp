@@ -10,6 +10,7 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/QvzEdit.h"
 
 #include "host/Brokers.h"
 #include "framework/HostedFormTesting_test.h"
@@ -45,8 +46,11 @@ using appserver::testing::ServerWorld;
 using appserver::testing::Way;
 using appserver::testing::WayOf;
 
-// A head-only document over the inspection head: two pages of edits, the
-// last edit of the second page is the form's last head control.
+// A head-only document over the inspection head with two of the program
+// form's head pages and four of its edits on them, as it lays them out:
+// remark and deduction note on the first page, destroyed and kept package
+// quantities on the second, whose last edit is the form's last head
+// control.
 class TfrmTestSingle : public TfrmSingle {
     KW_CLASS(TfrmTestSingle, TfrmSingle)
 public:
@@ -61,33 +65,34 @@ public:
         tbsHead2->SetName("tbsHead2");
         tbsHead2->SetPageControl(pgHead);
         tbsHead2->SetPageIndex(1);
-        edTA015 = Edit("edTA015", tbsHead1, 0);
-        edTA016 = Edit("edTA016", tbsHead1, 1);
-        edTA009 = Edit("edTA009", tbsHead2, 0);
-        edTA017 = Edit("edTA017", tbsHead2, 1);
+        edTA015 = Edit<TQvBtnDBEdit>("edTA015", tbsHead1, 0);
+        edTA010 = Edit<TQvBtnDBEdit>("edTA010", tbsHead1, 1);
+        edTA007 = Edit<TQvDBEdit>("edTA007", tbsHead2, 0);
+        edTA033 = Edit<TQvDBEdit>("edTA033", tbsHead2, 1);
     }
-    TDBEdit* Edit(const char* name, TWinControl* parent, int order)
+    template<class TEdit>
+    TEdit* Edit(const char* name, TWinControl* parent, int order)
     {
-        auto* e = New<TDBEdit>(this);
+        auto* e = New<TEdit>(this);
         e->SetName(name);
         e->SetParent(parent);
-        e->SetBounds(8, 8 + 30 * order, 120, 22);
+        e->SetBounds(88, 8 + 30 * order, 120, 22);
         e->SetTabOrder(order);
         return e;
     }
     void SetupForm() override
     {
-        for (TDBEdit* e : {edTA015, edTA016, edTA009, edTA017}) {
+        for (TDBEdit* e : std::initializer_list<TDBEdit*>{edTA015, edTA010, edTA007, edTA033}) {
             e->SetDataSource(SingleModule()->dsMain);
             e->SetDataField(e->Name().SubString(3, 5));
         }
         inherited::SetupForm();
     }
     TTabSheet* tbsHead2 = nullptr;
-    TDBEdit* edTA015 = nullptr;
-    TDBEdit* edTA016 = nullptr;
-    TDBEdit* edTA009 = nullptr;
-    TDBEdit* edTA017 = nullptr;
+    TQvBtnDBEdit* edTA015 = nullptr;
+    TQvBtnDBEdit* edTA010 = nullptr;
+    TQvDBEdit* edTA007 = nullptr;
+    TQvDBEdit* edTA033 = nullptr;
 };
 
 class SingleFormTest : public framework_testing::HostedFormTest {
@@ -360,8 +365,8 @@ TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
     form = Start();
     form->Show();
     ASSERT_EQ(form->PageLastControls()->Count(), 2);
-    EXPECT_EQ(form->PageLastControls()->Strings(0), "edTA016");
-    EXPECT_EQ(form->LastHeadControl(), form->edTA017);
+    EXPECT_EQ(form->PageLastControls()->Strings(0), "edTA010");
+    EXPECT_EQ(form->LastHeadControl(), form->edTA033);
     ASSERT_TRUE(form->DoEdit());
     EXPECT_FALSE(form->tbsBrowse->TabVisible());
     // Ctrl+Tab from the last head page wraps to the first without the
@@ -375,13 +380,13 @@ TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
 
     // Enter on a page's last control goes to the next page.
-    form->edTA016->SetFocus();
+    form->edTA010->SetFocus();
     ScriptedUser().PressKey(VK_RETURN);
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
 
     // "+" in a number field runs the calculator and is not typed.
-    form->edTA009->SetFocus();
-    TField* amount = Head()->FieldByName("TA009");
+    form->edTA007->SetFocus();
+    TField* amount = Head()->FieldByName("TA007");
     amount->SetAsFloat(2);
     ScriptedUser().ActOnForm<workcenter::TfrmCalculator>([](workcenter::TfrmCalculator* calc) {
         calc->edExpr->SetText("2+3");
@@ -398,7 +403,7 @@ TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
 
     // Enter on the last control of the last head page saves.
     form->pgHead->SetActivePage(form->tbsHead2);
-    form->edTA017->SetFocus();
+    form->edTA033->SetFocus();
     ScriptedUser().PressKey(VK_RETURN);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Head()->ChangeCount(), 0);
