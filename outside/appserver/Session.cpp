@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace appserver {
 
 namespace {
 
+// The advisory lock under which servers create the session tables.
+constexpr std::int64_t kSessionTablesLockKey = 0x4b5753455353; // "KWSESS"
 constexpr const char* kRefused = "Login refused: unknown user, wrong password or no access to this company";
 
 std::string Hex(const unsigned char* p, std::size_t n)
@@ -122,10 +125,21 @@ private:
 
 void EnsureSessionTable(Storage& db)
 {
+    // On PostgreSQL two servers starting at once would both create a table
+    // that neither found (CREATE TABLE IF NOT EXISTS is no lock there, and
+    // the second fails on the table's type): they take turns under a lock
+    // held to the end of the transaction.
+    std::optional<TransactionGuard> turn;
+    if (db.Dialect() == SqlDialect::PostgreSQL) {
+        turn.emplace(db);
+        db.Query("SELECT pg_advisory_xact_lock(?)", {kSessionTablesLockKey});
+    }
     db.ExecuteScript("CREATE TABLE IF NOT EXISTS SVRSESSION (TOKEN_HASH VARCHAR(64) NOT NULL PRIMARY KEY, "
                      "USER_ID VARCHAR(10) NOT NULL, COMPANY_ID VARCHAR(10) NOT NULL, EXPIRES DOUBLE PRECISION NOT NULL)");
     db.ExecuteScript("CREATE TABLE IF NOT EXISTS SVRLOGINFAIL (KEY_HASH VARCHAR(64) NOT NULL, ATTEMPT VARCHAR(32) NOT NULL, "
                      "FAILED_AT DOUBLE PRECISION NOT NULL, PRIMARY KEY (KEY_HASH, ATTEMPT))");
+    if (turn)
+        turn->Commit();
 }
 
 std::optional<Identity> SessionTokens::ActiveUser(const std::string& userID)
