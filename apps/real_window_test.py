@@ -212,7 +212,9 @@ class Session:
 
 def play(session, label):
     s = session
-    main = s.window(MAIN_TITLE, 60)
+    # A launcher over the daemon under sanitizers on a busy machine may take
+    # long to show its window.
+    main = s.window(MAIN_TITLE, 180)
     time.sleep(2.0)
     img = s.image(main)
     check(f"{label}: the main window is drawn", img.share((0, 0, img.width, img.height), black) < 0.2)
