@@ -986,10 +986,12 @@ void TfrmBase::SetFieldsState(const AnsiString& Spec, const AnsiString& Mode)
             if (!f)
                 continue;
             const bool readOnly = Mode == "ReadOnly";
-            if (readOnly)
+            if (readOnly) {
                 f->SetReadOnly(true);
-            else
+            } else {
                 f->SetVisible(false);
+                FRightsHiddenFields.push_back(UpperCase(ds->Name() + "." + f->FieldName()));
+            }
             for (int i = 0; i < ComponentCount(); ++i) {
                 TComponent* c = Components(i);
                 if (!IsPublishedProp(c, "DataField") || !SameText(GetStrProp(c, "DataField"), fieldName))
@@ -1001,6 +1003,7 @@ void TfrmBase::SetFieldsState(const AnsiString& Spec, const AnsiString& Mode)
                         SetOrdProp(c, "TabStop", 0);
                 } else {
                     SetStrProp(c, "DataField", "");
+                    FRightsUnboundControls.push_back(UpperCase(c->Name()));
                     if (IsPublishedProp(c, "Enabled"))
                         SetOrdProp(c, "Enabled", 0);
                 }
@@ -1164,6 +1167,9 @@ TMT_Doc* TfrmBase::GetMTDoc()
         }
     }
     doc->Converter = QvConverter;
+    doc->RightsDecide = [this](TComponent* c, const AnsiString& prop, const AnsiString& value) {
+        return RightsDecide(c, prop, value);
+    };
     FMTDoc = doc;
     return FMTDoc;
 }
@@ -1174,11 +1180,30 @@ void TfrmBase::ApplyGridLayout(TCustomDBGrid* Grid)
         GetMTDoc()->ApplyToGrid(Grid, Grid->Name());
 }
 
+bool TfrmBase::RightsDecide(TComponent* Component, const AnsiString& PropName, const AnsiString& Value) const
+{
+    auto listed = [](const std::vector<AnsiString>& list, const AnsiString& item) {
+        return std::find(list.begin(), list.end(), UpperCase(item)) != list.end();
+    };
+    if (auto* field = dynamic_cast<TField*>(Component))
+        return SameText(PropName, "Visible") && field->DataSet()
+            && listed(FRightsHiddenFields, field->DataSet()->Name() + "." + field->FieldName());
+    if (!SameText(PropName, "DataField") && !SameText(PropName, "DataSource"))
+        return false;
+    if (listed(FRightsUnboundControls, Component->Name()))
+        return true;
+    // Bound by name, as the rights unbind.
+    for (const AnsiString& hidden : FRightsHiddenFields)
+        if (SameText(PropName, "DataField") && SameText(GetToken(hidden, ".", 2), Value))
+            return true;
+    return false;
+}
+
 void TfrmBase::ApplyUserSettings()
 {
     inherited::ApplyUserSettings();
     TMT_Doc* doc = GetMTDoc();
-    ::ApplyUserSettings(doc, this);
+    ::ApplyUserSettings(doc, this, SettingsGrids());
     const AnsiString required = doc->GetIdList("Components/*[Required='-1']");
     if (!required.IsEmpty())
         SetRequiredFields(FRequiredFields + ";cdsMain:" + required);

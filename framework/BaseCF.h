@@ -23,6 +23,7 @@
 #include "controls/QvSearch.h"
 
 #include <functional>
+#include <vector>
 
 class TImageList;
 class TMainMenu;
@@ -133,6 +134,13 @@ public:
     // Settings
     TMT_Doc* GetMTDoc();
     void ApplyGridLayout(TCustomDBGrid* Grid);
+    // The grids whose fields the user's screen settings lay out, applied
+    // together with the form.
+    virtual std::vector<TCustomDBGrid*> SettingsGrids() { return {}; }
+    // Whether the field rights decided that property of the component: a
+    // field they hid stays hidden, a control they unbound stays unbound,
+    // and no control is bound to a field they hid.
+    bool RightsDecide(TComponent* Component, const AnsiString& PropName, const AnsiString& Value) const;
     bool GetUserDefineBool(const AnsiString& Section, const AnsiString& Key, bool Default);
     // True when the command may run now: the user's right for it, the
     // host's bit, and no "N" in the extra command rights for its button or
@@ -215,6 +223,10 @@ public:
 
 private:
     bool HasRight(int n) const { return n >= 0 && n < 64 && (Rights >> n) & 1; }
+    // What SetFieldsState "Disabled" did: the fields hidden ("CDSMAIN.TA009")
+    // and the names of the controls unbound, upper case.
+    std::vector<AnsiString> FRightsHiddenFields;
+    std::vector<AnsiString> FRightsUnboundControls;
     // The InfoPower grid the active control is or lies on, or nullptr.
     TwwDBGrid* ActiveGrid() const;
     // The rows a failed delete left: the log dropped, the head read again.

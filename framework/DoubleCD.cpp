@@ -7,9 +7,12 @@
 #include "framework/KnlDouble.h"
 #include "framework/knlRadical.h"
 
+#include "controls/FDBGrid.h"
+
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
+#include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -286,6 +289,8 @@ void TdmDouble::SetBodyDefaults()
     }
     CopyMappedFields();
     InheritFromLastLine();
+    if (auto* form = dynamic_cast<TfrmDouble*>(Owner()); form && form->FMTDoc)
+        form->FMTDoc->ApplyUDFDefaults(form->gdBody1);
     if (TfrmSingle* form = SingleForm()) {
         TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01D", "All"));
         AssignUDFValues(cdsBody1, fields.get());
@@ -361,6 +366,14 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)
     StampAuditFields(DataSet);
     SetBodyDefaults();
     FillNullFields(DataSet);
+    // The user starts on the row's first column that scrolls.
+    if (auto* form = dynamic_cast<TfrmDouble*>(Owner())) {
+        TDBGridColumns* columns = form->gdBody1->Columns();
+        int at = form->gdBody1->FixedCols();
+        while (at < columns->Count() - 1 && !columns->Items(at)->Visible())
+            ++at;
+        form->gdBody1->SetSelectedIndex(at);
+    }
 }
 
 void TdmDouble::cdsBody1BeforePost(TDataSet* DataSet)

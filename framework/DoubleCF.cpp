@@ -12,11 +12,13 @@
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
+#include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/Menus.h"
@@ -346,8 +348,17 @@ void TfrmDouble::BindBodyDateExits()
 void TfrmDouble::ApplyUserSettings()
 {
     TfrmSingle::ApplyUserSettings();
-    ApplyGridLayout(gdBody1);
+    const AnsiString required = GetMTDoc()->GetIdList("gdBody1/*[Required='-1']");
+    if (!required.IsEmpty())
+        SetRequiredFields(FRequiredFields + ";cdsBody1:" + required);
     FHeadPageHeight = pgHead->Height();
+}
+
+std::vector<TCustomDBGrid*> TfrmDouble::SettingsGrids()
+{
+    std::vector<TCustomDBGrid*> grids = TfrmSingle::SettingsGrids();
+    grids.push_back(gdBody1);
+    return grids;
 }
 
 void TfrmDouble::AfterQBESetup()
@@ -1061,6 +1072,30 @@ bool TfrmDouble::CheckRequired(TDataSet* DataSet)
         return TfrmBase::CheckRequired(DataSet);
     }
     return TfrmSingle::CheckRequired(DataSet);
+}
+
+void TfrmDouble::AddComboRequiredFields()
+{
+    TfrmSingle::AddComboRequiredFields();
+    TdmDouble* dm = DoubleModule();
+    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+        return;
+    // The combo boxes that edit the body grid's cells.
+    AnsiString names;
+    TStrings* lines = gdBody1->ControlType();
+    for (int i = 0; i < lines->Count(); ++i) {
+        const AnsiString line = lines->Strings(i);
+        if (!SameText(GetToken(line, ";", 2), "CustomEdit"))
+            continue;
+        auto* combo = dynamic_cast<TwwDBComboBox*>(FindComponent(GetToken(line, ";", 3)));
+        TField* f = dm->cdsBody1->FindField(GetToken(line, ";", 1));
+        if (!combo || !combo->Enabled() || !f || !f->Visible() || f->ReadOnly()
+            || IsRequiredField(dm->cdsBody1, f->FieldName()))
+            continue;
+        names += (names.IsEmpty() ? AnsiString() : AnsiString(",")) + f->FieldName();
+    }
+    if (!names.IsEmpty())
+        AddRequiredFields("cdsBody1:" + names);
 }
 
 // ---------------------------------------------------------------------------

@@ -148,6 +148,7 @@ public:
     void ConnectData() override;
     void InitSettings() override;
     void ApplyUserSettings() override;
+    std::vector<TCustomDBGrid*> SettingsGrids() override;
     void UpdateCommands() override;
     bool DoAdd(bool ClearCarry) override;
     bool DoEdit() override;
@@ -158,6 +159,7 @@ public:
     bool DoCancel(bool Confirm) override;
     void RefreshData() override;
     bool CheckRequired(TDataSet* DataSet) override;
+    void AddComboRequiredFields() override;
     void ShowFormState(std::uint8_t State) override;
     void pgHeadChange(TObject* Sender) override;
     TField* GetTableField(const AnsiString& TableName, const AnsiString& FieldName) override;

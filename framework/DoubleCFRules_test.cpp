@@ -60,11 +60,7 @@ public:
         edTA015->SetName("edTA015");
         edTA015->SetParent(tbsHead1);
         edTA015->SetBounds(8, 8, 120, 22);
-        edUDF01 = New<TQvBtnDBEdit>(this);
-        edUDF01->SetName("edUDF01");
-        edUDF01->SetParent(tbsUDF);
-        edUDF01->SetBounds(8, 8, 120, 22);
-        edUDF01->SetCaption("edUDF01");
+        edUDF01 = dynamic_cast<TQvBtnDBEdit*>(FindComponent("edUDF01"));
     }
     void SetupForm() override
     {

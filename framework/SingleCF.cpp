@@ -115,6 +115,7 @@ void TfrmSingle::BuildSingleLayout()
     tbsHead1 = page("tbsHead1", "详细字段");
     tbsUDF = page("tbsUDF", "自定义信息");
     tbsBrowse = page("tbsBrowse", "信息浏览");
+    BuildUDFControls();
     pgHead->SetActivePage(tbsHead1);
     pgHead->OnChange = MakeEvent(this, &TfrmSingle::pgHeadChange);
     pgHead->OnChanging = MakeEvent(this, &TfrmSingle::pgHeadChanging);
@@ -268,10 +269,13 @@ void TfrmSingle::SetupForm()
     QBEForm();
 }
 
-void TfrmSingle::ApplyUserSettings()
+void TfrmSingle::ApplyUserSettings() { TfrmBase::ApplyUserSettings(); }
+
+std::vector<TCustomDBGrid*> TfrmSingle::SettingsGrids()
 {
-    TfrmBase::ApplyUserSettings();
-    ApplyGridLayout(gdHead);
+    std::vector<TCustomDBGrid*> grids = TfrmBase::SettingsGrids();
+    grids.push_back(gdHead);
+    return grids;
 }
 
 void TfrmSingle::FormShow(TObject* Sender)

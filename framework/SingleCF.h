@@ -73,6 +73,7 @@ public:
     void ConnectData() override;
     void InitSettings() override;
     void ApplyUserSettings() override;
+    std::vector<TCustomDBGrid*> SettingsGrids() override;
     void UpdateCommands() override;
     bool DoAdd(bool ClearCarry) override;
     bool DoEdit() override;
@@ -232,6 +233,8 @@ public:
     // writable combo boxes bound to the head (not the user-defined ones)
     // are required.
     virtual void AddComboRequiredFields();
+    // Whether FieldName of DataSet is in the required-field list.
+    bool IsRequiredField(TDataSet* DataSet, const AnsiString& FieldName) const;
 
     // One condition of the head grid's colour rule as the colour filter
     // offers it.
@@ -303,6 +306,9 @@ public:
 private:
     void BuildSingleLayout();
     void BuildServices();
+    // The user-defined fields' edits and combo boxes on tbsUDF, hidden until
+    // the user's screen settings or a descendant show them.
+    void BuildUDFControls();
     // Runs "SimpleSql" with the query and the column list, for the
     // program's database; the rows, or unassigned.
     Variant SimpleSql(const AnsiString& Sql, const AnsiString& Columns);

@@ -931,21 +931,25 @@ void TfrmSingle::GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Tab
     }
 }
 
+bool TfrmSingle::IsRequiredField(TDataSet* DataSet, const AnsiString& FieldName) const
+{
+    for (int i = 1; DataSet && i <= TokenCount(FRequiredFields, ";"); ++i) {
+        const AnsiString item = GetToken(FRequiredFields, ";", i);
+        if (!SameText(Trim(GetToken(item, ":", 1)), DataSet->Name()))
+            continue;
+        const AnsiString list = GetToken(item, ":", 2);
+        for (int j = 1; j <= TokenCount(list, ","); ++j)
+            if (SameText(Trim(GetToken(list, ",", j)), FieldName))
+                return true;
+    }
+    return false;
+}
+
 void TfrmSingle::AddComboRequiredFields()
 {
     TdmSingle* dm = SingleModule();
     if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
         return;
-    // The head's required fields so far, as whole names.
-    std::vector<AnsiString> required;
-    for (int i = 1; i <= TokenCount(FRequiredFields, ";"); ++i) {
-        const AnsiString item = GetToken(FRequiredFields, ";", i);
-        if (!SameText(Trim(GetToken(item, ":", 1)), "cdsMain"))
-            continue;
-        const AnsiString list = GetToken(item, ":", 2);
-        for (int j = 1; j <= TokenCount(list, ","); ++j)
-            required.push_back(UpperCase(Trim(GetToken(list, ",", j))));
-    }
     AnsiString names;
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* combo = dynamic_cast<TwwDBComboBox*>(Components(i));
@@ -955,12 +959,9 @@ void TfrmSingle::AddComboRequiredFields()
         if (!combo->DataSource() || combo->DataSource()->DataSet() != dm->cdsMain)
             continue;
         TField* f = dm->cdsMain->FindField(combo->DataField());
-        if (!f || f->ReadOnly())
+        if (!f || f->ReadOnly() || IsRequiredField(dm->cdsMain, f->FieldName())
+            || AnsiString("," + UpperCase(names) + ",").Pos("," + UpperCase(f->FieldName()) + ",") > 0)
             continue;
-        const AnsiString name = UpperCase(f->FieldName());
-        if (std::find(required.begin(), required.end(), name) != required.end())
-            continue;
-        required.push_back(name);
         names += (names.IsEmpty() ? AnsiString() : AnsiString(",")) + f->FieldName();
     }
     if (!names.IsEmpty())

@@ -55,7 +55,9 @@ public:
         edTA015->SetParent(tbsHead1);
         edTA015->SetBounds(8, 8, 120, 22);
         cboTA016 = Combo("cboTA016", 40);
-        cboUDF01 = Combo("cboUDF01", 70);
+        // The framework's own, shown as a descendant may show it.
+        cboUDF01 = dynamic_cast<TwwDBComboBox*>(FindComponent("cboUDF01"));
+        cboUDF01->SetVisible(true);
     }
     TwwDBComboBox* Combo(const char* name, int top)
     {

@@ -8,6 +8,7 @@
 #include "framework/libUDF.h"
 
 #include "controls/QvzEdit.h"
+#include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
@@ -232,6 +233,29 @@ void TfrmSingle::ApplyUDFDefaults(
                 ReportUDFError(udf->FieldName, DataSet);
             reported = true;
         }
+    }
+}
+
+void TfrmSingle::BuildUDFControls()
+{
+    // Three columns: the text fields, the number fields, the combo boxes.
+    constexpr int kRowHeight = 24;
+    auto place = [this](TWinControl* c, const AnsiString& name, int x, int row) {
+        c->SetName(name);
+        c->SetParent(tbsUDF);
+        c->SetBounds(x, 8 + row * kRowHeight, 140, 21);
+        c->SetVisible(false);
+    };
+    for (int row = 0; row < 12; ++row) {
+        for (int first : {1, 51}) {
+            auto* edit = New<TQvBtnDBEdit>(this);
+            place(edit, "ed" + UDFName(first + row), first == 1 ? 96 : 360, row);
+            edit->SetCaption(edit->Name());
+        }
+        auto* combo = New<TQvDBComboBox>(this);
+        place(combo, "cbo" + UDFName(1 + row), 624, row);
+        combo->SetStyle(csDropDownList);
+        combo->SetCaption(combo->Name());
     }
 }
 

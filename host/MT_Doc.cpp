@@ -160,18 +160,39 @@ AnsiString TMT_Doc::ToUI(const AnsiString& text) const
     return Converter ? Converter->ToUI(text).AsString() : text;
 }
 
-void TMT_Doc::CheckValue(TComponent* component, const AnsiString& propName, const AnsiString& value)
+bool TMT_Doc::LeftAlone(TComponent* component, const AnsiString& propName, const AnsiString& value) const
 {
+    if (IsRightsProperty(propName) || SameText(propName, "Name"))
+        return true;
+    // A field's name and size are what its data set knows it by.
+    if (dynamic_cast<TField*>(component) && (SameText(propName, "FieldName") || SameText(propName, "Size")))
+        return true;
+    return RightsDecide && RightsDecide(component, propName, value);
+}
+
+void TMT_Doc::CheckValue(TComponent* component, const AnsiString& propName, const AnsiString& value) const
+{
+    if (LeftAlone(component, propName, value))
+        return;
     const TPropInfo* p = GetPropInfo(component, propName);
+    if (!p || !p->IsWritable())
+        return;
     int n = 0;
-    if (p && p->Kind() == tkInteger && p->IsWritable() && !IsRightsProperty(propName) && !TryStrToInt(value, n))
+    if (p->Kind() == tkInteger && !TryStrToInt(value, n))
         throw EConvertError("'" + value + "' is not a valid integer value");
+    // A control bound to a field its open data set lacks fails on binding.
+    if (SameText(propName, "DataField") && !value.IsEmpty() && IsPublishedProp(component, "DataSource"))
+        if (auto* source = dynamic_cast<TDataSource*>(GetObjectProp(component, "DataSource")))
+            if (TDataSet* ds = source->DataSet(); ds && ds->Active() && !ds->FindField(value))
+                DatabaseError("Field '" + value + "' not found", ds);
 }
 
 void TMT_Doc::SetComponentProperty(TComponent* Component, const AnsiString& PropName, const AnsiString& Value)
 {
+    if (LeftAlone(Component, PropName, Value))
+        return;
     const TPropInfo* p = GetPropInfo(Component, PropName);
-    if (p && p->IsWritable() && !IsRightsProperty(PropName)) {
+    if (p && p->IsWritable()) {
         switch (p->Kind()) {
         case tkInteger: SetOrdProp(Component, PropName, StrToInt(Value)); break;
         case tkChar:
@@ -225,14 +246,9 @@ TComponent* TMT_Doc::TargetOf(TCustomForm* form, const IXMLDOMNode& element)
     return form->FindComponent(id);
 }
 
-void TMT_Doc::ApplyToForm(TCustomForm* Form)
+std::vector<TMT_Doc::TStep> TMT_Doc::FormSteps(TCustomForm* Form)
 {
-    struct Step {
-        TComponent* target;
-        AnsiString name;
-        AnsiString value;
-    };
-    std::vector<Step> steps;
+    std::vector<TStep> steps;
     for (const IXMLDOMNode& element : ChildElements(ComponentsNode)) {
         if (A(element.nodeName()) != "Component")
             continue;
@@ -242,26 +258,31 @@ void TMT_Doc::ApplyToForm(TCustomForm* Form)
         for (const IXMLDOMNode& child : ChildElements(element))
             steps.push_back({target, A(child.nodeName()), ToUI(A(child.text()))});
     }
-    // Every value is checked before the first is set.
-    for (const Step& s : steps)
-        CheckValue(s.target, s.name, s.value);
-    for (const Step& s : steps)
-        SetComponentProperty(s.target, s.name, s.value);
+    return steps;
 }
 
-void TMT_Doc::ApplyToGrid(TCustomDBGrid* Grid, const AnsiString& NodeName)
+void TMT_Doc::CheckForm(TCustomForm* Form)
 {
+    for (const TStep& s : FormSteps(Form))
+        CheckValue(s.Target, s.Name, s.Value);
+}
+
+void TMT_Doc::ApplyToForm(TCustomForm* Form)
+{
+    // Every value is checked before the first is set.
+    CheckForm(Form);
+    for (const TStep& s : FormSteps(Form))
+        SetComponentProperty(s.Target, s.Name, s.Value);
+}
+
+std::vector<TMT_Doc::TStep> TMT_Doc::GridSteps(
+    TCustomDBGrid* Grid, const AnsiString& NodeName, std::vector<std::pair<AnsiString, TField*>>* Indexes)
+{
+    std::vector<TStep> steps;
     IXMLDOMNode node = FindChild(Root, NodeName, false);
     TDataSet* ds = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
     if (!node || !ds)
-        return;
-    struct Step {
-        TField* field;
-        AnsiString name;
-        AnsiString value;
-    };
-    std::vector<Step> steps;
-    std::vector<std::pair<AnsiString, TField*>> indexes;
+        return steps;
     for (int i = 0; i < ds->FieldCount(); ++i) {
         TField* field = ds->Fields().Fields(i);
         IXMLDOMNode element = FindById(node, "Field", field->FieldName(), false);
@@ -273,15 +294,27 @@ void TMT_Doc::ApplyToGrid(TCustomDBGrid* Grid, const AnsiString& NodeName)
             if (!dynamic_cast<TMemoField*>(field))
                 steps.push_back({field, name, value});
             if (name == "Index")
-                indexes.emplace_back(value, field);
+                Indexes->emplace_back(value, field);
         }
     }
-    for (const Step& s : steps)
-        CheckValue(s.field, s.name, s.value);
+    return steps;
+}
+
+void TMT_Doc::CheckGrid(TCustomDBGrid* Grid, const AnsiString& NodeName)
+{
+    std::vector<std::pair<AnsiString, TField*>> indexes;
+    for (const TStep& s : GridSteps(Grid, NodeName, &indexes))
+        CheckValue(s.Target, s.Name, s.Value);
     for (const auto& [value, field] : indexes)
         CheckValue(field, "Index", value);
-    for (const Step& s : steps)
-        SetComponentProperty(s.field, s.name, s.value);
+}
+
+void TMT_Doc::ApplyToGrid(TCustomDBGrid* Grid, const AnsiString& NodeName)
+{
+    CheckGrid(Grid, NodeName);
+    std::vector<std::pair<AnsiString, TField*>> indexes;
+    for (const TStep& s : GridSteps(Grid, NodeName, &indexes))
+        SetComponentProperty(s.Target, s.Name, s.Value);
     // In the text order of the Index values ("10" before "9"), as the
     // settings were always applied.
     std::stable_sort(indexes.begin(), indexes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -372,10 +405,15 @@ bool WriteUserSettingsFile(TMT_Doc* doc, const AnsiString& fileName)
     }
 }
 
-bool ApplyUserSettings(TMT_Doc* doc, TCustomForm* form)
+bool ApplyUserSettings(TMT_Doc* doc, TCustomForm* form, const std::vector<TCustomDBGrid*>& grids)
 {
     try {
+        doc->CheckForm(form);
+        for (TCustomDBGrid* grid : grids)
+            doc->CheckGrid(grid, grid->Name());
         doc->ApplyToForm(form);
+        for (TCustomDBGrid* grid : grids)
+            doc->ApplyToGrid(grid, grid->Name());
         return true;
     } catch (const Exception& e) {
         WriteAlertLog(kAlertTag, "ApplyToForm " + form->Name() + ": " + e.Message(), "D");

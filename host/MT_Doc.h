@@ -16,17 +16,23 @@
 //
 // A child element names the published property to set (integer, text or
 // truth value), or one of the special names Parent, DCVisible,
-// DisplayLabel and Items. The properties through which a form applies the
-// user's rights (Enabled, ReadOnly, Required) are never taken from the
-// settings. A value that does not convert stops the whole application
-// before anything changed, so a form is never left half-adapted.
+// DisplayLabel and Items. The settings change the layout, never what the
+// user's rights decide: the properties through which a form applies them
+// (Enabled, ReadOnly, Required) and those its RightsDecide answers for are
+// never taken from the settings, nor are the names that identify a
+// component or a field. A value that does not convert, or a data field
+// that its data set lacks, stops the whole application before anything
+// changed, so a form is never left half-adapted.
 
 #include "platform/rtl/Classes.h"
+#include <functional>
+#include <vector>
 #include "platform/xml/XMLDOM.h"
 
 class TCodeConverter;
 class TCustomDBGrid;
 class TCustomForm;
+class TField;
 
 class TMT_Doc : public TObject {
     KW_CLASS(TMT_Doc, TObject)
@@ -53,6 +59,10 @@ public:
     void SetComponentProperty(TComponent* Component, const AnsiString& PropName, const AnsiString& Value);
     void ApplyToForm(TCustomForm* Form);
     void ApplyToGrid(TCustomDBGrid* Grid, const AnsiString& NodeName);
+    // What ApplyToForm and ApplyToGrid check before they set anything:
+    // they raise where applying would fail.
+    void CheckForm(TCustomForm* Form);
+    void CheckGrid(TCustomDBGrid* Grid, const AnsiString& NodeName);
     void ApplyDefaultTexts(TCustomForm* Form);
     void ApplyUDFDefaults(TCustomDBGrid* Grid);
     // The last five characters of the ID of each element XPath selects
@@ -64,13 +74,28 @@ public:
     IXMLDOMElement ComponentsNode;
     // The owner form's code-page converter; values pass through its ToUI.
     TCodeConverter* Converter = nullptr;
+    // Whether the user's rights decided that property of the component
+    // (for that value); the settings then leave it as it is. Unset: only
+    // the rights properties are left alone.
+    std::function<bool(TComponent* Component, const AnsiString& PropName, const AnsiString& Value)> RightsDecide;
 
 private:
+    struct TStep {
+        TComponent* Target;
+        AnsiString Name;
+        AnsiString Value;
+    };
     AnsiString ToUI(const AnsiString& text) const;
     // The component a Component element names on the form, or nullptr.
     static TComponent* TargetOf(TCustomForm* form, const IXMLDOMNode& element);
-    // Raises EConvertError when the value cannot be set as that property.
-    static void CheckValue(TComponent* component, const AnsiString& propName, const AnsiString& value);
+    std::vector<TStep> FormSteps(TCustomForm* Form);
+    // The steps of the grid's fields, and the fields with an Index.
+    std::vector<TStep> GridSteps(TCustomDBGrid* Grid, const AnsiString& NodeName,
+        std::vector<std::pair<AnsiString, TField*>>* Indexes);
+    // Whether the settings leave that property alone.
+    bool LeftAlone(TComponent* component, const AnsiString& propName, const AnsiString& value) const;
+    // Raises where setting the value as that property would fail.
+    void CheckValue(TComponent* component, const AnsiString& propName, const AnsiString& value) const;
 };
 
 // A value counts as false when its upper-case form occurs inside
@@ -83,6 +108,7 @@ bool ScreenSettingIsTrue(const AnsiString& value);
 // (false, with an alert-log line, when it cannot be written).
 TMT_Doc* ReadUserSettingsFile(const AnsiString& fileName);
 bool WriteUserSettingsFile(TMT_Doc* doc, const AnsiString& fileName);
-// ApplyToForm, with a failure written to the alert log instead of raised;
-// false then, and the form is as it was.
-bool ApplyUserSettings(TMT_Doc* doc, TCustomForm* form);
+// ApplyToForm and ApplyToGrid of each grid (by its name), all checked
+// before any is applied; a failure is written to the alert log instead of
+// raised, false then, and the form and its grids are as they were.
+bool ApplyUserSettings(TMT_Doc* doc, TCustomForm* form, const std::vector<TCustomDBGrid*>& grids = {});

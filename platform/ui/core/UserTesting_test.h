@@ -36,6 +36,7 @@
 #include "platform/ui/comctrls/Tabs.h"
 #include "platform/ui/grids/DBGridColumns.h"
 #include "platform/ui/grids/DBGrids.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,20 @@ public:
         TControl* c = Find(name);
         return c ? detail::Shown(c->Caption()) : std::string();
     }
+    // The caption of the label shown beside a control (the label whose
+    // focus control it is); "" when none shows.
+    std::string LabelOf(const std::string& name) const
+    {
+        TControl* c = Find(name);
+        TLabel* label = c ? LabelFor(c->Owner(), c) : nullptr;
+        return label ? detail::Shown(label->Caption()) : std::string();
+    }
+    // The tip a control's hint shows (its short part).
+    std::string HintOf(const std::string& name) const
+    {
+        TControl* c = Find(name);
+        return c ? detail::ShortHint(c->Hint()) : std::string();
+    }
     // Whether the control is on the screen, and whether it is not greyed.
     bool Showing(const std::string& name) const
     {
@@ -454,6 +469,15 @@ public:
         const auto record = Paint(g);
         return PaintedIn(record, VisiblePart(g, col, row - 1 + g->TitleOffset())).Text;
     }
+    // The title of the column that holds the grid's current cell, the one
+    // drawn as selected ("" when none).
+    std::string CurrentColumn(const std::string& grid) const
+    {
+        auto* g = ShownGrid(grid);
+        if (!g || g->SelectedIndex() < 0 || g->SelectedIndex() >= g->Columns()->Count())
+            return {};
+        return detail::Shown(g->Columns()->Items(g->SelectedIndex())->Title()->Caption());
+    }
     // One column's painted texts, top to bottom, over the rows shown.
     std::vector<std::string> ColumnTexts(const std::string& grid, const std::string& caption) const
     {
@@ -520,6 +544,17 @@ public:
     }
 
 private:
+    static TLabel* LabelFor(TComponent* owner, TControl* control)
+    {
+        for (int i = 0; owner && i < owner->ComponentCount(); ++i) {
+            TComponent* c = owner->Components(i);
+            if (auto* label = dynamic_cast<TLabel*>(c); label && label->FocusControl() == control && label->Showing())
+                return label;
+            if (TLabel* label = LabelFor(c, control))
+                return label;
+        }
+        return nullptr;
+    }
     // The grid, when the user can see it.
     TCustomDBGrid* ShownGrid(const std::string& grid) const
     {
