@@ -8,6 +8,7 @@
 
 #include "controls/ChkList.h"
 #include "controls/ExtPage.h"
+#include "controls/QvzEdit.h"
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "platform/db/DBClient.h"
@@ -15,7 +16,9 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/HintWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Screen.h"
 #include "platform/ui/grids/StringAlignGrid.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/stdctrls/RadioGroup.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -212,10 +216,10 @@ bool ToStoredForm(bool IsDate, const AnsiString& Text, int DateType, const AnsiS
     return Stored.Length() > 5 && month >= 1 && month <= 12;
 }
 
-std::string LabelItem(const std::string& label, const std::string& column)
+std::string LabelItem(const std::string& label, const std::string& column, int width)
 {
     std::string padded = label;
-    while (padded.size() < 14)
+    while (padded.size() < static_cast<std::size_t>(width))
         padded += ' ';
     return padded + "\t" + column;
 }
@@ -279,11 +283,24 @@ void TQBEForm::Create(TComponent* owner)
     SetClientHeight(420);
     FFieldNames = New<TStringList>();
     FBodyFieldNames = New<TStringList>();
+    OnShow = MakeEvent(this, &TQBEForm::FormShow);
+    OnClose = MakeEvent(this, &TQBEForm::FormClose);
     OnActivate = MakeEvent(this, &TQBEForm::FormActivate);
     OnKeyPress = MakeEvent(this, &TQBEForm::FormKeyPress);
     FRecordInfos = New<TRecordInfoList>();
     FMessages = New<TStringList>();
     BuildLayout();
+    // Labels are padded to one width so that the columns line up; a
+    // single-byte interface's labels are longer.
+    TCanvas* canvas = cboField->Canvas();
+    canvas->SetFont(cboField->Font());
+    cboField->SetItemHeight(canvas->TextHeight(GB("测试")) + 2);
+    if (UICodePage() != "936" && UICodePage() != "950") {
+        FLabelWidth = 22;
+        FTabStops = 8;
+        cboField->SetItemHeight(canvas->TextHeight("Test") + 5);
+    }
+    cboField2->SetItemHeight(cboField->ItemHeight());
 
     AnsiString text;
     GetLangMsg("TQBEForm", "C_Operators", GB(kGridOperators), true, text);
@@ -329,9 +346,10 @@ void TQBEForm::BuildLayout()
     Panel2->SetName("Panel2");
     place(Panel2, this, 0, 0, 620, 33);
     Panel2->SetCaption("");
-    cbTopRow = New<TComboBox>(this);
+    cbTopRow = New<TQvComboBox>(this);
     cbTopRow->SetName("cbTopRow");
     place(cbTopRow, Panel2, 120, 6, 80, 21);
+    cbTopRow->SetCaption(GB("总信息笔数限制"));
     cbTopRow->Items()->SetText("500\r\n0\r\n100\r\n200\r\n1000\r\n1500");
     cbTopRow->SetText("500");
     cbTopRow->OnKeyPress = MakeEvent(this, &TQBEForm::cbTopRowKeyPress);
@@ -402,8 +420,9 @@ void TQBEForm::BuildLayout()
     cboField = New<TComboBox>(this);
     cboField->SetName("cboField");
     place(cboField, TabSheet2, 4, 4, 160, 21);
-    cboField->SetStyle(csDropDownList);
+    cboField->SetStyle(csOwnerDrawFixed);
     cboField->OnChange = MakeEvent(this, &TQBEForm::cboFieldChange);
+    cboField->OnDrawItem = MakeEvent(this, &TQBEForm::cboFieldDrawItem);
     CbOperator = New<TComboBox>(this);
     CbOperator->SetName("CbOperator");
     place(CbOperator, TabSheet2, 168, 4, 90, 21);
@@ -434,6 +453,7 @@ void TQBEForm::BuildLayout()
     ListBox1->SetCheckStyle(0);
     place(ListBox1, TabSheet2, 4, 190, 190, 110);
     ListBox1->OnDblClick = MakeEvent(this, &TQBEForm::ListBox1DblClick);
+    ListBox1->OnMouseMove = MakeEvent(this, &TQBEForm::ListBox1MouseMove);
     SpeedButton1 = New<TButton>(this);
     SpeedButton1->SetName("SpeedButton1");
     place(SpeedButton1, TabSheet2, 200, 210, 40, 24);
@@ -448,6 +468,8 @@ void TQBEForm::BuildLayout()
     ListBox2->SetName("ListBox2");
     place(ListBox2, TabSheet2, 246, 190, 190, 110);
     ListBox2->OnDblClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
+    ListBox2->OnMouseMove = MakeEvent(this, &TQBEForm::ListBox1MouseMove);
+    TabSheet2->OnMouseMove = MakeEvent(this, &TQBEForm::TabSheet2MouseMove);
     chkBody = New<TCheckBox>(this);
     chkBody->SetName("chkBody");
     place(chkBody, TabSheet2, 4, 172, 160, 17);
@@ -457,7 +479,8 @@ void TQBEForm::BuildLayout()
     cboField2 = New<TComboBox>(this);
     cboField2->SetName("cboField2");
     place(cboField2, TabSheet3, 4, 4, 160, 21);
-    cboField2->SetStyle(csDropDownList);
+    cboField2->SetStyle(csOwnerDrawFixed);
+    cboField2->OnDrawItem = MakeEvent(this, &TQBEForm::cboFieldDrawItem);
     CbOperator2 = New<TComboBox>(this);
     CbOperator2->SetName("CbOperator2");
     place(CbOperator2, TabSheet3, 168, 4, 90, 21);
@@ -566,7 +589,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
         const std::string name = f->FieldName().str();
         const std::string label = Trim(f->DisplayLabel()).str();
         if (TdmRadical::IsAuditField(f->FieldName())) {
-            audit.push_back(LabelItem(label, name));
+            audit.push_back(LabelItem(label, name, FLabelWidth));
             auditNames.push_back(name);
             continue;
         }
@@ -579,7 +602,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
         if (!f->Visible() && !(Body && attach))
             continue;
         if (numbered || (Body && attach)) {
-            items.push_back(LabelItem(label, name));
+            items.push_back(LabelItem(label, name, FLabelWidth));
             Names->Add(AnsiString(name));
             continue;
         }
@@ -599,7 +622,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
             }
         if (skip)
             continue;
-        items.push_back(LabelItem(label, column));
+        items.push_back(LabelItem(label, column, FLabelWidth));
         Names->Add(AnsiString(name));
     }
     for (const std::string& n : auditNames)
@@ -624,6 +647,97 @@ void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, con
         FBodyJoin = Join;
     chkBody->SetVisible(Panel2->Visible());
     BuildBodyFieldLists();
+}
+
+void TQBEForm::FormShow(TObject* Sender)
+{
+    TQVForm::FormShow(Sender);
+    WidenDropDowns();
+    if (UICodePage() == "950")
+        cbTopRow->SetStyle(csDropDown);
+}
+
+void TQBEForm::WidenDropDowns()
+{
+    // A field's item is its padded label and its column; the room beyond the
+    // widest text keeps the column clear of the list's scroll bar.
+    auto widen = [](TComboBox* box, int extra) {
+        TCanvas* canvas = box->Canvas();
+        canvas->SetFont(box->Font());
+        int widest = 0;
+        for (int i = 0; i < box->Items()->Count(); ++i)
+            widest = std::max(widest, canvas->TextWidth(box->Items()->Strings(i)));
+        box->Perform(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(widest + extra, box->Width())));
+    };
+    widen(cboField, 60);
+    widen(cboField2, 60);
+    widen(CbOperator, 5);
+    widen(CbOperator2, 5);
+}
+
+void TQBEForm::cboFieldDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState)
+{
+    auto* box = static_cast<TComboBox*>(Control);
+    TCanvas* canvas = box->Canvas();
+    canvas->FillRect(Rect);
+    if (Index < 0 || Index >= box->Items()->Count())
+        return;
+    // Tabs expanded at every FTabStops average characters from the text's
+    // start, so the columns of all items line up.
+    const int stop = std::max(1, FTabStops * canvas->TextWidth("x"));
+    const std::vector<std::string> parts = Split(box->Items()->Strings(Index).str(), '\t');
+    int x = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            x = (x / stop + 1) * stop;
+        canvas->TextOut(Rect.Left + 3 + x, Rect.Top + 1, AnsiString(parts[i]));
+        x += canvas->TextWidth(AnsiString(parts[i]));
+    }
+}
+
+void TQBEForm::ListBox1MouseMove(TObject* Sender, TShiftState, int X, int Y)
+{
+    auto* list = dynamic_cast<TCustomListBox*>(Sender);
+    if (!list)
+        return;
+    const int index = list->ItemAtPos(Point(X, Y), true);
+    if (index == FHintIndex && FHintWindow && FHintWindow->Active())
+        return;
+    RemoveHint();
+    if (index < 0)
+        return;
+    FHintIndex = index;
+    const TRect item = list->ItemRect(index);
+    TCanvas* canvas = list->Canvas();
+    canvas->SetFont(list->Font());
+    std::string text = list->Items()->Strings(index).str();
+    if (canvas->TextWidth(AnsiString(text)) < item.Width())
+        return;
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    if (!FHintWindow) {
+        FHintWindow = New<THintWindow>(this);
+        FHintWindow->SetColor(static_cast<TColor>(0xDDFFFF));
+    }
+    FHintWindow->Font()->Assign(list->Font());
+    const TRect need = FHintWindow->CalcHintRect(Screen->Width(), AnsiString(text));
+    const int width = std::max(need.Width(), item.Width());
+    const int height = need.Height() + (UICodePage() == "437" ? 4 : 0);
+    TPoint at = list->ClientToScreen(Point(item.Left, item.Top));
+    // Moved left as far as it takes to stay on the desktop.
+    if (at.X + width > Screen->Width())
+        at.X = std::max(0, Screen->Width() - width);
+    FHintWindow->ActivateHint(Rect(at.X, at.Y, at.X + width, at.Y + height), AnsiString(text));
+}
+
+void TQBEForm::TabSheet2MouseMove(TObject*, TShiftState, int, int) { RemoveHint(); }
+
+void TQBEForm::FormClose(TObject*, TCloseAction&) { RemoveHint(); }
+
+void TQBEForm::RemoveHint()
+{
+    if (FHintWindow)
+        FHintWindow->ReleaseHandle();
+    FHintIndex = -1;
 }
 
 void TQBEForm::FormActivate(TObject*)
