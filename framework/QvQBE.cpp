@@ -8,6 +8,7 @@
 
 #include "controls/ChkList.h"
 #include "controls/ExtPage.h"
+#include "controls/FDbChkBox.h"
 #include "controls/QvzEdit.h"
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
@@ -342,6 +343,20 @@ void TQBEForm::BuildLayout()
         c->SetParent(parent);
         c->SetBounds(l, t, w, h);
     };
+    // The one-row scratch data sets that hold the advanced and body pages'
+    // values, always in edit.
+    auto scratch = [this](TClientDataSet*& cds, TDataSource*& source, const char* name, const char* sourceName) {
+        cds = New<TClientDataSet>(this);
+        cds->SetName(name);
+        cds->FieldDefs()->Add("QBE", ftString, 255);
+        cds->CreateDataSet();
+        cds->Append();
+        source = New<TDataSource>(this);
+        source->SetName(sourceName);
+        source->SetDataSet(cds);
+    };
+    scratch(cdsTemp, dsTemp, "cdsTemp", "dsTemp");
+    scratch(cdsTemp2, dsTemp2, "cdsTemp2", "dsTemp2");
     Panel2 = New<TPanel>(this);
     Panel2->SetName("Panel2");
     place(Panel2, this, 0, 0, 620, 33);
@@ -430,9 +445,22 @@ void TQBEForm::BuildLayout()
     for (const char* t : kAdvancedOperatorTexts)
         CbOperator->Items()->Add(GB(t));
     CbOperator->SetItemIndex(0);
-    cboValue = New<TComboBox>(this);
-    cboValue->SetName("cboValue");
-    place(cboValue, TabSheet2, 262, 4, 120, 21);
+    auto valueEditor = [&](TwwDBComboBox*& box, TFDbCheckBox*& check, TDataSource* source, TWinControl* page,
+                           const char* boxName, const char* checkName) {
+        box = New<TwwDBComboBox>(this);
+        box->SetName(boxName);
+        place(box, page, 262, 4, 120, 21);
+        box->SetDataSource(source);
+        box->SetDataField("QBE");
+        check = New<TFDbCheckBox>(this);
+        check->SetName(checkName);
+        place(check, page, 262, 4, 120, 21);
+        check->SetCaption("");
+        check->SetDataSource(source);
+        check->SetDataField("QBE");
+        check->SetVisible(false);
+    };
+    valueEditor(cboValue, ckbValue, dsTemp, TabSheet2, "cboValue", "ckbValue");
     button(BbAssign, "BbAssign", "添加(&A)", TabSheet2, 386, 4, &TQBEForm::BbAssignClick);
     button(BBClear, "BBClear", "清除(&L)", TabSheet2, 386, 30, &TQBEForm::BBClearClick);
     rgLogic = New<TRadioGroup>(this);
@@ -480,6 +508,7 @@ void TQBEForm::BuildLayout()
     cboField2->SetName("cboField2");
     place(cboField2, TabSheet3, 4, 4, 160, 21);
     cboField2->SetStyle(csOwnerDrawFixed);
+    cboField2->OnChange = MakeEvent(this, &TQBEForm::cboField2Change);
     cboField2->OnDrawItem = MakeEvent(this, &TQBEForm::cboFieldDrawItem);
     CbOperator2 = New<TComboBox>(this);
     CbOperator2->SetName("CbOperator2");
@@ -488,9 +517,7 @@ void TQBEForm::BuildLayout()
     for (const char* t : kAdvancedOperatorTexts)
         CbOperator2->Items()->Add(GB(t));
     CbOperator2->SetItemIndex(0);
-    cboValue2 = New<TComboBox>(this);
-    cboValue2->SetName("cboValue2");
-    place(cboValue2, TabSheet3, 262, 4, 120, 21);
+    valueEditor(cboValue2, ckbValue2, dsTemp2, TabSheet3, "cboValue2", "ckbValue2");
     button(BbAssign2, "BbAssign2", "添加(&A)", TabSheet3, 386, 4, &TQBEForm::BbAssign2Click);
     button(BBClear2, "BBClear2", "清除(&L)", TabSheet3, 386, 30, &TQBEForm::BBClear2Click);
     rgLogic2 = New<TRadioGroup>(this);
@@ -566,7 +593,7 @@ void TQBEForm::BuildBodyFieldLists()
     BuildLists(FBodyDataSet, FBodyFieldExpressions, FBodyFieldNames, cboField2, nullptr, true);
     if (cboField2->Items()->Count() > 0) {
         cboField2->SetItemIndex(0);
-        cboValue2->SetText("");
+        cboField2Change(cboField2);
     }
 }
 
@@ -1340,7 +1367,111 @@ void TQBEForm::BBOKClick(TObject*)
     DoCondition();
 }
 
-void TQBEForm::cboFieldChange(TObject*) { cboValue->SetText(""); }
+void TQBEForm::cboFieldChange(TObject*) { SetupValueEditor(false); }
+void TQBEForm::cboField2Change(TObject*) { SetupValueEditor(true); }
+
+void TQBEForm::SetupValueEditor(bool Body)
+{
+    TComboBox* fields = Body ? cboField2 : cboField;
+    TwwDBComboBox* values = Body ? cboValue2 : cboValue;
+    TFDbCheckBox* check = Body ? ckbValue2 : ckbValue;
+    TStringList* names = Body ? FBodyFieldNames : FFieldNames;
+    TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
+    TField* qbe = (Body ? cdsTemp2 : cdsTemp)->FieldByName("QBE");
+    // The last field's handlers go first, so that emptying is not refused.
+    qbe->OnGetText = {};
+    qbe->OnSetText = {};
+    qbe->OnValidate = {};
+    qbe->SetEditMask("");
+    qbe->Clear();
+    values->OnKeyPress = {};
+    values->OnExit = {};
+    values->Items()->Clear();
+    values->SetMapList(false);
+    values->SetStyle(csDropDown);
+    values->SetVisible(true);
+    check->SetVisible(false);
+    const int index = fields->ItemIndex();
+    TField* field = dataSet && index >= 0 && index < names->Count() ? dataSet->FindField(names->Strings(index)) : nullptr;
+    if (!field)
+        return;
+    const TFieldType t = field->DataType();
+    if (t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftBytes)
+        values->OnKeyPress = MakeEvent(this, &TQBEForm::ForFloatKeyPress);
+    if (auto* dm = dynamic_cast<TdmRadical*>(dataSet->Owner())) {
+        const std::string upper = Upper(field->FieldName().str());
+        if (upper == "CREATE_DATE" || upper == "MODI_DATE" || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText)) {
+            dm->DateFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::DateFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::DateFieldSetText);
+            qbe->OnValidate = MakeEvent(dm, &TdmRadical::DateFieldValidate);
+            values->OnExit = MakeEvent(this, &TQBEForm::DateFieldDBComboDlgExit);
+        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
+            dm->YMFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::YMFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::YMFieldSetText);
+            qbe->OnValidate = MakeEvent(dm, &TdmRadical::YMFieldValidate);
+        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YearFieldGetText)) {
+            dm->YearFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::YearFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::YearFieldSetText);
+        }
+    }
+    // The control type: the form's grid over the data set holds it (its
+    // combo boxes on the form), else the data set's own line.
+    AnsiString first, second;
+    auto* grid = Owner() ? dynamic_cast<TwwDBGrid*>(Owner()->FindComponent(Body ? "gdBody1" : "gdHead")) : nullptr;
+    AnsiString type = grid ? grid->GetControlType(field->FieldName(), &first, &second) : AnsiString();
+    if (type.IsEmpty()) {
+        TStrings* lines = wwDataSetControlType(dataSet);
+        for (int i = 0; lines && i < lines->Count(); ++i)
+            if (SameText(GetToken(lines->Strings(i), ";", 1), field->FieldName())) {
+                type = GetToken(lines->Strings(i), ";", 2);
+                first = GetToken(lines->Strings(i), ";", 3);
+                second = GetToken(lines->Strings(i), ";", 4);
+                break;
+            }
+    }
+    if (SameText(type, "CustomEdit")) {
+        if (auto* combo = Owner() ? dynamic_cast<TwwDBComboBox*>(Owner()->FindComponent(first)) : nullptr) {
+            values->Items()->Assign(combo->Items());
+            values->SetStyle(combo->Style());
+            values->SetMapList(combo->MapList());
+        }
+    } else if (SameText(type, "CheckBox")) {
+        check->SetValueChecked(first);
+        check->SetValueUnchecked(second);
+        values->SetVisible(false);
+        check->SetVisible(true);
+    }
+}
+
+void TQBEForm::ForFloatKeyPress(TObject* Sender, char& Key)
+{
+    auto* box = dynamic_cast<TCustomComboBox*>(Sender);
+    if (Key == '.' && box && box->Text().Pos(".") > 0)
+        Key = 0;
+    else if (!(Key >= '0' && Key <= '9') && Key != '-' && Key != '.' && Key != '\b')
+        Key = 0;
+}
+
+void TQBEForm::DateFieldDBComboDlgExit(TObject* Sender)
+{
+    auto* box = dynamic_cast<TwwDBComboBox*>(Sender);
+    if (!box || !FDataSet)
+        return;
+    AnsiString separator = "/";
+    int type = 1;
+    DateLayout(type, separator);
+    std::string rest = box->Text().str();
+    for (char c : separator.str())
+        rest.erase(std::remove(rest.begin(), rest.end(), c), rest.end());
+    if (!box->Text().IsEmpty() && TrimStd(rest).empty()) {
+        box->SetText("");
+        if (TField* qbe = box->DataSource() && box->DataSource()->DataSet() ? box->DataSource()->DataSet()->FindField("QBE") : nullptr)
+            qbe->Clear();
+    }
+}
 
 void TQBEForm::BbAssignClick(TObject*) { AddTerm(false); }
 void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
@@ -1348,7 +1479,8 @@ void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
 void TQBEForm::AddTerm(bool Body)
 {
     TComboBox* fields = Body ? cboField2 : cboField;
-    TComboBox* values = Body ? cboValue2 : cboValue;
+    TWinControl* values = (Body ? ckbValue2 : ckbValue)->Visible() ? static_cast<TWinControl*>(Body ? ckbValue2 : ckbValue)
+                                                                  : static_cast<TWinControl*>(Body ? cboValue2 : cboValue);
     TComboBox* ops = Body ? CbOperator2 : CbOperator;
     TStringList* names = Body ? FBodyFieldNames : FFieldNames;
     TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
@@ -1356,9 +1488,21 @@ void TQBEForm::AddTerm(bool Body)
     const AnsiString expressions = Body ? FBodyFieldExpressions : FFieldExpressions;
     TMemo* memo = Body ? Memo2 : Memo1;
     TRadioGroup* logic = Body ? rgLogic2 : rgLogic;
-    std::string value = values->Text().str();
+    // Leaving the value box writes the scratch field; a value its
+    // validation refused keeps the focus there, and adds nothing.
+    try {
+        SetActiveControl(nullptr);
+    } catch (const EAbort&) {
+        return;
+    }
+    if (ActiveControl())
+        return;
+    TField* qbe = (Body ? cdsTemp2 : cdsTemp)->FieldByName("QBE");
+    std::string value = qbe->IsNull() ? std::string() : qbe->AsString().str();
     if (value.empty()) {
         ShowError(0);
+        if (values->CanFocus())
+            values->SetFocus();
         return;
     }
     const int index = fields->ItemIndex();
@@ -1367,22 +1511,6 @@ void TQBEForm::AddTerm(bool Body)
     const std::string name = names->Strings(index).str();
     const std::string column = AfterTab(fields->Items()->Strings(index).str());
     TField* field = dataSet->FindField(AnsiString(name));
-    // Dates and year-months are typed as the user sees them and stored as
-    // YYYYMMDD and YYYYMM: the term compares the stored form.
-    if (auto* dm = field ? dynamic_cast<TdmRadical*>(dataSet->Owner()) : nullptr) {
-        const std::string upper = Upper(name);
-        const bool date = upper == "CREATE_DATE" || upper == "MODI_DATE"
-            || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText);
-        if (date || field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
-            AnsiString stored;
-            int line = 0;
-            if (!ToStoredForm(date, AnsiString(value), dm->DateType, dm->DateSeparator, stored, line)) {
-                ShowError(line);
-                return;
-            }
-            value = stored.str();
-        }
-    }
     const bool numeric = field && (field->DataType() == ftSmallint || field->DataType() == ftInteger
                                       || field->DataType() == ftWord || field->DataType() == ftFloat
                                       || field->DataType() == ftBytes);

@@ -42,6 +42,9 @@ class TExtPageControl;
 class TField;
 class THintWindow;
 class TCustomListBox;
+class TDataSource;
+class TFDbCheckBox;
+class TwwDBComboBox;
 class TListItem;
 class TListView;
 class TMemo;
@@ -172,7 +175,16 @@ public:
     void BBClearClick(TObject* Sender);
     void BBClear2Click(TObject* Sender);
     void chkBodyClick(TObject* Sender);
+    // A field chosen on the advanced (body) page prepares the value editor:
+    // the scratch field emptied and given the field's mask, display and
+    // input handlers and validation; a coded field's combo box lends its
+    // items, a check-box field shows the check box instead.
     void cboFieldChange(TObject* Sender);
+    void cboField2Change(TObject* Sender);
+    // Digits, "-", one "." and Backspace.
+    void ForFloatKeyPress(TObject* Sender, char& Key);
+    // A date value that holds nothing but separators is cleared.
+    void DateFieldDBComboDlgExit(TObject* Sender);
     void ListBox1DblClick(TObject* Sender);
     void ListBox2DblClick(TObject* Sender);
     void btnInsertClick(TObject* Sender);
@@ -203,7 +215,10 @@ public:
     TMemo* moMsgLNG = nullptr;
     TComboBox* cboField = nullptr;
     TComboBox* CbOperator = nullptr;
-    TComboBox* cboValue = nullptr;
+    // The value of the term on the advanced page: the field "QBE" of the
+    // one-row scratch data set cdsTemp (cdsTemp2 for the body page).
+    TwwDBComboBox* cboValue = nullptr;
+    TFDbCheckBox* ckbValue = nullptr;
     TButton* BbAssign = nullptr;
     TButton* BBClear = nullptr;
     TRadioGroup* rgLogic = nullptr;
@@ -215,7 +230,12 @@ public:
     TCheckBox* chkBody = nullptr;
     TComboBox* cboField2 = nullptr;
     TComboBox* CbOperator2 = nullptr;
-    TComboBox* cboValue2 = nullptr;
+    TwwDBComboBox* cboValue2 = nullptr;
+    TFDbCheckBox* ckbValue2 = nullptr;
+    TClientDataSet* cdsTemp = nullptr;
+    TClientDataSet* cdsTemp2 = nullptr;
+    TDataSource* dsTemp = nullptr;
+    TDataSource* dsTemp2 = nullptr;
     TButton* BbAssign2 = nullptr;
     TButton* BBClear2 = nullptr;
     TRadioGroup* rgLogic2 = nullptr;
@@ -266,6 +286,7 @@ public:
 private:
     void BuildLayout();
     void WidenDropDowns();
+    void SetupValueEditor(bool Body);
     void RemoveHint();
     void SetViewStyle(TViewStyle Style);
     void DeleteGridRow(int Row);

@@ -345,6 +345,47 @@ TEST_P(InspectionQueryTest, OnASingleByteInterfaceASortItemCutByItsListShowsWhol
     });
 }
 
+TEST_P(InspectionQueryTest, TheAdvancedPagesValueBoxOffersACodedFieldsTextsAndComparesItsCode)
+{
+    AddDocuments();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        Choose(q->cboField, "审核码");
+        // The value box drops the texts the grid shows; the user picks one.
+        user.Click("cboValue");
+        ASSERT_TRUE(q->cboValue->DroppedDown());
+        const int target = q->cboValue->Items()->IndexOf(GB("N:未审核") + "\tN");
+        ASSERT_GE(target, 0) << "the confirm code's texts";
+        for (int guard = 0; q->cboValue->ItemIndex() != target && guard < 10; ++guard)
+            user.Press(q->cboValue->ItemIndex() < target ? VK_DOWN : VK_UP);
+        user.Press(VK_RETURN);
+        EXPECT_EQ(Utf8Of(q->cboValue->Text()), "N:未审核");
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA014 = 'N')\r\n");
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240003"}));
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPagesValueOfACheckBoxFieldIsACheckBox)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        Choose(q->cboField, "留样观察");
+        EXPECT_FALSE(user.Showing("cboValue"));
+        ASSERT_TRUE(user.Click("ckbValue"));
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA034 = 'Y')\r\n");
+        // Another field brings the value box back, empty.
+        Choose(q->cboField, "检验日期");
+        EXPECT_TRUE(user.Showing("cboValue"));
+        EXPECT_EQ(q->cboValue->Text().str(), "");
+        user.Click("BBCancel");
+    });
+}
+
 TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
 {
     SysValue("SYS001", "4");
@@ -354,8 +395,9 @@ TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
         Choose(q->cboField, "检验日期");
         user.Click("cboValue");
         user.Type("2147483647/01/01");
-        AnswerDialog("日期格式错误");
+        user.Answer(mbOK, "日期不正确");
         user.Click("BbAssign");
+        EXPECT_EQ(user.Focused(), "cboValue") << "the refused value keeps its box";
         EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
         user.Click("cboValue");
         user.Press(VK_HOME);
