@@ -8,6 +8,8 @@
 
 #include "controls/ChkList.h"
 #include "controls/ExtPage.h"
+#include "controls/FDbChkBox.h"
+#include "controls/QvzEdit.h"
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "platform/db/DBClient.h"
@@ -15,7 +17,9 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/core/HintWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Screen.h"
 #include "platform/ui/grids/StringAlignGrid.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
@@ -24,6 +28,7 @@
 #include "platform/ui/stdctrls/RadioGroup.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -212,10 +217,10 @@ bool ToStoredForm(bool IsDate, const AnsiString& Text, int DateType, const AnsiS
     return Stored.Length() > 5 && month >= 1 && month <= 12;
 }
 
-std::string LabelItem(const std::string& label, const std::string& column)
+std::string LabelItem(const std::string& label, const std::string& column, int width)
 {
     std::string padded = label;
-    while (padded.size() < 14)
+    while (padded.size() < static_cast<std::size_t>(width))
         padded += ' ';
     return padded + "\t" + column;
 }
@@ -279,11 +284,24 @@ void TQBEForm::Create(TComponent* owner)
     SetClientHeight(420);
     FFieldNames = New<TStringList>();
     FBodyFieldNames = New<TStringList>();
+    OnShow = MakeEvent(this, &TQBEForm::FormShow);
+    OnClose = MakeEvent(this, &TQBEForm::FormClose);
     OnActivate = MakeEvent(this, &TQBEForm::FormActivate);
     OnKeyPress = MakeEvent(this, &TQBEForm::FormKeyPress);
     FRecordInfos = New<TRecordInfoList>();
     FMessages = New<TStringList>();
     BuildLayout();
+    // Labels are padded to one width so that the columns line up; a
+    // single-byte interface's labels are longer.
+    TCanvas* canvas = cboField->Canvas();
+    canvas->SetFont(cboField->Font());
+    cboField->SetItemHeight(canvas->TextHeight(GB("测试")) + 2);
+    if (UICodePage() != "936" && UICodePage() != "950") {
+        FLabelWidth = 22;
+        FTabStops = 8;
+        cboField->SetItemHeight(canvas->TextHeight("Test") + 5);
+    }
+    cboField2->SetItemHeight(cboField->ItemHeight());
 
     AnsiString text;
     GetLangMsg("TQBEForm", "C_Operators", GB(kGridOperators), true, text);
@@ -325,13 +343,28 @@ void TQBEForm::BuildLayout()
         c->SetParent(parent);
         c->SetBounds(l, t, w, h);
     };
+    // The one-row scratch data sets that hold the advanced and body pages'
+    // values, always in edit.
+    auto scratch = [this](TClientDataSet*& cds, TDataSource*& source, const char* name, const char* sourceName) {
+        cds = New<TClientDataSet>(this);
+        cds->SetName(name);
+        cds->FieldDefs()->Add("QBE", ftString, 255);
+        cds->CreateDataSet();
+        cds->Append();
+        source = New<TDataSource>(this);
+        source->SetName(sourceName);
+        source->SetDataSet(cds);
+    };
+    scratch(cdsTemp, dsTemp, "cdsTemp", "dsTemp");
+    scratch(cdsTemp2, dsTemp2, "cdsTemp2", "dsTemp2");
     Panel2 = New<TPanel>(this);
     Panel2->SetName("Panel2");
     place(Panel2, this, 0, 0, 620, 33);
     Panel2->SetCaption("");
-    cbTopRow = New<TComboBox>(this);
+    cbTopRow = New<TQvComboBox>(this);
     cbTopRow->SetName("cbTopRow");
     place(cbTopRow, Panel2, 120, 6, 80, 21);
+    cbTopRow->SetCaption(GB("总信息笔数限制"));
     cbTopRow->Items()->SetText("500\r\n0\r\n100\r\n200\r\n1000\r\n1500");
     cbTopRow->SetText("500");
     cbTopRow->OnKeyPress = MakeEvent(this, &TQBEForm::cbTopRowKeyPress);
@@ -402,8 +435,9 @@ void TQBEForm::BuildLayout()
     cboField = New<TComboBox>(this);
     cboField->SetName("cboField");
     place(cboField, TabSheet2, 4, 4, 160, 21);
-    cboField->SetStyle(csDropDownList);
+    cboField->SetStyle(csOwnerDrawFixed);
     cboField->OnChange = MakeEvent(this, &TQBEForm::cboFieldChange);
+    cboField->OnDrawItem = MakeEvent(this, &TQBEForm::cboFieldDrawItem);
     CbOperator = New<TComboBox>(this);
     CbOperator->SetName("CbOperator");
     place(CbOperator, TabSheet2, 168, 4, 90, 21);
@@ -411,9 +445,22 @@ void TQBEForm::BuildLayout()
     for (const char* t : kAdvancedOperatorTexts)
         CbOperator->Items()->Add(GB(t));
     CbOperator->SetItemIndex(0);
-    cboValue = New<TComboBox>(this);
-    cboValue->SetName("cboValue");
-    place(cboValue, TabSheet2, 262, 4, 120, 21);
+    auto valueEditor = [&](TwwDBComboBox*& box, TFDbCheckBox*& check, TDataSource* source, TWinControl* page,
+                           const char* boxName, const char* checkName) {
+        box = New<TwwDBComboBox>(this);
+        box->SetName(boxName);
+        place(box, page, 262, 4, 120, 21);
+        box->SetDataSource(source);
+        box->SetDataField("QBE");
+        check = New<TFDbCheckBox>(this);
+        check->SetName(checkName);
+        place(check, page, 262, 4, 120, 21);
+        check->SetCaption("");
+        check->SetDataSource(source);
+        check->SetDataField("QBE");
+        check->SetVisible(false);
+    };
+    valueEditor(cboValue, ckbValue, dsTemp, TabSheet2, "cboValue", "ckbValue");
     button(BbAssign, "BbAssign", "添加(&A)", TabSheet2, 386, 4, &TQBEForm::BbAssignClick);
     button(BBClear, "BBClear", "清除(&L)", TabSheet2, 386, 30, &TQBEForm::BBClearClick);
     rgLogic = New<TRadioGroup>(this);
@@ -434,6 +481,7 @@ void TQBEForm::BuildLayout()
     ListBox1->SetCheckStyle(0);
     place(ListBox1, TabSheet2, 4, 190, 190, 110);
     ListBox1->OnDblClick = MakeEvent(this, &TQBEForm::ListBox1DblClick);
+    ListBox1->OnMouseMove = MakeEvent(this, &TQBEForm::ListBox1MouseMove);
     SpeedButton1 = New<TButton>(this);
     SpeedButton1->SetName("SpeedButton1");
     place(SpeedButton1, TabSheet2, 200, 210, 40, 24);
@@ -448,6 +496,8 @@ void TQBEForm::BuildLayout()
     ListBox2->SetName("ListBox2");
     place(ListBox2, TabSheet2, 246, 190, 190, 110);
     ListBox2->OnDblClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
+    ListBox2->OnMouseMove = MakeEvent(this, &TQBEForm::ListBox1MouseMove);
+    TabSheet2->OnMouseMove = MakeEvent(this, &TQBEForm::TabSheet2MouseMove);
     chkBody = New<TCheckBox>(this);
     chkBody->SetName("chkBody");
     place(chkBody, TabSheet2, 4, 172, 160, 17);
@@ -457,7 +507,9 @@ void TQBEForm::BuildLayout()
     cboField2 = New<TComboBox>(this);
     cboField2->SetName("cboField2");
     place(cboField2, TabSheet3, 4, 4, 160, 21);
-    cboField2->SetStyle(csDropDownList);
+    cboField2->SetStyle(csOwnerDrawFixed);
+    cboField2->OnChange = MakeEvent(this, &TQBEForm::cboField2Change);
+    cboField2->OnDrawItem = MakeEvent(this, &TQBEForm::cboFieldDrawItem);
     CbOperator2 = New<TComboBox>(this);
     CbOperator2->SetName("CbOperator2");
     place(CbOperator2, TabSheet3, 168, 4, 90, 21);
@@ -465,9 +517,7 @@ void TQBEForm::BuildLayout()
     for (const char* t : kAdvancedOperatorTexts)
         CbOperator2->Items()->Add(GB(t));
     CbOperator2->SetItemIndex(0);
-    cboValue2 = New<TComboBox>(this);
-    cboValue2->SetName("cboValue2");
-    place(cboValue2, TabSheet3, 262, 4, 120, 21);
+    valueEditor(cboValue2, ckbValue2, dsTemp2, TabSheet3, "cboValue2", "ckbValue2");
     button(BbAssign2, "BbAssign2", "添加(&A)", TabSheet3, 386, 4, &TQBEForm::BbAssign2Click);
     button(BBClear2, "BBClear2", "清除(&L)", TabSheet3, 386, 30, &TQBEForm::BBClear2Click);
     rgLogic2 = New<TRadioGroup>(this);
@@ -543,7 +593,7 @@ void TQBEForm::BuildBodyFieldLists()
     BuildLists(FBodyDataSet, FBodyFieldExpressions, FBodyFieldNames, cboField2, nullptr, true);
     if (cboField2->Items()->Count() > 0) {
         cboField2->SetItemIndex(0);
-        cboValue2->SetText("");
+        cboField2Change(cboField2);
     }
 }
 
@@ -566,7 +616,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
         const std::string name = f->FieldName().str();
         const std::string label = Trim(f->DisplayLabel()).str();
         if (TdmRadical::IsAuditField(f->FieldName())) {
-            audit.push_back(LabelItem(label, name));
+            audit.push_back(LabelItem(label, name, FLabelWidth));
             auditNames.push_back(name);
             continue;
         }
@@ -579,7 +629,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
         if (!f->Visible() && !(Body && attach))
             continue;
         if (numbered || (Body && attach)) {
-            items.push_back(LabelItem(label, name));
+            items.push_back(LabelItem(label, name, FLabelWidth));
             Names->Add(AnsiString(name));
             continue;
         }
@@ -599,7 +649,7 @@ void TQBEForm::BuildLists(TDataSet* DataSet, const AnsiString& Expressions, TStr
             }
         if (skip)
             continue;
-        items.push_back(LabelItem(label, column));
+        items.push_back(LabelItem(label, column, FLabelWidth));
         Names->Add(AnsiString(name));
     }
     for (const std::string& n : auditNames)
@@ -624,6 +674,97 @@ void TQBEForm::SetupBody(TDataSet* BodyDataSet, const AnsiString& BodyTable, con
         FBodyJoin = Join;
     chkBody->SetVisible(Panel2->Visible());
     BuildBodyFieldLists();
+}
+
+void TQBEForm::FormShow(TObject* Sender)
+{
+    TQVForm::FormShow(Sender);
+    WidenDropDowns();
+    if (UICodePage() == "950")
+        cbTopRow->SetStyle(csDropDown);
+}
+
+void TQBEForm::WidenDropDowns()
+{
+    // A field's item is its padded label and its column; the room beyond the
+    // widest text keeps the column clear of the list's scroll bar.
+    auto widen = [](TComboBox* box, int extra) {
+        TCanvas* canvas = box->Canvas();
+        canvas->SetFont(box->Font());
+        int widest = 0;
+        for (int i = 0; i < box->Items()->Count(); ++i)
+            widest = std::max(widest, canvas->TextWidth(box->Items()->Strings(i)));
+        box->Perform(CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max(widest + extra, box->Width())));
+    };
+    widen(cboField, 60);
+    widen(cboField2, 60);
+    widen(CbOperator, 5);
+    widen(CbOperator2, 5);
+}
+
+void TQBEForm::cboFieldDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState)
+{
+    auto* box = static_cast<TComboBox*>(Control);
+    TCanvas* canvas = box->Canvas();
+    canvas->FillRect(Rect);
+    if (Index < 0 || Index >= box->Items()->Count())
+        return;
+    // Tabs expanded at every FTabStops average characters from the text's
+    // start, so the columns of all items line up.
+    const int stop = std::max(1, FTabStops * canvas->TextWidth("x"));
+    const std::vector<std::string> parts = Split(box->Items()->Strings(Index).str(), '\t');
+    int x = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            x = (x / stop + 1) * stop;
+        canvas->TextOut(Rect.Left + 3 + x, Rect.Top + 1, AnsiString(parts[i]));
+        x += canvas->TextWidth(AnsiString(parts[i]));
+    }
+}
+
+void TQBEForm::ListBox1MouseMove(TObject* Sender, TShiftState, int X, int Y)
+{
+    auto* list = dynamic_cast<TCustomListBox*>(Sender);
+    if (!list)
+        return;
+    const int index = list->ItemAtPos(Point(X, Y), true);
+    if (index == FHintIndex && FHintWindow && FHintWindow->Active())
+        return;
+    RemoveHint();
+    if (index < 0)
+        return;
+    FHintIndex = index;
+    const TRect item = list->ItemRect(index);
+    TCanvas* canvas = list->Canvas();
+    canvas->SetFont(list->Font());
+    std::string text = list->Items()->Strings(index).str();
+    if (canvas->TextWidth(AnsiString(text)) < item.Width())
+        return;
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    if (!FHintWindow) {
+        FHintWindow = New<THintWindow>(this);
+        FHintWindow->SetColor(static_cast<TColor>(0xDDFFFF));
+    }
+    FHintWindow->Font()->Assign(list->Font());
+    const TRect need = FHintWindow->CalcHintRect(Screen->Width(), AnsiString(text));
+    const int width = std::max(need.Width(), item.Width());
+    const int height = need.Height() + (UICodePage() == "437" ? 4 : 0);
+    TPoint at = list->ClientToScreen(Point(item.Left, item.Top));
+    // Moved left as far as it takes to stay on the desktop.
+    if (at.X + width > Screen->Width())
+        at.X = std::max(0, Screen->Width() - width);
+    FHintWindow->ActivateHint(Rect(at.X, at.Y, at.X + width, at.Y + height), AnsiString(text));
+}
+
+void TQBEForm::TabSheet2MouseMove(TObject*, TShiftState, int, int) { RemoveHint(); }
+
+void TQBEForm::FormClose(TObject*, TCloseAction&) { RemoveHint(); }
+
+void TQBEForm::RemoveHint()
+{
+    if (FHintWindow)
+        FHintWindow->ReleaseHandle();
+    FHintIndex = -1;
 }
 
 void TQBEForm::FormActivate(TObject*)
@@ -1226,7 +1367,111 @@ void TQBEForm::BBOKClick(TObject*)
     DoCondition();
 }
 
-void TQBEForm::cboFieldChange(TObject*) { cboValue->SetText(""); }
+void TQBEForm::cboFieldChange(TObject*) { SetupValueEditor(false); }
+void TQBEForm::cboField2Change(TObject*) { SetupValueEditor(true); }
+
+void TQBEForm::SetupValueEditor(bool Body)
+{
+    TComboBox* fields = Body ? cboField2 : cboField;
+    TwwDBComboBox* values = Body ? cboValue2 : cboValue;
+    TFDbCheckBox* check = Body ? ckbValue2 : ckbValue;
+    TStringList* names = Body ? FBodyFieldNames : FFieldNames;
+    TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
+    TField* qbe = (Body ? cdsTemp2 : cdsTemp)->FieldByName("QBE");
+    // The last field's handlers go first, so that emptying is not refused.
+    qbe->OnGetText = {};
+    qbe->OnSetText = {};
+    qbe->OnValidate = {};
+    qbe->SetEditMask("");
+    qbe->Clear();
+    values->OnKeyPress = {};
+    values->OnExit = {};
+    values->Items()->Clear();
+    values->SetMapList(false);
+    values->SetStyle(csDropDown);
+    values->SetVisible(true);
+    check->SetVisible(false);
+    const int index = fields->ItemIndex();
+    TField* field = dataSet && index >= 0 && index < names->Count() ? dataSet->FindField(names->Strings(index)) : nullptr;
+    if (!field)
+        return;
+    const TFieldType t = field->DataType();
+    if (t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftBytes)
+        values->OnKeyPress = MakeEvent(this, &TQBEForm::ForFloatKeyPress);
+    if (auto* dm = dynamic_cast<TdmRadical*>(dataSet->Owner())) {
+        const std::string upper = Upper(field->FieldName().str());
+        if (upper == "CREATE_DATE" || upper == "MODI_DATE" || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText)) {
+            dm->DateFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::DateFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::DateFieldSetText);
+            qbe->OnValidate = MakeEvent(dm, &TdmRadical::DateFieldValidate);
+            values->OnExit = MakeEvent(this, &TQBEForm::DateFieldDBComboDlgExit);
+        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
+            dm->YMFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::YMFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::YMFieldSetText);
+            qbe->OnValidate = MakeEvent(dm, &TdmRadical::YMFieldValidate);
+        } else if (field->OnGetText == MakeEvent(dm, &TdmRadical::YearFieldGetText)) {
+            dm->YearFieldEditMask(qbe);
+            qbe->OnGetText = MakeEvent(dm, &TdmRadical::YearFieldGetText);
+            qbe->OnSetText = MakeEvent(dm, &TdmRadical::YearFieldSetText);
+        }
+    }
+    // The control type: the form's grid over the data set holds it (its
+    // combo boxes on the form), else the data set's own line.
+    AnsiString first, second;
+    auto* grid = Owner() ? dynamic_cast<TwwDBGrid*>(Owner()->FindComponent(Body ? "gdBody1" : "gdHead")) : nullptr;
+    AnsiString type = grid ? grid->GetControlType(field->FieldName(), &first, &second) : AnsiString();
+    if (type.IsEmpty()) {
+        TStrings* lines = wwDataSetControlType(dataSet);
+        for (int i = 0; lines && i < lines->Count(); ++i)
+            if (SameText(GetToken(lines->Strings(i), ";", 1), field->FieldName())) {
+                type = GetToken(lines->Strings(i), ";", 2);
+                first = GetToken(lines->Strings(i), ";", 3);
+                second = GetToken(lines->Strings(i), ";", 4);
+                break;
+            }
+    }
+    if (SameText(type, "CustomEdit")) {
+        if (auto* combo = Owner() ? dynamic_cast<TwwDBComboBox*>(Owner()->FindComponent(first)) : nullptr) {
+            values->Items()->Assign(combo->Items());
+            values->SetStyle(combo->Style());
+            values->SetMapList(combo->MapList());
+        }
+    } else if (SameText(type, "CheckBox")) {
+        check->SetValueChecked(first);
+        check->SetValueUnchecked(second);
+        values->SetVisible(false);
+        check->SetVisible(true);
+    }
+}
+
+void TQBEForm::ForFloatKeyPress(TObject* Sender, char& Key)
+{
+    auto* box = dynamic_cast<TCustomComboBox*>(Sender);
+    if (Key == '.' && box && box->Text().Pos(".") > 0)
+        Key = 0;
+    else if (!(Key >= '0' && Key <= '9') && Key != '-' && Key != '.' && Key != '\b')
+        Key = 0;
+}
+
+void TQBEForm::DateFieldDBComboDlgExit(TObject* Sender)
+{
+    auto* box = dynamic_cast<TwwDBComboBox*>(Sender);
+    if (!box || !FDataSet)
+        return;
+    AnsiString separator = "/";
+    int type = 1;
+    DateLayout(type, separator);
+    std::string rest = box->Text().str();
+    for (char c : separator.str())
+        rest.erase(std::remove(rest.begin(), rest.end(), c), rest.end());
+    if (!box->Text().IsEmpty() && TrimStd(rest).empty()) {
+        box->SetText("");
+        if (TField* qbe = box->DataSource() && box->DataSource()->DataSet() ? box->DataSource()->DataSet()->FindField("QBE") : nullptr)
+            qbe->Clear();
+    }
+}
 
 void TQBEForm::BbAssignClick(TObject*) { AddTerm(false); }
 void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
@@ -1234,7 +1479,8 @@ void TQBEForm::BbAssign2Click(TObject*) { AddTerm(true); }
 void TQBEForm::AddTerm(bool Body)
 {
     TComboBox* fields = Body ? cboField2 : cboField;
-    TComboBox* values = Body ? cboValue2 : cboValue;
+    TWinControl* values = (Body ? ckbValue2 : ckbValue)->Visible() ? static_cast<TWinControl*>(Body ? ckbValue2 : ckbValue)
+                                                                  : static_cast<TWinControl*>(Body ? cboValue2 : cboValue);
     TComboBox* ops = Body ? CbOperator2 : CbOperator;
     TStringList* names = Body ? FBodyFieldNames : FFieldNames;
     TDataSet* dataSet = Body ? FBodyDataSet : FDataSet;
@@ -1242,9 +1488,21 @@ void TQBEForm::AddTerm(bool Body)
     const AnsiString expressions = Body ? FBodyFieldExpressions : FFieldExpressions;
     TMemo* memo = Body ? Memo2 : Memo1;
     TRadioGroup* logic = Body ? rgLogic2 : rgLogic;
-    std::string value = values->Text().str();
+    // Leaving the value box writes the scratch field; a value its
+    // validation refused keeps the focus there, and adds nothing.
+    try {
+        SetActiveControl(nullptr);
+    } catch (const EAbort&) {
+        return;
+    }
+    if (ActiveControl())
+        return;
+    TField* qbe = (Body ? cdsTemp2 : cdsTemp)->FieldByName("QBE");
+    std::string value = qbe->IsNull() ? std::string() : qbe->AsString().str();
     if (value.empty()) {
         ShowError(0);
+        if (values->CanFocus())
+            values->SetFocus();
         return;
     }
     const int index = fields->ItemIndex();
@@ -1253,22 +1511,6 @@ void TQBEForm::AddTerm(bool Body)
     const std::string name = names->Strings(index).str();
     const std::string column = AfterTab(fields->Items()->Strings(index).str());
     TField* field = dataSet->FindField(AnsiString(name));
-    // Dates and year-months are typed as the user sees them and stored as
-    // YYYYMMDD and YYYYMM: the term compares the stored form.
-    if (auto* dm = field ? dynamic_cast<TdmRadical*>(dataSet->Owner()) : nullptr) {
-        const std::string upper = Upper(name);
-        const bool date = upper == "CREATE_DATE" || upper == "MODI_DATE"
-            || field->OnGetText == MakeEvent(dm, &TdmRadical::DateFieldGetText);
-        if (date || field->OnGetText == MakeEvent(dm, &TdmRadical::YMFieldGetText)) {
-            AnsiString stored;
-            int line = 0;
-            if (!ToStoredForm(date, AnsiString(value), dm->DateType, dm->DateSeparator, stored, line)) {
-                ShowError(line);
-                return;
-            }
-            value = stored.str();
-        }
-    }
     const bool numeric = field && (field->DataType() == ftSmallint || field->DataType() == ftInteger
                                       || field->DataType() == ftWord || field->DataType() == ftFloat
                                       || field->DataType() == ftBytes);

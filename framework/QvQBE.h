@@ -22,6 +22,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/ui/comctrls/ComCtrls.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 #include "platform/ui/grids/StringAlignGrid.h"
 #include "platform/rtl/StringList.h"
 
@@ -39,11 +40,16 @@ class TEdit;
 class TLabel;
 class TExtPageControl;
 class TField;
+class THintWindow;
 class TCustomListBox;
+class TDataSource;
+class TFDbCheckBox;
+class TwwDBComboBox;
 class TListItem;
 class TListView;
 class TMemo;
 class TPanel;
+class TQvComboBox;
 class TRadioGroup;
 class TStringAlignGrid;
 class TTabSheet;
@@ -130,7 +136,19 @@ public:
 
     // Event handlers
     void BBOKClick(TObject* Sender);
+    // The field and operator lists drop wide enough for their longest item
+    // (WidenDropDowns); on a "950" interface the row limit is a plain
+    // drop-down box.
+    void FormShow(TObject* Sender);
     void FormActivate(TObject* Sender);
+    // The mouse over a sort-list item whose text does not fit: a hint with
+    // the whole text over the item; elsewhere the hint goes.
+    void ListBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void TabSheet2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    // A field-list item: its padded label and, at the next tab stop, its
+    // column.
+    void cboFieldDrawItem(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State);
     // Up/Down first drop the empty rows; Down on the last row appends one;
     // Ctrl+Delete deletes the current row (clears the only one).
     void sg1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -157,7 +175,16 @@ public:
     void BBClearClick(TObject* Sender);
     void BBClear2Click(TObject* Sender);
     void chkBodyClick(TObject* Sender);
+    // A field chosen on the advanced (body) page prepares the value editor:
+    // the scratch field emptied and given the field's mask, display and
+    // input handlers and validation; a coded field's combo box lends its
+    // items, a check-box field shows the check box instead.
     void cboFieldChange(TObject* Sender);
+    void cboField2Change(TObject* Sender);
+    // Digits, "-", one "." and Backspace.
+    void ForFloatKeyPress(TObject* Sender, char& Key);
+    // A date value that holds nothing but separators is cleared.
+    void DateFieldDBComboDlgExit(TObject* Sender);
     void ListBox1DblClick(TObject* Sender);
     void ListBox2DblClick(TObject* Sender);
     void btnInsertClick(TObject* Sender);
@@ -172,7 +199,7 @@ public:
 
     // Components
     TPanel* Panel2 = nullptr;
-    TComboBox* cbTopRow = nullptr;
+    TQvComboBox* cbTopRow = nullptr;
     TPanel* pnlCondition = nullptr;
     TButton* btnInsert = nullptr;
     TButton* btnOpen = nullptr;
@@ -188,7 +215,10 @@ public:
     TMemo* moMsgLNG = nullptr;
     TComboBox* cboField = nullptr;
     TComboBox* CbOperator = nullptr;
-    TComboBox* cboValue = nullptr;
+    // The value of the term on the advanced page: the field "QBE" of the
+    // one-row scratch data set cdsTemp (cdsTemp2 for the body page).
+    TwwDBComboBox* cboValue = nullptr;
+    TFDbCheckBox* ckbValue = nullptr;
     TButton* BbAssign = nullptr;
     TButton* BBClear = nullptr;
     TRadioGroup* rgLogic = nullptr;
@@ -200,7 +230,12 @@ public:
     TCheckBox* chkBody = nullptr;
     TComboBox* cboField2 = nullptr;
     TComboBox* CbOperator2 = nullptr;
-    TComboBox* cboValue2 = nullptr;
+    TwwDBComboBox* cboValue2 = nullptr;
+    TFDbCheckBox* ckbValue2 = nullptr;
+    TClientDataSet* cdsTemp = nullptr;
+    TClientDataSet* cdsTemp2 = nullptr;
+    TDataSource* dsTemp = nullptr;
+    TDataSource* dsTemp2 = nullptr;
     TButton* BbAssign2 = nullptr;
     TButton* BBClear2 = nullptr;
     TRadioGroup* rgLogic2 = nullptr;
@@ -229,6 +264,13 @@ public:
     // The field cell of the grid row last looked at.
     AnsiString FLastGridField;
     bool FFirstActivate = true;
+    // Field labels are padded with blanks to this many characters in the
+    // field lists; the lists' tabs stand every FTabStops average characters.
+    int FLabelWidth = 14;
+    int FTabStops = 4;
+    // The full-text hint over a sort-list item, and the item it shows.
+    THintWindow* FHintWindow = nullptr;
+    int FHintIndex = -1;
     // The dialog's own texts were converted to the interface code page once.
     bool FTextsConverted = false;
     // The view style ToolButton1 showed last: 0 large icons to 3 report.
@@ -243,6 +285,9 @@ public:
 
 private:
     void BuildLayout();
+    void WidenDropDowns();
+    void SetupValueEditor(bool Body);
+    void RemoveHint();
     void SetViewStyle(TViewStyle Style);
     void DeleteGridRow(int Row);
     void ClearGridRow(int Row);

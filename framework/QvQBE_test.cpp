@@ -288,11 +288,11 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
         d->BBClearClick(nullptr);
         d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA001"));
         d->CbOperator->SetItemIndex(0);
-        d->cboValue->SetText("3401");
+        d->cdsTemp->FieldByName("QBE")->SetAsString("3401");
         d->BbAssignClick(nullptr);
         d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA008"));
         d->CbOperator->SetItemIndex(1);
-        d->cboValue->SetText("0");
+        d->cdsTemp->FieldByName("QBE")->SetAsString("0");
         d->BbAssignClick(nullptr);
         d->ListBox1->SetItemIndex(d->FFieldNames->IndexOf("TA002"));
         d->ListBox1DblClick(nullptr);
@@ -310,7 +310,7 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
     EXPECT_EQ(d->FOrderBy.str(), "QMSTA.TA002 desc");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"20240002", "20240001"}));
     // An empty value adds nothing and says so.
-    d->cboValue->SetText("");
+    d->cdsTemp->FieldByName("QBE")->SetAsString("");
     Answer(mrOk);
     d->BbAssignClick(nullptr);
     EXPECT_EQ(d->Memo1->Lines()->Count(), 2);
@@ -475,14 +475,14 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
         if (head) {
             q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
             q->CbOperator->SetItemIndex(0);
-            q->cboValue->SetText(head);
+            q->cdsTemp->FieldByName("QBE")->SetAsString(head);
             q->BbAssignClick(nullptr);
         }
         q->chkBody->SetChecked(true);
         q->BBClear2Click(nullptr);
         q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
         q->CbOperator2->SetItemIndex(0);
-        q->cboValue2->SetText(item);
+        q->cdsTemp2->FieldByName("QBE")->SetAsString(item);
         q->BbAssign2Click(nullptr);
     };
     ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, nullptr, "Q005"); }));

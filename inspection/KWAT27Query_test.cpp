@@ -18,10 +18,12 @@
 #include "platform/sheet/SheetTesting_test.h"
 #include "platform/display/Display.h"
 #include "platform/display/PictureTesting_test.h"
+#include "platform/ui/core/HintWindow.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/grids/GridTestSupport_p.h"
 #include "platform/ui/core/WindowInput.h"
 #include "controls/BtChkBox.h"
+#include "controls/ChkList.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
@@ -146,6 +148,23 @@ TEST_P(InspectionQueryTest, TwoTypedRowsWithACodedFieldAndADateFindExactlyTheirD
     EXPECT_EQ(Shown(), std::vector<std::string>{"20240002"});
 }
 
+TEST_P(InspectionQueryTest, TheRefreshButtonReReadsTheQuerysDocumentsFromTheCurrentOneOn)
+{
+    AddDocuments();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "审核码");
+        user.Press(VK_TAB);
+        Pick(q, "N:未审核");
+        user.Click("BBOK");
+    });
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240003"}));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    user.Click("btnReFresh");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"20240003"}) << "20240004 follows it but is confirmed";
+}
+
 TEST_P(InspectionQueryTest, TheSystemsRowLimitFillsTheBoxAndTheLimitTypedThereReachesTheServer)
 {
     AddDocuments();
@@ -207,6 +226,166 @@ TEST_P(InspectionQueryTest, TheAdvancedPageComparesTheStoredFormOfADateTypedAsSh
     EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240004"}));
 }
 
+// A text painted, with where it starts and ends and its top.
+struct TListText {
+    std::string Text;
+    int Left = 0, Right = 0, Top = 0;
+};
+// The texts paint puts on a canvas of that size, in paint order.
+std::vector<TListText> PaintedTexts(TSize size, const std::function<void(TCanvas*)>& paint)
+{
+    auto backend = std::make_unique<ui_testing::detail::TPaintRecord>(size, nullptr);
+    ui_testing::detail::TPaintRecord* record = backend.get();
+    TCanvas* canvas = New<TCanvas>();
+    canvas->SetBackend(std::move(backend));
+    paint(canvas);
+    const auto ops = std::move(record->Ops);
+    canvas->Free();
+    std::vector<TListText> texts;
+    for (const auto& op : ops)
+        if (op.IsText)
+            texts.push_back({op.Text, op.Box.Left, op.Box.Right, op.Box.Top});
+    return texts;
+}
+std::vector<TListText> PaintedTexts(TControl* control)
+{
+    return PaintedTexts({control->Width(), control->Height()}, [control](TCanvas* c) { control->PaintTo(c); });
+}
+// The texts a combo box's dropped list paints, row by row (top to bottom),
+// each row's texts left to right.
+std::vector<std::vector<TListText>> DroppedRows(TComboBox* box)
+{
+    std::map<int, std::vector<TListText>> rows;
+    for (const TListText& t : PaintedTexts(box->DroppedListSize(), [box](TCanvas* c) { box->PaintList(c); }))
+        rows[t.Top].push_back(t);
+    std::vector<std::vector<TListText>> out;
+    for (auto& [top, texts] : rows)
+        out.push_back(texts);
+    return out;
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPagesFieldListDropsWideEnoughForEveryLabelAndColumn)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        // The list dropped, then run to its end, where the audit fields with
+        // their long column names stand.
+        for (bool end : {false, true}) {
+            SCOPED_TRACE(end ? "the end of the list" : "the top of the list");
+            user.Click("cboField");
+            ASSERT_TRUE(q->cboField->DroppedDown());
+            if (end)
+                user.Press(VK_END);
+            const int width = q->cboField->DroppedListSize().cx;
+            const auto rows = DroppedRows(q->cboField);
+            ASSERT_FALSE(rows.empty());
+            for (const auto& row : rows) {
+                ASSERT_EQ(row.size(), 2u) << "a label and its column: " << row.front().Text;
+                EXPECT_EQ(row[1].Left, rows.front()[1].Left) << "the columns line up: " << row[1].Text;
+                EXPECT_LT(row[1].Right, width) << row[1].Text << " shows whole";
+            }
+            user.Press(VK_ESCAPE);
+        }
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, OnASingleByteInterfaceASortItemCutByItsListShowsWholeInAHint)
+{
+    // A single-byte interface pads the labels wider, so the audit fields'
+    // items no longer fit the sort list.
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "437");
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        TFCheckListBox* list = q->ListBox1;
+        auto mouseTo = [q](TControl* c, int x, int y) {
+            const TPoint p = q->ScreenToClient(c->ClientToScreen(Point(x, y)));
+            WindowInput::MouseMove(q, {}, p.X, p.Y);
+        };
+        // The list run to its end, where the audit fields stand.
+        user.Click("ListBox1");
+        user.Press(VK_END);
+        int cut = 0, whole = 0;
+        for (int i = list->TopIndex(); i < list->Items()->Count(); ++i) {
+            const TRect r = list->ItemRect(i);
+            if (r.Bottom > list->ClientHeight())
+                break;
+            SCOPED_TRACE(i);
+            mouseTo(list, r.Left + 4, (r.Top + r.Bottom) / 2);
+            // Whether the list cuts what it paints on the item's line.
+            bool cutHere = false;
+            for (const TListText& t : PaintedTexts(list))
+                cutHere = cutHere || (t.Top >= r.Top && t.Top < r.Bottom && t.Right > list->ClientWidth());
+            const std::vector<THintWindow*> hints = THintWindow::Shown();
+            ASSERT_EQ(hints.size(), cutHere ? 1u : 0u) << "a hint exactly over a cut item";
+            if (!cutHere) {
+                ++whole;
+                continue;
+            }
+            ++cut;
+            std::string item = Utf8Of(list->Items()->Strings(i));
+            std::replace(item.begin(), item.end(), '\t', ' ');
+            const auto texts = PaintedTexts(hints[0]);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].Text, item);
+            EXPECT_LE(texts[0].Right, hints[0]->Width()) << "the whole text shows";
+            const TPoint at = list->ClientToScreen(Point(r.Left, r.Top));
+            EXPECT_EQ(hints[0]->Left(), at.X) << "over the item";
+            EXPECT_EQ(hints[0]->Top(), at.Y);
+            EXPECT_GE(hints[0]->Width(), r.Width());
+        }
+        EXPECT_GT(cut, 0);
+        EXPECT_GT(whole, 0);
+        // Off the list, onto its page: the hint goes.
+        mouseTo(q->TabSheet2, q->TabSheet2->ClientWidth() - 4, q->TabSheet2->ClientHeight() - 4);
+        EXPECT_TRUE(THintWindow::Shown().empty());
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPagesValueBoxOffersACodedFieldsTextsAndComparesItsCode)
+{
+    AddDocuments();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        Choose(q->cboField, "审核码");
+        // The value box drops the texts the grid shows; the user picks one.
+        user.Click("cboValue");
+        ASSERT_TRUE(q->cboValue->DroppedDown());
+        const int target = q->cboValue->Items()->IndexOf(GB("N:未审核") + "\tN");
+        ASSERT_GE(target, 0) << "the confirm code's texts";
+        for (int guard = 0; q->cboValue->ItemIndex() != target && guard < 10; ++guard)
+            user.Press(q->cboValue->ItemIndex() < target ? VK_DOWN : VK_UP);
+        user.Press(VK_RETURN);
+        EXPECT_EQ(Utf8Of(q->cboValue->Text()), "N:未审核");
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA014 = 'N')\r\n");
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"20240002", "20240003"}));
+}
+
+TEST_P(InspectionQueryTest, TheAdvancedPagesValueOfACheckBoxFieldIsACheckBox)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        Choose(q->cboField, "留样观察");
+        EXPECT_FALSE(user.Showing("cboValue"));
+        ASSERT_TRUE(user.Click("ckbValue"));
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA034 = 'Y')\r\n");
+        // Another field brings the value box back, empty.
+        Choose(q->cboField, "检验日期");
+        EXPECT_TRUE(user.Showing("cboValue"));
+        EXPECT_EQ(q->cboValue->Text().str(), "");
+        user.Click("BBCancel");
+    });
+}
+
 TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
 {
     SysValue("SYS001", "4");
@@ -216,8 +395,9 @@ TEST_P(InspectionQueryTest, AHugeRepublicOfChinaYearIsNoDate)
         Choose(q->cboField, "检验日期");
         user.Click("cboValue");
         user.Type("2147483647/01/01");
-        AnswerDialog("日期格式错误");
+        user.Answer(mbOK, "日期不正确");
         user.Click("BbAssign");
+        EXPECT_EQ(user.Focused(), "cboValue") << "the refused value keeps its box";
         EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
         user.Click("cboValue");
         user.Press(VK_HOME);
@@ -331,6 +511,28 @@ TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperato
         });
     // The head's labels speak the interface's code page too.
     EXPECT_EQ(user.ColumnTexts("gdHead", "到貨單號"), (std::vector<std::string>{"20240003", "20240004"}));
+}
+
+TEST_P(InspectionQueryTest, OnA950InterfaceTheRowLimitIsAPlainDropDownBoxUnderItsBig5Caption)
+{
+    framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
+    AddDocuments();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        auto* caption = dynamic_cast<TControl*>(q->cbTopRow->FindComponent("EditLabel"));
+        ASSERT_NE(caption, nullptr) << "the box has its caption";
+        EXPECT_TRUE(caption->Showing());
+        EXPECT_EQ(caption->Font()->Decode(caption->Caption()).ToUtf8(), "總信息筆數限制");
+        EXPECT_EQ(q->cbTopRow->Style(), csDropDown) << "a box to type in, with its list";
+        user.Click("cbTopRow");
+        user.Press(VK_END);
+        user.Press(VK_BACK);
+        user.Press(VK_BACK);
+        user.Press(VK_BACK);
+        user.Type("3");
+        user.Click("BBOK");
+    });
+    EXPECT_EQ(user.ColumnTexts("gdHead", "到貨單號").size(), 3u) << "the typed limit";
 }
 
 TEST_P(InspectionQueryTest, TheFindDialogFindsACodedColumnByTheTextTheGridShows)

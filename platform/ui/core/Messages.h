@@ -58,6 +58,11 @@ enum : unsigned {
     WM_SYSCHAR = 0x0106,
     WM_COMMAND = 0x0111,
     WM_TIMER = 0x0113,
+    // A combo box's dropped list: its least width in WParam (the list is
+    // never narrower than the box); both answer the list's width, or CB_ERR
+    // for a box without a dropped list (csSimple).
+    CB_GETDROPPEDWIDTH = 0x015F,
+    CB_SETDROPPEDWIDTH = 0x0160,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
@@ -74,6 +79,8 @@ enum : unsigned {
     // request of the look-up controls is WM_USER + 10 (F2) to + 13 (F11).
     WM_USER = 0x0400,
 };
+
+inline constexpr LRESULT CB_ERR = -1;
 
 // The control tree's own notifications (never sent by a window system).
 enum : unsigned {

@@ -712,8 +712,9 @@ public:
     // corner at the canvas origin: the list is a window of its own outside
     // the control's bounds.
     void PaintList(TCanvas* canvas);
-    // The size of the dropped list's window (its frame included), and the
-    // item at y in that window (-1 for none).
+    // The size of the dropped list's window (its frame included): as wide
+    // as the box, or as the least width CB_SETDROPPEDWIDTH gave when that is
+    // more; and the item at y in that window (-1 for none).
     TSize DroppedListSize();
     int DroppedListItemAt(int y);
     // The user picks item index from the list (as a click on it does): the
@@ -776,6 +777,7 @@ private:
     int m_itemIndex = -1;
     bool m_sorted = false;
     int m_dropDownCount = 8;
+    int m_droppedWidth = 0; // the dropped list's least width (CB_SETDROPPEDWIDTH)
     bool m_droppedDown = false;
     int m_itemHeight = 16;
     int m_listTop = 0; // first item shown in the list

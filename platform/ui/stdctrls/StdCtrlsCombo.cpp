@@ -412,6 +412,16 @@ void TCustomComboBox::WndProc(TMessage& m)
         return;
     if (m.Msg == CM_EXIT || m.Msg == CM_ENTER)
         Invalidate();
+    if (m.Msg == CB_SETDROPPEDWIDTH || m.Msg == CB_GETDROPPEDWIDTH) {
+        if (m_style == csSimple) {
+            m.Result = CB_ERR;
+            return;
+        }
+        if (m.Msg == CB_SETDROPPEDWIDTH)
+            m_droppedWidth = static_cast<int>(m.WParam);
+        m.Result = DroppedListSize().cx;
+        return;
+    }
     inherited::WndProc(m);
 }
 
@@ -550,23 +560,26 @@ void TCustomComboBox::Paint()
 void TCustomComboBox::PaintList(TCanvas* canvas)
 {
     TCanvasSaver saver(canvas);
-    canvas->SetFont(Font());
-    if (m_style == csSimple) {
-        TRect list = SimpleListRect();
-        OffsetRect(list, -list.Left, -list.Top);
-        InflateRect(list, -2, -2);
-        PaintItems(canvas, list, m_listTop);
-        return;
-    }
-    TSize size = DroppedListSize();
-    TRect area = Rect(0, 0, size.cx, size.cy);
-    canvas->Brush()->SetStyle(bsSolid);
-    canvas->Brush()->SetColor(Color());
-    canvas->FillRect(area);
-    canvas->Brush()->SetColor(clWindowFrame);
-    canvas->FrameRect(area);
-    InflateRect(area, -1, -1);
-    PaintItems(canvas, area, m_listTop);
+    // While the list paints, Canvas() is the list's: an owner-drawn item
+    // draws there, as it draws on the list's device on the platform.
+    m_canvas.PaintWith(canvas, this, [&] {
+        if (m_style == csSimple) {
+            TRect list = SimpleListRect();
+            OffsetRect(list, -list.Left, -list.Top);
+            InflateRect(list, -2, -2);
+            PaintItems(canvas, list, m_listTop);
+            return;
+        }
+        TSize size = DroppedListSize();
+        TRect area = Rect(0, 0, size.cx, size.cy);
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(Color());
+        canvas->FillRect(area);
+        canvas->Brush()->SetColor(clWindowFrame);
+        canvas->FrameRect(area);
+        InflateRect(area, -1, -1);
+        PaintItems(canvas, area, m_listTop);
+    });
 }
 
 TSize TCustomComboBox::DroppedListSize()
@@ -574,7 +587,7 @@ TSize TCustomComboBox::DroppedListSize()
     int height = 0;
     for (int i = m_listTop; i < m_items->Count() && i < m_listTop + m_dropDownCount; ++i)
         height += ItemHeightOf(i);
-    return {Width(), height + 2};
+    return {std::max(Width(), m_droppedWidth), height + 2};
 }
 
 int TCustomComboBox::DroppedListItemAt(int y)

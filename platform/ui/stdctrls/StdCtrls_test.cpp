@@ -690,6 +690,20 @@ TEST_F(TComboTest, DroppingDownAndChoosingFromTheList)
     EXPECT_EQ(Trace(), "dropdown;closeup;");
 }
 
+TEST_F(TComboTest, TheDroppedListTakesTheLeastWidthItIsGivenButNeverLessThanTheBox)
+{
+    auto* cbo = MakeCombo(csDropDownList);
+    ShowForm();
+    EXPECT_EQ(cbo->Perform(CB_GETDROPPEDWIDTH), 120) << "by default as wide as the box";
+    EXPECT_EQ(cbo->Perform(CB_SETDROPPEDWIDTH, 300), 300);
+    EXPECT_EQ(cbo->Perform(CB_GETDROPPEDWIDTH), 300);
+    Press(VK_F4);
+    EXPECT_EQ(cbo->DroppedListSize().cx, 300) << "the list's window";
+    EXPECT_EQ(cbo->Perform(CB_SETDROPPEDWIDTH, 50), 120) << "never narrower than the box";
+    cbo->SetStyle(csSimple);
+    EXPECT_EQ(cbo->Perform(CB_SETDROPPEDWIDTH, 300), CB_ERR) << "a simple box has no dropped list";
+}
+
 TEST_F(TComboTest, TypingInTheEditFieldFiresChange)
 {
     auto* cbo = MakeCombo(csDropDown);
@@ -719,8 +733,10 @@ TEST_F(TComboTest, OwnerDrawnComboMeasuresOnInsertAndDrawsTheEditFieldAndTheList
         Trace() += "measure " + std::to_string(index) + ";";
         height = 15;
     });
+    TCanvas* drawnOn = nullptr;
     cbo->OnDrawItem = MakeEvent<void(TWinControl*, int, TRect, TOwnerDrawState)>(
-        [](TWinControl*, int index, TRect r, TOwnerDrawState state) {
+        [&drawnOn, cbo](TWinControl*, int index, TRect r, TOwnerDrawState state) {
+            drawnOn = cbo->Canvas();
             Trace() += "draw " + std::to_string(index) + (state.Contains(odComboBoxEdit) ? " edit" : "") + " "
                 + std::to_string(r.Top) + "-" + std::to_string(r.Bottom) + (state.Contains(odSelected) ? " selected" : "")
                 + ";";
@@ -739,6 +755,7 @@ TEST_F(TComboTest, OwnerDrawnComboMeasuresOnInsertAndDrawsTheEditFieldAndTheList
     auto* canvas = New<TCanvas>();
     canvas->SetBackend(std::make_unique<TRecordingCanvasBackend>(TSize{120, 40}));
     cbo->PaintList(canvas);
+    EXPECT_EQ(drawnOn, canvas) << "an item of the list draws on the list's canvas";
     canvas->Free();
     EXPECT_EQ(Trace(), "draw 0 1-16;draw 1 16-31 selected;");
     cbo->SetItemIndex(-1);
