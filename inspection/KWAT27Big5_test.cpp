@@ -165,6 +165,8 @@ TEST_P(InspectionBig5Test, TheBrowseListsTitlesAreBig5OnOpeningAndAfterAQuery)
 // them: captions, labels, tabs, column titles and cell texts in BIG5.
 TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
 {
+    // New documents may be copies for re-inspection (the source dialog).
+    world.Open()->Execute("UPDATE QMSMA SET MA011 = '2'");
     StartShown();
     form->FIsKeepOnAdd = false;
 
@@ -228,13 +230,26 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     });
     ASSERT_TRUE(ChooseMenu("工具(T)|選項(O)"));
 
-    // A message box: leaving a new document made from an arrival line.
+    // The source dialog of a re-inspection copy, a look-up window, and a
+    // message box: leaving a new document made from an arrival line.
     user.Press(VK_F5);
+    user.OnDialog("TfrmKWAT27DF", [&] {
+        ExpectShows(Front(), {"到貨單別", "到貨單號", "到貨序號", "檢驗批次", "次數", "確定", "取消"}, "source dialog");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("btnCopy"));
     user.OnDialog("TfrmLookup", [&] {
-        user.Type("P2002");
+        ExpectShows(Front(), {"篩選", "確定", "取消", "到貨單別", "到貨單號", "品名", "到貨數量", "塑膠外殼", "電阻", "鋁支架"},
+            "arrival look-up");
+        // The filter typed in BIG5 finds the line by its item's name.
+        ScriptedUser().TypeText(Big5("電容"));
+        const std::vector<std::string> left = Painted(user.Find("grdRows"));
+        EXPECT_NE(std::find(left.begin(), left.end(), "電容"), left.end()) << Joined(left);
+        EXPECT_EQ(std::find(left.begin(), left.end(), "電阻"), left.end()) << Joined(left);
         user.Press(VK_RETURN);
     });
     user.Press(VK_F2);
+    ExpectShows(Painted(user.Find("pnlHead")), {"P2002", "電容", "北方電子"}, "the line taken");
     Answer(mbOK, "是否放棄新增的資料");
     user.Press(VK_ESCAPE);
     ASSERT_FALSE(Messages().empty());
@@ -277,6 +292,7 @@ TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Clie
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
 }
+
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionBig5Test, appserver::testing::ServerParams(),
     appserver::testing::ServerParamName);
