@@ -15,6 +15,8 @@
 #include "framework/QvQBE.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "platform/rtl/Files.h"
+#include "platform/sheet/ExcelServer.h"
+#include "platform/sheet/SheetTesting_test.h"
 #include "platform/ui/comctrls/Tabs.h"
 
 #include <algorithm>
@@ -293,6 +295,28 @@ TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Clie
     EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
 }
 
+// The browse list exported, with the spreadsheet application and as the
+// BIFF file without it, holds the titles and texts the list shows.
+TEST_P(InspectionBig5Test, TheExportsHoldTheTextsTheBrowseListShows)
+{
+    KW_NEED_SPREADSHEET_READER();
+    RegisterSpreadsheetServer();
+    StartShown();
+    ASSERT_TRUE(OpenTab("pgHead", "信息瀏覽"));
+    for (WORD key : {VK_F1, VK_F2}) {
+        Answer(mbNo, "是否打開文檔");
+        user.Press(key, {ssCtrl});
+    }
+    const std::filesystem::path folder = LocalPath(form->ProfilePath + "c_data\\admin");
+    const std::vector<std::string> files = testing_sheet::FilesIn(folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string cells = testing_sheet::Joined(testing_sheet::ReadBack(folder / file));
+        for (const char* text : {"到貨單別", "到貨單號", "審核碼", "進貨單", "十字螺絲", "華東五金", "2:允收", "Y:已審核"})
+            EXPECT_NE(cells.find(text), std::string::npos) << text << " in " << cells;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionBig5Test, appserver::testing::ServerParams(),
     appserver::testing::ServerParamName);
