@@ -101,7 +101,7 @@ protected:
             font = set->Font();
         }
         for (const AnsiString& text : texts)
-            if (font && font->Decode(text).ToUtf8() == caption)
+            if (ui_testing::detail::Shown(text, font) == caption)
                 return user.ClickTab(tabs, ui_testing::detail::Shown(text));
         ADD_FAILURE() << tabs << " shows no tab " << caption;
         return false;
@@ -118,9 +118,7 @@ protected:
             const std::string caption = path.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
             TMenuItem* next = nullptr;
             for (int i = 0; i < item->Count() && !next; ++i) {
-                std::string shown = Screen->MenuFont()->Decode(item->Items(i)->Caption()).ToUtf8();
-                shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
-                if (shown == caption)
+                if (ui_testing::detail::Shown(item->Items(i)->Caption(), Screen->MenuFont()) == caption)
                     next = item->Items(i);
             }
             if (!next)
