@@ -505,6 +505,7 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         settings.Address = daemon ? AnsiString("localhost") : server.Address;
         settings.Port = daemon ? daemon->Port() : server.Port;
         settings.OpenDatabase = open;
+        settings.InterfaceCodePage = StrToIntDef(MakeOwned<THalvernIniC>()->UICodePage, 936);
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
         workcenter::SetWorkCenterSettings(settings);

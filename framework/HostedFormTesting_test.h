@@ -9,12 +9,14 @@
 //   form = NewHostedForm<TfrmX>(center);
 //   ASSERT_TRUE(form->Initialize(DemoStartParam("admin")));
 
+#include "host/HalvernINI.h"
 #include "host/HostTesting_test.h"
 
 #include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 #include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/ScriptedUser.h"
@@ -54,6 +56,8 @@ inline workcenter::TWorkCenterSettings DemoLogin(appserver::testing::ServerWorld
 {
     workcenter::TWorkCenterSettings s;
     s.OpenDatabase = [&world] { return world.Open(); };
+    // The host shows its windows in the interface of its client configuration.
+    s.InterfaceCodePage = StrToIntDef(MakeOwned<THalvernIniC>()->UICodePage, 936);
     s.Login.UserID = user;
     s.Login.Password = appserver::testing::DemoPassword(user);
     s.Login.CompanyID = "DEMO";

@@ -1,5 +1,6 @@
 #include "framework/OleExcel.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Graphics.h"
@@ -115,7 +116,7 @@ void TOLEExcel::PutStr(int Row, int Col, const AnsiString& Value, bool AsText, T
         range.OlePropertySet("NumberFormatLocal", "@");
     if (Font)
         PutFont(range, Font);
-    Sheet.OlePropertySet("Cells", Row, Col, Value);
+    Sheet.OlePropertySet("Cells", Row, Col, Variant(AnsiToWide(Value, TextCodePage)));
 }
 
 void TOLEExcel::PutInt(int Row, int Col, bool Formatted, int Value)

@@ -71,6 +71,8 @@ public:
     // 0 when A and B differ by less than 1e-8, 1 when A > B, else -1.
     static int CompareFloat(double A, double B);
 
+    // The code page the texts handed to PutStr are in (0: the system's).
+    int TextCodePage = 0;
     // The application, its workbook and the active sheet; Empty when none.
     Variant Excel;
     Variant WorkBook;

@@ -31,6 +31,12 @@ AnsiString ExportLangText(TdmSingle* Module, const char* Id, const char* Default
     return text;
 }
 
+int ExportTextCodePage(TdmSingle* Module)
+{
+    TfrmSingle* form = Module->SingleForm();
+    return form && form->UICodePage() == "950" ? CodePages::BIG5 : 0;
+}
+
 AnsiString ExportFixedText(TdmSingle* Module, const AnsiString& Text)
 {
     TfrmSingle* form = Module->SingleForm();
@@ -200,6 +206,7 @@ bool RunExcelExport(TdmSingle* dm, bool FixedTexts, const std::function<void(TEx
 {
     TOLEExcel* excel = dm->OLEExcel1;
     const AnsiString program = dm->Brokers ? dm->Brokers->ProgramID : AnsiString();
+    excel->TextCodePage = ExportTextCodePage(dm);
     try {
         excel->SetConnected(true);
         excel->SetVisible(false);
@@ -264,6 +271,7 @@ bool RunXlsExport(TdmSingle* dm, const std::function<void(TXLSExport&)>& Write)
     TOwned<TXLSExport> xls;
     try {
         xls = MakeOwned<TXLSExport>(file);
+        xls->TextCodePage = ExportTextCodePage(dm);
         xls->CreateStream(file);
     } catch (const Exception&) {
         ShowMessage("create file: " + file + "  failed!");

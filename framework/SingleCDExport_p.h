@@ -15,6 +15,10 @@ namespace detail {
 // A language text of package "TdmSingle" of the module's form, its default
 // converted for the interface first unless Convert is False.
 AnsiString ExportLangText(TdmSingle* Module, const char* Id, const char* Default, bool Convert = true);
+// The code page of the texts an export hands on (labels and display texts,
+// which are the interface's): 950 on a Traditional interface, else 0 (the
+// system's).
+int ExportTextCodePage(TdmSingle* Module);
 // A fixed text (UTF-8) for the interface.
 AnsiString ExportFixedText(TdmSingle* Module, const AnsiString& Text);
 // Creates the export folder when missing; False when it cannot.

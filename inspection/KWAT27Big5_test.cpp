@@ -15,6 +15,8 @@
 #include "framework/QvQBE.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "platform/rtl/Files.h"
+#include "platform/sheet/ExcelServer.h"
+#include "platform/sheet/SheetTesting_test.h"
 #include "platform/ui/comctrls/Tabs.h"
 
 #include <algorithm>
@@ -99,7 +101,7 @@ protected:
             font = set->Font();
         }
         for (const AnsiString& text : texts)
-            if (font && font->Decode(text).ToUtf8() == caption)
+            if (ui_testing::detail::Shown(text, font) == caption)
                 return user.ClickTab(tabs, ui_testing::detail::Shown(text));
         ADD_FAILURE() << tabs << " shows no tab " << caption;
         return false;
@@ -116,9 +118,7 @@ protected:
             const std::string caption = path.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
             TMenuItem* next = nullptr;
             for (int i = 0; i < item->Count() && !next; ++i) {
-                std::string shown = Screen->MenuFont()->Decode(item->Items(i)->Caption()).ToUtf8();
-                shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
-                if (shown == caption)
+                if (ui_testing::detail::Shown(item->Items(i)->Caption(), Screen->MenuFont()) == caption)
                     next = item->Items(i);
             }
             if (!next)
@@ -165,6 +165,8 @@ TEST_P(InspectionBig5Test, TheBrowseListsTitlesAreBig5OnOpeningAndAfterAQuery)
 // them: captions, labels, tabs, column titles and cell texts in BIG5.
 TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
 {
+    // New documents may be copies for re-inspection (the source dialog).
+    world.Open()->Execute("UPDATE QMSMA SET MA011 = '2'");
     StartShown();
     form->FIsKeepOnAdd = false;
 
@@ -228,13 +230,26 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     });
     ASSERT_TRUE(ChooseMenu("工具(T)|選項(O)"));
 
-    // A message box: leaving a new document made from an arrival line.
+    // The source dialog of a re-inspection copy, a look-up window, and a
+    // message box: leaving a new document made from an arrival line.
     user.Press(VK_F5);
+    user.OnDialog("TfrmKWAT27DF", [&] {
+        ExpectShows(Front(), {"到貨單別", "到貨單號", "到貨序號", "檢驗批次", "次數", "確定", "取消"}, "source dialog");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("btnCopy"));
     user.OnDialog("TfrmLookup", [&] {
-        user.Type("P2002");
+        ExpectShows(Front(), {"篩選", "確定", "取消", "到貨單別", "到貨單號", "品名", "到貨數量", "塑膠外殼", "電阻", "鋁支架"},
+            "arrival look-up");
+        // The filter typed in BIG5 finds the line by its item's name.
+        ScriptedUser().TypeText(Big5("電容"));
+        const std::vector<std::string> left = Painted(user.Find("grdRows"));
+        EXPECT_NE(std::find(left.begin(), left.end(), "電容"), left.end()) << Joined(left);
+        EXPECT_EQ(std::find(left.begin(), left.end(), "電阻"), left.end()) << Joined(left);
         user.Press(VK_RETURN);
     });
     user.Press(VK_F2);
+    ExpectShows(Painted(user.Find("pnlHead")), {"P2002", "電容", "北方電子"}, "the line taken");
     Answer(mbOK, "是否放棄新增的資料");
     user.Press(VK_ESCAPE);
     ASSERT_FALSE(Messages().empty());
@@ -276,6 +291,29 @@ TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Clie
     ASSERT_TRUE(user.ClickCell("gdHead", static_cast<int>(row - kinds.begin()) + 1, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
+}
+
+// The browse list exported, with the spreadsheet application and as the
+// BIFF file without it, holds the titles and texts the list shows.
+TEST_P(InspectionBig5Test, TheExportsHoldTheTextsTheBrowseListShows)
+{
+    KW_NEED_SPREADSHEET_READER();
+    RegisterSpreadsheetServer();
+    StartShown();
+    ASSERT_TRUE(OpenTab("pgHead", "信息瀏覽"));
+    for (WORD key : {VK_F1, VK_F2}) {
+        Answer(mbNo, "是否打開文檔");
+        user.Press(key, {ssCtrl});
+    }
+    const std::filesystem::path folder = LocalPath(form->ProfilePath + "c_data\\admin");
+    const std::vector<std::string> files = testing_sheet::FilesIn(folder);
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string cells = testing_sheet::Joined(testing_sheet::ReadBack(folder / file));
+        for (const char* text : {"到貨單別", "到貨單號", "審核碼", "進貨單", "十字螺絲", "華東五金", "2:允收", "Y:已審核"})
+            EXPECT_NE(cells.find(text), std::string::npos) << text << " in " << cells;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionBig5Test, appserver::testing::ServerParams(),

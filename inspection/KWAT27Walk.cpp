@@ -47,7 +47,8 @@ public:
     static void LookUp(const char* filter)
     {
         ScriptedUser().ActOnForm<TfrmLookup>([filter](TfrmLookup* dlg) {
-            dlg->edFilter->SetText(GB(filter));
+            // Typed in the interface's code page, as its input method types.
+            dlg->edFilter->SetText(Utf8ToAnsi(filter, dlg->InterfaceCodePage()));
             ScriptedUser().PressKey(VK_RETURN);
         });
         ScriptedUser().PressKey(VK_F2);

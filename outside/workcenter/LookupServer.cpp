@@ -36,6 +36,7 @@ Variant TComVovodi::F2GetData(const Variant& Request)
     TLookupAnswer a =
         m_session->Lookup(VarToStr(request[0]), VarToStr(request[1]), appserver::LookupRoute::Window, request[2]);
     TOwned<TfrmLookup> dlg = MakeOwned<TfrmLookup>(nullptr);
+    dlg->SetInterfaceCodePage(m_interfaceCodePage);
     dlg->SetRows(a.Caption, std::move(a.Titles), std::move(a.Rows), VarToStr(request[4]));
     return dlg->ShowModal() == mrOk ? dlg->ChosenRows() : Variant();
 }

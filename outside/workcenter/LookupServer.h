@@ -22,7 +22,10 @@ inline constexpr const char* kPhraseSection = "CommonPhrases";
 class TComVovodi : public TAutoObject {
     KW_AUTO_MEMBERS()
 public:
-    explicit TComVovodi(std::shared_ptr<TWorkCenterSession> session) : m_session(std::move(session)) {}
+    explicit TComVovodi(std::shared_ptr<TWorkCenterSession> session, int interfaceCodePage = 936)
+        : m_session(std::move(session)), m_interfaceCodePage(interfaceCodePage)
+    {
+    }
 
     // The look-up window of the request's table code [0] and query number
     // [1] with its keys [2], the filter starting as the typed text [4].
@@ -50,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<TWorkCenterSession> m_session;
+    int m_interfaceCodePage = 936;
 };
 
 } // namespace workcenter

@@ -2,11 +2,15 @@
 
 #include "outside/workcenter/WorkCenterText_p.h"
 
+#include "outside/gbbig5/GBBig5.h"
+
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/Messages.h"
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
 
 namespace workcenter {
 
@@ -16,9 +20,9 @@ namespace {
 constexpr int kLookupWidth = 480;
 constexpr int kLookupMaxWidth = 960;
 
-std::wstring Folded(const AnsiString& text)
+std::wstring Folded(const AnsiString& text, int codePage)
 {
-    WideString wide = AnsiToWide(text, detail::kModuleCodePage);
+    WideString wide = AnsiToWide(text, codePage);
     std::wstring out;
     for (int i = 1; i <= wide.Length(); ++i)
         out += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wide[i])));
@@ -86,17 +90,42 @@ void TfrmLookup::Create(TComponent* owner)
     SetActiveControl(edFilter);
 }
 
+void TfrmLookup::SetInterfaceCodePage(int codePage)
+{
+    m_codePage = codePage;
+    if (codePage == CodePages::BIG5) {
+        Font()->SetName("SimSun");
+        Font()->SetCharset(CHINESEBIG5_CHARSET);
+    }
+    lblFilter->SetCaption(Shown(GB("筛选")));
+    btnOK->SetCaption(Shown(GB("确定")));
+    btnCancel->SetCaption(Shown(GB("取消")));
+}
+
+AnsiString TfrmLookup::Shown(const AnsiString& text) const
+{
+    if (m_codePage != CodePages::BIG5 || text.IsEmpty())
+        return text;
+    const int length = GBtoBIG5(text.c_str(), nullptr, 0);
+    std::string big5(static_cast<std::size_t>(length) + 1, '\0');
+    GBtoBIG5(text.c_str(), big5.data(), length + 1);
+    return AnsiString(big5.c_str(), static_cast<std::size_t>(length));
+}
+
 void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titles, std::vector<Variant> rows,
     const AnsiString& filter)
 {
-    SetCaption(caption);
+    // The title bar is the system's: in its code page.
+    SetCaption(GetACP() == CodePages::BIG5 ? Shown(caption) : caption);
+    for (AnsiString& title : titles)
+        title = Shown(title);
     grdRows->SetColumns(std::move(titles));
     m_rows = std::move(rows);
     m_texts.clear();
     for (const Variant& row : m_rows) {
         std::vector<AnsiString> texts;
         for (const Variant& v : detail::ItemsOf(row))
-            texts.push_back(VarToStr(v));
+            texts.push_back(Shown(VarToStr(v)));
         m_texts.push_back(std::move(texts));
     }
     if (edFilter->Text() == filter)
@@ -112,13 +141,13 @@ void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titl
 
 void TfrmLookup::ApplyFilter()
 {
-    const std::wstring filter = Folded(edFilter->Text());
+    const std::wstring filter = Folded(edFilter->Text(), m_codePage);
     m_shown.clear();
     std::vector<std::vector<AnsiString>> shown;
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         bool keep = filter.empty();
         for (std::size_t c = 0; !keep && c < m_texts[i].size(); ++c)
-            keep = Folded(m_texts[i][c]).find(filter) != std::wstring::npos;
+            keep = Folded(m_texts[i][c], m_codePage).find(filter) != std::wstring::npos;
         if (keep) {
             m_shown.push_back(static_cast<int>(i));
             shown.push_back(m_texts[i]);

@@ -9,7 +9,12 @@
 // OK picks the marked rows, or the selected one; Escape or Cancel closes the
 // window without a choice.
 //
+// The rows come in the module's code page (936) and go back as they came; on
+// a Traditional interface (code page 950) the window shows its texts, the
+// titles and the rows in BIG5, and the typed filter is BIG5 too.
+//
 //   auto* dlg = New<TfrmLookup>(nullptr);
+//   dlg->SetInterfaceCodePage(950);             // before SetRows
 //   dlg->SetRows(caption, titles, rows, typedText);
 //   if (dlg->ShowModal() == mrOk) chosen = dlg->ChosenRows();
 //   dlg->Free();
@@ -29,6 +34,10 @@ class TfrmLookup : public TForm {
 public:
     void Create(TComponent* owner) override;
 
+    // The interface's code page (936 unless set), and the window's texts and
+    // font in it.
+    void SetInterfaceCodePage(int codePage);
+    int InterfaceCodePage() const { return m_codePage; }
     // What to list: each row an array of its column values.
     void SetRows(const AnsiString& caption, std::vector<AnsiString> titles, std::vector<Variant> rows,
         const AnsiString& filter);
@@ -54,11 +63,14 @@ public:
 private:
     void ApplyFilter();
     void Pick();
+    // A text of the module's code page as the interface shows it.
+    AnsiString Shown(const AnsiString& text) const;
 
     std::vector<Variant> m_rows;
     std::vector<std::vector<AnsiString>> m_texts;
     std::vector<int> m_shown;
     std::vector<int> m_chosen;
+    int m_codePage = 936;
 };
 
 } // namespace workcenter

@@ -113,7 +113,7 @@ Variant TWorkCenterManager::Com_Validator()
 Variant TWorkCenterManager::Com_Vovodi()
 {
     if (m_lookupServer.IsEmpty())
-        m_lookupServer = Variant(CreateAutoObject<TComVovodi>(m_session));
+        m_lookupServer = Variant(CreateAutoObject<TComVovodi>(m_session, m_settings.InterfaceCodePage));
     return m_lookupServer;
 }
 

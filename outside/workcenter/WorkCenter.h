@@ -46,6 +46,9 @@ struct TWorkCenterSettings {
     std::function<std::shared_ptr<appserver::Storage>()> OpenDatabase;
     TWorkCenterLogin Login;
     int ProductID = 3;
+    // The code page of the interface ([CodePage] UICodePage of the client
+    // configuration): the look-up windows show their texts in it.
+    int InterfaceCodePage = 936;
 };
 
 void SetWorkCenterSettings(TWorkCenterSettings settings);

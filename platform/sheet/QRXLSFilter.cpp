@@ -1,5 +1,6 @@
 #include "platform/sheet/QRXLSFilter.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <string>
@@ -41,7 +42,7 @@ void TQRXLSFilter::WriteData(int kind, int row, const AnsiString& text, int col)
             throw EConvertError("'" + text + "' is not a valid number for cell " + where);
         cell.SetNumber(number);
     } else if (kind == kXlsTextCell) {
-        std::u16string chars = WideString(text).str();
+        std::u16string chars = AnsiToWide(text, TextCodePage).str();
         if (chars.size() > static_cast<std::size_t>(kXlsMaxTextLength))
             throw EConvertError("Text too long for cell " + where);
         cell.SetText(std::move(chars));

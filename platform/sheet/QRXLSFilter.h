@@ -41,6 +41,8 @@ public:
     // EConvertError for an unknown kind, a number text that is no number or
     // a text too long for a cell. An empty number text leaves the cell empty.
     void WriteData(int kind, int row, const AnsiString& text, int col);
+    // The code page the texts handed to WriteData are in (0: the system's).
+    int TextCodePage = 0;
     // Puts the current page's cells into the sheet.
     void StorePage();
 
