@@ -464,6 +464,14 @@ void TfrmKWAT27::gdBody1IButtonClick(TObject*)
 
 void TfrmKWAT27::miOKClick(TObject* Sender)
 {
+    // A row the grid appended (a click below its rows) that nobody typed
+    // into is taken back by the grid, as its Up key does; saving it would
+    // ask for its item.
+    TClientDataSet* body = Dm()->cdsBody1;
+    if (body->State() == dsInsert && !body->Modified() && gdBody1->CanFocus()) {
+        gdBody1->SetFocus();
+        gdBody1->Perform(WM_KEYDOWN, VK_UP, 0);
+    }
     // The row being typed in the body grid is committed before the save:
     // the cell's text into its field, then the row posted.
     TField* line = BodyField("TB001");

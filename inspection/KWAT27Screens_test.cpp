@@ -419,6 +419,40 @@ TEST_P(InspectionScreensTest, TheSavedGridLayoutHoldsAfterAQueryAndOnANewDocumen
     user.Press(VK_ESCAPE);
 }
 
+// A click into the empty item grid of a new document makes its items; the
+// blank row the click appends under them (the document grid's click in its
+// blank area) is dropped by the save when nobody typed into it, so the
+// document saves with its items, by the save button as by F12.
+TEST_P(InspectionScreensTest, AClickIntoTheEmptyItemGridMakesTheItemsAndTheDocumentSaves)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the save button" : "F12");
+        const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+        const std::int64_t items = Rows("SELECT COUNT(*) FROM QMSTB");
+        user.Press(VK_F5);
+        LookUp("P2002");
+        ASSERT_TRUE(user.Click("gdBody1"));
+        const auto shown = user.ColumnTexts("gdBody1", "检验编号");
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "Q001");
+        EXPECT_EQ(shown[1], "Q003");
+        if (byButton)
+            ASSERT_TRUE(user.ClickTool("保存"));
+        else
+            user.Press(VK_F12);
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+        // The count items shown and the two measured ones of the other
+        // pages, no blank one.
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB"), items + 4);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB004 IS NULL OR TRIM(TB004) = ''"), 0);
+        EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
+        EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), (std::vector<std::string>{"Q001", "Q003"}));
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
