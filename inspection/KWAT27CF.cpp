@@ -597,6 +597,12 @@ AnsiString TfrmKWAT27::ProgramText(int Line)
     return Line >= 0 && Line < lines->Count() ? lines->Strings(Line) : AnsiString();
 }
 
+AnsiString TfrmKWAT27::StoredProgramText(int Line)
+{
+    const AnsiString shown = ProgramText(Line);
+    return shown.IsEmpty() ? shown : VarToStr(FromUI(shown));
+}
+
 TStrings* TfrmKWAT27::FormulaParams() { return FFormulaParams; }
 
 int TfrmKWAT27::BodyTab() { return TabSet1->TabIndex(); }

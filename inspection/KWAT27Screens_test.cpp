@@ -453,6 +453,36 @@ TEST_P(InspectionScreensTest, AClickIntoTheEmptyItemGridMakesTheItemsAndTheDocum
     }
 }
 
+// The judgement's text that the program writes into the document is
+// stored in the data's code page under any interface: the Traditional
+// interface's text is converted back, the Simplified one's kept.
+TEST_P(InspectionScreensTest, TheJudgementTextTheProgramWritesIsStoredInTheDataCodePage)
+{
+    struct TCase {
+        const char* Page;
+        const char* Number; // the browse list's title, as shown
+        WORD Key;           // from the stored "3" (rejected)
+        const char* Stored;
+    };
+    for (const TCase& c : {TCase{"936", "到货单号", VK_DOWN, "特采"}, TCase{"950", "到貨單號", VK_UP, "允收"}}) {
+        SCOPED_TRACE(c.Page);
+        framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), c.Page);
+        world.Open()->Execute("UPDATE QMSTA SET TA011 = '3', TA027 = '' WHERE TA002 = '20240002'", {});
+        StartShown();
+        ASSERT_TRUE(user.ClickTab("pgHead", WideString(form->tbsBrowse->Caption()).ToUtf8()));
+        ASSERT_TRUE(user.ClickCell("gdHead", 2, c.Number));
+        user.Press(VK_F7);
+        ASSERT_TRUE(user.ClickTab("pgHead", WideString(form->tbsHead1->Caption()).ToUtf8()));
+        ASSERT_TRUE(user.Click("cboTA011"));
+        user.Press(c.Key);
+        user.Press(VK_F12);
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        EXPECT_EQ(Stored("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'"), c.Stored);
+        form->Free();
+        form = nullptr;
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(

@@ -539,6 +539,14 @@ public:
             if (detail::Shown(g->Columns()->Items(index)->Title()->Caption(), g->Font()) == caption)
                 return col;
         }
+        // A title in another code page than the system's (a converted
+        // interface) is found as painted.
+        if (g->TitleOffset()) {
+            const auto record = Paint(g);
+            for (int col = g->IndicatorOffset(); col < g->ColCount(); ++col)
+                if (g->ColumnAt(col) >= 0 && PaintedIn(record, VisiblePart(g, col, 0)).Text == caption)
+                    return col;
+        }
         ADD_FAILURE() << g->Name().str() << " shows no column \"" << caption << "\"";
         return -1;
     }
