@@ -483,6 +483,40 @@ TEST_P(InspectionScreensTest, TheJudgementTextTheProgramWritesIsStoredInTheDataC
     }
 }
 
+// A document without items is the company's choice: the program record's
+// empty-body rule "E" refuses its save, "W" asks, none lets it save (an
+// exempt inspection has no items).
+TEST_P(InspectionScreensTest, TheProgramRecordsEmptyBodyRuleGovernsADocumentWithoutItems)
+{
+    struct TCase {
+        const char* Rule;
+        bool Saved;
+    };
+    for (const TCase& c : {TCase{"E", false}, TCase{"W", true}, TCase{"", true}}) {
+        SCOPED_TRACE(c.Rule);
+        world.Open()->Execute("UPDATE ADMMB SET MB010 = ? WHERE MB001 = 'KWAT27'", {c.Rule});
+        StartShown();
+        form->FIsKeepOnAdd = false;
+        const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+        user.Press(VK_F5);
+        LookUp("P2002");
+        // "E" refuses with the message, "W" warns and goes on when the
+        // user accepts.
+        if (*c.Rule)
+            user.Answer(mbOK, "单身没有资料");
+        user.Press(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + (c.Saved ? 1 : 0)) << user.Trace();
+        EXPECT_EQ(user.StatusPanel("Status", 0), c.Saved ? "浏览" : "新增");
+        if (!c.Saved) {
+            user.Answer(mbOK, "是否放弃新增的资料");
+            user.Press(VK_ESCAPE);
+        }
+        form->Free();
+        form = nullptr;
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
