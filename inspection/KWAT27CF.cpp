@@ -250,7 +250,7 @@ void TfrmKWAT27::LayoutHeadGrid()
     for (const char* name : {"TA004", "TA005", "TA019", "TA029", "CC003C"})
         if (TField* f = HeadField(name))
             f->SetDisplayWidth(10);
-    for (const char* name : {"TA001", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA014"})
+    for (const char* name : {"MultiSelected", "TA001", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA014"})
         if (TField* f = HeadField(name))
             f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
 }

@@ -517,6 +517,42 @@ TEST_P(InspectionScreensTest, TheProgramRecordsEmptyBodyRuleGovernsADocumentWith
     }
 }
 
+// With no document on the screen (a new one cancelled empties the list)
+// the confirm is not offered; it comes back with the documents.
+TEST_P(InspectionScreensTest, TheConfirmIsOfferedOnlyWithADocumentOnTheScreen)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+    user.Press(VK_F5);
+    user.Press(VK_ESCAPE);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "浏览");
+    ASSERT_EQ(user.StatusPanel("Status", 3), "0/0");
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_FALSE(user.Enabled("btnUnConfirm"));
+    Query();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+}
+
+// The browse list's columns show their titles whole, the selection
+// column's too.
+TEST_P(InspectionScreensTest, TheBrowseListsColumnsShowTheirTitlesWhole)
+{
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    const auto columns = user.Columns("gdHead");
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(columns[0].Caption, "选定");
+    // The last may run past the list's edge.
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+        EXPECT_TRUE(columns[i].CaptionFits) << columns[i].Caption << " " << columns[i].Width;
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(
