@@ -785,7 +785,8 @@ void TfrmDouble::ShowConfirmState()
         ImgConfirm->Invalidate();
     });
     TdmDouble* dm = DoubleModule();
-    if (!dm || !dm->cdsMain->Active() || dm->cdsMain->State() != dsBrowse || !FConfirmField)
+    // Without a document there is nothing to confirm, un-confirm or void.
+    if (!dm || !dm->cdsMain->Active() || dm->cdsMain->State() != dsBrowse || dm->cdsMain->IsEmpty() || !FConfirmField)
         return;
     const AnsiString status = FSignOffStatusField ? Trim(FSignOffStatusField->AsString()) : AnsiString();
     const AnsiString code = Trim(FConfirmField->AsString());

@@ -254,6 +254,16 @@ AnsiString TdmKWAT27::ProgramText(int Line)
     return DefaultProgramText(Line);
 }
 
+AnsiString TdmKWAT27::StoredProgramText(int Line)
+{
+    if (IInspectionFormView* view = View()) {
+        const AnsiString text = view->StoredProgramText(Line);
+        if (!text.IsEmpty())
+            return text;
+    }
+    return DefaultProgramText(Line);
+}
+
 bool TdmKWAT27::OpenData()
 {
     const bool opened = inherited::OpenData();

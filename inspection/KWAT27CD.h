@@ -45,13 +45,17 @@ public:
     // empty. It numbers the batch and the count of a new document.
     virtual AnsiString ReinspectMode() { return ""; }
     // The program's translatable text of line Line (from 0; the form's
-    // hidden memo), already in the data code page; empty lets the module
-    // take its own text of the line (DefaultProgramText).
+    // hidden memo), in the interface's code page, as the user sees it;
+    // empty lets the module take its own text of the line
+    // (DefaultProgramText).
     virtual AnsiString ProgramText(int Line)
     {
         (void)Line;
         return "";
     }
+    // The same text converted back from the interface's code page into the
+    // data's, for a stored field; empty as ProgramText.
+    virtual AnsiString StoredProgramText(int Line) { return ProgramText(Line); }
     // The list the formula display fills with the parameters of the item
     // shown ("code", a tab, "name"); nullptr lets the module use its own.
     virtual TStrings* FormulaParams() { return nullptr; }
@@ -230,8 +234,10 @@ private:
     void ApplyQuantityFormats(TDataSet* DataSet);
     // The defect rows bound to the items' current defect field and open.
     void OpenFoot();
-    // The program text of Line (the view's, else the module's own).
+    // The program text of Line (the view's, else the module's own), as
+    // shown, and as stored in a field (in the data's code page).
     AnsiString ProgramText(int Line);
+    AnsiString StoredProgramText(int Line);
     // The rows of the server's "SimpleSQL" for Query and Columns.
     Variant SimpleSQL(const AnsiString& Query, const AnsiString& Columns);
     // The server's named function Name over Params; raises on failure.

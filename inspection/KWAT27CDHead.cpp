@@ -326,7 +326,7 @@ void TdmKWAT27::cdsMainTA011Validate(TField* Sender)
         line = 14;
     }
     if (line >= 0)
-        SetFieldText(cdsMain->FieldByName("TA027"), ProgramText(line));
+        SetFieldText(cdsMain->FieldByName("TA027"), StoredProgramText(line));
 }
 
 // ---------------------------------------------------------------------------

@@ -250,7 +250,7 @@ void TfrmKWAT27::LayoutHeadGrid()
     for (const char* name : {"TA004", "TA005", "TA019", "TA029", "CC003C"})
         if (TField* f = HeadField(name))
             f->SetDisplayWidth(10);
-    for (const char* name : {"TA001", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA014"})
+    for (const char* name : {"MultiSelected", "TA001", "TA003", "TAC04", "TA026", "TA011", "TA012", "TA014"})
         if (TField* f = HeadField(name))
             f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
 }
@@ -464,6 +464,14 @@ void TfrmKWAT27::gdBody1IButtonClick(TObject*)
 
 void TfrmKWAT27::miOKClick(TObject* Sender)
 {
+    // A row the grid appended (a click below its rows) that nobody typed
+    // into is taken back by the grid, as its Up key does; saving it would
+    // ask for its item.
+    TClientDataSet* body = Dm()->cdsBody1;
+    if (body->State() == dsInsert && !body->Modified() && gdBody1->CanFocus()) {
+        gdBody1->SetFocus();
+        gdBody1->Perform(WM_KEYDOWN, VK_UP, 0);
+    }
     // The row being typed in the body grid is committed before the save:
     // the cell's text into its field, then the row posted.
     TField* line = BodyField("TB001");
@@ -587,6 +595,12 @@ AnsiString TfrmKWAT27::ProgramText(int Line)
 {
     TStrings* lines = memLNG->Lines();
     return Line >= 0 && Line < lines->Count() ? lines->Strings(Line) : AnsiString();
+}
+
+AnsiString TfrmKWAT27::StoredProgramText(int Line)
+{
+    const AnsiString shown = ProgramText(Line);
+    return shown.IsEmpty() ? shown : VarToStr(FromUI(shown));
 }
 
 TStrings* TfrmKWAT27::FormulaParams() { return FFormulaParams; }

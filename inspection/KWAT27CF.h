@@ -100,6 +100,10 @@ public:
     // What the data module reads of its form (IInspectionFormView)
     AnsiString ReinspectMode() override { return FReinspectMode; }
     AnsiString ProgramText(int Line) override;
+    // A memo line written into a stored field: converted back from the
+    // interface's code page (BIG5 to GB under a Traditional interface,
+    // unchanged under a Simplified one).
+    AnsiString StoredProgramText(int Line) override;
     TStrings* FormulaParams() override;
     int BodyTab() override;
     void SetBodyTypeItems(const AnsiString& Item) override;

@@ -288,7 +288,7 @@ void TfrmKWAT27::CopyInspection()
     for (const char* name : {"TA022", "TA023", "TA024", "TA025"})
         set(name, "0");
     set("TA026", PadLeft(IntToStr(StrToIntDef(source(4), 0) + 1), 4, '0'));
-    set("TA027", memLNG->Lines()->Strings(5));
+    set("TA027", StoredProgramText(5));
     set("TA028", VarToStr(H[h + 6]));
     set("TA029", today);
     for (const char* name : {"TA031", "TA032", "TA033", "TA041", "TA042"})

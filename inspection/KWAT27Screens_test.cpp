@@ -419,6 +419,140 @@ TEST_P(InspectionScreensTest, TheSavedGridLayoutHoldsAfterAQueryAndOnANewDocumen
     user.Press(VK_ESCAPE);
 }
 
+// A click into the empty item grid of a new document makes its items; the
+// blank row the click appends under them (the document grid's click in its
+// blank area) is dropped by the save when nobody typed into it, so the
+// document saves with its items, by the save button as by F12.
+TEST_P(InspectionScreensTest, AClickIntoTheEmptyItemGridMakesTheItemsAndTheDocumentSaves)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the save button" : "F12");
+        const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+        const std::int64_t items = Rows("SELECT COUNT(*) FROM QMSTB");
+        user.Press(VK_F5);
+        LookUp("P2002");
+        ASSERT_TRUE(user.Click("gdBody1"));
+        const auto shown = user.ColumnTexts("gdBody1", "检验编号");
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "Q001");
+        EXPECT_EQ(shown[1], "Q003");
+        if (byButton)
+            ASSERT_TRUE(user.ClickTool("保存"));
+        else
+            user.Press(VK_F12);
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+        // The count items shown and the two measured ones of the other
+        // pages, no blank one.
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB"), items + 4);
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB004 IS NULL OR TRIM(TB004) = ''"), 0);
+        EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
+        EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), (std::vector<std::string>{"Q001", "Q003"}));
+    }
+}
+
+// The judgement's text that the program writes into the document is
+// stored in the data's code page under any interface: the Traditional
+// interface's text is converted back, the Simplified one's kept.
+TEST_P(InspectionScreensTest, TheJudgementTextTheProgramWritesIsStoredInTheDataCodePage)
+{
+    struct TCase {
+        const char* Page;
+        const char* Number; // the browse list's title, as shown
+        WORD Key;           // from the stored "3" (rejected)
+        const char* Stored;
+    };
+    for (const TCase& c : {TCase{"936", "到货单号", VK_DOWN, "特采"}, TCase{"950", "到貨單號", VK_UP, "允收"}}) {
+        SCOPED_TRACE(c.Page);
+        framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), c.Page);
+        world.Open()->Execute("UPDATE QMSTA SET TA011 = '3', TA027 = '' WHERE TA002 = '20240002'", {});
+        StartShown();
+        ASSERT_TRUE(user.ClickTab("pgHead", WideString(form->tbsBrowse->Caption()).ToUtf8()));
+        ASSERT_TRUE(user.ClickCell("gdHead", 2, c.Number));
+        user.Press(VK_F7);
+        ASSERT_TRUE(user.ClickTab("pgHead", WideString(form->tbsHead1->Caption()).ToUtf8()));
+        ASSERT_TRUE(user.Click("cboTA011"));
+        user.Press(c.Key);
+        user.Press(VK_F12);
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        EXPECT_EQ(Stored("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'"), c.Stored);
+        form->Free();
+        form = nullptr;
+    }
+}
+
+// A document without items is the company's choice: the program record's
+// empty-body rule "E" refuses its save, "W" asks, none lets it save (an
+// exempt inspection has no items).
+TEST_P(InspectionScreensTest, TheProgramRecordsEmptyBodyRuleGovernsADocumentWithoutItems)
+{
+    struct TCase {
+        const char* Rule;
+        bool Saved;
+    };
+    for (const TCase& c : {TCase{"E", false}, TCase{"W", true}, TCase{"", true}}) {
+        SCOPED_TRACE(c.Rule);
+        world.Open()->Execute("UPDATE ADMMB SET MB010 = ? WHERE MB001 = 'KWAT27'", {c.Rule});
+        StartShown();
+        form->FIsKeepOnAdd = false;
+        const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
+        user.Press(VK_F5);
+        LookUp("P2002");
+        // "E" refuses with the message, "W" warns and goes on when the
+        // user accepts.
+        if (*c.Rule)
+            user.Answer(mbOK, "单身没有资料");
+        user.Press(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + (c.Saved ? 1 : 0)) << user.Trace();
+        EXPECT_EQ(user.StatusPanel("Status", 0), c.Saved ? "浏览" : "新增");
+        if (!c.Saved) {
+            user.Answer(mbOK, "是否放弃新增的资料");
+            user.Press(VK_ESCAPE);
+        }
+        form->Free();
+        form = nullptr;
+    }
+}
+
+// With no document on the screen (a new one cancelled empties the list)
+// the confirm is not offered; it comes back with the documents.
+TEST_P(InspectionScreensTest, TheConfirmIsOfferedOnlyWithADocumentOnTheScreen)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+    user.Press(VK_F5);
+    user.Press(VK_ESCAPE);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "浏览");
+    ASSERT_EQ(user.StatusPanel("Status", 3), "0/0");
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_FALSE(user.Enabled("btnUnConfirm"));
+    Query();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, "到货单号"));
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+}
+
+// The browse list's columns show their titles whole, the selection
+// column's too.
+TEST_P(InspectionScreensTest, TheBrowseListsColumnsShowTheirTitlesWhole)
+{
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    const auto columns = user.Columns("gdHead");
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(columns[0].Caption, "选定");
+    // The last may run past the list's edge.
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+        EXPECT_TRUE(columns[i].CaptionFits) << columns[i].Caption << " " << columns[i].Width;
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(

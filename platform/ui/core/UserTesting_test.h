@@ -407,8 +407,15 @@ public:
             shown.Fits = false;
             return shown;
         }
-        for (const auto& op : Paint(c)) {
+        const auto record = Paint(c);
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            const auto& op = record[i];
             if (!op.IsText || op.Text.empty())
+                continue;
+            // A selected part is painted again over itself: it shows once.
+            const bool again = std::any_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(i),
+                [&](const auto& before) { return before.IsText && before.Text == op.Text && before.Box == op.Box; });
+            if (again)
                 continue;
             shown.Text += op.Text;
             if (op.Box.Left < op.Clip.Left || op.Box.Right > op.Clip.Right)
@@ -538,6 +545,14 @@ public:
                 continue;
             if (detail::Shown(g->Columns()->Items(index)->Title()->Caption(), g->Font()) == caption)
                 return col;
+        }
+        // A title in another code page than the system's (a converted
+        // interface) is found as painted.
+        if (g->TitleOffset()) {
+            const auto record = Paint(g);
+            for (int col = g->IndicatorOffset(); col < g->ColCount(); ++col)
+                if (g->ColumnAt(col) >= 0 && PaintedIn(record, VisiblePart(g, col, 0)).Text == caption)
+                    return col;
         }
         ADD_FAILURE() << g->Name().str() << " shows no column \"" << caption << "\"";
         return -1;
