@@ -380,7 +380,7 @@ def play_visual(session, label):
     grip = (paged[3] + paged[4]) // 2
     s.x("xdotool", "mousemove", "--sync", str(main[2] + grip), str(main[3] + mid), "mousedown", "1",
         "mousemove", "--sync", str(main[2] + grip - 40), str(main[3] + mid),
-        "mousemove", "--sync", str(main[2] + left - 30), str(main[3] + mid), "mouseup", "1")
+        "mousemove", "--sync", str(main[2] + left + 2), str(main[3] + mid), "sleep", "0.3", "mouseup", "1")
     back = moved(paged)
     check(f"{label}: the box dragged to the start shows the first columns again",
           back[3] <= left + 2 and changed(img, s.image(main), cells) < 0.01, str(back))

@@ -732,10 +732,14 @@ private:
             LeaveBar();
             return false;
         }
+        // The dropped menu takes the focus from the window, which leaves the
+        // bar; a menu left without a choice selects its item again.
         auto open = [&](std::size_t i) {
             SelectBar(static_cast<int>(i));
             if (OpenBarItem(menu, items[i].first, items[i].second))
                 LeaveBar();
+            else if (Alive())
+                SelectBar(static_cast<int>(i));
         };
         switch (key) {
         case VK_LEFT: SelectBar(at - 1); return true;
