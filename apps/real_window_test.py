@@ -29,6 +29,14 @@ QUERY_TITLE = "设置查询条件"
 INFO_BK = (255, 255, 225)
 MENU_BAR = 19  # the main window's menu bar, above its client area
 HIGHLIGHT = (10, 36, 106)
+MENU = (212, 208, 200)
+TRACK = (234, 232, 228)  # a scroll bar's track
+GRID_LINE = (192, 192, 192)  # the lines between a grid's data cells
+# Main window points (window coordinates, the menu bar included).
+PAGE_TABS = {"检验信息": (35, 168), "取样信息": (97, 168), "信息浏览": (228, 168)}
+DETAIL_ROW = 378  # the detail grid's first data row
+METHOD_BUTTON = (190, 245)  # the drop button of the "检验方式" box on the first page
+BROWSE_TITLES, BROWSE_ROW = 188, 220  # the browse list's title row and a data row
 
 failures = []
 
@@ -41,7 +49,7 @@ def check(name, ok, detail=""):
 
 
 def run(*args, env=None, check_rc=True):
-    r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=30)
+    r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=60)
     if check_rc and r.returncode != 0:
         raise RuntimeError(f"{' '.join(args)}: exit {r.returncode}: {r.stderr.strip()}")
     return r.stdout
@@ -291,6 +299,138 @@ def play(session, label):
     check(f"{label}: Escape closes the query dialog", True)
 
 
+def scroll_bar(img, area):
+    """The horizontal scroll bar lying in area: (middle row, track start, track
+    end, box start, box end), or None. The arrow buttons are found by their
+    black arrows, the box as what is not track between them."""
+    x0, y0, x1, y1 = area
+    for y in range(y0, y1):
+        if sum(img.at(x, y) == TRACK for x in range(x0, x1, 4)) < 10:
+            continue
+        mid = y + 8
+        arrows = [x for x in range(x0, x1) if img.at(x, mid) == (0, 0, 0)]
+        if len(arrows) < 2:
+            return None
+        left, right = min(arrows) - 8 + 16, max(arrows) + 8 - 16
+        box = [x for x in range(left + 1, right - 1) if img.at(x, mid) != TRACK]
+        if not box:
+            return None
+        return mid, left, right, box[0], box[-1]
+    return None
+
+
+def lit_run(img, y, x0=0, x1=None):
+    """The first run of highlight-coloured pixels along row y: (start, end) or None."""
+    xs = [x for x in range(x0, x1 or img.width) if img.at(x, y) == HIGHLIGHT]
+    return (xs[0], xs[-1]) if xs else None
+
+
+def grid_lines(img, y):
+    """Where the lines between a grid's data cells cross row y."""
+    return [x for x in range(img.width) if img.at(x, y) == GRID_LINE]
+
+
+def play_visual(session, label):
+    """The visual layer in the main window: the menu bar by keyboard, a grid's
+    scroll bar by mouse and keys, a column widened by its title line, a
+    page tab taking the first key after a click."""
+    s = session
+    main = s.window(MAIN_TITLE, 20)
+
+    # A lone Alt selects the menu bar: the first item lit; Right moves on;
+    # Down drops that item's menu under it; Escape goes back to the bar and
+    # Escape again leaves it.
+    s.key("alt")
+    first = s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300), 5, "the bar's first item lit")
+    check(f"{label}: a lone Alt lights the bar's first item", first[0] <= 2, str(first))
+    s.key("Right")
+    second = s.wait(lambda: (r := lit_run(s.image(main), MENU_BAR // 2, 0, 300)) and r[0] > first[1] and r, 5,
+                    "the second item lit")
+    check(f"{label}: Right lights the next item", second[0] > first[1], str(second))
+    known = {w[0] for w in s.windows()}
+    s.key("Down")
+    menu = s.wait(lambda: next((w for w in s.windows() if w[0] not in known), None), 10, "the menu")
+    check(f"{label}: Down drops the lit item's menu under it",
+          abs(menu[2] - (main[2] + second[0])) <= 4 and 0 <= menu[3] - (main[3] + MENU_BAR) <= 4, str(menu))
+    s.key("Escape")
+    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 5, "the menu to close")
+    check(f"{label}: Escape closes the menu and the bar stays selected",
+          lit_run(s.image(main), MENU_BAR // 2, 0, 300) == second)
+    s.key("Escape")
+    s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300) is None, 5, "the bar to be left")
+    check(f"{label}: Escape again leaves the bar", True)
+
+    # The detail grid's columns are wider than the grid: a scroll bar under
+    # it scrolls them by its arrow, its track, its box and by keys.
+    img = s.image(main)
+    area = (0, DETAIL_ROW, img.width, img.height - 40)
+    bar = scroll_bar(img, area)
+    if not check(f"{label}: a scroll bar shows under the detail grid", bar is not None):
+        return
+    mid, left, right, box0, box1 = bar
+    cells = (left, DETAIL_ROW - 25, right, mid - 10)
+
+    def moved(than):
+        return s.wait(lambda: (b := scroll_bar(s.image(main), area)) and b[3] != than[3] and b, 5, "the box to move")
+    s.click(main, right + 8, mid)
+    after = moved(bar)
+    check(f"{label}: the right arrow scrolls the grid", after[3] > box0 and changed(img, s.image(main), cells) > 0.05,
+          str(after))
+    s.click(main, (after[4] + right) // 2, mid)
+    paged = moved(after)
+    check(f"{label}: the track beside the box scrolls a page", paged[3] > after[3], str(paged))
+    paged_img = s.image(main)
+    grip = (paged[3] + paged[4]) // 2
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + grip), str(main[3] + mid), "mousedown", "1",
+        "mousemove", "--sync", str(main[2] + grip - 40), str(main[3] + mid),
+        "mousemove", "--sync", str(main[2] + left + 2), str(main[3] + mid), "sleep", "0.3", "mouseup", "1")
+    back = moved(paged)
+    # The cells follow once the box is let go.
+    s.wait(lambda: changed(paged_img, s.image(main), cells) > 0.05, 10, "the cells to scroll back")
+    check(f"{label}: the box dragged to the start scrolls the cells back", back[3] <= left + 2, str(back))
+    s.click(main, left + 60, DETAIL_ROW + 4)
+    s.key("End")
+    end = moved(back)
+    check(f"{label}: End in the grid scrolls to the last column and the box follows", end[4] >= right - 3, str(end))
+    s.key("Home")
+    moved(end)
+
+    # In browse state the head pages are disabled, and a disabled container
+    # takes no input for its controls, unchanged as they look: the
+    # "检验方式" box drops no list.
+    known = {w[0] for w in s.windows()}
+    before = s.image(main)
+    s.click(main, *METHOD_BUTTON)
+    time.sleep(1.5)
+    check(f"{label}: the browse state's method box drops no list",
+          all(w[0] in known for w in s.windows())
+          and changed(before, s.image(main), (100, 236, 200, 254)) == 0)
+
+    # A page tab clicked takes the next key at once: Right shows the next page.
+    s.click(main, *PAGE_TABS["检验信息"])
+    s.key("Right")
+    x, y = PAGE_TABS["取样信息"]
+    tab = s.wait(lambda: (r := lit_run(s.image(main), y, x - 30, x + 30)) and r, 5, "the next page's tab lit")
+    check(f"{label}: Right after a click on a page tab shows the next page", tab is not None, str(tab))
+
+    # The browse list: dragging the title line right of a column widens it.
+    s.click(main, *PAGE_TABS["信息浏览"])
+    time.sleep(1.0)
+    img = s.image(main)
+    lines = grid_lines(img, BROWSE_ROW)
+    if not check(f"{label}: the browse list shows its columns", len(lines) > 9, str(lines)):
+        return
+    line = lines[8]
+    s.x("xdotool", "mousemove", "--sync", str(main[2] + line), str(main[3] + BROWSE_TITLES), "mousedown", "1",
+        "mousemove", "--sync", str(main[2] + line + 20), str(main[3] + BROWSE_TITLES),
+        "mousemove", "--sync", str(main[2] + line + 50), str(main[3] + BROWSE_TITLES), "mouseup", "1")
+    widened = s.wait(lambda: (n := grid_lines(s.image(main), BROWSE_ROW)) and line + 50 in n and n, 5,
+                     "the column to widen")
+    check(f"{label}: a dragged title line widens its column (the ninth of the list)",
+          line not in widened and lines[:8] == widened[:8], str(widened[:10]))
+    s.click(main, *PAGE_TABS["检验信息"])
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -323,6 +463,7 @@ def main():
         s = Session(launcher, free[n % len(free)], wm, socket)
         try:
             play(s, label)
+            play_visual(s, label)
         except Exception as e:  # a step that timed out or a tool that failed
             check(label, False, str(e))
             s.log.flush()

@@ -53,16 +53,17 @@ TForm* CreateCodedMessageDialog(const AnsiString& Text, TMsgDlgType DialogType, 
     // drawn as the default, takes Enter and comes first in tab order.
     TOwned<TForm> dlg(CreateMessageDialog(Text, DialogType, Buttons, DefaultButton));
     dlg->SetCaption(Caption);
-    if (!EnglishInterface) {
-        for (int b = mbYes; b <= mbHelp; ++b) {
-            auto* button = dynamic_cast<TControl*>(dlg->FindComponent(DialogButtonNames[b]));
-            if (!button)
-                continue;
-            AnsiString caption = TranslateButtonCaption(DialogButtonNames[b]);
-            if (Mode == 2)
-                caption = GBToBIG5Text(caption);
-            button->SetCaption(caption);
-        }
+    // The English interface keeps the platform's English texts whatever
+    // the system's language.
+    for (int b = mbYes; b <= mbHelp; ++b) {
+        auto* button = dynamic_cast<TControl*>(dlg->FindComponent(DialogButtonNames[b]));
+        if (!button)
+            continue;
+        AnsiString caption = EnglishInterface ? MsgDlgButtonCaption(static_cast<TMsgDlgBtn>(b), TUILanguage::English)
+                                              : TranslateButtonCaption(DialogButtonNames[b]);
+        if (Mode == 2 && !EnglishInterface)
+            caption = GBToBIG5Text(caption);
+        button->SetCaption(caption);
     }
     switch (Mode) {
     case 0: case 1: case 4:

@@ -16,16 +16,16 @@ TEST_P(WorkCenterTest, CodedMessagesShowTheKindsTypeAndButtonsAndAnswerThePresse
         const char* Trace; // UTF-8
     } cases[] = {
         {"E", "000003", VarArrayOf({GB("员工")}), mbOK, mrOk,
-            "MessageDlg mtError \"Error\" \"员工：不可空白 \" [mbOK] -> mbOK\n"},
+            "MessageDlg mtError \"错误\" \"员工：不可空白 \" [mbOK] -> mbOK\n"},
         {"W", "000004", VarArrayOf({"TA006"}), mbCancel, mrCancel,
-            "MessageDlg mtWarning \"Warning\" \"TA006：代码不存在，是否继续？ \" [mbOK,mbCancel] -> mbCancel\n"},
+            "MessageDlg mtWarning \"警告\" \"TA006：代码不存在，是否继续？ \" [mbOK,mbCancel] -> mbCancel\n"},
         {"C", "000001", Variant(), mbOK, mrOk,
-            "MessageDlg mtWarning \"Warning\" \"是否删除此单据？ \" [mbOK,mbCancel] -> mbOK\n"},
+            "MessageDlg mtWarning \"警告\" \"是否删除此单据？ \" [mbOK,mbCancel] -> mbOK\n"},
         {"D", "000002", Variant(), mbNo, mrNo,
-            "MessageDlg mtWarning \"Warning\" \"修改的资料尚未保存，是否保存？ \" [mbYes,mbNo,mbCancel] -> mbNo\n"},
-        {"I", "200007", VarArrayOf({""}), mbOK, mrOk, "MessageDlg mtInformation \"Information\" \"已送签核 \" [mbOK] -> mbOK\n"},
+            "MessageDlg mtWarning \"警告\" \"修改的资料尚未保存，是否保存？ \" [mbYes,mbNo,mbCancel] -> mbNo\n"},
+        {"I", "200007", VarArrayOf({""}), mbOK, mrOk, "MessageDlg mtInformation \"信息\" \"已送签核 \" [mbOK] -> mbOK\n"},
         {"T", "000032", VarArrayOf({"x"}), mbYesToAll, mrYesToAll,
-            "MessageDlg mtError \"Error\" \"x \r\n是否继续?\" [mbYes,mbNo,mbCancel,mbYesToAll] -> mbYesToAll\n"},
+            "MessageDlg mtError \"错误\" \"x \r\n是否继续?\" [mbYes,mbNo,mbCancel,mbYesToAll] -> mbYesToAll\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Kind) + " " + c.Code);

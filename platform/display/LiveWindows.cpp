@@ -422,7 +422,7 @@ protected:
             if (TMainMenu* menu = BarMenuOf(m_form)) {
                 m_barPicture->SetSize(width(), m_bar);
                 try {
-                    menu->PaintBar(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar));
+                    menu->PaintBar(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar), m_barSelected);
                 } catch (...) {
                     Backend().KeepPaintFailure(std::current_exception());
                 }
@@ -446,11 +446,22 @@ protected:
         WORD key = detail::VirtualKeyOf(e->key(), e->modifiers());
         QString text = e->text();
         Backend().HideHint();
+        // Alt pressed and let go alone selects the bar; any other key on the
+        // way makes it a modifier.
+        if (!e->isAutoRepeat())
+            m_altAlone = e->key() == Qt::Key_Alt;
+        if (m_barSelected && BarKey(key))
+            return e->accept();
         if (shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && OpenBarByKey(key))
             return e->accept();
         Deliver([&] {
             if (key && WindowInput::KeyDown(m_form, key, shift))
                 return;
+            // F10 selects the bar unless a menu item has it as its shortcut.
+            if (key == VK_F10 && shift == TShiftState{} && Alive()) {
+                SelectBar(0);
+                return;
+            }
             // The characters the key typed follow, in the system code page.
             AnsiString bytes = WideToAnsi(ToWide(text));
             for (int i = 1; i <= bytes.Length() && Alive(); ++i)
@@ -466,6 +477,13 @@ protected:
         if (key && !e->isAutoRepeat()) {
             TShiftState shift = detail::ShiftStateOf(e->modifiers());
             Deliver([&] { WindowInput::KeyUp(m_form, key, shift); });
+            if (e->key() == Qt::Key_Alt && m_altAlone && Alive()) {
+                m_altAlone = false;
+                if (m_barSelected)
+                    LeaveBar();
+                else
+                    SelectBar(0);
+            }
         }
         e->accept();
     }
@@ -473,6 +491,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         QPoint p = e->position().toPoint() - QPoint(0, m_bar);
+        m_altAlone = false;
+        LeaveBar();
         if (p.y() < 0) {
             Backend().HideHint();
             if (e->button() == Qt::LeftButton)
@@ -538,6 +558,12 @@ protected:
         // hidden or freed form takes its window away.
         e->ignore();
         Deliver([&] { WindowInput::CloseRequest(m_form); });
+    }
+
+    void focusOutEvent(QFocusEvent*) override
+    {
+        m_altAlone = false;
+        LeaveBar();
     }
 
     void focusInEvent(QFocusEvent*) override
@@ -655,10 +681,83 @@ private:
     }
 
     // Drops the bar item's menu below it, as the platform's bar does.
-    void OpenBarItem(TMainMenu* menu, TMenuItem* item, const TRect& at)
+    // Answers whether an item was chosen.
+    bool OpenBarItem(TMainMenu* menu, TMenuItem* item, const TRect& at)
     {
         TPoint origin = m_form->ClientOrigin();
-        Deliver([&] { menu->OpenBarItem(item, origin.X + at.Left, origin.Y); });
+        bool chosen = false;
+        Deliver([&] { chosen = menu->OpenBarItem(item, origin.X + at.Left, origin.Y); });
+        return chosen;
+    }
+
+    // The bar selected from the keyboard: its item at index (of the shown
+    // ones) is lit and the keys work the bar until it is left.
+    void SelectBar(int index)
+    {
+        TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
+        if (!menu)
+            return;
+        auto items = BarItems(menu);
+        if (items.empty())
+            return;
+        int n = static_cast<int>(items.size());
+        m_barSelected = items[static_cast<std::size_t>(((index % n) + n) % n)].first;
+        update();
+    }
+
+    void LeaveBar()
+    {
+        if (!m_barSelected)
+            return;
+        m_barSelected = nullptr;
+        update();
+    }
+
+    // A key while the bar is selected: Left and Right move along it, Down,
+    // Up or Enter drop the lit item's menu (left by Escape, the bar stays
+    // selected), its letter drops that item's, Escape or F10 leave.
+    bool BarKey(WORD key)
+    {
+        TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
+        if (!menu) {
+            m_barSelected = nullptr;
+            return false;
+        }
+        auto items = BarItems(menu);
+        int at = -1;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].first == m_barSelected)
+                at = static_cast<int>(i);
+        if (at < 0) {
+            LeaveBar();
+            return false;
+        }
+        // The dropped menu takes the focus from the window, which leaves the
+        // bar; a menu left without a choice selects its item again.
+        auto open = [&](std::size_t i) {
+            SelectBar(static_cast<int>(i));
+            if (OpenBarItem(menu, items[i].first, items[i].second))
+                LeaveBar();
+            else if (Alive())
+                SelectBar(static_cast<int>(i));
+        };
+        switch (key) {
+        case VK_LEFT: SelectBar(at - 1); return true;
+        case VK_RIGHT: SelectBar(at + 1); return true;
+        case VK_DOWN:
+        case VK_UP:
+        case VK_RETURN: open(static_cast<std::size_t>(at)); return true;
+        case VK_ESCAPE:
+        case VK_F10: LeaveBar(); return true;
+        default: break;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
+                open(i);
+                return true;
+            }
+        // The other keys (Alt among them) do nothing while the bar is selected.
+        return true;
     }
 
     void OpenBarAt(int x)
@@ -691,6 +790,10 @@ private:
     TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     TOwned<TBitmap> m_barPicture = MakeOwned<TBitmap>();
     int m_bar = 0;
+    // The bar item the keyboard selected (F10, Alt alone); nullptr when the
+    // keys go to the form.
+    TMenuItem* m_barSelected = nullptr;
+    bool m_altAlone = false; // Alt is down and no other key came since
     bool m_dirty = true;
     bool m_painting = false;
     int m_busy = 0;

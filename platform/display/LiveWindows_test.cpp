@@ -3,6 +3,7 @@
 #include "platform/display/TestControls_p.h"
 
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/rtl/CodePage.h"
 
@@ -229,6 +230,48 @@ TEST_F(LiveWindows, MouseClicksAndDoubleClicksReachTheControlUnderThePointer)
     Click(w, {50, 30}, 9000);
     Click(w, {51, 31}, 9100); // the second press is the double click
     EXPECT_EQ(Trace(), "click;dblclick;");
+}
+
+TEST_F(LiveWindows, F10AndALoneAltSelectTheMenuBarUnlessF10IsAShortcut)
+{
+    auto* menu = New<TMainMenu>(form);
+    std::string clicks;
+    for (const char* caption : {"资料(&D)", "功能(&F)"}) {
+        auto* item = New<TMenuItem>(menu);
+        item->SetCaption(GB(caption));
+        menu->Items()->Add(item);
+    }
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    const QPoint first(4, 9);
+    ASSERT_TRUE(Shows(w, first, clMenu));
+    auto key = [&](QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(type, k, m);
+        Send(w, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_F10);
+    EXPECT_TRUE(Shows(w, first, clHighlight)) << "F10 lights the first item";
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_TRUE(Shows(w, first, clMenu)) << "Right moves to the next item";
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_TRUE(Shows(w, first, clHighlight)) << "and round to the first";
+    key(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_TRUE(Shows(w, first, clMenu)) << "Escape leaves the bar";
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    key(QEvent::KeyRelease, Qt::Key_Alt);
+    EXPECT_TRUE(Shows(w, first, clHighlight)) << "Alt pressed and let go alone";
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    key(QEvent::KeyRelease, Qt::Key_Alt);
+    EXPECT_TRUE(Shows(w, first, clMenu)) << "Alt again leaves it";
+
+    // A menu item with F10 as its shortcut takes the key.
+    auto* view = New<TMenuItem>(menu);
+    view->SetShortCut(ShortCut(VK_F10, {}));
+    view->OnClick = MakeEvent<void(TObject*)>([&](TObject*) { clicks += "view;"; });
+    menu->Items()->Items(0)->Add(view);
+    key(QEvent::KeyPress, Qt::Key_F10);
+    EXPECT_EQ(clicks, "view;");
+    EXPECT_TRUE(Shows(w, first, clMenu));
 }
 
 TEST_F(LiveWindows, TheMouseLeavingTheWindowLeavesItsControls)

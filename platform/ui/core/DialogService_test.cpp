@@ -42,7 +42,7 @@ TEST_F(TNobodyScriptedTest, AMessageBoxIsAnsweredWithItsDefaultButtonAndLogged)
     // A default that is not one of the buttons gives way to the first one.
     EXPECT_EQ(DialogService().ShowMessageBox({"MessageDlg", "Odd", "Odd", mtWarning, {mbNo, mbAbort}, mbOK, {}}), mrNo);
     EXPECT_EQ(Log(),
-        "No display: MessageDlg mtConfirmation \"Confirm\" \"是否保存?\" answered mbYes\n"
+        "No display: MessageDlg mtConfirmation \"确认\" \"是否保存?\" answered mbYes\n"
         "No display: MessageBox mtCustom \"Copy\" \"Disk not ready\" answered mbCancel\n"
         "No display: ShowMessage mtCustom \"KWAT27\" \"Done\" answered mbOK\n"
         "No display: MessageDlg mtWarning \"Odd\" \"Odd\" answered mbNo\n");
@@ -170,7 +170,7 @@ TEST_F(TScriptedServiceTest, AnUnscriptedMessageInAPostedHandlerGetsOutOfTheModa
     // neither dialog ended with an answer.
     EXPECT_EQ(ScriptedUser().Trace(),
         "Form TForm \"Options\" -> mrNone\n"
-        "MessageDlg mtConfirmation \"Confirm\" \"Save?\" [mbYes,mbNo] -> ?\n");
+        "MessageDlg mtConfirmation \"确认\" \"Save?\" [mbYes,mbNo] -> ?\n");
     f->Free();
     ScriptedUser().Reset();
     Application->SetTitle("");

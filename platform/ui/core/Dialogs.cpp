@@ -1,15 +1,78 @@
 #include "platform/ui/core/Dialogs.h"
 
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/DialogService.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
-const char* const ButtonCaptions[] = {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore",
-    "&All", "N&o to All", "Yes to &All", "&Help"};
+// The dialogs' resource strings in the interface languages (UTF-8).
+struct TResourceText {
+    const char* English;
+    const char* Simplified;
+    const char* Traditional;
+};
+const TResourceText ButtonCaptions[] = {{"&Yes", "是(&Y)", "是(&Y)"}, {"&No", "否(&N)", "否(&N)"},
+    {"OK", "确定", "確定"}, {"Cancel", "取消", "取消"}, {"&Abort", "中止(&A)", "中止(&A)"},
+    {"&Retry", "重试(&R)", "重試(&R)"}, {"&Ignore", "忽略(&I)", "略過(&I)"}, {"&All", "全部(&A)", "全部(&A)"},
+    {"N&o to All", "全否(&O)", "全部否(&O)"}, {"Yes to &All", "全是(&A)", "全部是(&A)"},
+    {"&Help", "帮助(&H)", "說明(&H)"}};
+const TResourceText TypeCaptions[] = {{"Warning", "警告", "警告"}, {"Error", "错误", "錯誤"},
+    {"Information", "信息", "資訊"}, {"Confirm", "确认", "確認"}};
+
+AnsiString Localized(const TResourceText& text, TUILanguage language)
+{
+    switch (language) {
+    case TUILanguage::SimplifiedChinese: return Utf8ToAnsi(text.Simplified, 936);
+    case TUILanguage::TraditionalChinese: return Utf8ToAnsi(text.Traditional, 950);
+    default: return text.English;
+    }
+}
+
+// The shown text names the files of this machine by their own paths: a
+// Windows-style name ("Z:\tmp\a.xls") whose folder exists here becomes
+// the local path ("/tmp/a.xls"). A name runs to the next blank or quote.
+AnsiString WithLocalPaths(const AnsiString& msg)
+{
+    const std::string in = msg.str();
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        const bool starts = std::isalpha(c) && i + 2 < in.size() && in[i + 1] == ':' && in[i + 2] == '\\'
+            && (i == 0 || !std::isalnum(static_cast<unsigned char>(in[i - 1])));
+        if (!starts) {
+            // A double-byte character is copied whole: its trail byte may
+            // look like a letter.
+            const std::size_t n = IsLeadByte(c) && i + 1 < in.size() ? 2 : 1;
+            out.append(in, i, n);
+            i += n;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < in.size() && !std::isspace(static_cast<unsigned char>(in[end])) && in[end] != '"' && in[end] != '\'')
+            end += IsLeadByte(static_cast<unsigned char>(in[end])) && end + 1 < in.size() ? 2 : 1;
+        while (end > i + 3 && std::strchr(".,;:!?)", in[end - 1]))
+            --end;
+        const AnsiString name(in.substr(i, end - i).c_str());
+        std::error_code ec;
+        const std::filesystem::path local = LocalPath(name);
+        if (std::filesystem::is_directory(local.parent_path(), ec))
+            out += Utf8ToAnsi(local.string()).str();
+        else
+            out.append(in, i, end - i);
+        i = end;
+    }
+    return AnsiString(out.c_str());
+}
+
 const char* const ButtonNames[] = {"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore",
     "All", "NoToAll", "YesToAll", "Help"};
 
@@ -168,15 +231,25 @@ TMsgDlgBtn DefaultMsgDlgButton(TMsgDlgButtons buttons)
     return mbOK;
 }
 
+TUILanguage UILanguage()
+{
+    switch (GetACP()) {
+    case 936: return TUILanguage::SimplifiedChinese;
+    case 950: return TUILanguage::TraditionalChinese;
+    default: return TUILanguage::English;
+    }
+}
+
+AnsiString MsgDlgButtonCaption(TMsgDlgBtn button, TUILanguage language)
+{
+    return Localized(ButtonCaptions[button], language);
+}
+
 AnsiString MsgDlgCaption(TMsgDlgType type)
 {
-    switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    default: return Application->Title();
-    }
+    if (type == mtCustom)
+        return Application->Title();
+    return Localized(TypeCaptions[type], UILanguage());
 }
 
 TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons)
@@ -203,10 +276,14 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
     dlg->SetCaption(MsgDlgCaption(type));
 
     // The text takes at most half the screen's width; its lines decide
-    // the height.
+    // the height. It is measured as a picture of the dialog draws it, with
+    // the font's real metrics where a display draws it.
+    const AnsiString shown = WithLocalPaths(msg);
     TRect textRect = Rect(0, 0, Screen->Width() / 2, 0);
-    dlg->Canvas()->SetFont(dlg->Font());
-    dlg->Canvas()->DrawText(msg, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    TOwned<TBitmap> probe = MakeOwned<TBitmap>();
+    probe->SetSize(1, 1);
+    probe->Canvas()->Font()->Assign(dlg->Font());
+    probe->Canvas()->DrawText(shown, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     int textLeft = margin;
     if (type != mtCustom) {
         auto* icon = New<TDialogIcon>(dlg);
@@ -218,7 +295,7 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
     }
     auto* text = New<TDialogText>(dlg);
     text->SetName("Message");
-    text->SetCaption(msg);
+    text->SetCaption(shown);
     text->SetParent(dlg);
     text->SetBounds(textLeft, margin, textRect.Width(), textRect.Height());
 
@@ -230,7 +307,7 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
             continue;
         auto* button = New<TDialogButton>(dlg);
         button->SetName(ButtonNames[b]);
-        button->SetCaption(ButtonCaptions[b]);
+        button->SetCaption(MsgDlgButtonCaption(btn));
         button->ModalResult = ModalResultOf(btn);
         button->Default = btn == defaultButton;
         button->Cancel = btn == cancelButton;

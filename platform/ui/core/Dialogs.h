@@ -35,7 +35,16 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
 // not among the buttons leaves the usual default.
 TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 
+// The interface language of the platform's own texts (its resource
+// strings): the system code page's, 936 Simplified and 950 Traditional
+// Chinese, any other English.
+enum class TUILanguage { English, SimplifiedChinese, TraditionalChinese };
+TUILanguage UILanguage();
+// A message dialog button's caption in the language: "&Yes", "是(&Y)", ...
+AnsiString MsgDlgButtonCaption(TMsgDlgBtn button, TUILanguage language = UILanguage());
+
 // The button MessageDlg makes the default one.
 TMsgDlgBtn DefaultMsgDlgButton(TMsgDlgButtons buttons);
-// The caption of a dialog type ("Warning", ...; mtCustom: the application title).
+// The caption of a dialog type in the interface language ("Warning", "警告",
+// ...; mtCustom: the application title).
 AnsiString MsgDlgCaption(TMsgDlgType type);

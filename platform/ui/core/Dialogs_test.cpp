@@ -3,6 +3,7 @@
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/PaintLog_p.h"
 #include "platform/ui/core/TestDoubles_p.h"
+#include "platform/rtl/TempFolder_test.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST_F(TDialogsTest, ScriptedAnswersAreRecordedWithWhatWasShown)
     ShowMessage(GB("单号已存在"));
     EXPECT_EQ(Application->MessageBox("Disk not ready", "Copy", MB_RETRYCANCEL | MB_ICONEXCLAMATION), IDRETRY);
     EXPECT_EQ(ScriptedUser().Trace(),
-        "MessageDlg mtConfirmation \"Confirm\" \"是否保存?\" [mbYes,mbNo,mbCancel] -> mbNo\n"
+        "MessageDlg mtConfirmation \"确认\" \"是否保存?\" [mbYes,mbNo,mbCancel] -> mbNo\n"
         "ShowMessage mtCustom \"KWAT27\" \"单号已存在\" [mbOK] -> mbOK\n"
         "MessageBox mtWarning \"Copy\" \"Disk not ready\" [mbCancel,mbRetry] -> mbRetry\n");
     Application->SetTitle("");
@@ -78,6 +79,53 @@ TEST_F(TDialogsTest, TheMessageDialogHasNamedButtonsWithDefaultAndCancel)
     ScriptedUser().Reset();
 }
 
+TEST_F(TDialogsTest, CaptionsAndButtonsSpeakTheInterfaceLanguage)
+{
+    struct Case {
+        int codePage;
+        const char* caption;
+        const char* yes;
+        const char* cancel;
+    } cases[] = {
+        {936, "确认", "是(&Y)", "取消"},
+        {950, "確認", "是(&Y)", "取消"},
+        {1252, "Confirm", "&Yes", "Cancel"},
+    };
+    const int acp = GetACP();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        SetACP(c.codePage);
+        TForm* dlg = CreateMessageDialog("Text", mtConfirmation, mbYesNoCancel);
+        EXPECT_EQ(dlg->Caption(), Utf8ToAnsi(c.caption, c.codePage));
+        EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Yes"))->Caption(), Utf8ToAnsi(c.yes, c.codePage));
+        EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Cancel"))->Caption(), Utf8ToAnsi(c.cancel, c.codePage));
+        dlg->Free();
+    }
+    SetACP(acp);
+}
+
+TEST_F(TDialogsTest, TheMessageNamesTheFilesOfThisMachineByTheirLocalPaths)
+{
+    testing_rtl::TTempFolder folder;
+    const AnsiString name = WindowsPath(folder.Path() / "a.xls");
+    const AnsiString local = Utf8ToAnsi((folder.Path() / "a.xls").string());
+    ASSERT_NE(name, local);
+    struct Case {
+        AnsiString msg;
+        AnsiString shown;
+    } cases[] = {
+        {GB("已导出到 ") + name + ".", GB("已导出到 ") + local + "."},
+        {GB("文件\"") + name + GB("\"已存在"), GB("文件\"") + local + GB("\"已存在")},
+        {"Q:\\nowhere\\a.xls", "Q:\\nowhere\\a.xls"}, // no such folder here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg.str());
+        TForm* dlg = CreateMessageDialog(c.msg, mtInformation, {mbOK});
+        EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Message"))->Caption(), c.shown);
+        dlg->Free();
+    }
+}
+
 // A display with a user who presses the default button of every dialog.
 class TPressingBackend : public TWindowBackend {
 public:
@@ -103,9 +151,9 @@ TEST_F(TDialogsTest, WithARealUserUnscriptedDialogsAreRealWindows)
     EXPECT_EQ(MessageDlg("Save?", mtConfirmation, {mbYes, mbNo}, 0), mrYes);
     EXPECT_EQ(Application->MessageBox("Sure?", "Delete", MB_OKCANCEL), IDOK);
     SetWindowBackend(nullptr);
-    EXPECT_EQ(backend.Shown, "Confirm;Delete;");
+    EXPECT_EQ(backend.Shown, GB("确认;Delete;").str());
     EXPECT_EQ(ScriptedUser().Trace(),
-        "MessageDlg mtConfirmation \"Confirm\" \"Save?\" [mbYes,mbNo] -> mbYes\n"
+        "MessageDlg mtConfirmation \"确认\" \"Save?\" [mbYes,mbNo] -> mbYes\n"
         "MessageBox mtCustom \"Delete\" \"Sure?\" [mbOK,mbCancel] -> mbOK\n");
 }
 

@@ -516,14 +516,20 @@ void TMainMenu::Destroy()
     inherited::Destroy();
 }
 
-void TMainMenu::PaintBar(TCanvas* canvas, const TRect& rect)
+void TMainMenu::PaintBar(TCanvas* canvas, const TRect& rect, const TMenuItem* selected)
 {
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(clMenu);
     canvas->FillRect(rect);
     for (const auto& [item, r] : BarItems(canvas, rect)) {
+        const bool lit = item == selected;
+        if (lit) {
+            canvas->Brush()->SetStyle(bsSolid);
+            canvas->Brush()->SetColor(clHighlight);
+            canvas->FillRect(r);
+        }
         canvas->Brush()->SetStyle(bsClear);
-        canvas->Font()->SetColor(item->Enabled() ? clMenuText : clGrayText);
+        canvas->Font()->SetColor(lit ? clHighlightText : item->Enabled() ? clMenuText : clGrayText);
         TRect text = r;
         canvas->DrawText(item->DisplayCaption(), text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
@@ -546,15 +552,19 @@ std::vector<std::pair<TMenuItem*, TRect>> TMainMenu::BarItems(TCanvas* canvas, c
     return items;
 }
 
-void TMainMenu::OpenBarItem(TMenuItem* item, int x, int y)
+bool TMainMenu::OpenBarItem(TMenuItem* item, int x, int y)
 {
     if (!item || !item->Enabled())
-        return;
+        return false;
     item->Click();
     if (!IsLiveComponent(item) || item->Count() == 0)
-        return;
-    if (TMenuItem* chosen = TrackMenu(this, item, x, y); chosen && IsLiveComponent(chosen))
+        return true;
+    TMenuItem* chosen = TrackMenu(this, item, x, y);
+    if (!chosen)
+        return false;
+    if (IsLiveComponent(chosen))
         chosen->Click();
+    return true;
 }
 
 // TPopupMenu

@@ -193,14 +193,15 @@ public:
     void Create(TComponent* owner) override;
     void Destroy() override;
 
-    // Paints the menu bar (the visible top items side by side) into rect.
-    void PaintBar(TCanvas* canvas, const TRect& rect);
+    // Paints the menu bar (the visible top items side by side) into rect;
+    // the item the keyboard selected (F10, Alt) is lit.
+    void PaintBar(TCanvas* canvas, const TRect& rect, const TMenuItem* selected = nullptr);
     // Where the bar in rect puts each visible top item.
     std::vector<std::pair<TMenuItem*, TRect>> BarItems(TCanvas* canvas, const TRect& rect);
     // Opens the top item as the bar does: the item is clicked, then its
     // sub-items drop below the point (screen coordinates) and the one chosen
-    // is clicked.
-    void OpenBarItem(TMenuItem* item, int x, int y);
+    // is clicked. Answers whether one was (false when the menu was left).
+    bool OpenBarItem(TMenuItem* item, int x, int y);
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };

@@ -285,6 +285,59 @@ bool TCustomDBGrid::CanSizeLine(TGridState state, int index)
     return !(state == gsColSizing && index < IndicatorOffset());
 }
 
+TCustomGrid::TScrollInfo TCustomDBGrid::GetScrollInfo(TScrollBarKind kind) const
+{
+    TDataSet* ds = m_dataLink ? m_dataLink->DataSet() : nullptr;
+    if (kind == sbHorizontal || !ds || !m_dataLink->Active())
+        return inherited::GetScrollInfo(kind);
+    TScrollInfo info;
+    info.Count = ds->RecordCount();
+    info.Page = VisibleRowCount();
+    info.Position = m_dataLink->FirstRecord() - 1;
+    return info;
+}
+
+bool TCustomDBGrid::NeedsScrollBar(TScrollBarKind kind, int extent) const
+{
+    // Asked while the grid is made and freed too, without its link.
+    TDataSet* ds = m_dataLink ? m_dataLink->DataSet() : nullptr;
+    if (kind == sbHorizontal)
+        return inherited::NeedsScrollBar(kind, extent);
+    if (!ds || !m_dataLink->Active())
+        return false;
+    const int rows = std::max(1, (extent - ReservedBottom() - TitleOffset() * RowHeightWithLine()) / RowHeightWithLine());
+    return ds->RecordCount() > rows;
+}
+
+void TCustomDBGrid::ModifyScrollBar(TScrollBarKind kind, TScrollCode code, int pos)
+{
+    TDataSet* ds = m_dataLink ? m_dataLink->DataSet() : nullptr;
+    if (kind == sbHorizontal || !ds || !m_dataLink->Active()) {
+        inherited::ModifyScrollBar(kind, code, pos);
+        return;
+    }
+    switch (code) {
+    case scLineUp: MoveBy(-ActiveRow() - 1); break;
+    case scLineDown: MoveBy(ShownRowCount() - ActiveRow()); break;
+    case scPageUp: MoveBy(-VisibleRowCount()); break;
+    case scPageDown: MoveBy(VisibleRowCount()); break;
+    case scTop:
+        UpdateData();
+        ds->First();
+        break;
+    case scBottom:
+        UpdateData();
+        ds->Last();
+        break;
+    case scPosition:
+        // The record the box was let go at becomes the current one.
+        MoveBy(std::clamp(pos + 1, 1, std::max(ds->RecordCount(), 1)) - ds->RecNo());
+        break;
+    case scTrack:
+    case scEndScroll: break;
+    }
+}
+
 void TCustomDBGrid::ColWidthsChanged()
 {
     if (!Busy(TBusy::InLayout)) {

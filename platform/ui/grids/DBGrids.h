@@ -202,6 +202,11 @@ protected:
     TInplaceEdit* CreateEditor() override;
     // The indicator keeps its width.
     bool CanSizeLine(TGridState state, int index) override;
+    // The vertical bar counts records: it shows when they do not all fit,
+    // its box stands for the rows shown, and it moves the current record.
+    TScrollInfo GetScrollInfo(TScrollBarKind kind) const override;
+    bool NeedsScrollBar(TScrollBarKind kind, int extent) const override;
+    void ModifyScrollBar(TScrollBarKind kind, TScrollCode code, int pos) override;
     // A dragged column line gives the column its width.
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;

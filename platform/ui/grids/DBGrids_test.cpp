@@ -460,6 +460,24 @@ TEST_F(GridTest, DraggingATitleLineWidensTheColumnButNotTheIndicator)
     EXPECT_EQ(name->Width(), t.Width());
 }
 
+TEST_F(GridTest, TheVerticalBarCountsRecordsAndMovesTheCurrentOne)
+{
+    // Three of the five records fit: the bar takes the right edge.
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(grid->ClientWidth(), 300 - bar);
+    auto click = [&](int y) {
+        WindowInput::MouseDown(form, mbLeft, {}, 300 - bar / 2, y);
+        WindowInput::MouseUp(form, mbLeft, {}, 300 - bar / 2, y);
+        return Name().str();
+    };
+    EXPECT_EQ(click(4 * 19 - 4), "n4") << "the down arrow brings the record under the last row";
+    EXPECT_EQ(click(4), "n1") << "the up arrow the one above the first";
+    EXPECT_EQ(click(4 * 19 - bar - 4), "n4") << "the track below the box moves by a page";
+    cds->SetFilter("ID < 4");
+    cds->SetFiltered(true);
+    EXPECT_EQ(grid->ClientWidth(), 300) << "all records fit: no bar";
+}
+
 TEST_F(GridTest, ConfirmedDeleteAndColumnEvents)
 {
     std::string trace;

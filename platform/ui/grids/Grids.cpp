@@ -174,6 +174,24 @@ void TCustomGrid::SetOptions(TGridOptions options)
     Invalidate();
 }
 
+void TCustomGrid::SetScrollBars(TScrollStyle value)
+{
+    if (value == m_scrollBars)
+        return;
+    m_scrollBars = value;
+    SetTopLeft(LeftCol(), TopRow());
+    Invalidate();
+}
+
+TRect TCustomGrid::ClientRect() const
+{
+    bool horz = false;
+    bool vert = false;
+    ShownBars(horz, vert);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    return Rect(0, 0, std::max(Width() - (vert ? bar : 0), 0), std::max(Height() - (horz ? bar : 0), 0));
+}
+
 void TCustomGrid::SetFixedColor(TColor color)
 {
     if (color != m_fixedColor) {
@@ -828,12 +846,42 @@ void TCustomGrid::WndProc(TMessage& m)
 {
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
+        // The bars are no part of the client area: the cells hear nothing
+        // of a press on them.
+        TWMMouse mouse(m);
+        if (ScrollBarPress(mouse.XPos(), mouse.YPos())) {
+            if (m_thumbDragging)
+                SetCaptureControl(this);
+            return;
+        }
         m_hadFocus = ContainsFocus();
+        break;
+    }
+    case WM_MOUSEMOVE:
+        if (m_thumbDragging) {
+            TWMMouse mouse(m);
+            ScrollBarDrag(mouse.XPos(), mouse.YPos());
+            return;
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (m_thumbDragging) {
+            if (GetCaptureControl() == this)
+                SetCaptureControl(nullptr);
+            ScrollBarRelease();
+            return;
+        }
         break;
     case WM_CANCELMODE:
         m_gridState = gsNormal;
+        m_thumbDragging = false;
         break;
+    case WM_PAINT:
+        inherited::WndProc(m);
+        if (auto* canvas = reinterpret_cast<TCanvas*>(m.WParam))
+            PaintScrollBars(canvas);
+        return;
     default:
         break;
     }
@@ -923,6 +971,239 @@ void TCustomGrid::BoundsChanged(int oldWidth, int oldHeight)
     inherited::BoundsChanged(oldWidth, oldHeight);
     // A larger grid may show more from the left or top.
     SetTopLeft(std::min(LeftCol(), MaxFirst(Axis::Cols)), std::min(TopRow(), MaxFirst(Axis::Rows)));
+}
+
+// ---------------------------------------------------------------------------
+// Scroll bars
+
+TCustomGrid::TScrollInfo TCustomGrid::GetScrollInfo(TScrollBarKind kind) const
+{
+    const Axis a = kind == sbHorizontal ? Axis::Cols : Axis::Rows;
+    const int first = Pick(m_topLeft, a);
+    TScrollInfo info;
+    info.Count = Count(a) - Fixed(a);
+    info.Position = first - Fixed(a);
+    info.Page = std::max(Fit(a, first, ClientExtent(a) - FixedExtent(a)), 1);
+    return info;
+}
+
+bool TCustomGrid::NeedsScrollBar(TScrollBarKind kind, int extent) const
+{
+    // As MaxFirst counts: the last line's own grid line may fall outside.
+    const Axis a = kind == sbHorizontal ? Axis::Cols : Axis::Rows;
+    long long total = 0;
+    for (int i = 0; i < Count(a); ++i)
+        total += SizeOf(a, i) + LineOf(a, i);
+    if (Count(a) > 0)
+        total -= LineOf(a, Count(a) - 1);
+    return total > extent;
+}
+
+void TCustomGrid::ModifyScrollBar(TScrollBarKind kind, TScrollCode code, int pos)
+{
+    const Axis a = kind == sbHorizontal ? Axis::Cols : Axis::Rows;
+    const TScrollInfo info = GetScrollInfo(kind);
+    int first = Pick(m_topLeft, a);
+    switch (code) {
+    case scLineUp: --first; break;
+    case scLineDown: ++first; break;
+    case scPageUp: first -= info.Page; break;
+    case scPageDown: first += info.Page; break;
+    case scTop: first = Fixed(a); break;
+    case scBottom: first = Count(a) - 1; break;
+    case scTrack:
+        if (!m_options.Contains(goThumbTracking))
+            return;
+        first = Fixed(a) + pos;
+        break;
+    case scPosition: first = Fixed(a) + pos; break;
+    case scEndScroll: return;
+    }
+    if (kind == sbHorizontal)
+        SetLeftCol(first);
+    else
+        SetTopRow(first);
+}
+
+void TCustomGrid::ShownBars(bool& horz, bool& vert) const
+{
+    const bool mayHorz = m_scrollBars == ssHorizontal || m_scrollBars == ssBoth;
+    const bool mayVert = m_scrollBars == ssVertical || m_scrollBars == ssBoth;
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    // A bar that shows narrows the other axis, which may need its bar then.
+    horz = vert = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        vert = mayVert && NeedsScrollBar(sbVertical, Height() - (horz ? bar : 0));
+        horz = mayHorz && NeedsScrollBar(sbHorizontal, Width() - (vert ? bar : 0));
+    }
+}
+
+TRect TCustomGrid::BarRect(TScrollBarKind kind) const
+{
+    bool horz = false;
+    bool vert = false;
+    ShownBars(horz, vert);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    if (kind == sbHorizontal)
+        return horz ? Rect(0, Height() - bar, Width() - (vert ? bar : 0), Height()) : TRect{};
+    return vert ? Rect(Width() - bar, 0, Width(), Height() - (horz ? bar : 0)) : TRect{};
+}
+
+namespace {
+
+// A bar's arrow buttons and the track between them, along the bar.
+struct TBarParts {
+    int Length = 0;
+    int Arrow = 0;
+    int Track = 0;
+};
+
+TBarParts PartsOf(const TRect& bar, TScrollBarKind kind)
+{
+    TBarParts p;
+    p.Length = kind == sbHorizontal ? bar.Width() : bar.Height();
+    p.Arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), p.Length / 2);
+    p.Track = p.Length - 2 * p.Arrow;
+    return p;
+}
+
+} // namespace
+
+void TCustomGrid::ThumbSpan(TScrollBarKind kind, int& start, int& length) const
+{
+    const TBarParts p = PartsOf(BarRect(kind), kind);
+    const TScrollInfo info = GetScrollInfo(kind);
+    const int count = std::max(info.Count, 1);
+    length = std::clamp(p.Track * std::min(info.Page, count) / count, std::min(8, p.Track), p.Track);
+    const int maxPos = std::max(info.Count - info.Page, 1);
+    start = p.Arrow + (p.Track - length) * std::clamp(info.Position, 0, maxPos) / maxPos;
+    if (m_thumbDragging && m_thumbKind == kind)
+        start = std::clamp(m_thumbAt, p.Arrow, p.Arrow + p.Track - length);
+}
+
+bool TCustomGrid::ScrollBarPress(int x, int y)
+{
+    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+        const TRect r = BarRect(kind);
+        if (!r.Contains({x, y}))
+            continue;
+        const TBarParts p = PartsOf(r, kind);
+        const int along = kind == sbHorizontal ? x - r.Left : y - r.Top;
+        int start = 0;
+        int length = 0;
+        ThumbSpan(kind, start, length);
+        if (along < p.Arrow)
+            ModifyScrollBar(kind, scLineUp, 0);
+        else if (along >= p.Length - p.Arrow)
+            ModifyScrollBar(kind, scLineDown, 0);
+        else if (along < start)
+            ModifyScrollBar(kind, scPageUp, 0);
+        else if (along >= start + length)
+            ModifyScrollBar(kind, scPageDown, 0);
+        else {
+            m_thumbDragging = true;
+            m_thumbKind = kind;
+            m_thumbAt = start;
+            m_thumbGrip = along - start;
+        }
+        Invalidate();
+        return true;
+    }
+    return false;
+}
+
+void TCustomGrid::ScrollBarDrag(int x, int y)
+{
+    const TRect r = BarRect(m_thumbKind);
+    m_thumbAt = (m_thumbKind == sbHorizontal ? x - r.Left : y - r.Top) - m_thumbGrip;
+    ModifyScrollBar(m_thumbKind, scTrack, ThumbPosition());
+    Invalidate();
+}
+
+int TCustomGrid::ThumbPosition() const
+{
+    const TBarParts p = PartsOf(BarRect(m_thumbKind), m_thumbKind);
+    int start = 0;
+    int length = 0;
+    ThumbSpan(m_thumbKind, start, length);
+    const TScrollInfo info = GetScrollInfo(m_thumbKind);
+    const int room = std::max(p.Track - length, 1);
+    return ((start - p.Arrow) * std::max(info.Count - info.Page, 0) + room / 2) / room;
+}
+
+void TCustomGrid::ScrollBarRelease()
+{
+    const int pos = ThumbPosition();
+    m_thumbDragging = false;
+    ModifyScrollBar(m_thumbKind, scPosition, pos);
+    Invalidate();
+}
+
+namespace {
+
+// A raised button face: the platform's two-line bevel.
+void DrawRaised(TCanvas* c, const TRect& r)
+{
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(r);
+    DrawBevel(c, r, clBtnFace, cl3DDkShadow);
+    DrawBevel(c, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), clBtnHighlight, clBtnShadow);
+}
+
+// The arrow of a bar's button, pointing away from the track's middle.
+void DrawArrow(TCanvas* c, const TRect& r, TScrollBarKind kind, bool towardsEnd)
+{
+    DrawRaised(c, r);
+    const int cx = (r.Left + r.Right) / 2;
+    const int cy = (r.Top + r.Bottom) / 2;
+    const int d = towardsEnd ? 1 : -1;
+    std::vector<TPoint> points;
+    if (kind == sbHorizontal)
+        points = {{cx - 2 * d, cy - 3}, {cx - 2 * d, cy + 3}, {cx + d, cy}};
+    else
+        points = {{cx - 3, cy - 2 * d}, {cx + 3, cy - 2 * d}, {cx, cy + d}};
+    c->Brush()->SetColor(clBlack);
+    c->Pen()->SetColor(clBlack);
+    c->Pen()->SetWidth(1);
+    c->Polygon(points);
+}
+
+} // namespace
+
+void TCustomGrid::PaintScrollBars(TCanvas* c)
+{
+    bool horz = false;
+    bool vert = false;
+    ShownBars(horz, vert);
+    if (!horz && !vert)
+        return;
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    c->Brush()->SetStyle(bsSolid);
+    if (horz && vert) {
+        c->Brush()->SetColor(clBtnFace);
+        c->FillRect(Rect(Width() - bar, Height() - bar, Width(), Height()));
+    }
+    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
+        const TRect r = BarRect(kind);
+        if (r.IsEmpty())
+            continue;
+        const TBarParts p = PartsOf(r, kind);
+        const bool h = kind == sbHorizontal;
+        // The track: the platform's dither of the highlight and face
+        // colours, seen as one.
+        c->Brush()->SetColor(RGB(234, 232, 228));
+        c->FillRect(r);
+        DrawArrow(c, h ? Rect(r.Left, r.Top, r.Left + p.Arrow, r.Bottom) : Rect(r.Left, r.Top, r.Right, r.Top + p.Arrow),
+            kind, false);
+        DrawArrow(c, h ? Rect(r.Right - p.Arrow, r.Top, r.Right, r.Bottom) : Rect(r.Left, r.Bottom - p.Arrow, r.Right, r.Bottom),
+            kind, true);
+        int start = 0;
+        int length = 0;
+        ThumbSpan(kind, start, length);
+        if (length > 0)
+            DrawRaised(c, h ? Rect(r.Left + start, r.Top, r.Left + start + length, r.Bottom)
+                            : Rect(r.Left, r.Top + start, r.Right, r.Top + start + length));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1032,6 +1313,7 @@ void TCustomGrid::DeclareProperties(TPropertyRegistrar& r)
         .Integer("DefaultRowHeight", &TCustomGrid::DefaultRowHeight, &TCustomGrid::SetDefaultRowHeight).Default(24)
         .Integer("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth).Default(1)
         .Set("Options", TypeInfoTGridOptions(), &TCustomGrid::Options, &TCustomGrid::SetOptions)
+        .Enum("ScrollBars", TypeInfoTScrollStyle(), &TCustomGrid::ScrollBars, &TCustomGrid::SetScrollBars).Default(ssBoth)
         .Integer("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
         .Boolean("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing).Default(1);
 }

@@ -17,6 +17,11 @@
 //   sg->SetOptions(sg->Options() + TGridOptions{goEditing, goTabs});
 //   sg->SetCells(0, 0, GB("查询字段"));
 //
+// Scroll bars: with ScrollBars (both by default) a bar shows along an axis
+// whose cells do not all fit, and the client area is that much smaller; the
+// bar scrolls by a line (its arrows), a page (its track) or to where its box
+// is dragged (at once with goThumbTracking, else when it is let go).
+//
 // Geometry: each column is ColWidths(i) wide plus the width of its vertical
 // line (GridLineWidth with goVertLine for scrolling columns, goFixedVertLine
 // for fixed ones), each row RowHeights(i) high plus its horizontal line;
@@ -27,6 +32,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/stdctrls/Mask.h"
+#include "platform/ui/stdctrls/ScrollBox.h"
 
 #include <vector>
 
@@ -168,6 +174,10 @@ public:
 
     TGridOptions Options() const { return m_options; }
     virtual void SetOptions(TGridOptions options);
+    TScrollStyle ScrollBars() const { return m_scrollBars; }
+    void SetScrollBars(TScrollStyle value);
+    // The control less the scroll bars that show.
+    TRect ClientRect() const override;
     TColor FixedColor() const { return m_fixedColor; }
     void SetFixedColor(TColor color);
     // The grid fills each cell and draws the texts itself before OnDrawCell.
@@ -239,6 +249,18 @@ protected:
     virtual void TopLeftChanged();
     // ColCount or RowCount changed.
     virtual void SizeChanged(int oldColCount, int oldRowCount);
+    // Scroll bars. A bar's range, the part of it shown and where that part
+    // starts, in lines (a data grid counts records down).
+    struct TScrollInfo {
+        int Count = 0;
+        int Page = 1;
+        int Position = 0;
+    };
+    virtual TScrollInfo GetScrollInfo(TScrollBarKind kind) const;
+    // The lines along kind do not all fit into extent pixels.
+    virtual bool NeedsScrollBar(TScrollBarKind kind, int extent) const;
+    // The user worked the bar: scrolls by lines or pages, or to pos.
+    virtual void ModifyScrollBar(TScrollBarKind kind, TScrollCode code, int pos);
     // A press on the line after column (row) index may drag it wider; the
     // default lets every line be dragged.
     virtual bool CanSizeLine(TGridState state, int index);
@@ -332,6 +354,20 @@ private:
     int IndexAt(Axis a, int pos) const;
     // The cell whose end line is near a client coordinate; -1 when none.
     int SizingLine(Axis a, int pos) const;
+    // Which bars show: each takes room from the other axis.
+    void ShownBars(bool& horz, bool& vert) const;
+    // A shown bar's rectangle in control coordinates; empty when hidden.
+    TRect BarRect(TScrollBarKind kind) const;
+    // Where the box lies along the bar's track (from the bar's start), and
+    // how long it is.
+    void ThumbSpan(TScrollBarKind kind, int& start, int& length) const;
+    // The press at (x, y) fell on a bar: serves it.
+    bool ScrollBarPress(int x, int y);
+    void ScrollBarDrag(int x, int y);
+    // The position the dragged box stands for.
+    int ThumbPosition() const;
+    void ScrollBarRelease();
+    void PaintScrollBars(TCanvas* canvas);
     TGridDrawState CellState(int col, int row) const;
     void PaintCell(int col, int row, const TRect& rect);
     void PaintLines(int col, int row, const TRect& rect);
@@ -362,6 +398,13 @@ private:
     bool m_inUpdateText = false;
     bool m_hadFocus = false; // the grid had the focus before the press
     bool m_entering = false; // DoEnter runs: the focus is being moved here
+    TScrollStyle m_scrollBars = ssBoth;
+    // The bar whose box is dragged; the box's start along the track while
+    // it is, and where in the box the mouse holds it.
+    bool m_thumbDragging = false;
+    TScrollBarKind m_thumbKind = sbHorizontal;
+    int m_thumbAt = 0;
+    int m_thumbGrip = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -41,8 +41,11 @@ protected:
     }
 };
 
-// A form holding a 6 x 10 grid of 200 x 100 pixels (two scrolling columns
-// and three scrolling rows show whole) and an edit after it.
+// A form holding a 6 x 10 grid whose client area is 200 x 100 pixels within
+// its scroll bars (two scrolling columns and three scrolling rows show
+// whole) and an edit after it.
+const int BarSize = GetSystemMetrics(SM_CXVSCROLL);
+
 class TGridForm : public TForm {
     KW_CLASS(TGridForm, TForm)
 public:
@@ -51,7 +54,7 @@ public:
         inherited::Create(owner);
         SetBorderStyle(bsNone);
         SetBounds(0, 0, 400, 300);
-        grid = Add<TTracedGrid>(this, "grid", 0, 0, 200, 100);
+        grid = Add<TTracedGrid>(this, "grid", 0, 0, 200 + BarSize, 100 + BarSize);
         grid->SetColCount(6);
         grid->SetRowCount(10);
         for (int c = 0; c < 6; ++c)
@@ -257,6 +260,64 @@ TEST_F(TGridsTest, ScrollingStopsWhereTheLastCellsFillTheGrid)
     EXPECT_EQ(At(g), "1,1") << "scrolling leaves the current cell";
     g->SetBounds(0, 0, 400, 300);
     EXPECT_EQ(g->LeftCol(), 1) << "a grid that shows everything scrolls back";
+}
+
+TEST_F(TGridsTest, ScrollBarsShowOnlyWhereTheCellsDoNotFit)
+{
+    auto* g = ShowGrid()->grid;
+    EXPECT_EQ(g->ClientRect(), Rect(0, 0, 200, 100));
+    g->SetRowCount(3);
+    EXPECT_EQ(g->ClientRect(), Rect(0, 0, 200 + BarSize, 100)) << "the rows fit: no vertical bar";
+    g->SetScrollBars(ssNone);
+    EXPECT_EQ(g->ClientRect(), Rect(0, 0, 200 + BarSize, 100 + BarSize));
+    g->SetColCount(2);
+    g->SetScrollBars(ssBoth);
+    EXPECT_EQ(g->ClientRect(), Rect(0, 0, 200 + BarSize, 100 + BarSize)) << "everything fits";
+}
+
+TEST_F(TGridsTest, ClicksOnTheBarsScrollByALineOrAPage)
+{
+    // The horizontal bar lies along y 100..116, its arrows at x 0..16 and
+    // 184..200; the box (two of five columns) starts at the track's start.
+    // The vertical bar lies along x 200..216, its arrows at y 0..16, 84..100.
+    struct Case {
+        int x, y;
+        int leftCol, topRow;
+    } cases[] = {
+        {190, 108, 2, 1}, // right arrow: a column
+        {150, 108, 3, 1}, // the track right of the box: a page of two
+        {5, 108, 1, 1},   // left arrow at the start: nothing further
+        {208, 90, 1, 2},  // down arrow: a row
+        {208, 70, 1, 4},  // the track below the box: a page of three
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        auto* g = ShowGrid()->grid;
+        Click(c.x, c.y);
+        EXPECT_EQ(g->LeftCol(), c.leftCol);
+        EXPECT_EQ(g->TopRow(), c.topRow);
+        EXPECT_EQ(At(g), "1,1") << "the bars leave the current cell";
+        m_form->Free();
+        m_form = nullptr;
+    }
+}
+
+TEST_F(TGridsTest, DraggingABarsBoxScrollsWhereItIsLetGo)
+{
+    auto* g = ShowGrid()->grid;
+    Down(40, 108);
+    Move(141, 108);
+    EXPECT_EQ(g->LeftCol(), 1) << "without thumb tracking the grid waits for the release";
+    Move(300, 108);
+    Up(300, 108);
+    EXPECT_EQ(g->LeftCol(), 4) << "the box at the end shows the last columns";
+    g->SetOptions(g->Options() + TGridOptions{goThumbTracking});
+    Down(205, 20);
+    Move(205, 43);
+    EXPECT_EQ(g->TopRow(), 4) << "with thumb tracking the rows follow the box";
+    Up(205, 43);
+    EXPECT_EQ(g->TopRow(), 4);
+    EXPECT_EQ(At(g), "1,1");
 }
 
 TEST_F(TGridsTest, TheWheelMovesTheRowUnlessAHandlerTakesIt)

@@ -48,6 +48,11 @@ KW_ENUM_TYPEINFO(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 KW_ENUM_TYPEINFO(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
 
+// What the user did on a scroll bar: an arrow (a line), the track beside the
+// box (a page), the box dragged (scTrack while it moves, scPosition where it
+// was let go).
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 KW_ENUM_TYPEINFO(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 
