@@ -47,7 +47,6 @@ public:
     bool FInitialColorManage = false;
 
 private:
-    friend TColorQBEForm* CreateColorQBEForm(TComponent* Owner, TColorConditions* Conditions);
     // The owner form's server gateway, or nullptr.
     TBrokers* OwnerBrokers() const;
 };

@@ -402,15 +402,17 @@ void ApplySetup(TdmKWAT27* Module, TDataSet* DataSet, const TFieldSetup* Begin, 
     }
 }
 
+// Has the named field's every change checked by the module's Method.
 template <class Handler>
-void OnValidate(TDataSet* DataSet, const char* Name, TdmKWAT27* Module, Handler Method)
+void CheckFieldBy(TDataSet* DataSet, const char* Name, TdmKWAT27* Module, Handler Method)
 {
     if (TField* f = DataSet->FindField(Name))
         f->OnValidate = MakeEvent(Module, Method);
 }
 
+// Has the named field's shown text made by the module's Method.
 template <class Handler>
-void OnGetText(TDataSet* DataSet, const char* Name, TdmKWAT27* Module, Handler Method)
+void ShowFieldBy(TDataSet* DataSet, const char* Name, TdmKWAT27* Module, Handler Method)
 {
     if (TField* f = DataSet->FindField(Name))
         f->OnGetText = MakeEvent(Module, Method);
@@ -431,29 +433,29 @@ void TdmKWAT27::SetupHeadFields()
         if (std::string(date) != "TA019")
             f->OnValidate = MakeEvent(static_cast<TdmRadical*>(this), &TdmRadical::DateFieldValidate);
     }
-    OnValidate(ds, "TA001", this, &TdmKWAT27::cdsMainTA001Validate);
-    OnValidate(ds, "TA002", this, &TdmKWAT27::cdsMainTA002Validate);
-    OnValidate(ds, "TA003", this, &TdmKWAT27::cdsMainTA003Validate);
-    OnValidate(ds, "TA019", this, &TdmKWAT27::cdsMainTA019Validate);
-    OnValidate(ds, "TA006", this, &TdmKWAT27::cdsMainTA006Validate);
-    OnValidate(ds, "TA030", this, &TdmKWAT27::cdsMainTA030Validate);
-    OnValidate(ds, "TA011", this, &TdmKWAT27::cdsMainTA011Validate);
-    OnValidate(ds, "TAC01", this, &TdmKWAT27::cdsMainTAC01Validate);
-    OnValidate(ds, "TA025", this, &TdmKWAT27::cdsMainTA025Validate);
-    OnValidate(ds, "TA008", this, &TdmKWAT27::cdsMainTA008Validate);
-    OnValidate(ds, "TA007", this, &TdmKWAT27::cdsMainTA007Validate);
-    OnValidate(ds, "TA032", this, &TdmKWAT27::cdsMainTA032Validate);
-    OnValidate(ds, "TA009", this, &TdmKWAT27::cdsMainTA009Validate);
-    OnValidate(ds, "TAC03", this, &TdmKWAT27::cdsMainTAC03Validate);
-    OnValidate(ds, "TA042", this, &TdmKWAT27::cdsMainTA042Validate);
-    OnValidate(ds, "TA041", this, &TdmKWAT27::cdsMainTA041Validate);
-    OnValidate(ds, "TA031", this, &TdmKWAT27::cdsMainTA031Validate);
-    OnValidate(ds, "TA033", this, &TdmKWAT27::cdsMainTA033Validate);
-    OnValidate(ds, "TA036", this, &TdmKWAT27::cdsMainTA036Validate);
-    OnValidate(ds, "TA037", this, &TdmKWAT27::cdsMainTA037Validate);
-    OnValidate(ds, "TAC04", this, &TdmKWAT27::cdsMainTAC04Validate);
-    OnGetText(ds, "TA003C6C", this, &TdmKWAT27::cdsMainTA003C6CGetText);
-    OnGetText(ds, "TAC04C1", this, &TdmKWAT27::cdsMainTAC04C1GetText);
+    CheckFieldBy(ds, "TA001", this, &TdmKWAT27::cdsMainTA001Validate);
+    CheckFieldBy(ds, "TA002", this, &TdmKWAT27::cdsMainTA002Validate);
+    CheckFieldBy(ds, "TA003", this, &TdmKWAT27::cdsMainTA003Validate);
+    CheckFieldBy(ds, "TA019", this, &TdmKWAT27::cdsMainTA019Validate);
+    CheckFieldBy(ds, "TA006", this, &TdmKWAT27::cdsMainTA006Validate);
+    CheckFieldBy(ds, "TA030", this, &TdmKWAT27::cdsMainTA030Validate);
+    CheckFieldBy(ds, "TA011", this, &TdmKWAT27::cdsMainTA011Validate);
+    CheckFieldBy(ds, "TAC01", this, &TdmKWAT27::cdsMainTAC01Validate);
+    CheckFieldBy(ds, "TA025", this, &TdmKWAT27::cdsMainTA025Validate);
+    CheckFieldBy(ds, "TA008", this, &TdmKWAT27::cdsMainTA008Validate);
+    CheckFieldBy(ds, "TA007", this, &TdmKWAT27::cdsMainTA007Validate);
+    CheckFieldBy(ds, "TA032", this, &TdmKWAT27::cdsMainTA032Validate);
+    CheckFieldBy(ds, "TA009", this, &TdmKWAT27::cdsMainTA009Validate);
+    CheckFieldBy(ds, "TAC03", this, &TdmKWAT27::cdsMainTAC03Validate);
+    CheckFieldBy(ds, "TA042", this, &TdmKWAT27::cdsMainTA042Validate);
+    CheckFieldBy(ds, "TA041", this, &TdmKWAT27::cdsMainTA041Validate);
+    CheckFieldBy(ds, "TA031", this, &TdmKWAT27::cdsMainTA031Validate);
+    CheckFieldBy(ds, "TA033", this, &TdmKWAT27::cdsMainTA033Validate);
+    CheckFieldBy(ds, "TA036", this, &TdmKWAT27::cdsMainTA036Validate);
+    CheckFieldBy(ds, "TA037", this, &TdmKWAT27::cdsMainTA037Validate);
+    CheckFieldBy(ds, "TAC04", this, &TdmKWAT27::cdsMainTAC04Validate);
+    ShowFieldBy(ds, "TA003C6C", this, &TdmKWAT27::cdsMainTA003C6CGetText);
+    ShowFieldBy(ds, "TAC04C1", this, &TdmKWAT27::cdsMainTAC04C1GetText);
     ApplyQuantityFormats(ds);
 }
 
@@ -461,15 +463,15 @@ void TdmKWAT27::SetupBodyFields()
 {
     TDataSet* ds = cdsBody1;
     ApplySetup(this, ds, std::begin(kBodyFields), std::end(kBodyFields));
-    OnValidate(ds, "TB004", this, &TdmKWAT27::cdsBody1TB004Validate);
-    OnValidate(ds, "TB005", this, &TdmKWAT27::cdsBody1TB005Validate);
-    OnValidate(ds, "TB007", this, &TdmKWAT27::cdsBody1TB007Validate);
-    OnValidate(ds, "TB008", this, &TdmKWAT27::cdsBody1TB008Validate);
-    OnValidate(ds, "TB009", this, &TdmKWAT27::cdsBody1TB009Validate);
-    OnValidate(ds, "TB015", this, &TdmKWAT27::cdsBody1TB015Validate);
-    OnValidate(ds, "TB016", this, &TdmKWAT27::cdsBody1TB016Validate);
-    OnValidate(ds, "TB017", this, &TdmKWAT27::cdsBody1TB017Validate);
-    OnGetText(ds, "TB022", this, &TdmKWAT27::cdsBody1TB022GetText);
+    CheckFieldBy(ds, "TB004", this, &TdmKWAT27::cdsBody1TB004Validate);
+    CheckFieldBy(ds, "TB005", this, &TdmKWAT27::cdsBody1TB005Validate);
+    CheckFieldBy(ds, "TB007", this, &TdmKWAT27::cdsBody1TB007Validate);
+    CheckFieldBy(ds, "TB008", this, &TdmKWAT27::cdsBody1TB008Validate);
+    CheckFieldBy(ds, "TB009", this, &TdmKWAT27::cdsBody1TB009Validate);
+    CheckFieldBy(ds, "TB015", this, &TdmKWAT27::cdsBody1TB015Validate);
+    CheckFieldBy(ds, "TB016", this, &TdmKWAT27::cdsBody1TB016Validate);
+    CheckFieldBy(ds, "TB017", this, &TdmKWAT27::cdsBody1TB017Validate);
+    ShowFieldBy(ds, "TB022", this, &TdmKWAT27::cdsBody1TB022GetText);
     ApplyQuantityFormats(ds);
 }
 
@@ -485,8 +487,8 @@ void TdmKWAT27::SetupFootFields()
     for (const char* name : {"TC005", "TC005C", "TC006"})
         if (TField* f = ds->FindField(name))
             f->SetDisplayWidth(std::max(f->DisplayWidth(), f->DisplayLabel().Length()));
-    OnValidate(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
-    OnValidate(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
+    CheckFieldBy(ds, "TC005", this, &TdmKWAT27::cdsFootTC005Validate);
+    CheckFieldBy(ds, "TC006", this, &TdmKWAT27::cdsFootTC006Validate);
     ApplyQuantityFormats(ds);
 }
 

@@ -26,6 +26,9 @@ using detail::Utf8Of;
 
 namespace {
 
+// Every call but the log-in ones before a successful Connect.
+constexpr const char kNotConnected[] = "Not connected: the application server answers only after a successful Connect";
+
 struct ProviderLayer {
     std::mutex lock;
     SessionProvidersFactory factory = &InspectionProviders;
@@ -206,7 +209,7 @@ void ServerSession::RequireConnected()
 {
     CheckAlive();
     if (!m_connected)
-        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+        throw EServerRefused(kNotConnected);
 }
 
 bool ServerSession::IsOwnUser(const Variant& user) const { return m_who && Trimmed(Utf8Of(user)) == m_who->UserID; }
@@ -624,7 +627,7 @@ void TBrennixServer::SetIsSeq(bool autoNumber) { m_session->SetIsSeq(autoNumber)
 Variant TBrennixServer::GETCOUNTER(Variant& name, Variant& params, const Variant& extra)
 {
     if (!m_session->Connected())
-        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+        throw EServerRefused(kNotConnected);
     // [CompanyID, Database]: the company, when given, must be the session's.
     std::vector<Variant> e = Elements(extra.VarType() == varError ? Variant() : extra);
     if (!e.empty() && !Trimmed(Utf8Of(e[0])).empty() && Trimmed(Utf8Of(e[0])) != m_session->Who().CompanyID)
@@ -635,14 +638,14 @@ Variant TBrennixServer::GETCOUNTER(Variant& name, Variant& params, const Variant
 Variant TBrennixServer::GetSysInfo(const AnsiString& companyID)
 {
     if (!m_session->Connected())
-        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+        throw EServerRefused(kNotConnected);
     return m_session->GetSysInfo(companyID);
 }
 
 AnsiString TBrennixServer::GetMessage(const AnsiString& kind, const AnsiString& code, const Variant& language)
 {
     if (!m_session->Connected())
-        throw EServerRefused("Not connected: the application server answers only after a successful Connect");
+        throw EServerRefused(kNotConnected);
     return m_session->GetMessage(kind, code, language.VarType() == varError ? AnsiString() : VarToStr(language));
 }
 

@@ -77,9 +77,6 @@ enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden };
 using TProviderFlags = TSet<TProviderFlag>;
 KW_ENUM_TYPEINFO(TProviderFlag, pfInUpdate, pfInWhere, pfInKey, pfHidden)
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-KW_ENUM_TYPEINFO(TAlignment, taLeftJustify, taRightJustify, taCenter)
-
 enum TLocateOption { loCaseInsensitive, loPartialKey };
 using TLocateOptions = TSet<TLocateOption>;
 

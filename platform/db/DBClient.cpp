@@ -5,6 +5,7 @@
 #include "platform/db/Packet_p.h"
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -712,8 +713,7 @@ void TClientDataSet::ScrollToRow(int pos)
 {
     DoBeforeScroll();
     MoveToRow(pos);
-    m_bof = pos == 0;
-    m_eof = false;
+    SetBofEof(pos == 0, false);
     ScrollDone();
 }
 
@@ -917,8 +917,7 @@ void TClientDataSet::DoParentScroll()
     }
     EnsureView();
     MoveToRow(m_view.empty() ? -1 : 0);
-    m_bof = true;
-    m_eof = m_view.empty();
+    SetBofEof(true, m_view.empty());
     CalculateFields();
     DataEvent(deDataSetChange);
     NotifyNested();
@@ -1136,8 +1135,7 @@ void TClientDataSet::CancelUpdates()
     // The rows that are back decide the ends: the cursor is at an end only
     // when it still stands on the end row it stood on.
     const int last = static_cast<int>(m_view.size()) - 1;
-    m_bof = m_view.empty() || (m_bof && m_pos == 0);
-    m_eof = m_view.empty() || (m_eof && !wasEmpty && m_pos == last);
+    SetBofEof(m_view.empty() || (Bof() && m_pos == 0), m_view.empty() || (Eof() && !wasEmpty && m_pos == last));
     CalculateFields();
     Resync();
     NotifyNested();
@@ -1238,7 +1236,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         auto it = std::find(m_view.begin(), m_view.end(), sourceRow);
         if (it != m_view.end() && it != m_view.begin()) {
             MoveToRow(static_cast<int>(it - m_view.begin()));
-            m_bof = false;
+            SetBofEof(false, Eof());
             CalculateFields();
             DataEvent(deDataSetChange);
         }
@@ -1335,7 +1333,7 @@ void TClientDataSet::DeleteIndex(const AnsiString& name)
 TField* TClientDataSet::IndexFields(int index) const
 {
     if (index < 0 || index >= IndexFieldCount())
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     int storage = m_indexKeys[static_cast<std::size_t>(index)].Column;
     for (TField* f : m_fields.List())
         if (f->StorageIndex == storage && (f->FieldKind() == fkData || f->FieldKind() == fkInternalCalc))

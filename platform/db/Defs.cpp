@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -16,7 +17,7 @@ template<typename T>
 T* ItemAt(const std::vector<T*>& items, int index)
 {
     if (index < 0 || index >= static_cast<int>(items.size()))
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return items[static_cast<std::size_t>(index)];
 }
 

@@ -1,6 +1,7 @@
 #include "platform/db/DB.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -879,7 +880,7 @@ TClass DefaultFieldClass(TFieldType type)
 TField* TFields::Fields(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_list[static_cast<std::size_t>(index)];
 }
 

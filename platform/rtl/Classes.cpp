@@ -1,5 +1,7 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 
 #include <algorithm>
@@ -247,7 +249,7 @@ void TComponent::Destroy()
 TComponent* TComponent::Components(int index) const
 {
     if (index < 0 || index >= ComponentCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_components[static_cast<std::size_t>(index)];
 }
 

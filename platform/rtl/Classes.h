@@ -236,6 +236,9 @@ using TComponentState = TSet<TComponentStateItem>;
 
 enum TOperation { opInsert, opRemove };
 
+// How a text lies in its space: fields, columns, panels and labels share it.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 // A named component that can own other components. An owner frees what it
 // owns; a component being freed tells everyone who asked (FreeNotification)
 // and its owner's other components, so they can drop their references.

@@ -1,6 +1,7 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/StringList_p.h"
 #include "platform/rtl/SysUtils.h"
@@ -36,7 +37,7 @@ void detail::SetLines(TStrings* strings, const std::vector<std::string>& lines)
 
 void TStrings::IndexError(int index)
 {
-    throw EStringListError(Format("List index out of bounds (%d)", {index}));
+    throw EStringListError(Format(SListIndexError, {index}));
 }
 
 void TStrings::Put(int index, const AnsiString& s)

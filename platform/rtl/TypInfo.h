@@ -96,6 +96,9 @@ const TTypeInfo* ClassTypeInfo(TClass cls);
 #define KW_FOR_EACH_HELPER(macro, a1, ...) macro(a1) __VA_OPT__(, KW_FOR_EACH_AGAIN KW_PARENS(macro, __VA_ARGS__))
 #define KW_FOR_EACH_AGAIN() KW_FOR_EACH_HELPER
 
+// The class library's own enumerations that published properties take.
+KW_ENUM_TYPEINFO(TAlignment, taLeftJustify, taRightJustify, taCenter)
+
 // One published property. The accessors work on the object as TObject*;
 // only those of the property's kind are set.
 struct TPropInfo {

@@ -1,5 +1,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/ImgList.h"
 #include "platform/ui/core/Menus.h"
@@ -488,7 +490,7 @@ void TToolBar::Destroy()
 TToolButton* TToolBar::Buttons(int index) const
 {
     if (index < 0 || index >= ButtonCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_buttons[static_cast<std::size_t>(index)];
 }
 

@@ -3,6 +3,7 @@
 // and tree views share.
 
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/RtlConsts.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 
 #include "platform/rtl/SysUtils.h"
@@ -371,7 +372,7 @@ void TListItems::Assign(TPersistent* source)
 TListItem* TListItems::Item(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_items[static_cast<std::size_t>(index)];
 }
 
@@ -383,7 +384,7 @@ TListItem* TListItems::Add()
 TListItem* TListItems::Insert(int index)
 {
     if (index < 0 || index > Count())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     auto* item = New<TListItem>(this);
     m_items.insert(m_items.begin() + index, item);
     if (m_owner)

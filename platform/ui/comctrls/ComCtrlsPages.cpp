@@ -1,5 +1,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/ImgList.h"
 
@@ -136,7 +138,7 @@ void TPageControl::Destroy()
 TTabSheet* TPageControl::Pages(int index) const
 {
     if (index < 0 || index >= PageCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_pages[static_cast<std::size_t>(index)];
 }
 

@@ -3,6 +3,8 @@
 
 #include "platform/ui/comctrls/ComCtrls.h"
 
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/comctrls/ComCtrlsEdit_p.h"
 #include "platform/ui/core/ImgList.h"
@@ -75,7 +77,7 @@ void TTreeNode::SetImageIndex(int index)
 TTreeNode* TTreeNode::Item(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_children[static_cast<std::size_t>(index)];
 }
 
@@ -241,7 +243,7 @@ TTreeNode* TTreeNodes::Item(int index) const
     for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext(), ++i)
         if (i == index)
             return node;
-    throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+    throw EListError(Format(SListIndexError, {index}));
 }
 
 TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, int index, const AnsiString& text, void* data)

@@ -1,5 +1,6 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 
+#include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/ImgList.h"
 #include "platform/ui/core/GraphicsRecording.h"

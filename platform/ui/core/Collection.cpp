@@ -1,6 +1,8 @@
 #include "platform/ui/core/Collection.h"
 
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <string>
@@ -88,7 +90,7 @@ void TCollection::Assign(TPersistent* source)
 TCollectionItem* TCollection::Items(int index) const
 {
     if (index < 0 || index >= Count())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_items[static_cast<std::size_t>(index)];
 }
 

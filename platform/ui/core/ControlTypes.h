@@ -2,7 +2,7 @@
 // Small helpers that several control units share (a panel, a list view
 // column and a status panel all align their text the same way).
 
-#include "platform/db/DB.h" // TAlignment, which fields and controls share
+#include "platform/rtl/Classes.h"
 
 // The DrawText horizontal format of an alignment.
 unsigned AlignmentFormat(TAlignment alignment);

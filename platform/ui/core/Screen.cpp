@@ -1,6 +1,8 @@
 #include "platform/ui/core/Screen.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/Forms.h"
 
@@ -34,7 +36,7 @@ void TScreen::Destroy()
 TCustomForm* TScreen::Forms(int index) const
 {
     if (index < 0 || index >= FormCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_forms[static_cast<std::size_t>(index)];
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ui/core/Controls.h"
 
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/MessageQueue_p.h"
@@ -27,7 +29,7 @@ void TWinControl::Destroy()
 TControl* TWinControl::Controls(int index) const
 {
     if (index < 0 || index >= ControlCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     auto i = static_cast<std::size_t>(index);
     if (i < m_graphics.size())
         return m_graphics[i];

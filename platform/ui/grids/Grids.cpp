@@ -563,7 +563,7 @@ void TCustomGrid::ShowEditor()
         return;
     if (!m_editor) {
         m_editor = CreateEditor();
-        m_editor->m_grid = this;
+        m_editor->SetGrid(this, {});
         m_editor->SetParent(this);
     }
     m_editCell = m_current;
@@ -813,7 +813,7 @@ void TCustomGrid::KeyPress(char& key)
         if (EditorMode()) {
             if (!m_editor->Focused() && m_editor->CanFocus())
                 m_editor->SetFocus();
-            m_editor->Type(key);
+            m_editor->Type(key, {});
             key = 0;
         }
     }

@@ -115,12 +115,23 @@ using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 // ends of the text, Ctrl+Home/End) go to the grid; Enter commits, Escape
 // cancels. The grid's OnKeyDown and OnKeyPress see the keys typed here.
 // The cell's edit mask (GetEditMask) shapes what is typed.
+// What the grid alone may do to its edit (join it, type into it): only the
+// grid can make the key these calls ask for.
+class TInplaceEditKey {
+    friend class TCustomGrid;
+    TInplaceEditKey() = default;
+};
+
 class TInplaceEdit : public TCustomMaskEdit {
     KW_CLASS(TInplaceEdit, TCustomMaskEdit)
 public:
     void Create(TComponent* owner) override;
 
     TCustomGrid* Grid() const { return m_grid; }
+    // The grid that made the edit joins it.
+    void SetGrid(TCustomGrid* grid, TInplaceEditKey) { m_grid = grid; }
+    // A character typed into the edit, once the grid's handlers let it by.
+    void Type(char key, TInplaceEditKey) { TypeKey(key); }
 
     // Puts the edit over rect (grid client coordinates) and shows it.
     void Move(const TRect& rect);
@@ -134,9 +145,7 @@ protected:
     void KeyPress(char& key) override;
 
 private:
-    friend class TCustomGrid;
-    // A character typed into the edit, once the grid's handlers let it by.
-    void Type(char key);
+    void TypeKey(char key);
 
     TCustomGrid* m_grid = nullptr;
 };

@@ -115,11 +115,11 @@ void TInplaceEdit::KeyPress(char& key)
         key = 0;
         return;
     }
-    Type(key);
+    TypeKey(key);
     key = 0;
 }
 
-void TInplaceEdit::Type(char key)
+void TInplaceEdit::TypeKey(char key)
 {
     auto c = static_cast<unsigned char>(key);
     // Typing, Backspace, Ctrl+X and Ctrl+V change the text; Ctrl+C does not.

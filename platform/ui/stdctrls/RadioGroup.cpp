@@ -1,6 +1,8 @@
 #include "platform/ui/stdctrls/RadioGroup.h"
 
+#include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 
@@ -64,7 +66,7 @@ void TCustomRadioGroup::SetItems(TStrings* items)
 TRadioButton* TCustomRadioGroup::Buttons(int index) const
 {
     if (index < 0 || index >= ButtonCount())
-        throw EListError("List index out of bounds (" + AnsiString(std::to_string(index)) + ")");
+        throw EListError(Format(SListIndexError, {index}));
     return m_buttons[static_cast<std::size_t>(index)];
 }
 

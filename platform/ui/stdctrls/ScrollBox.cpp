@@ -114,8 +114,8 @@ void TScrollingWinControl::UpdateScrollRanges()
         TControl* c = Controls(i);
         if (!c->Visible() || c->Align() != alNone)
             continue;
-        right = std::max(right, c->Left() + c->Width() + m_horz->m_position);
-        bottom = std::max(bottom, c->Top() + c->Height() + m_vert->m_position);
+        right = std::max(right, c->Left() + c->Width() + m_horz->Position());
+        bottom = std::max(bottom, c->Top() + c->Height() + m_vert->Position());
     }
     m_horz->SetRange(right);
     m_vert->SetRange(bottom);

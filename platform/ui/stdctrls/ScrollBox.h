@@ -38,7 +38,6 @@ public:
     int MaxPosition() const;
 
 private:
-    friend class TScrollingWinControl;
     int ClientExtent() const;
     void ScrollTo(int position);
 
