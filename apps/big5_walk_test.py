@@ -22,12 +22,6 @@ TABLES = {
     "QMSTC": ("COMPANY", "TC001", "TC002", "TC003", "TCC01", "TC008", "TC004", "TC005"),
 }
 
-# FIXME: the judgement's explanation the inspection form writes from its
-# language lines is still stored in the interface's code page; it goes once
-# that text is converted back before it is written.
-NOT_YET = {("QMSTA", "TA027")}
-
-
 def walk(varnelhost, folder, interface):
     client = os.path.join(folder, "client")
     os.makedirs(client)
@@ -73,7 +67,7 @@ def main():
         if not failures:
             gb, big5 = texts(runs["gb"]), texts(runs["big5"])
             for place in sorted(set(gb) | set(big5), key=repr):
-                if gb.get(place) != big5.get(place) and (place[0], place[2]) not in NOT_YET:
+                if gb.get(place) != big5.get(place):
                     failures.append("%s %s %s: stored %r on the 950 desktop, %r on the 936 one"
                                     % (place[0], "/".join(str(k) for k in place[1]), place[2], big5.get(place),
                                        gb.get(place)))
