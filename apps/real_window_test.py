@@ -374,7 +374,9 @@ def play_visual(session, label):
         return s.wait(lambda: (b := scroll_bar(s.image(main), area)) and b[3] != than[3] and b, 5, "the box to move")
     s.click(main, right + 8, mid)
     after = moved(bar)
-    check(f"{label}: the right arrow scrolls the grid", after[3] > box0 and changed(img, s.image(main), cells) > 0.05,
+    # One column's step over the title row and one data row redraws a few
+    # per cent of the area (an unscrolled grid: none).
+    check(f"{label}: the right arrow scrolls the grid", after[3] > box0 and changed(img, s.image(main), cells) > 0.02,
           str(after))
     s.click(main, (after[4] + right) // 2, mid)
     paged = moved(after)
