@@ -69,9 +69,10 @@ REMARK_TEXT = "edited X1"
 
 def browse_row(k):
     """The k-th row (from 0) of the browse list: its columns from 到货单别 to
-    检验人员, left of where a scroll bar may lie."""
+    检验人员, left of where a scroll bar may lie (right of the 选定 check box,
+    whose cell looks different where it has the focus)."""
     top = 199 + BROWSE_ROW * k
-    return (30, top, 560, top + 18)
+    return (52, top, 560, top + 18)
 
 
 # Byte values of a dark channel (as real_window_test.dark: every channel under 100).
