@@ -1491,6 +1491,48 @@ void TClientDataSet::ParseKeyValues(const Variant& keyValues, std::size_t count,
         out.push_back(keyValues[i]);
 }
 
+// FindRow over the records themselves, for stored columns that hold values:
+// the same answers as the column cache gives (a row without a record is
+// blank in every column).
+int TClientDataSet::FindRowInRecords(const std::vector<int>& columns, const std::vector<Variant>& values, bool ci,
+                                     bool partial) const
+{
+    TRowStore* s = Store();
+    const TLayout& l = Layout();
+    std::vector<TKeyValue> keys;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        keys.push_back(MakeKey(l, columns[i], values[i]));
+    const bool recsAtHand = m_viewRecs.size() == m_view.size();
+    const std::size_t n = m_view.size();
+    const TColumn& first = l.Columns[static_cast<std::size_t>(columns[0])];
+    // One text compared exactly, the common search: the lengths first, the
+    // records' slots asked for a few rows ahead to hide the wait for memory.
+    if (recsAtHand && columns.size() == 1 && first.Kind == TSlotKind::Var && first.Type != ftWideString && !partial
+        && (!ci || first.Type == ftBytes || first.Type == ftVarBytes) && !keys[0].Null) {
+        constexpr std::size_t ahead = 12;
+        const int col = columns[0];
+        const std::string_view key = keys[0].S;
+        for (std::size_t pos = 0; pos < n; ++pos) {
+            if (pos + ahead < n && m_viewRecs[pos + ahead])
+                __builtin_prefetch(m_viewRecs[pos + ahead] + first.Offset);
+            const std::uint8_t* rec = m_viewRecs[pos];
+            if (rec && !IsNullAt(l, rec, col) && ReadBytes(l, rec, col) == key)
+                return static_cast<int>(pos);
+        }
+        return -1;
+    }
+    for (std::size_t pos = 0; pos < n; ++pos) {
+        const std::uint8_t* rec =
+            recsAtHand ? m_viewRecs[pos] : s->Rows[static_cast<std::size_t>(m_view[pos])].Cur.Data;
+        bool ok = true;
+        for (std::size_t i = 0; ok && i < columns.size(); ++i)
+            ok = rec ? CompareWithKey(l, rec, columns[i], keys[i], ci, partial) == 0 : keys[i].Null;
+        if (ok)
+            return static_cast<int>(pos);
+    }
+    return -1;
+}
+
 // The view position of the first row whose fields match the values, -1
 // when none. Stored fields are compared in the store's column cache, with
 // each value converted once to its column's kind.
@@ -1511,6 +1553,20 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
         return f->FieldKind() == fkData && f->StorageIndex < cols && f->DataType() != ftDataSet;
     };
     std::vector<int> columns;
+    bool allStored = true;
+    for (const TField* f : fields) {
+        if (stored(f) && l.Columns[static_cast<std::size_t>(f->StorageIndex)].Kind != TSlotKind::None)
+            columns.push_back(f->StorageIndex);
+        else
+            allStored = false;
+    }
+    if (allStored && !s->ColumnsCached(columns)
+        && !(s->Cache.SearchedRecords && s->Cache.SearchedRecordsAt == s->Version)) {
+        s->Cache.SearchedRecords = true;
+        s->Cache.SearchedRecordsAt = s->Version;
+        return FindRowInRecords(columns, values, ci, partial);
+    }
+    columns.clear();
     for (const TField* f : fields)
         if (stored(f))
             columns.push_back(f->StorageIndex);

@@ -269,6 +269,7 @@ private:
     int Reconcile(const Variant& result, std::vector<detail::TDeltaRef>& refs);
     void ParseKeyValues(const Variant& keyValues, std::size_t count, std::vector<Variant>& out) const;
     int FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values, TLocateOptions options) const;
+    int FindRowInRecords(const std::vector<int>& columns, const std::vector<Variant>& values, bool ci, bool partial) const;
     int SearchKey(bool exact, int keyCount);
     std::vector<Variant> ValuesAtRow(int pos, const std::vector<TField*>& fields);
     std::shared_ptr<detail::TRowStore> CurrentNestedStore(int nestedIndex) const;

@@ -628,7 +628,6 @@ TEST(TClientDataSet, FindKeyAndFindNearestSearchTheIndex)
 
 TEST(TClientDataSet, LocateAndLookup)
 {
-    auto cds = MakeItems();
     struct Case {
         const char* fields;
         Variant values;
@@ -646,10 +645,16 @@ TEST(TClientDataSet, LocateAndLookup)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
-        cds->First();
-        EXPECT_EQ(cds->Locate(c.fields, c.values, c.options), c.id != 0);
-        EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), c.id ? c.id : 1);
+        // The first search over fresh rows reads the records, the next one
+        // the columns it keeps aside: both answer the same.
+        auto fresh = MakeItems();
+        for (int search = 0; search < 2; ++search) {
+            fresh->First();
+            EXPECT_EQ(fresh->Locate(c.fields, c.values, c.options), c.id != 0);
+            EXPECT_EQ(fresh->FieldByName("ID")->AsInteger(), c.id ? c.id : 1);
+        }
     }
+    auto cds = MakeItems();
     EXPECT_EQ(cds->Lookup("ID", 3, "NAME").AsString(), "fig");
     Variant both = cds->Lookup("ID", 5, "NAME;QTY");
     EXPECT_EQ(both[1].AsDouble(), 5);

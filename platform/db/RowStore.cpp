@@ -670,6 +670,16 @@ void TRowStore::TouchRow(int id)
             ExtractValue(*Cache.Columns[c], l, l.Columns[c], static_cast<int>(c), row.Cur.Data, i);
 }
 
+bool TRowStore::ColumnsCached(std::span<const int> cols) const
+{
+    if (!Cache.Valid || Cache.Version != Version)
+        return false;
+    for (int col : cols)
+        if (!Cache.Ready[static_cast<std::size_t>(col)])
+            return false;
+    return true;
+}
+
 const std::vector<std::uint8_t>& TRowStore::LiveRows()
 {
     CacheColumns({});

@@ -246,6 +246,12 @@ struct TColumnCache {
     std::vector<std::uint8_t> Live;                      // per row id: 1 while the row is not gone
     std::vector<std::unique_ptr<TColumnValues>> Columns; // by column; null until first read
     std::vector<std::uint8_t> Ready;                     // by column: filled for this version
+    // A search read the records themselves at this version of the rows (its
+    // columns were not cached): the first search after a change costs one
+    // pass that stops at the match; a second one over the same rows builds
+    // the columns, which repeated searches then read.
+    bool SearchedRecords = false;
+    std::uint64_t SearchedRecordsAt = 0;
 };
 
 // A search value compiled against a cached column, so that a search tests
@@ -372,6 +378,8 @@ struct TRowStore {
     // Brings the cache to the current version of the rows with the given
     // stored columns and the live flags filled, in one pass over the rows.
     void CacheColumns(std::span<const int> cols, const TLiveRows* live = nullptr);
+    // True when every given stored column is cached for the current version.
+    bool ColumnsCached(std::span<const int> cols) const;
     // One stored column of every row, for the current version of the rows.
     const TColumnValues& CachedColumn(int col);
     // Per row id: 1 while the row is not gone, for the current version.
