@@ -563,8 +563,11 @@ Memory RowMemory()
     cds->SetData(packet);
     m.Rows = perPacket(used() - before);
     // The column caches of the Locate and the filter above stay with the
-    // rows; the view a filter leaves is the cursor's, not the rows'.
-    cds->Locate("S2", LocateKey(), {});
+    // rows; the view a filter leaves is the cursor's, not the rows'. The
+    // first search over fresh rows reads the records; the second fills the
+    // cache.
+    for (int search = 0; search < 2; ++search)
+        cds->Locate("S2", LocateKey(), {});
     cds->SetFilter("I2 > 500 and F1 < 50");
     cds->SetFiltered(true);
     cds->SetFiltered(false);
