@@ -492,33 +492,12 @@ def main(args):
         print("FAIL: not enough free X displays among " + " ".join(displays))
         return 1
 
-    def serving(s):
-        """Whether the session's own X server holds its display (not one just
-        stopped that has not let go of the number yet)."""
-        try:
-            with open(f"/tmp/.X{s.display}-lock") as f:
-                return s.procs[0].poll() is None and int(f.read().strip()) == s.procs[0].pid
-        except (OSError, ValueError):
-            return False
-
     def start(display, wm, socket):
         """A session on display run by an X server of its own, else None."""
-        s = Session.__new__(Session)
         try:
-            s.__init__(launcher, display, wm, socket)
-            if serving(s):
-                return s
-        except RuntimeError:  # the server never answered
-            pass
-        for p in reversed(getattr(s, "procs", [])):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if hasattr(s, "log"):
-            s.log.close()
-        if hasattr(s, "data"):
-            shutil.rmtree(s.data, ignore_errors=True)
-        return None
+            return Session(launcher, display, wm, socket)
+        except RuntimeError:  # no server of its own answered there
+            return None
 
     def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")

@@ -112,14 +112,31 @@ class Session:
         self.env.pop("QT_QPA_PLATFORM", None)
         self.data = tempfile.mkdtemp(prefix="kw-window-")
         self.procs = []
-        self.start(["Xvfb", f":{display}", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"])
-        self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10, "Xvfb")
-        if wm:
-            self.start([wm])
-            time.sleep(1.0)
-        args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
-        self.log = open(os.path.join(self.data, "launcher.log"), "w")
-        self.app = self.start(args, out=self.log)
+        self.log = None
+        try:
+            self.start(["Xvfb", f":{display}", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"])
+            self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10,
+                      "Xvfb")
+            # A server just stopped may still answer on the number for a
+            # while: the session goes on only on its own X server.
+            self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
+            if wm:
+                self.start([wm])
+                time.sleep(1.0)
+            args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
+            self.log = open(os.path.join(self.data, "launcher.log"), "w")
+            self.app = self.start(args, out=self.log)
+        except BaseException:
+            self.close()
+            raise
+
+    def serving(self):
+        """Whether the display's lock names this session's X server, still running."""
+        try:
+            with open(f"/tmp/.X{self.display}-lock") as f:
+                return self.procs[0].poll() is None and int(f.read().strip()) == self.procs[0].pid
+        except (OSError, ValueError):
+            return False
 
     def start(self, args, out=subprocess.DEVNULL):
         p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT)
@@ -134,7 +151,8 @@ class Session:
                     p.wait(10)
                 except subprocess.TimeoutExpired:
                     p.kill()
-        self.log.close()
+        if self.log:
+            self.log.close()
         shutil.rmtree(self.data, ignore_errors=True)
 
     @staticmethod
@@ -462,7 +480,11 @@ def main():
 
     def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        s = Session(launcher, free[n % len(free)], wm, socket)
+        try:
+            s = Session(launcher, free[n % len(free)], wm, socket)
+        except RuntimeError as e:  # no X server of its own answered there
+            check(label, False, str(e))
+            return
         try:
             play(s, label)
             play_visual(s, label)
