@@ -189,6 +189,12 @@ class Day:
         """A message box opened since known, answered with keys; it goes."""
         box = self.opened(known)
         time.sleep(0.3)
+        # A window shown only while the work runs (the export's progress
+        # window) may be gone by now: the box is the window that stays.
+        while all(w[0] != box[0] for w in self.s.windows()):
+            known = known | {box[0]}
+            box = self.opened(known)
+            time.sleep(0.3)
         img = self.s.image(box)
         self.say(f"{what}: its box shows its text", inked(img, (40, 8, img.width - 8, img.height // 2)))
         self.key(*keys)
