@@ -1,0 +1,193 @@
+// The client data set's field values: the browsed row's read straight
+// from its record, every other read, and writes into the edit buffer.
+
+#include "platform/db/DBClient.h"
+
+#include "platform/db/DBClient_p.h"
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------
+// Field values
+
+const TRow* TClientDataSet::ReadRow() const
+{
+    TRowStore* s = Store();
+    if (!s)
+        return nullptr;
+    if (m_state == dsFilter && m_filterRow >= 0)
+        return &s->Rows[static_cast<std::size_t>(m_filterRow)];
+    EnsureView();
+    if (m_recordOverride > 0 && m_recordOverride <= static_cast<int>(m_view.size()))
+        return &s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_recordOverride - 1)])];
+    if (m_pos < 0)
+        return nullptr;
+    return &s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])];
+}
+
+Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
+{
+    int cols = ColumnCount();
+    if (storage < cols)
+        return ReadValue(Layout(), row.Cur, storage);
+    std::size_t e = static_cast<std::size_t>(storage - cols);
+    return row.Extra && e < row.Extra->size() ? (*row.Extra)[e] : Null();
+}
+
+namespace {
+
+// The kinds a scan meets most read here without a call; the rest, and
+// every blank, as ReadValue reads them.
+inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
+    if (!IsNullAt(l, rec, col)) {
+        const std::uint8_t* p = rec + c.Offset;
+        if (c.Kind == TSlotKind::I32)
+            return LoadAt<std::int32_t>(p);
+        if (c.Kind == TSlotKind::Var && c.Type == ftString)
+            return AnsiString(ReadBytes(l, rec, col));
+        if (c.Kind == TSlotKind::F64) {
+            double d = LoadAt<double>(p);
+            if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
+                return TDateTime(d);
+            return d;
+        }
+        if (c.Kind == TSlotKind::Cur)
+            return Currency::FromRaw(LoadAt<std::int64_t>(p));
+        if (c.Kind == TSlotKind::Bool)
+            return *p != 0;
+    }
+    return ReadValue(l, rec, col);
+}
+
+} // namespace
+
+// True while the record m_browsed took is still the browsed row's: the
+// same rows at the same version, the same place in the same view.
+inline bool TClientDataSet::BrowsedRecordHolds() const
+{
+    const TBrowsedRecord& b = m_browsed;
+    return b.Rec && m_state == dsBrowse && m_recordOverride == 0 && b.Pos == m_pos && b.Settings == m_settingsVersion &&
+           b.Holder == m_holder.get() && b.Holder->Store.get() == b.Store && b.Store->Version == b.Version &&
+           (m_indexName.IsEmpty() || b.IndexDefs == m_indexDefs->Version());
+}
+
+// The browsed row's record when the view it lies in is up to date (else
+// nullptr, and the caller takes the full way), kept for the next reads.
+const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
+{
+    m_browsed.Rec = nullptr;
+    if (m_state != dsBrowse || m_recordOverride != 0 || !m_holder || m_pos < 0)
+        return nullptr;
+    const TRowStore* s = m_holder->Store.get();
+    if (!s || s != m_viewStore || s->Version != m_viewVersion || m_viewSettings != m_settingsVersion ||
+        (!m_indexName.IsEmpty() && m_indexDefsVersion != m_indexDefs->Version()))
+        return nullptr;
+    TBrowsedRecord& b = m_browsed;
+    b.Holder = m_holder.get();
+    b.Store = s;
+    b.Version = s->Version;
+    b.Pos = m_pos;
+    b.Settings = m_settingsVersion;
+    b.IndexDefs = m_indexDefs->Version();
+    b.Layout = s->Layout.get();
+    b.Columns = static_cast<int>(b.Layout->Columns.size());
+    b.Rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
+    return b.Rec;
+}
+
+Variant TClientDataSet::GetFieldValue(const TField* field) const
+{
+    int storage = field->StorageIndex;
+    // The common case first: a stored field of the browsed row, with the
+    // view up to date.
+    if (field->FieldKind() == fkData && storage >= 0) {
+        if (BrowsedRecordHolds() || TakeBrowsedRecord()) {
+            if (storage < m_browsed.Columns)
+                return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
+        }
+    }
+    return ReadField(field);
+}
+
+// Every other read: the edit buffer, calculated fields, old values, the
+// key of a search, the row a filter or a painting link looks at.
+Variant TClientDataSet::ReadField(const TField* field) const
+{
+    int storage = field->StorageIndex;
+    if (storage < 0 || !Store())
+        return Null();
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+        const std::vector<Variant>& calc = CalcBuffer();
+        return static_cast<std::size_t>(storage) < calc.size() ? calc[static_cast<std::size_t>(storage)] : Null();
+    }
+    if (field->DataType() == ftDataSet)
+        return Null();
+    if (m_state == dsSetKey)
+        return m_key[static_cast<std::size_t>(storage)];
+    if (m_state == dsOldValue) {
+        const TRow* row = ReadRow();
+        if (!row)
+            return Null();
+        if (row->Orig.Assigned() && storage < ColumnCount())
+            return ReadValue(Layout(), row->Orig, storage);
+        return ReadStored(*row, storage);
+    }
+    if (m_hasBuffer && m_recordOverride == 0 && m_state != dsFilter)
+        return m_buffer[static_cast<std::size_t>(storage)];
+    const TRow* row = ReadRow();
+    return row ? ReadStored(*row, storage) : Null();
+}
+
+Variant TClientDataSet::GetOldFieldValue(const TField* field) const
+{
+    if (field->FieldKind() != fkData || field->StorageIndex < 0 || field->StorageIndex >= ColumnCount())
+        return GetFieldValue(field);
+    if (m_hasBuffer && m_inserting)
+        return Null();
+    const TRow* row = nullptr;
+    if (Store() && m_pos >= 0) {
+        EnsureView();
+        row = &Store()->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])];
+    }
+    // A row inserted since the log was merged had no value before.
+    if (!row || row->Status == usInserted)
+        return Null();
+    return ReadValue(Layout(), row->Orig.Assigned() ? row->Orig : row->Cur, field->StorageIndex);
+}
+
+void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
+{
+    int storage = field->StorageIndex;
+    if (storage < 0)
+        DatabaseError("Field '" + field->FieldName() + "' is not bound", this);
+    if (field->DataType() == ftDataSet)
+        DatabaseError("Field '" + field->FieldName() + "' cannot be modified", this);
+    std::size_t i = static_cast<std::size_t>(storage);
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+        CalcBuffer()[i] = value;
+        return;
+    }
+    if (m_state == dsSetKey) {
+        m_key[i] = value;
+        m_keyAssigned[i] = true;
+        return;
+    }
+    if (m_hasBuffer) {
+        m_buffer[i] = value;
+        return;
+    }
+    // An internal-calculated value of a browsed row goes straight into it.
+    if (field->FieldKind() == fkInternalCalc) {
+        int id = CurrentRowId();
+        if (id < 0)
+            return;
+        TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
+        if (!row.Extra)
+            row.Extra = TExtraValues(std::vector<Variant>(static_cast<std::size_t>(m_extraCount), Null()));
+        (*row.Extra)[i - static_cast<std::size_t>(ColumnCount())] = value;
+        return;
+    }
+    DatabaseError("Dataset not in edit or insert mode", this);
+}
