@@ -301,31 +301,17 @@ void TfrmBase::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
     TfrmRadical::FormKeyDown(Sender, Key, Shift);
 }
 
-void TfrmBase::F2KeyDown(WORD& Key, TWinControl* Control)
+void TfrmBase::LookupKeyDown(WORD& Key, TWinControl* Control)
 {
-    inherited::F2KeyDown(Key, Control);
-    if (PublishedBool(Control, "ReadOnly")) {
-        Key = 0;
-        Abort();
+    // A read-only control takes the focus and opens no look-up; F11 shows
+    // its characters all the same.
+    if (Key == VK_F11 || !PublishedBool(Control, "ReadOnly")) {
+        inherited::LookupKeyDown(Key, Control);
+        return;
     }
-}
-
-void TfrmBase::F3KeyDown(WORD& Key, TWinControl* Control)
-{
-    inherited::F3KeyDown(Key, Control);
-    if (PublishedBool(Control, "ReadOnly")) {
-        Key = 0;
-        Abort();
-    }
-}
-
-void TfrmBase::F4KeyDown(WORD& Key, TWinControl* Control)
-{
-    inherited::F4KeyDown(Key, Control);
-    if (PublishedBool(Control, "ReadOnly")) {
-        Key = 0;
-        Abort();
-    }
+    FocusLookupControl(Control);
+    Key = 0;
+    Abort();
 }
 
 void TfrmBase::F11KeyDown(WORD& Key, TWinControl* Control)

@@ -108,9 +108,7 @@ public:
     void BuildSearchDialog();
 
     // Overrides of the root
-    void F2KeyDown(WORD& Key, TWinControl* Control) override;
-    void F3KeyDown(WORD& Key, TWinControl* Control) override;
-    void F4KeyDown(WORD& Key, TWinControl* Control) override;
+    void LookupKeyDown(WORD& Key, TWinControl* Control) override;
     void F11KeyDown(WORD& Key, TWinControl* Control) override;
     void AfterShow() override;
     void ReservedHook() override {}

@@ -742,7 +742,7 @@ void TfrmDouble::BodyCustomDlg(TObject* Sender)
     if (FFormState == 0)
         return;
     WORD key = VK_F2;
-    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
+    LookupKeyDown(key, dynamic_cast<TWinControl*>(Sender));
 }
 
 // ---------------------------------------------------------------------------

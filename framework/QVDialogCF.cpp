@@ -2,7 +2,6 @@
 
 #include "framework/RadicalCF.h"
 
-#include "controls/QvzEdit.h"
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 
@@ -89,19 +88,7 @@ void TfrmQVDialog::FormCreate(TObject* Sender)
 
 void TfrmQVDialog::FormKeyDown(TObject*, WORD& Key, TShiftState)
 {
-    switch (Key) {
-    case VK_F2:
-        F2KeyDown(Key, ActiveControl());
-        break;
-    case VK_F3:
-        F3KeyDown(Key, ActiveControl());
-        break;
-    case VK_F4:
-        F4KeyDown(Key, ActiveControl());
-        break;
-    default:
-        break;
-    }
+    LookupKeyPreview(Key);
 }
 
 void TfrmQVDialog::FormKeyPress(TObject*, char& Key)
@@ -139,52 +126,11 @@ void TfrmQVDialog::FormShow(TObject* Sender)
     }
 }
 
-void TfrmQVDialog::WndProc(TMessage& Message)
+void TfrmQVDialog::LookupKeyDown(WORD& Key, TWinControl* Control)
 {
-    switch (Message.Msg) {
-    case WM_F2LOOKUP:
-    case WM_F3LOOKUP:
-    case WM_F4LOOKUP:
-        WMLookupRequest(Message);
-        return;
-    default:
-        inherited::WndProc(Message);
-    }
+    if (Key != VK_F11)
+        inherited::LookupKeyDown(Key, Control);
 }
-
-void TfrmQVDialog::WMLookupRequest(TMessage& Message)
-{
-    // The asking control travels in LParam; anything that is not a live
-    // control of this process asks for nothing.
-    auto* control = dynamic_cast<TWinControl*>(ComponentFromLParam(Message.LParam));
-    Message.Result = 0;
-    WORD key = 0;
-    switch (Message.Msg) {
-    case WM_F2LOOKUP:
-        key = VK_F2;
-        F2KeyDown(key, control);
-        break;
-    case WM_F3LOOKUP:
-        key = VK_F3;
-        F3KeyDown(key, control);
-        break;
-    case WM_F4LOOKUP:
-        key = VK_F4;
-        F4KeyDown(key, control);
-        break;
-    default:
-        break;
-    }
-}
-
-void TfrmQVDialog::F2KeyDown(WORD&, TWinControl* Control)
-{
-    if (Control && Control->CanFocus())
-        Control->SetFocus();
-}
-
-void TfrmQVDialog::F3KeyDown(WORD& Key, TWinControl* Control) { TfrmQVDialog::F2KeyDown(Key, Control); }
-void TfrmQVDialog::F4KeyDown(WORD& Key, TWinControl* Control) { TfrmQVDialog::F2KeyDown(Key, Control); }
 
 // ---------------------------------------------------------------------------
 // Dates

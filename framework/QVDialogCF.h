@@ -33,20 +33,17 @@ public:
     // Takes the owner form's gateway, date layout and caption, and converts
     // the dialog's texts for the interface code page.
     void FormCreate(TObject* Sender);
+    // The look-up keys go to LookupKeyDown on the active control.
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     // Enter, outside a memo or a grid, moves to the next control.
     void FormKeyPress(TObject* Sender, char& Key);
     // Under a code-page conversion, the InfoPower combos bound to data show
     // their selected item's display text.
     void FormShow(TObject* Sender);
-    void WndProc(TMessage& Message) override;
-
-    // The look-up keys on Control (the active control, or the one that sent
-    // the look-up request). The dialog base gives Control the focus when it
-    // can take it; descendants open their look-ups here.
-    virtual void F2KeyDown(WORD& Key, TWinControl* Control);
-    virtual void F3KeyDown(WORD& Key, TWinControl* Control);
-    virtual void F4KeyDown(WORD& Key, TWinControl* Control);
+    // The dialogs answer F2, F3 and F4 (their operations F2KeyDown to
+    // F4KeyDown give Control the focus when it can take it; descendants open
+    // their look-ups there), not F11.
+    void LookupKeyDown(WORD& Key, TWinControl* Control) override;
 
     // An empty date template of the dialog's layout: blanks for each part
     // (four, two or three for the year by layout 1-3, 4 and 5; two for the
@@ -86,9 +83,4 @@ public:
     AnsiString FDateSeparator;
     // The owner form's gateway; not owned.
     TBrokers* FBrokers = nullptr;
-
-private:
-    // The look-up request (WM_F2LOOKUP to WM_F4LOOKUP) as the key on the
-    // control in LParam.
-    void WMLookupRequest(TMessage& Message);
 };

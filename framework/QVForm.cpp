@@ -211,6 +211,68 @@ void TQVForm::GetLangMsg(const AnsiString& Package, const AnsiString& Id, const 
 }
 
 // ---------------------------------------------------------------------------
+// Look-up keys
+
+namespace {
+
+// The look-up key a look-up request stands for; 0 for any other message.
+WORD LookupRequestKey(unsigned Msg)
+{
+    switch (Msg) {
+    case WM_F2LOOKUP: return VK_F2;
+    case WM_F3LOOKUP: return VK_F3;
+    case WM_F4LOOKUP: return VK_F4;
+    case WM_F11LOOKUP: return VK_F11;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TQVForm::WndProc(TMessage& Message)
+{
+    WORD key = LookupRequestKey(Message.Msg);
+    if (key == 0) {
+        inherited::WndProc(Message);
+        return;
+    }
+    // The control that asks travels in LParam; anything that is not a live
+    // control of this process asks for nothing.
+    Message.Result = 0;
+    LookupKeyDown(key, dynamic_cast<TWinControl*>(ComponentFromLParam(Message.LParam)));
+}
+
+bool TQVForm::LookupKeyPreview(WORD& Key)
+{
+    if (Key != VK_F2 && Key != VK_F3 && Key != VK_F4 && Key != VK_F11)
+        return false;
+    LookupKeyDown(Key, ActiveControl());
+    return true;
+}
+
+void TQVForm::LookupKeyDown(WORD& Key, TWinControl* Control)
+{
+    switch (Key) {
+    case VK_F2: F2KeyDown(Key, Control); break;
+    case VK_F3: F3KeyDown(Key, Control); break;
+    case VK_F4: F4KeyDown(Key, Control); break;
+    case VK_F11: F11KeyDown(Key, Control); break;
+    default: break;
+    }
+}
+
+void TQVForm::F2KeyDown(WORD&, TWinControl* Control) { FocusLookupControl(Control); }
+void TQVForm::F3KeyDown(WORD&, TWinControl* Control) { FocusLookupControl(Control); }
+void TQVForm::F4KeyDown(WORD&, TWinControl* Control) { FocusLookupControl(Control); }
+void TQVForm::F11KeyDown(WORD&, TWinControl* Control) { FocusLookupControl(Control); }
+
+void TQVForm::FocusLookupControl(TWinControl* Control)
+{
+    if (Control && Control->CanFocus())
+        Control->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
 // Disabled images
 
 TBitmap* CreateDisabledGlyph(TBitmap* Bitmap)

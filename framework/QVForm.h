@@ -2,8 +2,9 @@
 // TQVForm: the root of every form of the program, document forms and
 // dialogs alike. It carries the form's code-page settings, adapts fonts for
 // an English interface, translates the form from the language files named
-// after its class chain, and answers texts from language files with
-// built-in defaults.
+// after its class chain, answers texts from language files with built-in
+// defaults, and hands the look-up keys and the look-up requests of the
+// look-up controls to one overridable call (LookupKeyDown).
 //
 //   class TfrmRadical : public TQVForm { ... };
 //   form->Translate(true);              // TQVForm.Lng, TfrmRadical.Lng, ...
@@ -65,6 +66,24 @@ public:
     // (Form False) goes through for AComponent, in order.
     static std::vector<AnsiString> LanguagePackages(const TComponent* AComponent, bool ByClassChain, bool Form);
 
+    // Look-up keys
+    // F2, F3, F4 and F11 reach a form in two ways: pressed on it (its key
+    // preview hands them on through LookupKeyPreview, with the active
+    // control), or as the look-up request of a look-up control (WM_F2LOOKUP
+    // to WM_F11LOOKUP, with the control that sends it). Both end here, which
+    // passes the key to its operation below. A form overrides this call for
+    // a rule that holds for every look-up key, and the operations to open
+    // its look-ups.
+    virtual void LookupKeyDown(WORD& Key, TWinControl* Control);
+    // The look-up keys on Control. Descendants open their look-ups here; the
+    // root's operations give Control the focus (FocusLookupControl).
+    virtual void F2KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F3KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F4KeyDown(WORD& Key, TWinControl* Control);
+    virtual void F11KeyDown(WORD& Key, TWinControl* Control);
+    // The look-up requests go to LookupKeyDown.
+    void WndProc(TMessage& Message) override;
+
     // Published components, owned by the form.
     // The code-page converter, reading the client configuration.
     TCodeConverter* QvConverter = nullptr;
@@ -76,6 +95,14 @@ public:
     bool CodePageConverted = false;
     // The show handler translates the form.
     bool TranslateOnShow = false;
+
+protected:
+    // The key preview's part in the look-up keys: a look-up key goes to
+    // LookupKeyDown with the active control. True when Key is one.
+    bool LookupKeyPreview(WORD& Key);
+    // The root step of the look-up keys: Control takes the focus when it is
+    // not nil and can take it.
+    virtual void FocusLookupControl(TWinControl* Control);
 
 private:
     // Applies the language file of Package to AComponent when it exists.

@@ -182,7 +182,7 @@ void TfrmCopy::FormKeyPress(TObject*, char& Key)
 void TfrmCopy::F2KeyDown(WORD& Key, TWinControl* Control)
 {
     if (auto* form = dynamic_cast<TfrmRadical*>(Owner()))
-        form->F2KeyDown(Key, Control);
+        form->LookupKeyDown(Key, Control);
 }
 
 // ---------------------------------------------------------------------------

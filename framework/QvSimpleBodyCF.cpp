@@ -774,15 +774,8 @@ void TfrmSimpleBody::HookDateCombos()
 
 void TfrmSimpleBody::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
 {
-    if (FEditMode && Shift.Empty()) {
-        switch (Key) {
-        case VK_F2: F2KeyDown(Key, ActiveControl()); return;
-        case VK_F3: F3KeyDown(Key, ActiveControl()); return;
-        case VK_F4: F4KeyDown(Key, ActiveControl()); return;
-        case VK_F11: F11KeyDown(Key, ActiveControl()); return;
-        default: break;
-        }
-    }
+    if (FEditMode && Shift.Empty() && LookupKeyPreview(Key))
+        return;
     if (Key == VK_ESCAPE && Shift.Empty() && DataModule && FDetail) {
         if (DetailBrowsing()) {
             Key = 0;
@@ -846,7 +839,7 @@ void TfrmSimpleBody::SimpleBodyCustomDlg(TObject* Sender)
     if (!DetailEditing())
         return;
     WORD key = VK_F2;
-    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
+    LookupKeyDown(key, dynamic_cast<TWinControl*>(Sender));
 }
 
 // ---------------------------------------------------------------------------

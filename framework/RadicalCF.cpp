@@ -102,10 +102,8 @@ void TfrmRadical::WndProc(TMessage& Message)
         RepaintHostWindow();
         return;
     case WM_F2LOOKUP:
-    case WM_F3LOOKUP:
-    case WM_F4LOOKUP:
-    case WM_F11LOOKUP:
-        WMLookupRequest(Message);
+        LookupComboMode = 0;
+        inherited::WndProc(Message);
         return;
     default:
         inherited::WndProc(Message);

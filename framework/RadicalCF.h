@@ -51,8 +51,9 @@ public:
     void FormShow(TObject* Sender);
     void FormResize(TObject* Sender);
     void FormPaint(TObject* Sender);
-    // WM_MOVE repaints the host's window as a resize does; the look-up
-    // requests go to WMLookupRequest.
+    // WM_MOVE repaints the host's window as a resize does; the F2 look-up
+    // request ends any look-up the combo's protocol had under way before it
+    // goes on to LookupKeyDown.
     void WndProc(TMessage& Message) override;
 
     // Starting
@@ -97,17 +98,11 @@ public:
     void ArrangeToolButtons(TToolBar* ToolBar);
     // Keys and look-ups
     // The form previews every key: F1 help, F2 to F4 and F11 the look-ups of
-    // the active control, Ctrl+Alt+V the module's file properties.
+    // the active control (LookupKeyDown), Ctrl+Alt+V the module's file
+    // properties.
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     // Enter outside a grid moves to the next control.
     void FormKeyPress(TObject* Sender, char& Key);
-    // The look-up keys on Control (the active control, or the one that sent
-    // the look-up request). Descendants open their look-ups here; the root
-    // gives Control the focus when it is not in a grid and can take it.
-    virtual void F2KeyDown(WORD& Key, TWinControl* Control);
-    virtual void F3KeyDown(WORD& Key, TWinControl* Control);
-    virtual void F4KeyDown(WORD& Key, TWinControl* Control);
-    virtual void F11KeyDown(WORD& Key, TWinControl* Control);
     // The F2 look-up window of Table/QueryID for Field: the chosen rows fill
     // the fields named in TargetFields (";"-separated, one per column from
     // column 0; an empty name skips its column; empty: Field alone). Several
@@ -123,13 +118,10 @@ public:
     // F1: the help of the program, at the keyword of the active control.
     void ShowHelp();
     virtual void GetHelpKeyword(const AnsiString& Base, AnsiString& Keyword);
-    // The look-up request (WM_F2LOOKUP to WM_F11LOOKUP) as the key on the
-    // control in LParam.
-    void WMLookupRequest(TMessage& Message);
     // The look-up combo's protocol: the combo asks what look-up the form
-    // would open on it (F2KeyDown runs recording it instead of opening a
-    // window), and hands the chosen row back (F2KeyDown runs again, its
-    // look-up answering that row, and fills the fields as usual).
+    // would open on it (F2 runs through LookupKeyDown recording it instead
+    // of opening a window), and hands the chosen row back (F2 runs again,
+    // its look-up answering that row, and fills the fields as usual).
     void GetBaseClassParam(TObject* Sender, TInteraParam* Param) override;
     void SetReturn(TObject* Sender, TObject* Obj) override;
 
@@ -179,6 +171,11 @@ public:
     bool FastInputEnabled = false;
     // A stand-alone start failed; the form closes on its first paint.
     bool StartFailed = false;
+
+protected:
+    // The look-up keys give Control the focus only when it is not a grid or
+    // the in-place editor of one.
+    void FocusLookupControl(TWinControl* Control) override;
 
 private:
     // Asks the host's window (HostWindow) to repaint at once.

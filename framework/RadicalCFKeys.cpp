@@ -1,7 +1,7 @@
 // TfrmRadical: what happens between the user and the document form: the
-// function keys and the look-up request of the look-up controls, the F2
-// look-up window that fills fields from the chosen rows, the date and phrase
-// pickers, F1 help and the user's rights.
+// function keys (the look-up keys go on to the common form's
+// LookupKeyDown), the F2 look-up window that fills fields from the chosen
+// rows, the date and phrase pickers, F1 help and the user's rights.
 
 #include "framework/RadicalCF.h"
 
@@ -76,22 +76,14 @@ void TfrmRadical::FormKeyDown(TObject*, WORD& Key, TShiftState Shift)
         break;
     case VK_F2:
         LookupComboMode = 0;
-        F2KeyDown(Key, ActiveControl());
-        break;
-    case VK_F3:
-        F3KeyDown(Key, ActiveControl());
-        break;
-    case VK_F4:
-        F4KeyDown(Key, ActiveControl());
-        break;
-    case VK_F11:
-        F11KeyDown(Key, ActiveControl());
+        LookupKeyPreview(Key);
         break;
     case 'V':
         if (Shift == TShiftState{ssCtrl, ssAlt})
             ShowFileProperties(ModulePath);
         break;
     default:
+        LookupKeyPreview(Key);
         break;
     }
 }
@@ -104,44 +96,10 @@ void TfrmRadical::FormKeyPress(TObject*, char& Key)
     Perform(WM_NEXTDLGCTL, 0, 0);
 }
 
-void TfrmRadical::F2KeyDown(WORD&, TWinControl* Control)
+void TfrmRadical::FocusLookupControl(TWinControl* Control)
 {
-    if (Control && !GridOf(Control) && Control->CanFocus())
-        Control->SetFocus();
-}
-
-void TfrmRadical::F3KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2KeyDown(Key, Control); }
-void TfrmRadical::F4KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2KeyDown(Key, Control); }
-void TfrmRadical::F11KeyDown(WORD& Key, TWinControl* Control) { TfrmRadical::F2KeyDown(Key, Control); }
-
-void TfrmRadical::WMLookupRequest(TMessage& Message)
-{
-    // The control that asks travels in LParam; anything that is not a live
-    // control of this process asks for nothing.
-    auto* control = dynamic_cast<TWinControl*>(ComponentFromLParam(Message.LParam));
-    Message.Result = 0;
-    WORD key = 0;
-    switch (Message.Msg) {
-    case WM_F2LOOKUP:
-        LookupComboMode = 0;
-        key = VK_F2;
-        F2KeyDown(key, control);
-        break;
-    case WM_F3LOOKUP:
-        key = VK_F3;
-        F3KeyDown(key, control);
-        break;
-    case WM_F4LOOKUP:
-        key = VK_F4;
-        F4KeyDown(key, control);
-        break;
-    case WM_F11LOOKUP:
-        key = VK_F11;
-        F11KeyDown(key, control);
-        break;
-    default:
-        break;
-    }
+    if (!GridOf(Control))
+        inherited::FocusLookupControl(Control);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +118,7 @@ void TfrmRadical::GetBaseClassParam(TObject* Sender, TInteraParam* Param)
     TScopeExit normal([this] { LookupComboMode = 0; });
     LookupParams = OleVariant();
     WORD key = VK_F2;
-    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
+    LookupKeyDown(key, dynamic_cast<TWinControl*>(Sender));
     Param->F2Params = LookupParams;
     Param->DateType = DateType;
     Param->DateSeparator = DateSeparator;
@@ -182,7 +140,7 @@ void TfrmRadical::SetReturn(TObject* Sender, TObject* Obj)
     TScopeExit normal([this] { LookupComboMode = 0; });
     LookupReturn = answer->Rows;
     WORD key = VK_F2;
-    F2KeyDown(key, dynamic_cast<TWinControl*>(Sender));
+    LookupKeyDown(key, dynamic_cast<TWinControl*>(Sender));
 }
 
 void TfrmRadical::OpenLookupWindowEx(TField* Field, const AnsiString& TargetFields, const AnsiString& Table,
