@@ -3,6 +3,8 @@
 
 #include "inspection/InspectionProgram_test.h"
 
+#include "platform/display/PictureTesting_test.h"
+
 namespace {
 
 class DocumentConsistency : public inspection_testing::InspectionProgramTest {
@@ -11,17 +13,30 @@ protected:
 
     // A second session of another client on the same server, as a second
     // inspector's program reaches it.
-    Variant OtherSession(const char* member, const AnsiString& mode, const Variant& request)
+    template<typename... A>
+    Variant OtherSession(const char* member, A&&... args)
     {
         // In this process the program's own login stays lent to it.
         const std::string own = appserver::LocalSessionToken();
         appserver::testing::ServerWorld::Client c =
             world.Reach(appserver::testing::WayOf(GetParam()), world.TokenFor("admin"));
         appserver::SetLocalSessionToken(own);
-        return c.Server.OleFunction(member, mode, request);
+        return c.Server.OleFunction(member, std::forward<A>(args)...);
     }
 
     static Variant Keys(const char* number) { return VarArrayOf({"3401", number, "0001", "0001", "0001"}); }
+
+    // The inspector's colour rules on, and a saved condition "mine" that
+    // finds 20240002, as the options and the query dialog store them.
+    void ColourRulesAndACondition()
+    {
+        world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+            {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+                "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+        world.Db()->Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
+                            "VALUES ('mine', 'admin', 'KWAT27', '20240315', 1, ?)",
+            {std::string("500\x07(QMSTA.TA002 = '20240002')\x03\x03") + "0\x03"});
+    }
 
     std::string HeadState(const char* number)
     {
@@ -41,7 +56,7 @@ TEST_P(DocumentConsistency, AConfirmFromAViewOlderThanAnotherSessionsChangeIsRef
     ASSERT_EQ(user.Cell("gdHead", 2, "到货单号"), "20240002");
 
     for (const char* action : {"DO", "UNDO"})
-        ASSERT_TRUE(OtherSession("ConfirmDocument", "DO", VarArrayOf({"KWAT27", action, Keys("20240002"), ""}))[0].AsBoolean());
+        ASSERT_TRUE(OtherSession("ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", action, Keys("20240002"), ""}))[0].AsBoolean());
     const std::string stored = HeadState("20240002");
     ASSERT_EQ(stored.substr(0, 2), "N|");
 
@@ -58,12 +73,7 @@ TEST_P(DocumentConsistency, AConfirmFromAViewOlderThanAnotherSessionsChangeIsRef
 // was open, and the counters count the documents found.
 TEST_P(DocumentConsistency, AColourFilterOrASavedConditionShowsTheBrowseListAsAQueryDoes)
 {
-    world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
-        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
-            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
-    world.Db()->Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
-                        "VALUES ('mine', 'admin', 'KWAT27', '20240315', 1, ?)",
-        {std::string("500\x07(QMSTA.TA002 = '20240002')\x03\x03") + "0\x03"});
+    ColourRulesAndACondition();
     StartShown();
     struct Way {
         const char* Tool;
@@ -79,6 +89,32 @@ TEST_P(DocumentConsistency, AColourFilterOrASavedConditionShowsTheBrowseListAsAQ
         EXPECT_EQ(user.StatusPanel("Status", 3), "1/1");
         EXPECT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240002");
     }
+}
+
+// Another inspector attaches a file to a document and takes it off again
+// while this one's list stays open: the colour filter shows the attachment
+// button of the document it finds as the saved condition does, with the
+// files as they now are.
+TEST_P(DocumentConsistency, AColourFilterShowsTheFilesAnotherSessionAttachedOrRemovedMeanwhile)
+{
+    // The tool bar's pictures drawn as a display draws them.
+    InitDisplay();
+    ColourRulesAndACondition();
+    StartShown();
+    const Variant document = VarArrayOf({"DEMO", "KWAT27", "3401||20240002||0001||0001||0001"});
+    const Variant seqNo = OtherSession("StoreDocumentFile", document, AnsiString("TA001||TA002||TA003||TAC04||TA026"),
+        AnsiString("report.txt"), VarArrayFromBytes({'o', 'k'}));
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "拒收"));
+    ASSERT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240002");
+    const ui_testing::TPicture filtered(form, "filtered-with-file");
+    ASSERT_TRUE(user.ChooseFromTool("查询", "mine"));
+    const ui_testing::TPicture withFile(form, "condition-with-file");
+    EXPECT_TRUE(filtered.Of(form->btnAttach).SameAs(withFile.Of(form->btnAttach)));
+
+    ASSERT_TRUE(OtherSession("DeleteDocumentFile", document, seqNo).AsBoolean());
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "拒收"));
+    const ui_testing::TPicture withoutFile(form, "filtered-without-file");
+    EXPECT_FALSE(withoutFile.Of(form->btnAttach).SameAs(withFile.Of(form->btnAttach)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentConsistency, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
