@@ -3,7 +3,13 @@
 
 #include "inspection/InspectionProgram_test.h"
 
+#include "framework/QVConfirmDate.h"
+#include "framework/SetMLINFO.h"
+#include "outside/workcenter/ReportProgram.h"
 #include "platform/display/PictureTesting_test.h"
+#include "platform/rtl/Files.h"
+
+#include <fstream>
 
 namespace {
 
@@ -115,6 +121,56 @@ TEST_P(DocumentConsistency, AColourFilterShowsTheFilesAnotherSessionAttachedOrRe
     ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "拒收"));
     const ui_testing::TPicture withoutFile(form, "filtered-without-file");
     EXPECT_FALSE(withoutFile.Of(form->btnAttach).SameAs(withFile.Of(form->btnAttach)));
+}
+
+// With sign-off on for the program, the inspector sends a void of an open
+// document and an un-confirm of a confirmed one from the sign-off button's
+// menu: each document is locked on the server in the step that queues its
+// job, the form shows the status stored, and another inspector's confirm
+// or un-confirm is refused while the job waits.
+TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgainstASecondSession)
+{
+    SysValue("SYS060", "Y");
+    world.Db()->Execute("UPDATE ADMMB SET MB007 = 'Y', MB008 = 'Y' WHERE MB001 = 'KWAT27'");
+    world.Db()->Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO'");
+    // The report program draws the document's picture for the flow.
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        const Variant mode = launch.Mode;
+        const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
+        std::ofstream(LocalPath(VarToStr(args[VarArrayLowBound(args, 1) + 2]) + ".GIF"), std::ios::binary) << "abc";
+        return 0;
+    });
+    struct Case {
+        const char* Number;
+        int Row;
+        const char* Item;
+        const char* OthersAction;
+        const char* Code;
+    } cases[] = {{"20240002", 2, "送签-作废", "DO", "N"}, {"20240001", 1, "送签-取消审核", "UNDO", "Y"}};
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Item);
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        ASSERT_TRUE(user.ClickCell("gdHead", c.Row, "到货单号"));
+        ASSERT_EQ(user.Cell("gdHead", c.Row, "到货单号"), c.Number);
+        user.OnDialog("TQVConfirmDateForm", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+        user.OnDialog("TfrmSetMLINFO", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+        user.Answer(mbOK, "已送签核");
+        ASSERT_TRUE(user.ChooseFromTool("btnMarlith", c.Item));
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+
+        EXPECT_EQ(Stored(std::string("SELECT TA021 || '|' || TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '") +
+                      c.Number + "'"),
+            std::string("S|") + c.Code);
+        EXPECT_EQ(user.TextOf("cboTA021"), "S:传送中");
+        EXPECT_FALSE(user.Enabled("btnEdit"));
+        const Variant answer =
+            OtherSession("ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", c.OthersAction, Keys(c.Number), ""}));
+        EXPECT_FALSE(answer[0].AsBoolean());
+        EXPECT_EQ(VarToStr(answer[1]), "SIGNOFF");
+        EXPECT_EQ(HeadState(c.Number).substr(0, 1), c.Code);
+    }
+    workcenter::UnregisterWorkProgram("KWAR63");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentConsistency, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
