@@ -961,12 +961,8 @@ bool TfrmDouble::DoQuery()
     }
     const bool result = TfrmSingle::DoQuery();
     pgHeadChange(pgHead);
-    if (result) {
+    if (result)
         FollowHead();
-        // Another user may have attached files since the last query.
-        LoadAttachmentKeys();
-        btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
-    }
     return result;
 }
 
@@ -977,8 +973,6 @@ void TfrmDouble::QueryConditionClick(TObject* Sender)
         return;
     pgHeadChange(pgHead);
     FollowHead();
-    LoadAttachmentKeys();
-    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
 }
 
 void TfrmDouble::ApplyColorFilter()
@@ -994,16 +988,20 @@ void TfrmDouble::FollowHead()
 {
     TdmDouble* dm = DoubleModule();
     TClientDataSet* h = dm->cdsMain;
-    if (!h->Active())
-        return;
-    dm->cdsBody1->Close();
-    dm->cdsBody1->Open();
-    if (h->IsEmpty())
-        return;
-    const TBookmark at = h->GetBookmark();
-    h->First();
-    h->Next();
-    h->GotoBookmark(at);
+    if (h->Active()) {
+        dm->cdsBody1->Close();
+        dm->cdsBody1->Open();
+        if (!h->IsEmpty()) {
+            const TBookmark at = h->GetBookmark();
+            h->First();
+            h->Next();
+            h->GotoBookmark(at);
+        }
+    }
+    // Another user may have attached files or taken them off since the
+    // list was last read.
+    LoadAttachmentKeys();
+    btnAttach->SetImageIndex(HasAttachment() ? 17 : 16);
 }
 
 bool TfrmDouble::DoCancel(bool Confirm)

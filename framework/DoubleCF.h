@@ -393,7 +393,8 @@ private:
     void ShowBodyPage();
     // Re-reads the head by Where without sort order.
     void ReadHeadBy(const AnsiString& Where);
-    // Re-opens the body and steps the head so that the body follows it.
+    // Re-opens the body and steps the head so that the body follows it;
+    // the attachment keys are read again with the list.
     void FollowHead();
 
     AnsiString FConfirmFieldName;

@@ -14,6 +14,7 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/QvzEdit.h"
 
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
@@ -127,10 +128,11 @@ public:
         SetClientWidth(800);
         SetClientHeight(600);
         DataModule = DataModuleClass().Create(this);
-        edTA015 = New<TDBEdit>(this);
+        // The remark's edit as the inspection form has it on its first page.
+        edTA015 = New<TQvBtnDBEdit>(this);
         edTA015->SetName("edTA015");
         edTA015->SetParent(tbsHead1);
-        edTA015->SetBounds(8, 8, 120, 22);
+        edTA015->SetBounds(88, 8, 470, 22);
     }
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDouble::StaticClass()); }
     TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
@@ -152,7 +154,7 @@ public:
     }
     void AfterSave() override { Trace += "saved;"; }
 
-    TDBEdit* edTA015 = nullptr;
+    TQvBtnDBEdit* edTA015 = nullptr;
     // BeforeConfirm refuses the document of this number.
     AnsiString Veto;
     std::string Trace;

@@ -163,15 +163,13 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->RoundRect(7, 4, 11, 13, 4, 4);
         c->Brush()->SetStyle(bsSolid);
         break;
-    case tiExit: // an open door with an arrow out
-        c->Pen()->SetColor(clBlack);
-        c->Brush()->SetColor(clMaroon);
-        c->Rectangle(2, 1, 10, 17);
-        c->Brush()->SetColor(clYellow);
-        c->FillRect(Rect(7, 8, 9, 10));
-        c->Brush()->SetColor(clGreen);
-        c->FillRect(Rect(10, 8, 14, 10));
-        c->Polygon({Point(17, 9), Point(13, 5), Point(13, 13)});
+    case tiAttached: // the paper clip holding a sheet: the document has files
+        Sheet(c, 5, 3, 16, 17);
+        c->Pen()->SetColor(clNavy);
+        c->Brush()->SetStyle(bsClear);
+        c->RoundRect(2, 0, 9, 14, 6, 6);
+        c->RoundRect(4, 3, 8, 11, 4, 4);
+        c->Brush()->SetStyle(bsSolid);
         break;
     case tiSignOff: // a pen signing a line
         c->Pen()->SetColor(clBlack);

@@ -10,7 +10,7 @@
 
 enum TToolBarImage {
     tiAdd, tiQuery, tiEdit, tiDelete, tiPrint, tiFirst, tiPrior, tiNext, tiLast, tiRefresh,
-    tiSave, tiCancel, tiConfirm, tiUnConfirm, tiInvalid, tiFlow, tiAttach, tiExit, tiSignOff,
+    tiSave, tiCancel, tiConfirm, tiUnConfirm, tiInvalid, tiFlow, tiAttach, tiAttached, tiSignOff,
     tiCalculator, tiColourFilter, tiCopyDocument, tiMeasure
 };
 

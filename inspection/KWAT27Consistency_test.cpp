@@ -3,6 +3,14 @@
 
 #include "inspection/InspectionProgram_test.h"
 
+#include "framework/QVConfirmDate.h"
+#include "framework/SetMLINFO.h"
+#include "outside/workcenter/ReportProgram.h"
+#include "platform/display/PictureTesting_test.h"
+#include "platform/rtl/Files.h"
+
+#include <fstream>
+
 namespace {
 
 class DocumentConsistency : public inspection_testing::InspectionProgramTest {
@@ -11,17 +19,30 @@ protected:
 
     // A second session of another client on the same server, as a second
     // inspector's program reaches it.
-    Variant OtherSession(const char* member, const AnsiString& mode, const Variant& request)
+    template<typename... A>
+    Variant OtherSession(const char* member, A&&... args)
     {
         // In this process the program's own login stays lent to it.
         const std::string own = appserver::LocalSessionToken();
         appserver::testing::ServerWorld::Client c =
             world.Reach(appserver::testing::WayOf(GetParam()), world.TokenFor("admin"));
         appserver::SetLocalSessionToken(own);
-        return c.Server.OleFunction(member, mode, request);
+        return c.Server.OleFunction(member, std::forward<A>(args)...);
     }
 
     static Variant Keys(const char* number) { return VarArrayOf({"3401", number, "0001", "0001", "0001"}); }
+
+    // The inspector's colour rules on, and a saved condition "mine" that
+    // finds 20240002, as the options and the query dialog store them.
+    void ColourRulesAndACondition()
+    {
+        world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+            {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+                "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+        world.Db()->Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
+                            "VALUES ('mine', 'admin', 'KWAT27', '20240315', 1, ?)",
+            {std::string("500\x07(QMSTA.TA002 = '20240002')\x03\x03") + "0\x03"});
+    }
 
     std::string HeadState(const char* number)
     {
@@ -41,7 +62,7 @@ TEST_P(DocumentConsistency, AConfirmFromAViewOlderThanAnotherSessionsChangeIsRef
     ASSERT_EQ(user.Cell("gdHead", 2, "到货单号"), "20240002");
 
     for (const char* action : {"DO", "UNDO"})
-        ASSERT_TRUE(OtherSession("ConfirmDocument", "DO", VarArrayOf({"KWAT27", action, Keys("20240002"), ""}))[0].AsBoolean());
+        ASSERT_TRUE(OtherSession("ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", action, Keys("20240002"), ""}))[0].AsBoolean());
     const std::string stored = HeadState("20240002");
     ASSERT_EQ(stored.substr(0, 2), "N|");
 
@@ -58,12 +79,7 @@ TEST_P(DocumentConsistency, AConfirmFromAViewOlderThanAnotherSessionsChangeIsRef
 // was open, and the counters count the documents found.
 TEST_P(DocumentConsistency, AColourFilterOrASavedConditionShowsTheBrowseListAsAQueryDoes)
 {
-    world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
-        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
-            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
-    world.Db()->Execute("INSERT INTO DOCUS (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, ActivePage, VCONDITION) "
-                        "VALUES ('mine', 'admin', 'KWAT27', '20240315', 1, ?)",
-        {std::string("500\x07(QMSTA.TA002 = '20240002')\x03\x03") + "0\x03"});
+    ColourRulesAndACondition();
     StartShown();
     struct Way {
         const char* Tool;
@@ -79,6 +95,82 @@ TEST_P(DocumentConsistency, AColourFilterOrASavedConditionShowsTheBrowseListAsAQ
         EXPECT_EQ(user.StatusPanel("Status", 3), "1/1");
         EXPECT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240002");
     }
+}
+
+// Another inspector attaches a file to a document and takes it off again
+// while this one's list stays open: the colour filter shows the attachment
+// button of the document it finds as the saved condition does, with the
+// files as they now are.
+TEST_P(DocumentConsistency, AColourFilterShowsTheFilesAnotherSessionAttachedOrRemovedMeanwhile)
+{
+    // The tool bar's pictures drawn as a display draws them.
+    InitDisplay();
+    ColourRulesAndACondition();
+    StartShown();
+    const Variant document = VarArrayOf({"DEMO", "KWAT27", "3401||20240002||0001||0001||0001"});
+    const Variant seqNo = OtherSession("StoreDocumentFile", document, AnsiString("TA001||TA002||TA003||TAC04||TA026"),
+        AnsiString("report.txt"), VarArrayFromBytes({'o', 'k'}));
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "拒收"));
+    ASSERT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240002");
+    const ui_testing::TPicture filtered(form, "filtered-with-file");
+    ASSERT_TRUE(user.ChooseFromTool("查询", "mine"));
+    const ui_testing::TPicture withFile(form, "condition-with-file");
+    EXPECT_TRUE(filtered.Of(form->btnAttach).SameAs(withFile.Of(form->btnAttach)));
+
+    ASSERT_TRUE(OtherSession("DeleteDocumentFile", document, seqNo).AsBoolean());
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "拒收"));
+    const ui_testing::TPicture withoutFile(form, "filtered-without-file");
+    EXPECT_FALSE(withoutFile.Of(form->btnAttach).SameAs(withFile.Of(form->btnAttach)));
+}
+
+// With sign-off on for the program, the inspector sends a void of an open
+// document and an un-confirm of a confirmed one from the sign-off button's
+// menu: each document is locked on the server in the step that queues its
+// job, the form shows the status stored, and another inspector's confirm
+// or un-confirm is refused while the job waits.
+TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgainstASecondSession)
+{
+    SysValue("SYS060", "Y");
+    world.Db()->Execute("UPDATE ADMMB SET MB007 = 'Y', MB008 = 'Y' WHERE MB001 = 'KWAT27'");
+    world.Db()->Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO'");
+    // The report program draws the document's picture for the flow.
+    workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
+        const Variant mode = launch.Mode;
+        const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
+        std::ofstream(LocalPath(VarToStr(args[VarArrayLowBound(args, 1) + 2]) + ".GIF"), std::ios::binary) << "abc";
+        return 0;
+    });
+    struct Case {
+        const char* Number;
+        int Row;
+        const char* Item;
+        const char* OthersAction;
+        const char* Code;
+    } cases[] = {{"20240002", 2, "送签-作废", "DO", "N"}, {"20240001", 1, "送签-取消审核", "UNDO", "Y"}};
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Item);
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        ASSERT_TRUE(user.ClickCell("gdHead", c.Row, "到货单号"));
+        ASSERT_EQ(user.Cell("gdHead", c.Row, "到货单号"), c.Number);
+        user.OnDialog("TQVConfirmDateForm", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+        user.OnDialog("TfrmSetMLINFO", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+        user.Answer(mbOK, "已送签核");
+        ASSERT_TRUE(user.ChooseFromTool("btnMarlith", c.Item));
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+
+        EXPECT_EQ(Stored(std::string("SELECT TA021 || '|' || TA014 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '") +
+                      c.Number + "'"),
+            std::string("S|") + c.Code);
+        EXPECT_EQ(user.TextOf("cboTA021"), "S:传送中");
+        EXPECT_FALSE(user.Enabled("btnEdit"));
+        const Variant answer =
+            OtherSession("ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", c.OthersAction, Keys(c.Number), ""}));
+        EXPECT_FALSE(answer[0].AsBoolean());
+        EXPECT_EQ(VarToStr(answer[1]), "SIGNOFF");
+        EXPECT_EQ(HeadState(c.Number).substr(0, 1), c.Code);
+    }
+    workcenter::UnregisterWorkProgram("KWAR63");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentConsistency, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
