@@ -50,6 +50,9 @@ struct LevelMap {
     // stored) and of each column of the table, worked out once per apply.
     std::vector<Audit> StoredAudit;
     std::vector<Audit> TableAudit;
+    // Per delta column: whether it is the stored confirm code (a new row
+    // stores it unconfirmed).
+    std::vector<char> Confirm;
     // Delta index of each primary-key column, and of each column holding
     // the parent's key; kSessionCompany for COMPANY.
     std::vector<int> Key;
@@ -78,6 +81,7 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
             def = level.Table->FindColumn(c.Name.view());
         m->Stored.push_back(def);
         m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
+        m->Confirm.push_back(def && SameText(def->Name, level.ConfirmColumn));
     }
     for (const ColumnDef& c : level.Table->Columns)
         m->TableAudit.push_back(AuditKind(c.Name));
@@ -339,6 +343,31 @@ private:
         return FromPacketValue(values[static_cast<std::size_t>(column)], kind, m_s.CodePage);
     }
 
+    // A row's values as the database takes them, each converted when first
+    // asked for and then kept: the checks of a new row and its insert read
+    // the same columns, and a text's code-page conversion is the dearest
+    // part of either.
+    class Converted {
+    public:
+        Converted(const Resolver& r, const LevelMap& m, const std::vector<Variant>& values)
+            : m_r(r), m_m(m), m_values(values), m_sql(values.size())
+        {
+        }
+        SqlValue& operator[](std::size_t column)
+        {
+            std::optional<SqlValue>& v = m_sql[column];
+            if (!v)
+                v = m_r.Value(m_m, m_values, static_cast<int>(column));
+            return *v;
+        }
+
+    private:
+        const Resolver& m_r;
+        const LevelMap& m_m;
+        const std::vector<Variant>& m_values;
+        std::vector<std::optional<SqlValue>> m_sql;
+    };
+
     SqlParams KeyOf(const LevelMap& m, const std::vector<Variant>& values) const
     {
         SqlParams key;
@@ -380,7 +409,7 @@ private:
             }
             if (row.Status == usDeleted) {
                 // The rows below go first, so each is matched by its own FLAG.
-                if (nested)
+                if (nested && !nested->empty())
                     Rows(*m.Child, *nested, LinkOf(m, row).get());
                 else
                     skipNested();
@@ -395,7 +424,8 @@ private:
                                                               : Apply(m, row, number, parentKey);
             if (ok && !parentKey && (row.Status != usUnmodified || changesBelow))
                 m_saved.push_back({&row, number, m_growth.size() - 1});
-            if (!ok || !nested) {
+            // (An empty list below takes no link to pair its rows with.)
+            if (!ok || !nested || nested->empty()) {
                 skipNested();
                 continue;
             }
@@ -417,13 +447,14 @@ private:
     bool Queue(const LevelMap& m, const TPacketRow& row, int number, const SqlParams* parentKey)
     {
         Unmeasured();
-        Refusal refusal = Placed(m, row, parentKey);
+        Converted now(*this, m, NewValues(row));
+        Refusal refusal = Placed(m, row, now, parentKey);
         if (refusal.Code == 0)
-            refusal = Fits(m, row);
-        std::string columns;
+            refusal = Fits(m, row, now);
+        std::vector<std::size_t> columns;
         SqlParams params;
         if (refusal.Code == 0)
-            InsertValues(m, row, columns, params);
+            InsertValues(m, now, columns, params);
         if (refusal.Code != 0 || &m != m_pendingMap || columns != m_pendingColumns ||
             m_pendingParams.size() + params.size() > kMaxBatchValues)
             Flush();
@@ -460,7 +491,7 @@ private:
             for (std::size_t i = 0; i < width; ++i)
                 tuple += i ? ", ?" : "?";
             tuple += ")";
-            std::string sql = "INSERT INTO " + m.Level->Table->Name + " (" + m_pendingColumns + ") VALUES ";
+            std::string sql = "INSERT INTO " + m.Level->Table->Name + " (" + InsertColumns(m, m_pendingColumns) + ") VALUES ";
             for (std::size_t r = 0; r < rows.size(); ++r)
                 sql += (r ? ", " : "") + tuple;
             // A failed statement spoils a PostgreSQL transaction unless a
@@ -487,7 +518,8 @@ private:
                 m_db.Execute("SAVEPOINT kw_apply_row");
             Refusal refusal;
             try {
-                refusal = Insert(m, *row);
+                Converted now(*this, m, NewValues(*row));
+                refusal = Insert(m, now);
             } catch (const EStorageError& e) {
                 refusal = {StorageRefusal(e), 2, true};
             }
@@ -508,15 +540,16 @@ private:
             return false;
         if (m_savepoints)
             m_db.Execute("SAVEPOINT kw_apply_row");
-        Refusal refusal = Placed(m, row, parentKey);
+        Converted now(*this, m, NewValues(row));
+        Refusal refusal = Placed(m, row, now, parentKey);
         if (refusal.Code == 0)
-            refusal = Fits(m, row);
+            refusal = Fits(m, row, now);
         try {
             if (refusal.Code == 0) {
                 switch (row.Status) {
                 case usInserted:
                     Unmeasured();
-                    refusal = Insert(m, row);
+                    refusal = Insert(m, now);
                     break;
                 case usModified:
                     refusal = Measured(m, KeyOf(m, row.OldValues), KeyOf(m, NewValues(row)), [&] { return Update(m, row); });
@@ -552,7 +585,7 @@ private:
     // A nested row belongs to the row it is nested in, before and after the
     // change: a delta cannot reach another document's rows through a
     // carrier, nor move a row to another document.
-    Refusal Placed(const LevelMap& m, const TPacketRow& row, const SqlParams* parentKey) const
+    Refusal Placed(const LevelMap& m, const TPacketRow& row, Converted& now, const SqlParams* parentKey) const
     {
         if (!parentKey)
             return {};
@@ -565,7 +598,7 @@ private:
             const std::string parent = (*parentKey)[k].AsText();
             if (row.Status != usInserted && Value(m, row.OldValues, m.Link[k]).AsText() != parent)
                 return {"明细行不属于其所在的单据 (" + name + ")", 3};
-            if (row.Status != usDeleted && Value(m, NewValues(row), m.Link[k]).AsText() != parent)
+            if (row.Status != usDeleted && now[static_cast<std::size_t>(m.Link[k])].AsText() != parent)
                 return {row.Status == usInserted ? "新增的明细行不属于其所在的单据 (" + name + ")"
                                                  : "明细行不可移到其他单据 (" + name + ")",
                     3};
@@ -575,7 +608,7 @@ private:
 
     // Texts longer than their column are refused on every back end alike
     // (the sizes count characters, as the PostgreSQL columns do).
-    Refusal Fits(const LevelMap& m, const TPacketRow& row) const
+    Refusal Fits(const LevelMap& m, const TPacketRow& row, Converted& now) const
     {
         if (row.Status == usDeleted)
             return {};
@@ -583,8 +616,9 @@ private:
             const ColumnDef* def = m.Stored[i];
             if (!def || (def->Kind != ColumnKind::Text && def->Kind != ColumnKind::Date) || def->Size <= 0)
                 continue;
-            SqlValue v = Value(m, row.Values, static_cast<int>(i));
-            if (!v.IsNull() && Utf8Length(v.AsText()) > static_cast<std::size_t>(def->Size))
+            const SqlValue& v = now[i];
+            const std::string* text = v.TextIf();
+            if (!v.IsNull() && Utf8Length(text ? *text : v.AsText()) > static_cast<std::size_t>(def->Size))
                 return {def->Name + " 的内容超过 " + std::to_string(def->Size) + " 个字", 4};
         }
         return {};
@@ -690,7 +724,8 @@ private:
         Flush();
         if (m_stop)
             return false;
-        Refusal refusal = Placed(m, row, parentKey);
+        Converted now(*this, m, NewValues(row));
+        Refusal refusal = Placed(m, row, now, parentKey);
         if (refusal.Code == 0) {
             SqlParams params;
             std::string set = Stamps(m, params);
@@ -730,50 +765,64 @@ private:
         return set;
     }
 
-    Refusal Insert(const LevelMap& m, const TPacketRow& row)
+    Refusal Insert(const LevelMap& m, Converted& now)
     {
-        std::string columns, marks;
+        std::vector<std::size_t> columns;
+        std::string marks;
         SqlParams params;
-        InsertValues(m, row, columns, params);
+        InsertValues(m, now, columns, params);
         for (std::size_t i = 0; i < params.size(); ++i)
             marks += i ? ", ?" : "?";
-        m_db.Execute("INSERT INTO " + m.Level->Table->Name + " (" + columns + ") VALUES (" + marks + ")", params);
+        m_db.Execute("INSERT INTO " + m.Level->Table->Name + " (" + InsertColumns(m, columns) + ") VALUES (" + marks + ")", params);
         return {};
     }
 
-    // The columns a new row stores, and their values.
-    void InsertValues(const LevelMap& m, const TPacketRow& row, std::string& columns, SqlParams& params) const
+    // The values a new row stores: those of the delta columns it gives a
+    // value (their indexes in columns), then the server's stamps.
+    void InsertValues(const LevelMap& m, Converted& now, std::vector<std::size_t>& columns, SqlParams& params) const
     {
         const TableDef& t = *m.Level->Table;
         params.reserve(m.Stored.size() + t.Columns.size());
-        auto add = [&](const std::string& name, SqlValue v) {
-            columns += (columns.empty() ? "" : ", ") + name;
-            params.push_back(std::move(v));
-        };
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
             if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
-            SqlValue v = Value(m, row.Values, static_cast<int>(i));
+            SqlValue v = std::move(now[i]);
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
-            if (SameText(def->Name, m.Level->ConfirmColumn))
+            if (m.Confirm[i])
                 v = SqlValue(std::string("N"));
-            if (!v.IsNull())
-                add(def->Name, std::move(v));
+            if (!v.IsNull()) {
+                columns.push_back(i);
+                params.push_back(std::move(v));
+            }
         }
         for (std::size_t i = 0; i < t.Columns.size(); ++i) {
             const ColumnDef& c = t.Columns[i];
             switch (m.TableAudit[i]) {
-            case Audit::OnInsert: add(c.Name, InsertStamp(c.Name)); break;
-            case Audit::OnUpdate: add(c.Name, ""); break;
+            case Audit::OnInsert: params.push_back(InsertStamp(c.Name)); break;
+            case Audit::OnUpdate: params.push_back(""); break;
             // A new record is stored as saved once.
-            case Audit::Flag: add(c.Name, 1.0); break;
+            case Audit::Flag: params.push_back(1.0); break;
             default: break;
             }
         }
+    }
+
+    // The column list of an insert whose values InsertValues made.
+    static std::string InsertColumns(const LevelMap& m, const std::vector<std::size_t>& columns)
+    {
+        std::string names;
+        auto add = [&](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+        for (std::size_t i : columns)
+            add(m.Stored[i]->Name);
+        const TableDef& t = *m.Level->Table;
+        for (std::size_t i = 0; i < t.Columns.size(); ++i)
+            if (m.TableAudit[i] != Audit::None)
+                add(t.Columns[i].Name);
+        return names;
     }
 
     Refusal Update(const LevelMap& m, const TPacketRow& row)
@@ -1103,7 +1152,7 @@ private:
     // with their numbers in the delta.
     static constexpr std::size_t kMaxBatchValues = 999;
     const LevelMap* m_pendingMap = nullptr;
-    std::string m_pendingColumns;
+    std::vector<std::size_t> m_pendingColumns;
     SqlParams m_pendingParams;
     std::vector<std::pair<const TPacketRow*, int>> m_pending;
     // The heads saved, with their numbers in the delta and their growth.

@@ -57,8 +57,12 @@ bool SameText(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // Names are ASCII, and the program keeps the "C" locale, where toupper
+    // folds a to z alone; folding them here spares a library call a byte
+    // on every look-up of a column by its name.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] && upper(a[i]) != upper(b[i]))
             return false;
     return true;
 }

@@ -189,6 +189,19 @@ TEST_P(StorageBackend, DialectHelpersBehaveAlike)
 INSTANTIATE_TEST_SUITE_P(Backends, StorageBackend, ::testing::ValuesIn(testing::TestStorage::Backends()),
     testing::TestStorage::Name);
 
+TEST(SameText, FoldsTheLatinLettersOnly)
+{
+    struct Case {
+        const char* A;
+        const char* B;
+        bool Same;
+    };
+    for (const Case& c : {Case{"flag", "FLAG", true}, Case{"Usr_Group1", "USR_GROUP1", true}, Case{"TA014", "TA015", false},
+             Case{"FLAG", "FLAGS", false}, Case{"@[`{", "@[`{", true}, Case{"@", "`", false}, Case{"[", "{", false},
+             Case{"\xC3\xA9", "\xC3\x89", false}, Case{"检", "检", true}})
+        EXPECT_EQ(SameText(c.A, c.B), c.Same) << c.A << " / " << c.B;
+}
+
 TEST(SqliteStorage, OpensFilesInWalModeWithForeignKeys)
 {
     auto dir = std::filesystem::temp_directory_path() / ("kw_sqlite_" + std::to_string(::getpid()));
