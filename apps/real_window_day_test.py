@@ -42,6 +42,7 @@ BROWSE_ROW = 19  # the browse list's rows, the first centred at y 208
 BROWSE_ROWS = 15  # those looked at: above where a scroll bar may lie
 BROWSE_KEY_TITLES = (30, 181, 320, 196)  # 到货单别 to 到货检验批次, the key's columns
 KEY_TITLE = (0, 200, 200)
+SHADOW = (128, 128, 128)  # the system's button-shadow colour: sunken frames, blank cells' lines
 BODY_TABS = {"计数": 28, "计量-数值": 90, "计量-文字": 160}
 BODY_TAB_Y = 559
 BODY_ROW_Y = (377, 396)  # the body grid's first two rows
@@ -52,6 +53,7 @@ ARRIVAL_TYPE = (90, 58, 136, 76)  # 到货单别
 ITEM_NAME = (352, 104, 498, 124)  # 品名
 STATUS = (2, 602, 40, 617)  # the status bar's first panel: 浏览 / 新增 / 更改
 STAMP = (756, 184, 816, 236)  # the confirmed stamp
+DATE_LABEL = (530, 80, 600, 102)  # the head's "检验日期"
 # The query dialog.
 GENERAL_TAB, ADVANCED_TAB = (192, 45), (258, 45)
 CONDITION = (480, 118)  # 条件 of 到货单号 on the general page
@@ -109,6 +111,105 @@ def same_text(a, b):
 
 def red(c):
     return c[0] > 180 and c[1] < 80 and c[2] < 80
+
+
+def shadow_runs(img, y, x0, x1):
+    """The runs of shadow-coloured pixels along row y: (start, width)."""
+    runs, x = [], x0
+    while x < x1:
+        if img.at(x, y) != SHADOW:
+            x += 1
+            continue
+        start = x
+        while x < x1 and img.at(x, y) == SHADOW:
+            x += 1
+        runs.append((start, x - start))
+    return runs
+
+
+def lines(img, rect):
+    """The lines of text drawn in a region, top to bottom: (top, bottom) of
+    each band of rows with ink, bottom exclusive."""
+    rows = ink(img, rect)
+    bands, top = [], None
+    for y, r in enumerate(rows + (0,)):
+        if r and top is None:
+            top = y
+        elif not r and top is not None:
+            bands.append((rect[1] + top, rect[1] + y))
+            top = None
+    return bands
+
+
+def glyphs(img, rect):
+    """The glyphs drawn along a one-line region, left to right: (left, width,
+    ink cut to its box, as ink gives it: a byte a pixel), glyphs apart where a
+    column has no ink."""
+    x0, y0, x1, y1 = rect
+    rows = ink(img, rect)
+    width = x1 - x0
+    used = 0
+    for r in rows:
+        used |= r
+    found, x = [], 0
+    while x < width:
+        if not used >> 8 * (width - 1 - x) & 1:
+            x += 1
+            continue
+        end = x
+        while end < width and used >> 8 * (width - 1 - end) & 1:
+            end += 1
+        w = end - x
+        cut = [r >> 8 * (width - end) & ((1 << 8 * w) - 1) for r in rows]
+        while cut and not cut[0]:
+            cut.pop(0)
+        while cut and not cut[-1]:
+            cut.pop()
+        found.append((x0 + x, w, tuple(cut)))
+        x = end
+    return found
+
+
+def shows(img, rect, glyph):
+    """Where in the region the glyph is drawn exactly (its ink, and no ink in
+    the rest of its box): (x, y) of its box, or None."""
+    _, w, cut = glyph
+    x0, y0, x1, y1 = rect
+    width = x1 - x0
+    rows = ink(img, rect)
+    mask = (1 << 8 * w) - 1
+    for top in range(0, len(rows) - len(cut) + 1):
+        for x in range(0, width - w + 1):
+            shift = 8 * (width - x - w)
+            if all((rows[top + j] >> shift) & mask == cut[j] for j in range(len(cut))):
+                return x0 + x, y0 + top
+    return None
+
+
+def strokes(img, rect):
+    """The slanted strokes drawn in a region (the slashes of a path): each
+    stroke one or two pixels wide on every row of at least seven rows, leaning
+    by three or more; (rising, falling) counts."""
+    dark_at = {(x, y) for y, r in enumerate(ink(img, rect)) for x in range(rect[2] - rect[0])
+               if r >> 8 * (rect[2] - rect[0] - 1 - x) & 1}
+    rising = falling = 0
+    while dark_at:
+        todo, part = [dark_at.pop()], set()
+        while todo:
+            x, y = todo.pop()
+            part.add((x, y))
+            for n in ((x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                if n in dark_at:
+                    dark_at.discard(n)
+                    todo.append(n)
+        ys = sorted({y for _, y in part})
+        spans = {y: [x for x, v in part if v == y] for y in ys}
+        if len(ys) < 7 or any(max(xs) - min(xs) > 1 for xs in spans.values()):
+            continue
+        lean = min(spans[ys[0]]) - min(spans[ys[-1]])
+        rising += lean >= 3
+        falling += lean <= -3
+    return rising, falling
 
 
 class Day:
@@ -185,8 +286,9 @@ class Day:
     def closed(self, w, seconds=20):
         self.s.wait(lambda: all(x[0] != w[0] for x in self.s.windows()), seconds, f"{w[1]!r} to close")
 
-    def answer(self, known, keys, what):
-        """A message box opened since known, answered with keys; it goes."""
+    def answer(self, known, keys, what, judge=None):
+        """A message box opened since known, answered with keys; it goes.
+        judge(box, image) looks at it first."""
         box = self.opened(known)
         time.sleep(0.3)
         # A window shown only while the work runs (the export's progress
@@ -197,6 +299,8 @@ class Day:
             time.sleep(0.3)
         img = self.s.image(box)
         self.say(f"{what}: its box shows its text", inked(img, (40, 8, img.width - 8, img.height // 2)))
+        if judge:
+            judge(box, img)
         self.key(*keys)
         self.closed(box)
         return box
@@ -286,6 +390,13 @@ class Day:
             self.to_cell(page, x, y)
             self.type(text)
             self.key("Return")
+        # The page with one item and hidden columns: its blank rows keep the
+        # lines of the cells above, with no stripe where the columns hide.
+        time.sleep(0.5)
+        img = self.shot()
+        runs = shadow_runs(img, BODY_ROW_Y[1], 16, img.width - 20)
+        self.say("the measured page's blank rows show no stripe", runs and max(w for _, w in runs) == 1,
+                 str([r for r in runs if r[1] > 1]))
         # 计量-文字: the text result from its look-up, the second line by Down.
         self.to_cell("计量-文字", 780, BODY_ROW_Y[0])
         self.key("F2")
@@ -380,12 +491,23 @@ class Day:
         self.say("the change is stored and the form browses again", True)
 
     def confirm(self):
+        form = self.shot()
         known = self.others()
         self.tool("confirm")
         dlg = self.opened(known)
         time.sleep(0.5)
         img = self.s.image(dlg)
         self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
+        # Its label "审核检验日期" ends with the characters of the head's
+        # "检验日期" label, drawn whole left of the date edit's frame.
+        rows = range(42, 58)
+        frame = next((x for x in range(30, img.width // 2) if all(img.at(x, y) == SHADOW for y in rows)), img.width)
+        band = lines(form, DATE_LABEL)
+        wanted = glyphs(form, (DATE_LABEL[0], band[0][0], DATE_LABEL[2], band[0][1])) if band else []
+        found = [shows(img, (10, 40, frame, 60), g) for g in wanted]
+        self.say("the confirm-date dialog's label is drawn whole, left of its date edit",
+                 len(found) == 4 and all(found) and [p[0] for p in found] == sorted(p[0] for p in found),
+                 f"{found}, edit at {frame}")
         # Enter leaves the date for the OK button; Enter on it confirms.
         self.key("Return")
         time.sleep(0.3)
@@ -402,7 +524,7 @@ class Day:
         known = self.others()
         self.key("ctrl+F2")
         # Asked whether to open the file: Tab to the second button (no), Enter.
-        self.answer(known, ["Tab", "Return"], "the export says where it wrote")
+        self.answer(known, ["Tab", "Return"], "the export says where it wrote", self.judge_export_box)
         files = sorted(set(glob.glob(os.path.join(folder, "*.xls"))) - before)
         if not self.say("the export writes one file", len(files) == 1, str(files)):
             return
@@ -420,6 +542,32 @@ class Day:
         self.say("the exported file reads back with the document as the list shows it",
                  row.get("到货单别") == NEW[0] and row.get("到货单号") == NEW[1] and row.get("审核码") == "Y:已审核"
                  and row.get("备注") == REMARK_TEXT and "到货单号" in col, str(row)[:300])
+
+    def judge_export_box(self, box, img):
+        """The box speaks the interface's language, shows its last line whole
+        and names the file by its path on this machine: its text is the
+        place written, a blank line and the question "是否打开文档?"; its
+        buttons "是(&Y)" and "否(&N)" start with the question's first two
+        characters."""
+        text = (40, 4, img.width - 4, img.height - 40)
+        bands = lines(img, text)
+        if not self.say("the export's box shows three lines of text", len(bands) == 3, str(bands)):
+            return
+        (top, bottom), (last_top, last_bottom) = bands[0], bands[-1]
+        self.say("the export's box shows its last line whole (as high as the first)",
+                 last_bottom - last_top == bottom - top, str(bands))
+        question = glyphs(img, (text[0], last_top, text[2], last_bottom))
+        buttons = (0, img.height - 40, img.width, img.height)
+        yes, no = (shows(img, buttons, g) for g in question[:2]) if len(question) >= 2 else (None, None)
+        self.say("the export's box is captioned 确认 with the buttons 是 and 否",
+                 box[1] == "确认" and yes and no and yes[0] < no[0], f"{box[1]!r} {yes} {no}")
+        # The path: starts with a slash, and no backslash in it.
+        path = (text[0], bands[1][0], text[2], bands[1][1])
+        first = glyphs(img, path)[0]
+        rising, falling = strokes(img, path)
+        self.say("the export's box names the file by its path on this machine",
+                 strokes(img, (first[0], path[1], first[0] + first[1], path[3]))[0] == 1 and rising >= 3
+                 and falling == 0, f"{rising} / {falling} \\")
 
     def delete(self):
         def prepare(dlg, known):

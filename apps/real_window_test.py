@@ -399,14 +399,14 @@ def play_visual(session, label):
     s.click(main, (after[4] + right) // 2, mid)
     paged = moved(after)
     check(f"{label}: the track beside the box scrolls a page", paged[3] > after[3], str(paged))
-    paged_img = s.image(main)
     grip = (paged[3] + paged[4]) // 2
     s.x("xdotool", "mousemove", "--sync", str(main[2] + grip), str(main[3] + mid), "mousedown", "1",
         "mousemove", "--sync", str(main[2] + grip - 40), str(main[3] + mid),
         "mousemove", "--sync", str(main[2] + left + 2), str(main[3] + mid), "sleep", "0.3", "mouseup", "1")
     back = moved(paged)
-    # The cells follow once the box is let go.
-    s.wait(lambda: changed(paged_img, s.image(main), cells) > 0.05, 10, "the cells to scroll back")
+    # The cells follow once the box is let go: the first columns as before
+    # any scrolling.
+    s.wait(lambda: changed(img, s.image(main), cells) == 0, 10, "the cells to scroll back")
     check(f"{label}: the box dragged to the start scrolls the cells back", back[3] <= left + 2, str(back))
     s.click(main, left + 60, DETAIL_ROW + 4)
     s.key("End")

@@ -542,6 +542,10 @@ void TFDBGrid::DrawBlankRow(int x, int y, int)
     const int fixed = FixedGridCols();
     c->Brush()->SetStyle(bsSolid);
     for (int col = 0; col < fixed && col < ColCount(); ++col) {
+        // A hidden column has no width and no line in the rows above: the
+        // blank cells keep to the same lines.
+        if (ColWidths(col) <= 0)
+            continue;
         bool cut = false;
         const TRect cell = cellAt(col, cut);
         c->Brush()->SetColor(TitleColor());
@@ -554,6 +558,8 @@ void TFDBGrid::DrawBlankRow(int x, int y, int)
     if (fixed >= ColCount())
         return;
     for (int col = std::max(LeftCol(), fixed); col < ColCount(); ++col) {
+        if (ColWidths(col) <= 0)
+            continue;
         bool cut = false;
         const TRect cell = cellAt(col, cut);
         c->Brush()->SetColor(rowColor);

@@ -1,5 +1,6 @@
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/ControlTypes.h"
 #include "platform/ui/stdctrls/StdCtrls_p.h"
 
@@ -101,13 +102,17 @@ void TCustomLabel::SetShowAccelChar(bool value)
 
 void TCustomLabel::DoDrawText(TRect& rect, unsigned flags)
 {
+    DrawTextOn(Canvas(), rect, flags);
+}
+
+void TCustomLabel::DrawTextOn(TCanvas* c, TRect& rect, unsigned flags)
+{
     AnsiString text = GetLabelText();
     // An empty caption still has the height of a line.
     if ((flags & DT_CALCRECT) && (text.IsEmpty() || (m_showAccelChar && text == "&")))
         text += " ";
     if (!m_showAccelChar)
         flags |= DT_NOPREFIX;
-    TCanvas* c = Canvas();
     c->SetFont(Font());
     if (flags & DT_CALCRECT)
         c->DrawText(text, rect, flags);
@@ -119,8 +124,12 @@ void TCustomLabel::AdjustBounds()
 {
     if (!m_autoSize || ComponentState().Contains(csLoading))
         return;
+    // Measured as a picture of the label draws it: with the font's real
+    // metrics where a display draws it, so the text is never cut.
+    TOwned<TBitmap> probe = MakeOwned<TBitmap>();
+    probe->SetSize(1, 1);
     TRect r = ClientRect();
-    DoDrawText(r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? unsigned(DT_WORDBREAK) : 0u));
+    DrawTextOn(probe->Canvas(), r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? unsigned(DT_WORDBREAK) : 0u));
     int x = Left();
     if (m_alignment == taRightJustify)
         x += Width() - r.Right;

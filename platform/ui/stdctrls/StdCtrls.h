@@ -197,6 +197,8 @@ protected:
     void DoDrawText(TRect& rect, unsigned flags);
 
 private:
+    void DrawTextOn(TCanvas* canvas, TRect& rect, unsigned flags);
+
     TWinControl* m_focusControl = nullptr;
     bool m_autoSize = true;
     TAlignment m_alignment = taLeftJustify;
