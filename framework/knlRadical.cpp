@@ -41,6 +41,29 @@ private:
     TDataSetEventRec m_saved;
 };
 
+// Every row of the data set in view for as long as the guard lives: the
+// save counts are the document's, not only those of the rows a page filter
+// shows.
+class TFilterSuspended {
+public:
+    explicit TFilterSuspended(TDataSet* ds) : m_ds(ds), m_filtered(ds->Filtered())
+    {
+        if (m_filtered)
+            m_ds->SetFiltered(false);
+    }
+    ~TFilterSuspended()
+    {
+        if (m_filtered && m_ds->Active())
+            m_ds->SetFiltered(true);
+    }
+    TFilterSuspended(const TFilterSuspended&) = delete;
+    TFilterSuspended& operator=(const TFilterSuspended&) = delete;
+
+private:
+    TDataSet* m_ds;
+    bool m_filtered;
+};
+
 // Writes FLAG of the current record (in edit, then posted).
 void WriteFlag(TDataSet* ds, TField* flag, double value)
 {
@@ -111,6 +134,7 @@ bool NormalizeFlagField(TDataSet* DataSet, bool Nested, std::vector<TFlagChange>
     if (DataSet->DataSetField() && Nested) {
         TEventsSuspended events(DataSet);
         TControlsDisabled controls(*DataSet);
+        TFilterSuspended unfiltered(DataSet);
         // The rows are visited by bookmark: a row made positive moves under
         // an index on FLAG (a body sorted by it), so positions taken before
         // would miss some rows and meet others twice.
@@ -146,10 +170,13 @@ void RestoreFlagFields(const std::vector<TFlagChange>& Changes)
 {
     for (auto it = Changes.rbegin(); it != Changes.rend(); ++it) {
         TDataSet* ds = it->DataSet;
-        if (!ds->Active() || !ds->BookmarkValid(it->Bookmark))
+        if (!ds->Active())
             continue;
         TEventsSuspended events(ds);
         TControlsDisabled controls(*ds);
+        TFilterSuspended unfiltered(ds);
+        if (!ds->BookmarkValid(it->Bookmark))
+            continue;
         ds->GotoBookmark(it->Bookmark);
         WriteFlag(ds, ds->FieldByName("FLAG"), it->Stamped);
     }

@@ -155,6 +155,8 @@ TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgai
         ASSERT_EQ(user.Cell("gdHead", c.Row, "到货单号"), c.Number);
         user.OnDialog("TQVConfirmDateForm", [&] { ASSERT_TRUE(user.Click("btnOK")); });
         user.OnDialog("TfrmSetMLINFO", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+        // The program voids no document itself; the sign-off flow may.
+        EXPECT_FALSE(user.Enabled("btnInvalid"));
         user.Answer(mbOK, "已送签核");
         ASSERT_TRUE(user.ChooseFromTool("btnMarlith", c.Item));
         EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
@@ -171,6 +173,75 @@ TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgai
         EXPECT_EQ(HeadState(c.Number).substr(0, 1), c.Code);
     }
     workcenter::UnregisterWorkProgram("KWAR63");
+}
+
+// The inspector changes the measured line of a document and saves it from
+// the count page, where that line is not shown; then changes and saves it
+// again: the second save is taken as the first was, not refused as if
+// another user had changed the line meanwhile.
+TEST_P(DocumentConsistency, ALineTheBodyPageHidesAtASaveIsSavedAgainWithoutARefusal)
+{
+    world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
+    world.Db()->Execute("UPDATE QMSTB SET TB011 = 'N' WHERE COMPANY = 'DEMO' AND TB002 = '20240001'");
+    StartShown();
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "到货单号"));
+    ASSERT_EQ(user.Cell("gdHead", 1, "到货单号"), "20240001");
+    for (const char* value : {"8.05", "8.03"}) {
+        SCOPED_TRACE(value);
+        user.Press(VK_F7);
+        ASSERT_EQ(user.StatusPanel("Status", 0), "更改") << user.Trace();
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+        ASSERT_TRUE(user.ClickCell("gdBody1", 1, "数值型检验结果"));
+        user.Type(value);
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+        ASSERT_TRUE(user.ClickCell("gdBody1", 1, "不良数量"));
+        user.Press(VK_F12);
+        EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        EXPECT_EQ(Stored("SELECT CAST(TB017 AS TEXT) FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001' AND "
+                         "TB004 = 'Q002'").substr(0, 4),
+            value);
+    }
+}
+
+// Another inspector confirmed and un-confirmed the first of the selected
+// documents after this one's list was read: the batch confirm asks about
+// it, goes on to the next document on Yes and stops on No, and its summary
+// names the document refused.
+TEST_P(DocumentConsistency, ABatchConfirmAsksAboutADocumentAnotherSessionChangedAndGoesOnOnlyOnYes)
+{
+    struct Case {
+        TMsgDlgBtn Answer;
+        const char* Summary;
+        const char* Second;
+    } cases[] = {
+        {mbYes, "共有2笔资料,成功1笔.异常0笔.失败1笔.失败的单据有: 3401-20240001-0001-0001-0001", "Y"},
+        {mbNo, "共有1笔资料,成功0笔.异常0笔.失败1笔.失败的单据有: 3401-20240001-0001-0001-0001", "N"},
+    };
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Summary);
+        world.Db()->Execute("UPDATE QMSTA SET TA014 = 'N' WHERE COMPANY = 'DEMO'");
+        world.Db()->Execute("UPDATE QMSTB SET TB011 = 'N' WHERE COMPANY = 'DEMO'");
+        // The list read again through the query dialog.
+        user.OnDialog("TQBEForm", [&] { ASSERT_TRUE(user.Click("BBOK")); });
+        user.Press(VK_F6);
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        ASSERT_EQ(user.ShownRows("gdHead"), 2);
+        for (const char* action : {"DO", "UNDO"})
+            ASSERT_TRUE(OtherSession("ConfirmDocument", AnsiString("DO"), VarArrayOf({"KWAT27", action, Keys("20240001"), ""}))[0]
+                            .AsBoolean());
+        ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
+        user.Answer(c.Answer, "单据已被他人变更，请重新查询 \r\n是否继续?");
+        if (c.Answer == mbYes)
+            user.Answer(mbOK, "供应商已暂停交易");
+        user.Answer(mbOK, c.Summary);
+        ASSERT_TRUE(user.ChooseMenu("整批处理(P)|整批审核"));
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+        EXPECT_EQ(HeadState("20240001").substr(0, 1), "N");
+        EXPECT_EQ(HeadState("20240002").substr(0, 1), c.Second);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DocumentConsistency, appserver::testing::ServerParams(), appserver::testing::ServerParamName);
