@@ -83,8 +83,10 @@ std::unique_ptr<ProviderLevel> MakeHead()
     head->Alias = "QMSTA";
     head->ConfirmColumn = "TA014";
     head->SignOffColumn = "TA021";
-    head->Joins = std::string(
-                      "LEFT JOIN CMSMQ CMSMQ ON CMSMQ.MQ001 = QMSTA.TA001 "
+    // The look-ups match one row each by its key; the arrival totals (one
+    // row a batch) and the quantity awaiting re-inspection (the batch's last
+    // confirmed inspection) give numbers only.
+    head->TextJoins = "LEFT JOIN CMSMQ CMSMQ ON CMSMQ.MQ001 = QMSTA.TA001 "
                       "LEFT JOIN CMSMK MK06 ON MK06.MK001 = QMSTA.TA006 "
                       "LEFT JOIN CMSMK MK20 ON MK20.MK001 = QMSTA.TA020 "
                       "LEFT JOIN CMSMK MK30 ON MK30.MK001 = QMSTA.TA030 "
@@ -96,9 +98,8 @@ std::unique_ptr<ProviderLevel> MakeHead()
                       "PORTD.TD003 = ARVCD.CD012 "
                       "LEFT JOIN PURMA SUP ON SUP.MA001 = ARVCC.CC005 "
                       "LEFT JOIN PURMA MAKER ON MAKER.MA001 = PORTD.TD017 "
-                      "LEFT JOIN INVMB INVMB ON INVMB.MB001 = ARVCD.CD004 "
-                      "LEFT JOIN ") +
-        kArrivalTotals +
+                      "LEFT JOIN INVMB INVMB ON INVMB.MB001 = ARVCD.CD004";
+    head->Joins = head->TextJoins + " LEFT JOIN " + kArrivalTotals +
         " ON TOT.COMPANY = QMSTA.COMPANY AND TOT.TA001 = QMSTA.TA001 AND TOT.TA002 = QMSTA.TA002 AND TOT.TA003 = QMSTA.TA003 "
         "LEFT JOIN " +
         kReinspection +
@@ -398,6 +399,11 @@ SqlParams ProviderLevel::SelectParams() const
 std::string ProviderLevel::FromClause() const
 {
     return Table->Name + " " + Alias + (Joins.empty() ? "" : " " + Joins);
+}
+
+std::string ProviderLevel::TextFromClause() const
+{
+    return TextJoins.empty() ? FromClause() : Table->Name + " " + Alias + " " + TextJoins;
 }
 
 std::string ProviderLevel::KeyOrder() const

@@ -112,6 +112,10 @@ struct ProviderLevel {
     const TableDef* Table = nullptr;
     std::string Alias;
     std::string Joins; // what follows "<table> <alias>" in the FROM clause
+    // The part of Joins that the level's texts read, where that is less
+    // (empty: all of it). Each join left out matches at most one row and
+    // gives numbers only, so a measure of the rows' texts can do without it.
+    std::string TextJoins;
     std::vector<ProviderColumn> Columns;
     // This table's columns that hold the parent's key, and the parent's
     // columns they equal, position by position (empty for the top level).
@@ -130,8 +134,9 @@ struct ProviderLevel {
     // "SELECT <columns>" and the values its placeholders bind.
     std::string SelectList() const;
     SqlParams SelectParams() const;
-    // "<table> <alias> <joins>".
+    // "<table> <alias> <joins>", and the same with TextJoins.
     std::string FromClause() const;
+    std::string TextFromClause() const;
     // The primary key as "<alias>.K1, <alias>.K2, ...".
     std::string KeyOrder() const;
 };

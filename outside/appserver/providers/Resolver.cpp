@@ -59,15 +59,51 @@ struct LevelMap {
     std::vector<int> Link;
     bool HasFlag = false;
     int Flag = -1;
+    // How deep the level lies (the head's is 0), and per column of the
+    // table how many of the level's packet columns are its stored text as
+    // it is (what a packet's bound counts of a row the apply wrote).
+    std::size_t Depth = 0;
+    std::vector<int> WrittenTexts;
     int NestedList = 0; // which of a row's nested lists holds Child's rows
     std::unique_ptr<LevelMap> Child;
 };
 
-std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector<TPacketColumn>& columns)
+// Whether a packet's bound counts a column's bytes (numbers and dates take
+// fixed slots).
+bool BoundCountsBytes(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: case ftBoolean:
+    case ftFloat: case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The table column whose stored text a packet column of level is, as the
+// database gives it back (the text's bytes as they were written), or
+// nullptr. Blobs are not: PostgreSQL measures them in their text form.
+const ColumnDef* WrittenText(const ProviderLevel& level, const ProviderColumn& c)
+{
+    if (!c.Stored || !BoundCountsBytes(c.Type) || c.Expr != level.Alias + "." + c.Name)
+        return nullptr;
+    const ColumnDef* def = level.Table->FindColumn(c.Name);
+    return def && def->Kind != ColumnKind::Blob && def->Kind != ColumnKind::Number && def->Kind != ColumnKind::Integer
+        ? def
+        : nullptr;
+}
+
+std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector<TPacketColumn>& columns, std::size_t depth = 0)
 {
     auto m = std::make_unique<LevelMap>();
     m->Level = &level;
     m->Columns = &columns;
+    m->Depth = depth;
+    m->WrittenTexts.assign(level.Table->Columns.size(), 0);
+    for (const ProviderColumn& c : level.Columns)
+        if (const ColumnDef* def = WrittenText(level, c))
+            ++m->WrittenTexts[static_cast<std::size_t>(def - level.Table->Columns.data())];
     auto find = [&](std::string_view name) {
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (columns[i].DataType != ftDataSet && SameText(columns[i].Name.view(), name))
@@ -110,7 +146,7 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
             continue;
         if (level.Child && SameText(c.Name.view(), level.NestedName)) {
             m->NestedList = lists;
-            m->Child = MapLevel(*level.Child, c.Children);
+            m->Child = MapLevel(*level.Child, c.Children, depth + 1);
         }
         ++lists;
     }
@@ -218,6 +254,11 @@ public:
         : m_s(session), m_db(*session.Db), m_maxErrors(maxErrors), m_today(ServerToday()),
           m_savepoints(m_db.Dialect() == SqlDialect::PostgreSQL && maxErrors != 0)
     {
+    }
+
+    std::uint64_t StoredBound(const ProviderLevel& top, const SqlParams& key) const
+    {
+        return PacketBound(top, KeyCondition(*top.Table, top.Alias + "."), key).value();
     }
 
     TApplyResult Run(const ProviderLevel& top, TDataPacket& delta)
@@ -464,11 +505,11 @@ private:
             Refuse(m, row, number, refusal);
             return false;
         }
+        m_pending.push_back({&row, number, m_growth.size() - 1, WrittenBytes(m, columns, params)});
         m_pendingMap = &m;
         m_pendingColumns = std::move(columns);
         m_pendingParams.insert(m_pendingParams.end(), std::make_move_iterator(params.begin()),
             std::make_move_iterator(params.end()));
-        m_pending.push_back({&row, number});
         return true;
     }
 
@@ -480,7 +521,7 @@ private:
         if (m_pending.empty())
             return;
         const LevelMap& m = *m_pendingMap;
-        std::vector<std::pair<const TPacketRow*, int>> rows = std::move(m_pending);
+        std::vector<Pending> rows = std::move(m_pending);
         SqlParams params = std::move(m_pendingParams);
         m_pending.clear();
         m_pendingParams.clear();
@@ -503,6 +544,8 @@ private:
                 m_db.Execute(sql, params);
                 if (savepoint)
                     m_db.Execute("RELEASE SAVEPOINT kw_apply_batch");
+                for (const Pending& p : rows)
+                    Stored(m, p.Document, p.Bytes);
                 return;
             } catch (const EStorageError&) {
                 if (savepoint) {
@@ -511,22 +554,22 @@ private:
                 }
             }
         }
-        for (const auto& [row, number] : rows) {
+        for (const Pending& p : rows) {
             if (m_stop)
                 break;
             if (m_savepoints)
                 m_db.Execute("SAVEPOINT kw_apply_row");
             Refusal refusal;
             try {
-                Converted now(*this, m, NewValues(*row));
-                refusal = Insert(m, now);
+                Converted now(*this, m, NewValues(*p.Row));
+                refusal = Insert(m, now, p.Document);
             } catch (const EStorageError& e) {
                 refusal = {StorageRefusal(e), 2, true};
             }
             if (m_savepoints)
                 m_db.Execute(refusal.Db ? "ROLLBACK TO SAVEPOINT kw_apply_row" : "RELEASE SAVEPOINT kw_apply_row");
             if (refusal.Code != 0)
-                Refuse(m, *row, number, refusal);
+                Refuse(m, *p.Row, p.Number, refusal);
         }
     }
 
@@ -549,7 +592,7 @@ private:
                 switch (row.Status) {
                 case usInserted:
                     Unmeasured();
-                    refusal = Insert(m, now);
+                    refusal = Insert(m, now, m_growth.size() - 1);
                     break;
                 case usModified:
                     refusal = Measured(m, KeyOf(m, row.OldValues), KeyOf(m, NewValues(row)), [&] { return Update(m, row); });
@@ -765,7 +808,8 @@ private:
         return set;
     }
 
-    Refusal Insert(const LevelMap& m, Converted& now)
+    // Inserts a new row of the document of growth.
+    Refusal Insert(const LevelMap& m, Converted& now, std::size_t growth)
     {
         std::vector<std::size_t> columns;
         std::string marks;
@@ -774,6 +818,7 @@ private:
         for (std::size_t i = 0; i < params.size(); ++i)
             marks += i ? ", ?" : "?";
         m_db.Execute("INSERT INTO " + m.Level->Table->Name + " (" + InsertColumns(m, columns) + ") VALUES (" + marks + ")", params);
+        Stored(m, growth, WrittenBytes(m, columns, params));
         return {};
     }
 
@@ -870,7 +915,56 @@ private:
         bool Unknown = false;
         std::int64_t Bytes = 0;
         int Measured = 0;
+        // What the apply stored of the document, level by level (the head's
+        // first): the rows, and the bytes of their stored texts as the
+        // packet's bound counts them; WrittenKnown is false once a value
+        // was stored whose bytes the database may count otherwise.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> Written;
+        bool WrittenKnown = true;
     };
+
+    // Counts a row stored at level m in the document of growth; bytes
+    // none when they cannot be told.
+    void Stored(const LevelMap& m, std::size_t growth, std::optional<std::uint64_t> bytes)
+    {
+        if (growth >= m_growth.size())
+            return;
+        Growth& g = m_growth[growth];
+        if (g.Written.size() <= m.Depth)
+            g.Written.resize(m.Depth + 1);
+        ++g.Written[m.Depth].first;
+        if (bytes)
+            g.Written[m.Depth].second += *bytes;
+        else
+            g.WrittenKnown = false;
+    }
+
+    // The bytes of a new row's stored texts, counted as a packet's bound
+    // counts them, from the values its insert wrote (InsertValues): none
+    // when a text column was given other than a text.
+    static std::optional<std::uint64_t> WrittenBytes(const LevelMap& m, const std::vector<std::size_t>& columns,
+        const SqlParams& params)
+    {
+        const TableDef& t = *m.Level->Table;
+        std::uint64_t bytes = 0;
+        bool known = true;
+        auto add = [&](const ColumnDef& def, const SqlValue& v) {
+            const int times = m.WrittenTexts[static_cast<std::size_t>(&def - t.Columns.data())];
+            if (times == 0 || v.IsNull())
+                return;
+            if (const std::string* text = v.TextIf())
+                bytes += static_cast<std::uint64_t>(times) * text->size();
+            else
+                known = false;
+        };
+        std::size_t at = 0;
+        for (std::size_t i : columns)
+            add(*m.Stored[i], params[at++]);
+        for (std::size_t i = 0; i < t.Columns.size(); ++i)
+            if (m.TableAudit[i] != Audit::None)
+                add(t.Columns[i], params[at++]);
+        return known ? std::optional<std::uint64_t>(bytes) : std::nullopt;
+    }
     static constexpr int kMaxMeasuredRows = 16;
 
     void Unmeasured()
@@ -954,7 +1048,12 @@ private:
             SqlParams params = level.SelectParams();
             // Most documents lie far below the bound: a cheap upper bound of
             // their packet spares packing every row to measure it.
-            if (const std::uint64_t bound = PacketBound(level, where, key); bound <= m_s.MaxPacketBytes) {
+            // A document this apply made is measured on what it wrote.
+            std::optional<std::uint64_t> made;
+            if (row->Status == usInserted && !g.Written.empty() && g.WrittenKnown)
+                made = PacketBound(level, where, key, &g);
+            if (const std::uint64_t bound = made ? *made : PacketBound(level, where, key).value();
+                bound <= m_s.MaxPacketBytes) {
                 RememberSize(m, key, bound);
                 continue;
             }
@@ -1009,14 +1108,25 @@ private:
     // column, and twice the UTF-8 bytes of every other than a number or a
     // date (no code page nor UTF-16 takes more); the columns' descriptions
     // at most 256 bytes each. The maximum when the database cannot say.
-    std::uint64_t PacketBound(const ProviderLevel& top, const std::string& where, const SqlParams& key) const
+    //
+    // With made, the growth of a head this apply inserted: its key was no
+    // document's before, and the foreign keys hold every row below it to
+    // it, so its rows are the ones the apply stored and their stored texts
+    // the values it wrote. Only the computed texts are read then (without
+    // the joins no text reads), with the number of rows, and a level the
+    // apply stored no rows in is not read at all; none when the database
+    // counts other rows than the apply stored.
+    std::optional<std::uint64_t> PacketBound(const ProviderLevel& top, const std::string& where, const SqlParams& key,
+        const Growth* made = nullptr) const
     {
+        constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
         try {
             std::uint64_t bound = 4096;
             std::string rows = where; // the level's rows of the document
             SqlParams rowParams = key;
             const ProviderLevel* parent = nullptr;
-            for (const ProviderLevel* level = &top; level; parent = level, level = level->Child.get()) {
+            std::size_t depth = 0;
+            for (const ProviderLevel* level = &top; level; parent = level, level = level->Child.get(), ++depth) {
                 if (parent) {
                     std::string link, keys;
                     for (std::size_t i = 0; i < level->ParentLink.size(); ++i) {
@@ -1024,7 +1134,7 @@ private:
                         keys += (i ? ", " : "") + parent->Alias + "." + level->ParentKey[i];
                     }
                     if (level->ParentLink.empty() || level->ParentLink.size() != level->ParentKey.size())
-                        return std::numeric_limits<std::uint64_t>::max();
+                        return unknown;
                     rows = "(" + link + ") IN (SELECT " + keys + " FROM " + parent->Table->Name + " " + parent->Alias +
                         " WHERE " + rows + ")";
                 }
@@ -1032,31 +1142,37 @@ private:
                 SqlParams params;
                 for (const ProviderColumn& c : level->Columns) {
                     bound += 256 + c.Name.size();
-                    switch (c.Type) {
-                    case ftSmallint: case ftInteger: case ftWord: case ftLargeint: case ftAutoInc: case ftBoolean:
-                    case ftFloat: case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime:
+                    if (!BoundCountsBytes(c.Type) || (made && WrittenText(*level, c)))
                         continue;
-                    default:
-                        break;
-                    }
                     texts += m_db.Dialect() == SqlDialect::SQLite
                         ? " + COALESCE(LENGTH(CAST((" + c.Expr + ") AS BLOB)), 0)"
                         : " + COALESCE(OCTET_LENGTH(CAST((" + c.Expr + ") AS TEXT)), 0)";
                     params.insert(params.end(), c.Params.begin(), c.Params.end());
                 }
-                params.insert(params.end(), rowParams.begin(), rowParams.end());
-                const SqlResult r = m_db.Query(
-                    "SELECT COUNT(*), SUM(" + texts + ") FROM " + level->FromClause() + " WHERE " + rows, params);
-                if (r.Rows.size() != 1 || r.Rows[0].size() != 2)
-                    return std::numeric_limits<std::uint64_t>::max();
-                const std::uint64_t count = static_cast<std::uint64_t>(r.Rows[0][0].AsInt());
-                const std::uint64_t bytes = r.Rows[0][1].IsNull() ? 0 : static_cast<std::uint64_t>(r.Rows[0][1].AsInt());
+                std::uint64_t count = 0, bytes = 0;
+                if (made) {
+                    if (depth < made->Written.size())
+                        std::tie(count, bytes) = made->Written[depth];
+                }
+                if (!made || count > 0) {
+                    params.insert(params.end(), rowParams.begin(), rowParams.end());
+                    const SqlResult r = m_db.Query("SELECT COUNT(*), SUM(" + texts + ") FROM " +
+                            (made ? level->TextFromClause() : level->FromClause()) + " WHERE " + rows,
+                        params);
+                    if (r.Rows.size() != 1 || r.Rows[0].size() != 2)
+                        return made ? std::nullopt : std::optional<std::uint64_t>(unknown);
+                    const std::uint64_t read = static_cast<std::uint64_t>(r.Rows[0][0].AsInt());
+                    if (made && read != count)
+                        return std::nullopt;
+                    count = read;
+                    bytes += r.Rows[0][1].IsNull() ? 0 : static_cast<std::uint64_t>(r.Rows[0][1].AsInt());
+                }
                 const std::uint64_t columns = level->Columns.size() + (level->Child ? 1 : 0);
                 bound += count * (5 + 4 * (level->Child ? 1 : 0) + columns / 8 + 1 + 8 * columns) + 2 * bytes;
             }
             return bound;
         } catch (const std::exception&) {
-            return std::numeric_limits<std::uint64_t>::max();
+            return made ? std::nullopt : std::optional<std::uint64_t>(unknown);
         }
     }
 
@@ -1154,7 +1270,13 @@ private:
     const LevelMap* m_pendingMap = nullptr;
     std::vector<std::size_t> m_pendingColumns;
     SqlParams m_pendingParams;
-    std::vector<std::pair<const TPacketRow*, int>> m_pending;
+    struct Pending {
+        const TPacketRow* Row;
+        int Number;
+        std::size_t Document; // its growth, in m_growth
+        std::optional<std::uint64_t> Bytes; // WrittenBytes
+    };
+    std::vector<Pending> m_pending;
     // The heads saved, with their numbers in the delta and their growth.
     std::vector<std::tuple<const TPacketRow*, int, std::size_t>> m_saved;
     // The saved documents' sizes, filed with the session when the apply
@@ -1166,6 +1288,11 @@ private:
 } // namespace
 
 std::string ServerToday() { return FormatDateTime("yyyymmdd", Now()).str(); }
+
+std::uint64_t DocumentPacketBound(const ProviderSession& session, const ProviderLevel& top, const SqlParams& key)
+{
+    return Resolver(session, 0).StoredBound(top, key);
+}
 
 Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
     int& errorCount)

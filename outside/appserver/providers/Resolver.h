@@ -44,6 +44,8 @@
 
 #include "outside/appserver/providers/ProviderDefs.h"
 
+#include <cstdint>
+
 namespace appserver {
 
 // The save count after one more save, as SQL over the row's FLAG column: it
@@ -54,6 +56,11 @@ inline constexpr const char* kNextFlagSql = "CASE WHEN COALESCE(FLAG, 0) >= 999 
 inline constexpr int kMaxDeltaRows = 2000;
 Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
     int& errorCount);
+
+// An upper bound of the bytes of the packet of the stored document whose
+// head has key in top's table, read from the database: the size an apply
+// files for a document it saved (the maximum when the database cannot say).
+std::uint64_t DocumentPacketBound(const ProviderSession& session, const ProviderLevel& top, const SqlParams& key);
 
 // The date the server stamps into CREATE_DATE and MODI_DATE (YYYYMMDD, by
 // the platform's clock).

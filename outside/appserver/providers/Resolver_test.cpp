@@ -421,6 +421,53 @@ TEST_P(ResolverTest, ASaveThatLengthensATextIsBoundedByTheSizeTheSessionKnew)
     }
 }
 
+// A new document is bounded on the values its apply wrote, with its
+// look-up texts alone read back: the size it files is the one a read of the
+// stored document gives, whatever the code page, spaces or empty texts.
+TEST_P(ResolverTest, ANewDocumentIsBoundedOnTheValuesItsApplyWrote)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    for (int codePage : {936, 950}) {
+        SCOPED_TRACE(codePage);
+        auto s = f.NewServer("admin");
+        s->Session().CodePage = codePage;
+        DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+        auto text = [&](const char* utf8) { return Utf8ToAnsi(utf8, codePage); };
+        auto rows = NewDocument(b, 3, 2);
+        TPacketRow& head = rows[0];
+        DeltaBuilder::Set(head, b.Data.Columns, "TA015", text("品質檢驗 合格 "));
+        DeltaBuilder::Set(head, b.Data.Columns, "UDF01", AnsiString(""));
+        DeltaBuilder::Set(head, b.Data.Columns, "UDF02", Null());
+        DeltaBuilder::Set(head, b.Data.Columns, "UDF03", AnsiString("  "));
+        std::vector<TPacketRow>& items = head.Nested[0];
+        // The first item is of the kind the document read has, whose name
+        // the look-up gives.
+        const Variant kind = b.Data.Rows[0].Nested[0][0].Values[static_cast<std::size_t>(DeltaBuilder::Col(b.Body(), "TB004"))];
+        DeltaBuilder::Set(items[0], b.Body(), "TB004", kind);
+        for (TPacketRow& defect : items[0].Nested[0])
+            DeltaBuilder::Set(defect, b.Foot(), "TC004", kind);
+        DeltaBuilder::Set(items[1], b.Body(), "UDF01", AnsiString(" a "));
+        DeltaBuilder::Set(items[2], b.Body(), "UDF12", text("檢驗項目"));
+        DeltaBuilder::Set(items[2].Nested[0][1], b.Foot(), "TC007", text("外觀"));
+        // What the document holds is never read back for its bound.
+        CountingStorage counting(f.Db(), "CAST((QMSTB.UDF01)");
+        s->Session().Db = &counting;
+        Applied a = Apply(*s, b.Encode(rows), 0);
+        ASSERT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : a.Result.Errors[0].Message.str());
+        EXPECT_EQ(counting.Seen, 0);
+        s->Session().Db = &f.Db();
+        const SqlResult stored =
+            f.Db().Query("SELECT COMPANY, TA001, TA002, TA003, TAC04, TA026 FROM QMSTA WHERE TA002 = '20240001' AND TA003 = '0002'");
+        ASSERT_EQ(stored.Rows.size(), 1u);
+        const SqlParams key = stored.Rows[0];
+        const auto filed = s->Session().KnownSizes.find(KnownSizeKey("QMSTA", key));
+        ASSERT_NE(filed, s->Session().KnownSizes.end());
+        EXPECT_EQ(filed->second.Bytes, DocumentPacketBound(s->Session(), InspectionLevels(), key));
+        EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTC WHERE TC003 = '0002'"), "6");
+        f.Db().Execute("DELETE FROM QMSTA WHERE TA002 = '20240001' AND TA003 = '0002'");
+    }
+}
+
 TEST_P(ResolverTest, AConfirmedVoidOrSignedOffDocumentTakesNoChangeFromADelta)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
