@@ -1,6 +1,5 @@
 #include "framework/BaseCD.h"
 
-#include "framework/BaseCF.h"
 #include "framework/KnlBase.h"
 #include "framework/OptionsCF.h"
 #include "framework/knlRadical.h"
@@ -120,7 +119,7 @@ void TdmBase::DataModuleDestroy(TObject* Sender)
     FFieldPrecisions = nullptr;
 }
 
-TfrmBase* TdmBase::OwnerForm() const { return dynamic_cast<TfrmBase*>(Owner()); }
+TBaseFormLink* TdmBase::FormLink() const { return dynamic_cast<TBaseFormLink*>(Owner()); }
 
 bool TdmBase::IsLocalServer() const { return MIDAS->Address() == LocalServerAddress; }
 
@@ -237,13 +236,13 @@ void TdmBase::cdsMainNewRecord(TDataSet* DataSet)
 
 void TdmBase::cdsMainAfterEdit(TDataSet* DataSet)
 {
-    if (TfrmBase* form = OwnerForm(); form && form->FFormState == 1)
+    if (TBaseFormLink* form = FormLink(); form && form->DocumentState() == 1)
         StampAuditFields(DataSet);
 }
 
 void TdmBase::cdsMainBeforePost(TDataSet* DataSet)
 {
-    if (TfrmBase* form = OwnerForm(); form && !form->CheckRequired(DataSet))
+    if (TBaseFormLink* form = FormLink(); form && !form->CheckRequired(DataSet))
         Abort();
 }
 
@@ -256,7 +255,7 @@ void TdmBase::cdsMainBeforeScroll(TDataSet*)
 void TdmBase::cdsMainAfterScroll(TDataSet* DataSet)
 {
     try {
-        if (TfrmBase* form = OwnerForm())
+        if (TBaseFormLink* form = FormLink())
             form->RecordChanged(DataSet);
     } catch (...) {
         // The position and permissions are shown again at the next scroll;

@@ -9,9 +9,9 @@
 // checks the data rights of detail rows, sorts by a clicked title and keeps
 // the head total the server reports.
 //
-// Its owner is a TfrmBase (or a descendant), which it calls back for the
-// required-field check before a post and for the record position after a
-// scroll.
+// Its owner is a document form, which it calls back through TBaseFormLink
+// for the required-field check before a post and for the record position
+// after a scroll.
 //
 //   dm->SetQuantityFields("cdsMain:TA010,TA011");
 //   dm->SetCurrencyFields(nullptr, cdtMoney, "cdsMain:TA009");   // the company's currency
@@ -19,13 +19,28 @@
 
 #include "framework/RadicalCD.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 class TClientDataSet;
 class TDataSource;
 class TStringList;
-class TfrmBase;
+
+// What the module asks of its owner form (the document form): the state of
+// the document on it, the required-field check before a post and the record
+// position after a scroll. The module knows its form only by this link.
+class TBaseFormLink {
+public:
+    // 0 browsing, 1 editing, 2 adding a document.
+    virtual std::uint8_t DocumentState() const = 0;
+    // False stops the post (the form has said why).
+    virtual bool CheckRequired(TDataSet* DataSet) = 0;
+    virtual void RecordChanged(TDataSet* DataSet) = 0;
+
+protected:
+    ~TBaseFormLink() = default;
+};
 
 // The digits a currency gives, by use.
 enum TCurrencyDigitType { cdtPrice, cdtMoney, cdtUnitCost, cdtCostsAmount };
@@ -119,8 +134,8 @@ public:
     void QuantityFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void CurrencyFieldChange(TField* Sender);
 
-    // The owner form, or nullptr.
-    TfrmBase* OwnerForm() const;
+    // The owner form's link, or nullptr when the owner is no document form.
+    TBaseFormLink* FormLink() const;
 
     // Components
     TClientDataSet* cdsMain = nullptr;

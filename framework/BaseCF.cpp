@@ -36,12 +36,6 @@ TFindDialogRunner& FindDialogRunner()
     return runner;
 }
 
-std::function<void(const AnsiString&)>& ShellOpenHandler()
-{
-    static std::function<void(const AnsiString&)> handler;
-    return handler;
-}
-
 // The components a command enables, for the extra command rights.
 struct TCommandNames {
     char Command;
@@ -66,14 +60,6 @@ bool PublishedBool(TObject* c, const char* name)
 } // namespace
 
 void SetFindDialogRunner(TFindDialogRunner runner) { FindDialogRunner() = std::move(runner); }
-
-void ShellOpenDocument(const AnsiString& FileName)
-{
-    if (ShellOpenHandler())
-        ShellOpenHandler()(FileName);
-}
-
-void SetShellOpenHandler(std::function<void(const AnsiString&)> handler) { ShellOpenHandler() = std::move(handler); }
 
 AnsiString ItemDocumentFolder(const AnsiString& UserID)
 {

@@ -35,7 +35,7 @@ class TToolBar;
 class TToolButton;
 class TwwDBGrid;
 
-class TfrmBase : public TfrmRadical, public TUserOptionsOwner {
+class TfrmBase : public TfrmRadical, public TUserOptionsOwner, public TBaseFormLink {
     KW_CLASS(TfrmBase, TfrmRadical)
 public:
     void Create(TComponent* owner) override;
@@ -87,10 +87,12 @@ public:
     virtual void ApplyRights();
     virtual void RefreshData();
     virtual bool KeepEditAfterSaveError() { return false; }
-    virtual bool CheckRequired(TDataSet* DataSet);
+    // The data module's calls (TBaseFormLink).
+    bool CheckRequired(TDataSet* DataSet) override;
+    void RecordChanged(TDataSet* DataSet) override;
+    std::uint8_t DocumentState() const override { return FFormState; }
     // State 1 browse, 2 edit, 3 insert.
     virtual void ShowFormState(std::uint8_t State);
-    virtual void RecordChanged(TDataSet* DataSet);
     virtual void SaveGridLayout();
     virtual void LoadGridLayout();
     virtual void AfterLoadLayout() {}
@@ -237,11 +239,6 @@ private:
 using TFindDialogRunner = std::function<void(TfrmBase* Form, TwwDBGrid* Grid)>;
 void SetFindDialogRunner(TFindDialogRunner runner);
 
-// The shell's "open" of a document file. There is no shell here: a handler
-// (tests, a desktop back end) receives the request; without one nothing
-// happens.
-void ShellOpenDocument(const AnsiString& FileName);
-void SetShellOpenHandler(std::function<void(const AnsiString&)> handler);
 // The folder the document-management server checks a user's item documents
 // out into (UserDataFolder()/dms/<user id>, as a Windows name); "" for a user
 // id that cannot be a folder name.

@@ -1,18 +1,13 @@
 #include "framework/DoubleCD.h"
 
-#include "framework/DoubleCF.h"
 #include "framework/libUDF.h"
 
-#include "framework/BaseCF.h"
 #include "framework/KnlDouble.h"
 #include "framework/knlRadical.h"
-
-#include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
-#include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -47,6 +42,8 @@ const char* const kPlaceholder = "~~~~~~~~~~~~~~~~~~~~";
 
 // ---------------------------------------------------------------------------
 // Creation
+
+TDoubleFormLink* TdmDouble::DoubleLink() const { return dynamic_cast<TDoubleFormLink*>(Owner()); }
 
 void TdmDouble::Create(TComponent* owner)
 {
@@ -289,9 +286,9 @@ void TdmDouble::SetBodyDefaults()
     }
     CopyMappedFields();
     InheritFromLastLine();
-    if (auto* form = dynamic_cast<TfrmDouble*>(Owner()); form && form->FMTDoc)
-        form->FMTDoc->ApplyUDFDefaults(form->gdBody1);
-    if (TfrmSingle* form = SingleForm()) {
+    if (TDoubleFormLink* link = DoubleLink())
+        link->ApplyBodyUDFDefaults();
+    if (TSingleFormLink* form = SingleLink()) {
         TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01D", "All"));
         AssignUDFValues(cdsBody1, fields.get());
     }
@@ -299,7 +296,7 @@ void TdmDouble::SetBodyDefaults()
 
 void TdmDouble::InheritFromLastLine()
 {
-    auto* link = dynamic_cast<TDoubleFormLink*>(Owner());
+    auto* link = DoubleLink();
     const AnsiString fields = link ? link->InheritFields() : AnsiString();
     if (fields.IsEmpty() || !FBodyClone->Active() || FBodyClone->IsEmpty())
         return;
@@ -316,30 +313,30 @@ void TdmDouble::InheritFromLastLine()
 
 void TdmDouble::cdsBody1AfterScroll(TDataSet*)
 {
-    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+    if (auto* link = DoubleLink())
         link->RecordMoved(false);
 }
 
 void TdmDouble::cdsMainAfterScroll(TDataSet* DataSet)
 {
     TdmSingle::cdsMainAfterScroll(DataSet);
-    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+    if (auto* link = DoubleLink())
         link->RecordMoved(true);
 }
 
 void TdmDouble::dsBody1DataChange(TObject*, TField*)
 {
-    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+    if (auto* link = DoubleLink())
         link->BodyDataChanged();
 }
 
 void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction&)
 {
-    TfrmBase* form = OwnerForm();
+    const bool form = FormLink();
     AnsiString caption = GB("保存错误");
     if (form)
-        form->GetLangMsg("TdmDouble", "sSaveError", GB("保存错误"), true, caption);
-    const AnsiString message = form ? VarToStr(form->ToUI(E.Message())) : E.Message();
+        FormLangMsg("TdmDouble", "sSaveError", GB("保存错误"), true, caption);
+    const AnsiString message = form ? VarToStr(FormToUI(E.Message())) : E.Message();
     Application->MessageBox(message, caption, MB_ICONERROR | MB_OK);
     try {
         WriteAlertLog(GB("保存失败"), "Context :" + E.Context, "D");
@@ -357,8 +354,8 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)
     // put a browsing head into edit (a nested row changes its master), so
     // the form's state tells; the head goes back and the silent abort takes
     // the new row back.
-    TfrmBase* form = OwnerForm();
-    if (form ? form->FFormState == 0 : !IsEditing(cdsMain)) {
+    const TBaseFormLink* form = FormLink();
+    if (form ? form->DocumentState() == 0 : !IsEditing(cdsMain)) {
         if (cdsMain->State() == dsEdit && !cdsMain->Modified())
             cdsMain->Cancel();
         Abort();
@@ -366,19 +363,13 @@ void TdmDouble::cdsBody1NewRecord(TDataSet* DataSet)
     StampAuditFields(DataSet);
     SetBodyDefaults();
     FillNullFields(DataSet);
-    // The user starts on the row's first column that scrolls.
-    if (auto* form = dynamic_cast<TfrmDouble*>(Owner())) {
-        TDBGridColumns* columns = form->gdBody1->Columns();
-        int at = form->gdBody1->FixedCols();
-        while (at < columns->Count() - 1 && !columns->Items(at)->Visible())
-            ++at;
-        form->gdBody1->SetSelectedIndex(at);
-    }
+    if (TDoubleFormLink* link = DoubleLink())
+        link->SelectFirstBodyColumn();
 }
 
 void TdmDouble::cdsBody1BeforePost(TDataSet* DataSet)
 {
-    if (TfrmBase* form = OwnerForm(); form && !form->CheckRequired(DataSet))
+    if (TBaseFormLink* form = FormLink(); form && !form->CheckRequired(DataSet))
         Abort();
     BodyEditHook();
     if (RefuseBodyPost())
@@ -393,14 +384,14 @@ void TdmDouble::cdsBody1AfterPost(TDataSet* /*DataSet*/)
 
 void TdmDouble::cdsMainAfterPost(TDataSet* /*DataSet*/)
 {
-    RecalcBodyUDF(dynamic_cast<TfrmDouble*>(Owner()));
+    if (TDoubleFormLink* link = DoubleLink())
+        link->RecalcPendingBodyUDF();
 }
 
 bool TdmDouble::ApplyDataSet(TDataSet* DataSet)
 {
-    auto* form = dynamic_cast<TfrmDouble*>(Owner());
-    if (DataSet == cdsMain && form && form->FBodyUDFPending)
-        RecalcBodyUDF(form);
+    if (TDoubleFormLink* link = DoubleLink(); link && DataSet == cdsMain)
+        link->RecalcPendingBodyUDF();
     return TdmSingle::ApplyDataSet(DataSet);
 }
 
@@ -415,7 +406,7 @@ void TdmDouble::cdsBody1AfterEdit(TDataSet* DataSet) { StampAuditFields(DataSet)
 void TdmDouble::cdsBody1AfterOpen(TDataSet* /*DataSet*/)
 {
     CloneBody(this);
-    if (auto* link = dynamic_cast<TDoubleFormLink*>(Owner()))
+    if (auto* link = DoubleLink())
         link->BodyOpened();
 }
 
@@ -449,7 +440,7 @@ bool TdmDouble::ResetBodyIndex()
 
 void TdmDouble::SortBodyOn(const AnsiString& FieldName)
 {
-    TfrmBase* form = OwnerForm();
+    const TBaseFormLink* form = FormLink();
     if (!FBodyTitleSort || !cdsBody1->Active())
         return;
     TField* f = FieldName.IsEmpty() ? nullptr : cdsBody1->FindField(FieldName);
@@ -475,7 +466,7 @@ void TdmDouble::SortBodyOn(const AnsiString& FieldName)
         cdsBody1->SetIndexName("");
         cdsBody1->SetIndexFieldNames(FBodyIndexFields);
     } else {
-        if (form && form->FFormState != 0)
+        if (form && form->DocumentState() != 0)
             return;
         const bool ascending = IsIndexAscending(cdsBody1);
         if (f != FBodySortField || !ascending) {

@@ -19,9 +19,11 @@ class TClientDataSet;
 class TDataSource;
 class TField;
 
-// What the module asks of its owner form (the master-detail form): the
-// record counters after a move, the key display after a body change, and
-// the fields a new body row takes from the last one. Nothing by default.
+// What the module asks of its owner form (the master-detail form) beyond
+// the single-table module's links: the record counters after a move, the
+// key display after a body change, the fields a new body row takes from the
+// last one, the new row's default texts and first column, and the body's
+// user-defined fields still to compute. Nothing by default.
 class TDoubleFormLink {
 public:
     // The head (Head True) or the body moved to another record.
@@ -31,6 +33,13 @@ public:
     virtual void BodyOpened() {}
     // A comma list of body fields; empty: none.
     virtual AnsiString InheritFields() const { return {}; }
+    // The per-user default texts of the body's columns, into a new row.
+    virtual void ApplyBodyUDFDefaults() {}
+    // A new body row: the user starts on its first column that scrolls.
+    virtual void SelectFirstBodyColumn() {}
+    // The body's user-defined fields still pending after a head post are
+    // computed now.
+    virtual void RecalcPendingBodyUDF() {}
 
 protected:
     ~TDoubleFormLink() = default;
@@ -134,6 +143,10 @@ public:
     // "IndexName=..", "IndexFieldNames=.." or empty: the body's index at
     // creation.
     AnsiString FDefaultBodyIndex;
+
+    // The owner form's link, or nullptr when the owner is no master-detail
+    // form.
+    TDoubleFormLink* DoubleLink() const;
 
     // Components
     TClientDataSet* cdsBody1 = nullptr;

@@ -468,6 +468,15 @@ void TfrmDouble::cdsBody1AfterScroll(TDataSet*)
         ShowRecordCounters();
 }
 
+void TfrmDouble::SelectFirstBodyColumn()
+{
+    TDBGridColumns* columns = gdBody1->Columns();
+    int at = gdBody1->FixedCols();
+    while (at < columns->Count() - 1 && !columns->Items(at)->Visible())
+        ++at;
+    gdBody1->SetSelectedIndex(at);
+}
+
 void TfrmDouble::RecordMoved(bool Head)
 {
     if (Head)

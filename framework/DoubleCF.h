@@ -141,6 +141,9 @@ public:
     void BodyOpened() override;
     void BodyDataChanged() override { ShowKeyInStatus(); }
     AnsiString InheritFields() const override { return FInheritFields; }
+    void ApplyBodyUDFDefaults() override;
+    void SelectFirstBodyColumn() override;
+    void RecalcPendingBodyUDF() override;
 
     // Overrides
     void F2KeyDown(WORD& Key, TWinControl* Control) override;

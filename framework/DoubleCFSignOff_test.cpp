@@ -5,6 +5,7 @@
 
 #include "framework/BaseCF.h"
 #include "framework/DoubleCF.h"
+#include "framework/KnlBase.h"
 #include "framework/FMLInfo.h"
 #include "framework/QVConfirmDate.h"
 #include "framework/SetMLINFO.h"

@@ -253,3 +253,11 @@ void TfrmDouble::CreateUDFControls()
 }
 
 void TfrmDouble::BodyOpened() { RebindUDFFields(FBodyUDFFields.get()); }
+
+void TfrmDouble::ApplyBodyUDFDefaults()
+{
+    if (FMTDoc)
+        FMTDoc->ApplyUDFDefaults(gdBody1);
+}
+
+void TfrmDouble::RecalcPendingBodyUDF() { RecalcBodyUDF(this); }

@@ -1,6 +1,7 @@
 #include "framework/FMLInfo.h"
 
 #include "framework/BaseCF.h"
+#include "framework/KnlBase.h"
 
 #include "host/LibStrs.h"
 

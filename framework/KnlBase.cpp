@@ -16,6 +16,12 @@
 
 namespace {
 
+std::function<void(const AnsiString&)>& ShellOpenHandler()
+{
+    static std::function<void(const AnsiString&)> handler;
+    return handler;
+}
+
 const std::vector<AnsiString> kDeleteEvents = {"AfterDelete", "AfterScroll", "BeforeDelete", "BeforeScroll"};
 
 // The nested data sets of the current record, in field order.
@@ -329,3 +335,11 @@ bool SaveGridView(const AnsiString& SubDir, const AnsiString& FileStem, TDataSet
     SaveFieldLayout(folder + FileStem + ".ugs", DataSet, Number);
     return true;
 }
+
+void ShellOpenDocument(const AnsiString& FileName)
+{
+    if (ShellOpenHandler())
+        ShellOpenHandler()(FileName);
+}
+
+void SetShellOpenHandler(std::function<void(const AnsiString&)> handler) { ShellOpenHandler() = std::move(handler); }

@@ -2,9 +2,9 @@
 // Data-set routines the base data module and the base document form share:
 // deleting a record with every row nested under it, fetching the next packet
 // of a client data set, re-opening a data set with a condition and an order
-// its provider binds, finding the first required field left blank, and the
+// its provider binds, finding the first required field left blank, the
 // per-user grid layouts (field order, display width and number format) in
-// ".ugs" files.
+// ".ugs" files, and the shell's open of a document file.
 //
 //   if (!OpenWithCondition(cdsMain, "QMSTA.TA001='A1'", "TA001")) ... // logged; the data set stays closed
 //   SaveGridView(Brokers->UserID, Brokers->ProgramID + "C", cdsMain, -1);
@@ -16,6 +16,7 @@
 
 #include "platform/rtl/AnsiString.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,12 @@ bool LoadGridView(const AnsiString& SubDir, const AnsiString& FileStem, TDataSet
 bool SaveGridView(const AnsiString& SubDir, const AnsiString& FileStem, TDataSet* DataSet, int Number);
 // The folder G, with a trailing backslash.
 AnsiString GridViewFolder();
+
+// The shell's "open" of a document file (an export's result, a checked-out
+// item document). There is no shell here: a handler (tests, a desktop back
+// end) receives the request; without one nothing happens.
+void ShellOpenDocument(const AnsiString& FileName);
+void SetShellOpenHandler(std::function<void(const AnsiString&)> handler);
 
 namespace detail {
 // The fields of the item of Spec that names DataSetName (case ignored), ""

@@ -208,6 +208,16 @@ public:
     void SetFieldLabel(TField* Field, const AnsiString& Label);
     // Field's label as it stands is already in the interface's code page.
     void LabelShown(TField* Field);
+    // Texts through the owner form's code-page converter and language files,
+    // for the modules that know their form only by its link. Without a form
+    // of the program a text stays as it is, and FormLangMsg leaves Text as
+    // it is.
+    Variant FormToUI(const Variant& Value) const;
+    Variant FormFromUI(const Variant& Value) const;
+    void FormLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default, bool ConvertDefault,
+        AnsiString& Text) const;
+    // The interface's code page ("936", "950", ...); '' without a form.
+    AnsiString FormUICodePage() const;
 
     // Components
     TRadicalConnection* MIDAS = nullptr;

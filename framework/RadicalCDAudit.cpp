@@ -3,7 +3,6 @@
 
 #include "framework/RadicalCD.h"
 
-#include "framework/QVForm.h"
 #include "framework/knlRadical.h"
 
 #include "host/Brokers.h"
@@ -119,15 +118,13 @@ void TdmRadical::SetAuditFieldLabels(TDataSet* DataSet)
 {
     if (!DataSet)
         return;
-    auto* form = dynamic_cast<TQVForm*>(Owner());
     TControlsDisabled controls(*DataSet);
     for (const TAuditField& a : AuditFields) {
         TField* field = DataSet->FindField(a.Name);
         if (!field)
             continue;
         AnsiString label = GB(a.Label);
-        if (form)
-            form->GetLangMsg("TdmRadical", a.LabelId, GB(a.Label), true, label);
+        FormLangMsg("TdmRadical", a.LabelId, GB(a.Label), true, label);
         // The language file's label, or the default converted for the
         // interface: shown as it is.
         field->SetDisplayLabel(label);

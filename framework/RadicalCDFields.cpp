@@ -495,22 +495,44 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool)
 // ---------------------------------------------------------------------------
 // Code-page texts
 
-void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool)
+Variant TdmRadical::FormToUI(const Variant& Value) const
 {
     auto* form = dynamic_cast<TfrmRadical*>(Owner());
-    Text = form ? VarToStr(form->ToUI(Sender->AsString())) : Sender->AsString();
+    return form ? form->ToUI(Value) : Value;
+}
+
+Variant TdmRadical::FormFromUI(const Variant& Value) const
+{
+    auto* form = dynamic_cast<TfrmRadical*>(Owner());
+    return form ? form->FromUI(Value) : Value;
+}
+
+void TdmRadical::FormLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default,
+    bool ConvertDefault, AnsiString& Text) const
+{
+    if (auto* form = dynamic_cast<TQVForm*>(Owner()))
+        form->GetLangMsg(Package, Id, Default, ConvertDefault, Text);
+}
+
+AnsiString TdmRadical::FormUICodePage() const
+{
+    auto* form = dynamic_cast<TQVForm*>(Owner());
+    return form ? form->UICodePage() : AnsiString();
+}
+
+void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool)
+{
+    Text = VarToStr(FormToUI(Sender->AsString()));
 }
 
 void TdmRadical::DOSetText(TField* Sender, const AnsiString& Text)
 {
-    auto* form = dynamic_cast<TfrmRadical*>(Owner());
-    Sender->SetAsString(form ? VarToStr(form->FromUI(Text)) : Text);
+    Sender->SetAsString(VarToStr(FormFromUI(Text)));
 }
 
 void TdmRadical::SetFieldLabel(TField* Field, const AnsiString& Label)
 {
-    auto* form = dynamic_cast<TfrmRadical*>(Owner());
-    const AnsiString shown = form ? VarToStr(form->ToUI(Label)) : Label;
+    const AnsiString shown = VarToStr(FormToUI(Label));
     // An unchanged label leaves the grids' columns as they are laid out.
     if (Field->DisplayLabel() != shown)
         Field->SetDisplayLabel(shown);
@@ -571,11 +593,9 @@ namespace {
 
 void LookUpCode(TdmRadical& dm, TField* field, const AnsiString& text, const TCodeLookup& lookup)
 {
-    auto* form = dynamic_cast<TfrmRadical*>(dm.Owner());
-    const auto fromUI = [form](const Variant& v) { return form ? form->FromUI(v) : v; };
     const AnsiString mode = dm.Brokers ? dm.Brokers->GetSysValue(lookup.SystemValue) : AnsiString("1");
     if (lookup.BarCode ? mode == "1" : (text.IsEmpty() || mode == "1")) {
-        field->SetAsString(VarToStr(fromUI(text)));
+        field->SetAsString(VarToStr(dm.FormFromUI(text)));
         return;
     }
     if (lookup.BarCode && mode != "2" && mode != "3")
@@ -584,7 +604,7 @@ void LookUpCode(TdmRadical& dm, TField* field, const AnsiString& text, const TCo
     if (!VarIsArray(keys))
         keys = VarArrayOf({text});
     for (int i = VarArrayLowBound(keys, 1); i <= VarArrayHighBound(keys, 1); ++i)
-        keys[i] = fromUI(keys[i]);
+        keys[i] = dm.FormFromUI(keys[i]);
     Variant rows;
     dm.Brokers->OpenLookupWindow(lookup.Table, mode == "2" ? lookup.SecondQueryID : lookup.QueryID, keys, text,
         false, true, "", 0, "", "", "", rows);
@@ -592,7 +612,7 @@ void LookUpCode(TdmRadical& dm, TField* field, const AnsiString& text, const TCo
         const Variant row = rows[VarArrayLowBound(rows, 1)];
         field->SetAsString(VarToStr(VarIsArray(row) ? row[VarArrayLowBound(row, 1)] : row));
     } else {
-        field->SetAsString(VarToStr(fromUI(text)));
+        field->SetAsString(VarToStr(dm.FormFromUI(text)));
     }
     field->FocusControl();
 }

@@ -4,15 +4,11 @@
 #include "framework/libColormanage.h"
 #include "framework/libUDF.h"
 
-#include "framework/SingleCF.h"
 #include "framework/knlRadical.h"
-
-#include "controls/FDBGrid.h"
 
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
-#include "host/MT_Doc.h"
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -86,7 +82,7 @@ void TdmSingle::DataModuleDestroy(TObject* Sender)
     FCarryFields = nullptr;
 }
 
-TfrmSingle* TdmSingle::SingleForm() const { return dynamic_cast<TfrmSingle*>(Owner()); }
+TSingleFormLink* TdmSingle::SingleLink() const { return dynamic_cast<TSingleFormLink*>(Owner()); }
 
 // ---------------------------------------------------------------------------
 // Carried values
@@ -175,14 +171,15 @@ bool TdmSingle::GetKeyCondition(AnsiString& Condition)
     Condition = "";
     if (cdsMain->State() != dsBrowse)
         return false;
-    TfrmSingle* form = SingleForm();
+    TBaseFormLink* form = FormLink();
+    TSingleFormLink* single = SingleLink();
     for (const AnsiString& key : CommaList(FKeyFields)) {
         TField* f = cdsMain->FindField(key);
         if (!f)
             continue;
         AnsiString value;
-        if (form && form->FFormState == 2 && FAutoNumber && SameText(key, FAutoNumberField))
-            value = QuotedStr(form->FNewDocNo);
+        if (form && single && form->DocumentState() == 2 && FAutoNumber && SameText(key, FAutoNumberField))
+            value = QuotedStr(single->NewDocNo());
         else if (f->DataType() == ftString || f->DataType() == ftFixedChar || f->DataType() == ftWideString)
             value = QuotedStr(f->AsString());
         else
@@ -213,9 +210,8 @@ void TdmSingle::SetMainDefaults()
         }
     }
     ApplyDefaultValues();
-    if (TfrmSingle* form = SingleForm(); form && form->FMTDoc)
-        form->FMTDoc->ApplyDefaultTexts(form);
-    if (TfrmSingle* form = SingleForm()) {
+    if (TSingleFormLink* form = SingleLink()) {
+        form->ApplyUDFDefaultTexts();
         TOwned<TUDFFields> fields(form->LoadUDFFields(Brokers->ProgramID, "Z01", "N"));
         AssignUDFValues(cdsMain, fields.get());
     }
@@ -246,14 +242,12 @@ void TdmSingle::WriteLaunchValues()
 bool TdmSingle::ApplyDataSet(TDataSet* DataSet)
 {
     const bool result = TdmBase::ApplyDataSet(DataSet);
-    TfrmSingle* form = SingleForm();
-    if (form && form->FFormState == 2 && result)
+    TSingleFormLink* form = SingleLink();
+    const TBaseFormLink* base = FormLink();
+    if (form && base && base->DocumentState() == 2 && result)
         SnapshotCarryValues();
-    if (form && form->FColorManage && cdsMainColor->Active()) {
-        if (form->FFormState == 2)
-            form->OpenColorDataByKey();
-        else
-            form->OpenColorData(form->FWhere, form->FOrderBy);
+    if (form && form->ColorManaged() && cdsMainColor->Active()) {
+        form->ReopenColorData();
         RefreshColors();
     }
     return result;
@@ -261,13 +255,13 @@ bool TdmSingle::ApplyDataSet(TDataSet* DataSet)
 
 void TdmSingle::cdsMainReconcileError(TClientDataSet*, EReconcileError& E, TUpdateKind, TReconcileAction&)
 {
-    TfrmSingle* form = SingleForm();
-    const AnsiString message = form ? VarToStr(form->ToUI(E.Message())) : E.Message();
+    const bool form = SingleLink();
+    const AnsiString message = form ? VarToStr(FormToUI(E.Message())) : E.Message();
     ::MessageDlg(message, mtError, {mbOK}, 0);
     try {
         AnsiString failed = "保存失败";
         if (form)
-            form->GetLangMsg("TdmSingle", "sFailedSave", GB("保存失败"), true, failed);
+            FormLangMsg("TdmSingle", "sFailedSave", GB("保存失败"), true, failed);
         const AnsiString tag = Brokers ? Brokers->ProgramID : AnsiString("Single");
         WriteAlertLog(tag, "Single" + failed + "Context :" + E.Context, "D");
         WriteAlertLog(tag, "Single" + failed + "PreviousError :" + IntToStr(E.PreviousError), "D");
@@ -309,8 +303,8 @@ bool TdmSingle::CanModify()
 
 void TdmSingle::SortByField(const AnsiString& FieldName)
 {
-    TfrmSingle* form = SingleForm();
-    if (!form || !form->FTitleSort || !cdsMain->Active())
+    TSingleFormLink* form = SingleLink();
+    if (!form || !form->TitleSort() || !cdsMain->Active())
         return;
     if (FieldName.IsEmpty()) {
         if (FSortField) {
@@ -321,7 +315,8 @@ void TdmSingle::SortByField(const AnsiString& FieldName)
         return;
     }
     TField* f = cdsMain->FindField(FieldName);
-    if (!IsSortable(f) || f->FieldKind() == fkInternalCalc || form->FFormState != 0)
+    const TBaseFormLink* base = FormLink();
+    if (!IsSortable(f) || f->FieldKind() == fkInternalCalc || (base && base->DocumentState() != 0))
         return;
     if (f == FSortField && IsIndexAscending(cdsMain)) {
         TIndexDefs* defs = cdsMain->IndexDefs();
@@ -398,7 +393,8 @@ void TdmSingle::AddSelectionColumn()
 void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
 {
     TdmBase::cdsMainBeforeOpen(DataSet);
-    TfrmSingle* form = SingleForm();
+    TSingleFormLink* form = SingleLink();
+    TwwDBGrid* grid = form ? form->HeadGrid() : nullptr;
     // Only beside fields of the data set's own: a data set without any
     // makes them from the packet, which knows no selection column.
     if (cdsMain->FieldCount() > 0 && !cdsMain->FindField(kMultiSelected)) {
@@ -408,7 +404,7 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
         f->SetFieldKind(fkInternalCalc);
         f->SetReadOnly(true);
         f->SetVisible(FMultiSelectVisible);
-        const AnsiString cp = form ? form->UICodePage() : AnsiString();
+        const AnsiString cp = form ? FormUICodePage() : AnsiString();
         if (cp == "950" || cp == "936")
             SetFieldLabel(f, GB("选定"));
         else
@@ -417,17 +413,18 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
         f->SetDataSet(cdsMain);
         f->SetIndex(0);
         FMultiSelectField = f;
-        if (form && form->gdHead)
-            form->gdHead->ControlType()->Add(AnsiString(kMultiSelected) + ";CheckBox;Y;N");
+        if (grid)
+            grid->ControlType()->Add(AnsiString(kMultiSelected) + ";CheckBox;Y;N");
     }
-    if (form && form->gdHead)
-        form->gdHead->SelectedRows()->Clear();
+    if (grid)
+        grid->SelectedRows()->Clear();
 }
 
 void TdmSingle::MultiSelectedGetText(TField*, AnsiString& Text, bool)
 {
-    TfrmSingle* form = SingleForm();
-    Text = form && form->gdHead && form->gdHead->SelectedRows()->CurrentRowSelected() ? "Y" : "N";
+    TSingleFormLink* form = SingleLink();
+    TwwDBGrid* grid = form ? form->HeadGrid() : nullptr;
+    Text = grid && grid->SelectedRows()->CurrentRowSelected() ? "Y" : "N";
 }
 
 void TdmSingle::SetMultiSelectVisible(bool Value)
@@ -439,21 +436,22 @@ void TdmSingle::SetMultiSelectVisible(bool Value)
 
 void TdmSingle::RefreshColors()
 {
-    TfrmSingle* form = SingleForm();
-    if (!form || !form->FColorManage)
+    TSingleFormLink* form = SingleLink();
+    if (!form || !form->ColorManaged())
         return;
     try {
         if (cdsMainColor->Active() && cdsMainColor->RecordCount() < cdsMain->RecordCount())
             cdsMainColor->GetNextPacket();
-        if (form->FColorComponents)
-            form->FColorComponents->RestoreColors();
+        TColorComponents* colors = form->ColorComponents();
+        if (colors)
+            colors->RestoreColors();
         if (cdsMainColor->Active() && !FKeyFields.IsEmpty()) {
             Variant values;
             form->GetKeyValues(values);
             const AnsiString fields = StringReplace(FKeyFields, ",", ";", {rfReplaceAll});
             if (cdsMainColor->Locate(fields, VarArrayDimCount(values) == 1 && VarArrayHighBound(values, 1) == 0 ? values[0] : values, {})
-                && form->FColorComponents)
-                form->FColorComponents->ApplyColors(cdsMainColor);
+                && colors)
+                colors->ApplyColors(cdsMainColor);
         }
     } catch (const EAbort&) {
         throw;
@@ -464,7 +462,7 @@ void TdmSingle::RefreshColors()
 
 void TdmSingle::cdsMainAfterScroll(TDataSet* DataSet)
 {
-    if (TfrmSingle* form = SingleForm(); form && form->StartParam.IsEmpty())
+    if (TSingleFormLink* form = SingleLink(); form && form->StartParameter().IsEmpty())
         RefreshColors();
     TdmBase::cdsMainAfterScroll(DataSet);
 }

@@ -9,7 +9,8 @@
 // clicked title, offers a selection column and formats the local
 // currency's fields.
 //
-// Its owner is a TfrmSingle (or a descendant).
+// Its owner is a single-table form (or a descendant), which it reaches
+// through TSingleFormLink beside the base module's link.
 //
 //   dm->SetCarryFields("TA003,TA010");
 //   dm->SetAutoNumber(true);              // the server numbers the last key
@@ -19,9 +20,50 @@
 #include "platform/db/DBClient.h"
 #include "platform/sheet/QRXLSFilter.h"
 
-class TfrmSingle;
+class TColorComponents;
 class TOLEExcel;
+class TStrings;
+class TUDFField;
 class TUDFFields;
+class TwwDBGrid;
+
+// What the module asks of its owner form (the single-table form) beyond the
+// base link: the number a new document is saved under, the default texts and
+// user-defined fields of a new head, the colour rules, the title sort, the
+// head grid's selection, the host's start parameter and the profile folder
+// the exports go under. The module knows its form only by these links.
+class TSingleFormLink {
+public:
+    // The number a new auto-numbered document is saved under.
+    virtual AnsiString NewDocNo() const = 0;
+    // The per-user default texts of the head's edits, into a new head.
+    virtual void ApplyUDFDefaultTexts() = 0;
+    // The definitions of Kind for ProgramID (Filter as the form's); the
+    // caller owns the result.
+    virtual TUDFFields* LoadUDFFields(const AnsiString& ProgramID, const AnsiString& Kind, const AnsiString& Filter) = 0;
+    virtual void GetUDFValue(TUDFField* UDFField, TStrings* Values, AnsiString& Value) = 0;
+    // Tells the user that the value of FieldName of DataSet failed.
+    virtual void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet) = 0;
+    // Colour rules are on.
+    virtual bool ColorManaged() const = 0;
+    // The colour rows again: of the new document's key while adding, else
+    // under the form's condition.
+    virtual void ReopenColorData() = 0;
+    // The head's colour rules, or nullptr.
+    virtual TColorComponents* ColorComponents() const = 0;
+    // One element per head key field (its text with every "'" doubled).
+    virtual void GetKeyValues(Variant& Values) = 0;
+    // A click on a head column's title sorts by it.
+    virtual bool TitleSort() const = 0;
+    // The head grid (its selection column), or nullptr.
+    virtual TwwDBGrid* HeadGrid() const = 0;
+    // The host's start parameter; '' for a start of the user's.
+    virtual AnsiString StartParameter() const = 0;
+    virtual AnsiString ProfileFolder() const = 0;
+
+protected:
+    ~TSingleFormLink() = default;
+};
 
 class TdmSingle : public TdmBase {
     KW_CLASS(TdmSingle, TdmBase)
@@ -116,8 +158,9 @@ public:
     void SetMultiSelectVisible(bool Value);
     TField* MultiSelectField() const { return FMultiSelectField; }
 
-    // The form as the single-table form, or nullptr.
-    TfrmSingle* SingleForm() const;
+    // The owner form's link, or nullptr when the owner is no single-table
+    // form.
+    TSingleFormLink* SingleLink() const;
 
     // Launch values: row 0 field names, row 1 values, column by column.
     Variant FLaunchValues;

@@ -2,11 +2,9 @@
 
 #include "framework/SingleCDExport_p.h"
 
-#include "framework/BaseCF.h"
 #include "framework/KnlBase.h"
 #include "framework/OleExcel.h"
 #include "framework/ShowStatusCF.h"
-#include "framework/SingleCF.h"
 
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
@@ -26,21 +24,19 @@ namespace detail {
 AnsiString ExportLangText(TdmSingle* Module, const char* Id, const char* Default, bool Convert)
 {
     AnsiString text = GB(Default);
-    if (TfrmSingle* form = Module->SingleForm())
-        form->GetLangMsg("TdmSingle", Id, GB(Default), Convert, text);
+    if (Module->SingleLink())
+        Module->FormLangMsg("TdmSingle", Id, GB(Default), Convert, text);
     return text;
 }
 
 int ExportTextCodePage(TdmSingle* Module)
 {
-    TfrmSingle* form = Module->SingleForm();
-    return form && form->UICodePage() == "950" ? CodePages::BIG5 : 0;
+    return Module->SingleLink() && Module->FormUICodePage() == "950" ? CodePages::BIG5 : 0;
 }
 
 AnsiString ExportFixedText(TdmSingle* Module, const AnsiString& Text)
 {
-    TfrmSingle* form = Module->SingleForm();
-    return form ? VarToStr(form->ToUI(Text)) : Text;
+    return Module->SingleLink() ? VarToStr(Module->FormToUI(Text)) : Text;
 }
 
 bool MakeExportFolder(const AnsiString& Folder)
@@ -380,7 +376,7 @@ void TdmSingle::GetExportText(
     // An empty value is in every item and stands for none of them.
     if (Value.IsEmpty() || !DataSet)
         return;
-    TComponent* form = SingleForm() ? static_cast<TComponent*>(SingleForm()) : Owner;
+    TComponent* form = SingleLink() ? TComponent::Owner() : Owner;
     if (!form)
         return;
     // The form's grids over the data set hold the combo boxes that show the
@@ -427,10 +423,10 @@ void TdmSingle::GetExportText(
 
 bool TdmSingle::ExportFileName(AnsiString& Folder, AnsiString& FileName)
 {
-    TfrmSingle* form = SingleForm();
+    TSingleFormLink* form = SingleLink();
     const AnsiString user = Brokers ? Brokers->UserID : AnsiString();
     const AnsiString program = Brokers ? Brokers->ProgramID : AnsiString();
-    const AnsiString profile = form ? IncludeTrailingPathDelimiter(form->ProfilePath) : AnsiString();
+    const AnsiString profile = form ? IncludeTrailingPathDelimiter(form->ProfileFolder()) : AnsiString();
     Folder = profile + "c_data\\" + user;
     FileName = "";
     // The ids come from the login and the program; neither may lead the

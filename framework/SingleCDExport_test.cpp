@@ -3,6 +3,7 @@
 // BIFF file without it, read back with an independent spreadsheet reader;
 // the export file's name and folder; every failure reported.
 
+#include "framework/KnlBase.h"
 #include "framework/OleExcel.h"
 #include "framework/SingleCF.h"
 

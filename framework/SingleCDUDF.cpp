@@ -3,7 +3,6 @@
 
 #include "framework/SingleCD.h"
 
-#include "framework/SingleCF.h"
 #include "framework/libUDF.h"
 
 #include "host/Brokers.h"
@@ -13,7 +12,7 @@
 
 void TdmSingle::AssignUDFValues(TDataSet* DataSet, TUDFFields* UDFFields)
 {
-    TfrmSingle* form = SingleForm();
+    TSingleFormLink* form = SingleLink();
     if (!DataSet || !UDFFields || !form)
         return;
     bool reported = false;

@@ -515,6 +515,8 @@ bool TfrmSingle::CheckRequired(TDataSet* DataSet)
     return TfrmBase::CheckRequired(DataSet);
 }
 
+TwwDBGrid* TfrmSingle::HeadGrid() const { return gdHead; }
+
 void TfrmSingle::GetKeyValues(Variant& Values)
 {
     TdmSingle* dm = SingleModule();

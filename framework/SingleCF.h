@@ -35,7 +35,7 @@ class TColorConditions;
 class TUDFField;
 class TUDFFields;
 
-class TfrmSingle : public TfrmBase {
+class TfrmSingle : public TfrmBase, public TSingleFormLink {
     KW_CLASS(TfrmSingle, TfrmBase)
 public:
     void Create(TComponent* owner) override;
@@ -88,6 +88,18 @@ public:
     bool SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmSingle::StaticClass()); }
 
+    // What the data module asks of the form (TSingleFormLink; the
+    // user-defined fields' calls are with the user-defined fields below)
+    AnsiString NewDocNo() const override { return FNewDocNo; }
+    void ApplyUDFDefaultTexts() override;
+    bool ColorManaged() const override { return FColorManage; }
+    void ReopenColorData() override;
+    TColorComponents* ColorComponents() const override { return FColorComponents; }
+    bool TitleSort() const override { return FTitleSort; }
+    TwwDBGrid* HeadGrid() const override;
+    AnsiString StartParameter() const override { return StartParam; }
+    AnsiString ProfileFolder() const override { return ProfilePath; }
+
     // Override points
     virtual void pgHeadChange(TObject* Sender);
     virtual TField* GetTableField(const AnsiString& TableName, const AnsiString& FieldName);
@@ -107,7 +119,7 @@ public:
     virtual TDataSet* ImportBodyDataSet();
 
     // One element per head key field: its text with every "'" doubled.
-    void GetKeyValues(Variant& Values);
+    void GetKeyValues(Variant& Values) override;
     // The next document number from the validator; "unknown" (after E
     // 000033) when it cannot tell.
     void GetNewDocNo(AnsiString& DocNo);
@@ -135,7 +147,7 @@ public:
     // The definitions of Kind for ProgramID, in their order; Filter "Y"
     // only those with inputs, "N" only those without, anything else all.
     // The caller owns the result.
-    TUDFFields* LoadUDFFields(const AnsiString& ProgramID, const AnsiString& Kind, const AnsiString& Filter);
+    TUDFFields* LoadUDFFields(const AnsiString& ProgramID, const AnsiString& Kind, const AnsiString& Filter) override;
     // The definitions with inputs, the form's UDFFieldChange bound to every
     // resolved input (its previous handler kept in OldOnChange).
     TUDFFields* BindUDFFields(const AnsiString& ProgramID, const AnsiString& Kind);
@@ -146,7 +158,7 @@ public:
     virtual void UDFFieldChange(TField* Field);
     // The server's value of the definition; an unresolved input takes the
     // entry of Values named by its reference (none: an empty text).
-    virtual void GetUDFValue(TUDFField* UDFField, TStrings* Values, AnsiString& Value);
+    void GetUDFValue(TUDFField* UDFField, TStrings* Values, AnsiString& Value) override;
     void ApplyUDFDefaults(const AnsiString& ProgramID, const AnsiString& Kind, TDataSet* DataSet, const Variant& SourceValues);
     void SetupUDFFields() override;
     // The [F2] hints of the UDF edits (after showing, not in launch mode 10).
@@ -163,7 +175,7 @@ public:
     bool EnterUDFField(TUDFField* UDFField);
     void LeaveUDFField(TUDFField* UDFField);
     // E 000032 with "sUDFError" for the target field FieldName of DataSet.
-    void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet);
+    void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet) override;
     // The head's definitions with inputs (kind "Z01"), owned.
     TUDFFields* FUDFFields = nullptr;
     // Services: attachments, links, voucher formats, saved conditions, the

@@ -25,6 +25,14 @@ void TfrmSingle::CreateColorComponents(const AnsiString& Setting)
     FColorComponents->RequiredFields = FRequiredFields;
 }
 
+void TfrmSingle::ReopenColorData()
+{
+    if (FFormState == 2)
+        OpenColorDataByKey();
+    else
+        OpenColorData(FWhere, FOrderBy);
+}
+
 void TfrmSingle::SetupColorRules()
 {
     if (!FColorManage || FColorComponents)

@@ -54,6 +54,12 @@ std::vector<AnsiString> Split(const AnsiString& text, const char* separator)
 
 } // namespace
 
+void TfrmSingle::ApplyUDFDefaultTexts()
+{
+    if (FMTDoc)
+        FMTDoc->ApplyDefaultTexts(this);
+}
+
 TUDFFields* TfrmSingle::LoadUDFFields(const AnsiString& ProgramID, const AnsiString& Kind, const AnsiString& Filter)
 {
     const char* filter = Filter == "Y" ? " TL012 <> '' " : Filter == "N" ? " TL012 = '' " : " 1=1 ";

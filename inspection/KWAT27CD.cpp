@@ -5,7 +5,6 @@
 #include "inspection/KWAT27CD.h"
 #include "inspection/KWAT27CD_p.h"
 
-#include "framework/BaseCF.h"
 #include "framework/KnlBase.h"
 
 #include "host/Brokers.h"

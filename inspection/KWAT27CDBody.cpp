@@ -8,7 +8,6 @@
 #include "inspection/KWAT27CD_p.h"
 #include "inspection/LibGMP.h"
 
-#include "framework/BaseCF.h"
 #include "framework/KnlDouble.h"
 
 #include "host/Brokers.h"
@@ -254,8 +253,8 @@ void TdmKWAT27::UpdateMeasureButton()
     IInspectionFormView* view = View();
     if (!view || !cdsBody1->Active())
         return;
-    TfrmBase* form = OwnerForm();
-    const bool browsing = form ? form->FFormState == 0 : cdsMain->State() == dsBrowse;
+    const TBaseFormLink* form = FormLink();
+    const bool browsing = form ? form->DocumentState() == 0 : cdsMain->State() == dsBrowse;
     view->EnableMeasureButton(browsing && !cdsBody1->IsEmpty() && cdsBody1->FieldByName("TB015")->AsString() == "2"
         && cdsBody1->FieldByName("TB016")->AsString() == "3");
 }

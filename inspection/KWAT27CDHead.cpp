@@ -6,8 +6,6 @@
 #include "inspection/KWAT27CD.h"
 #include "inspection/KWAT27CD_p.h"
 
-#include "framework/BaseCF.h"
-
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
