@@ -27,7 +27,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_test import MAIN_TITLE, QUERY_TITLE, SKIP, Session, check, dark, failures  # noqa: E402
+from real_window_test import (MAIN_TITLE, QUERY_TITLE, SKIP, TRACK, Session, check, dark, failures,  # noqa: E402
+                              scroll_bar)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
@@ -47,6 +48,9 @@ BODY_TABS = {"计数": 28, "计量-数值": 90, "计量-文字": 160}
 BODY_TAB_Y = 559
 BODY_ROW_Y = (377, 396)  # the body grid's first two rows
 ITEM_BUTTON = (8, 357)  # the body grid's "+" (the item's defect reasons)
+SPLITTER_Y = 346  # the bar between the head pages and the body
+LOWER = 135  # the splitter that much lower leaves the body grid one whole row
+BODY_STATUS = (385, 602, 412, 617)  # the status bar's "单身笔数" panel: the current item / items
 ACCEPTED = (393, 197)  # 验收数量
 REMARK = (330, 318)  # 备注
 ARRIVAL_TYPE = (90, 58, 136, 76)  # 到货单别
@@ -111,6 +115,23 @@ def same_text(a, b):
 
 def red(c):
     return c[0] > 180 and c[1] < 80 and c[2] < 80
+
+
+def vertical_bar(img, area):
+    """The vertical scroll bar lying in area: (middle column, a point on the
+    up arrow, one on the down arrow, the track's rows beside the box), or
+    None. The arrows are found by their black arrows."""
+    x0, y0, x1, y1 = area
+    for x in range(x0, x1):
+        if sum(img.at(x, y) == TRACK for y in range(y0, y1)) < 5:
+            continue
+        mid = x + 8
+        arrows = [y for y in range(y0, y1) if img.at(mid, y) == (0, 0, 0)]
+        track = [y for y in range(y0, y1) if img.at(x + 3, y) == TRACK]
+        if len(arrows) < 2 or not track:
+            return None
+        return mid, min(arrows) + 1, max(arrows) - 1, track
+    return None
 
 
 def shadow_runs(img, y, x0, x1):
@@ -407,6 +428,82 @@ class Day:
         img = self.until(lambda img: inked(img, (690, BODY_ROW_Y[0] - 8, 780, BODY_ROW_Y[0] + 8)), "the text result")
         self.say("the text result chosen shows in its cell", True)
 
+    def body_bars(self):
+        """The body grid made lower by its splitter, so that one of the
+        计数 page's two items fits: its vertical bar moves the current item
+        by an arrow and the track; an arrow held down goes on scrolling."""
+        self.click(self.main, (BODY_TABS["计数"], BODY_TAB_Y))
+        time.sleep(0.8)
+        before = self.shot()
+        self.drag((400, SPLITTER_Y), (400, SPLITTER_Y + LOWER))
+        # Above the horizontal bar, which stays where it is.
+        hbar = scroll_bar(before, (0, BODY_ROW_Y[0], before.width, BODY_TAB_Y - 10))
+        bottom = hbar[0] - 8 if hbar else BODY_TAB_Y - 30
+        area = (700, SPLITTER_Y + LOWER, before.width, bottom)
+        try:
+            img = self.until(lambda img: vertical_bar(img, area) is not None, "the body grid made lower", 10)
+        except RuntimeError:
+            img = self.shot()
+        row = (18, BODY_ROW_Y[0] + LOWER - 8, 360, BODY_ROW_Y[0] + LOWER + 8)
+        first, status = ink(img, row), ink(img, BODY_STATUS)
+        bar = vertical_bar(img, area)
+        if not self.say("a vertical bar shows beside the lowered body grid", bar is not None):
+            return
+        x, up, down, track = bar
+        self.click(self.main, (x, down))
+        img = self.until(lambda img: not same_text(ink(img, BODY_STATUS), status), "the next item")
+        second = ink(img, BODY_STATUS)
+        self.say("the bar's down arrow moves to the next item", ink(img, row) != first)
+        # Where the rows end, the blank row cut by the grid's bottom.
+        runs = shadow_runs(img, BODY_ROW_Y[1] + LOWER - 4, 16, x - 10)
+        self.say("the scrolled grid's blank row shows no stripe", runs and max(w for _, w in runs) == 1, str(runs))
+        self.click(self.main, (x, up))
+        img = self.until(lambda img: same_text(ink(img, BODY_STATUS), status), "the first item again")
+        self.say("the bar's up arrow moves back to the first item", same_text(ink(img, row), first))
+        track = vertical_bar(img, area)[3]
+        self.click(self.main, (x, track[-1] - 1))
+        img = self.until(lambda img: same_text(ink(img, BODY_STATUS), second), "the track to page")
+        self.say("the track below the box pages to the last item", ink(img, row) != first)
+        self.click(self.main, (x, up))
+        self.until(lambda img: same_text(ink(img, BODY_STATUS), status), "the first item again")
+
+        # The horizontal bar: a click on its right arrow scrolls a column;
+        # the arrow held down goes on to the last column.
+        img = self.shot()
+        harea = (0, SPLITTER_Y + LOWER, img.width, BODY_TAB_Y - 10)
+        hbar = scroll_bar(img, harea)
+        if not self.say("a horizontal bar shows under the lowered body grid", hbar is not None):
+            return
+        mid, left, right, box0, box1 = hbar
+        self.click(self.main, (right + 8, mid))
+        once = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != box0 and b, 5, "the box to move")
+        self.hold((right + 8, mid), 1.5)
+        held = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != once[3] and b, 5, "the box to move")
+        self.say("a held arrow goes on scrolling to the last column",
+                 once[4] < right - 3 and held[4] >= right - 3, f"click {once}, held {held}")
+        self.hold((left - 8, mid), 1.5)
+        start = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] <= left + 2 and b, 5,
+                            "the box back at the start")
+        self.say("the left arrow held goes back to the first column", start[3] <= left + 2, str(start))
+
+        # The splitter back: the body as it was.
+        self.drag((400, SPLITTER_Y + LOWER), (400, SPLITTER_Y))
+        img = self.until(lambda img: vertical_bar(img, (700, SPLITTER_Y, img.width, bottom)) is None,
+                         "the body grid back")
+        self.say("the splitter dragged back shows the body as before", same_text(ink(img, (18, 368, 560, 405)),
+                                                                                  ink(before, (18, 368, 560, 405))))
+
+    def drag(self, start, end):
+        w = self.main
+        self.s.x("xdotool", "mousemove", "--sync", str(w[2] + start[0]), str(w[3] + start[1]), "mousedown", "1",
+                 "mousemove", "--sync", str(w[2] + start[0]), str(w[3] + (start[1] + end[1]) // 2),
+                 "mousemove", "--sync", str(w[2] + end[0]), str(w[3] + end[1]), "sleep", "0.3", "mouseup", "1")
+
+    def hold(self, xy, seconds):
+        w = self.main
+        self.s.x("xdotool", "mousemove", "--sync", str(w[2] + xy[0]), str(w[3] + xy[1]), "mousedown", "1",
+                 "sleep", str(seconds), "mouseup", "1")
+
     def defect_reason(self):
         self.to_cell("计数", 100, BODY_ROW_Y[1])
         known = self.others()
@@ -610,7 +707,8 @@ class Day:
     def play(self):
         steps = [("browse", self.browse), ("query by the general page", self.query_general),
                  ("query by the advanced page", self.query_advanced), ("add from an arrival", self.add_from_arrival),
-                 ("results", self.enter_results), ("a defect reason", self.defect_reason),
+                 ("results", self.enter_results), ("the body grid's scroll bars", self.body_bars),
+                 ("a defect reason", self.defect_reason),
                  ("a refused save", self.refused_save), ("save", self.save), ("edit and save", self.edit),
                  ("confirm", self.confirm), ("export", self.export), ("delete", self.delete),
                  ("close and reopen", self.close_and_reopen)]

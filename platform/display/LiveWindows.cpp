@@ -230,6 +230,8 @@ public:
     void CursorChanged(int cursor) override;
     bool Interactive() const override { return true; }
     bool ProcessEvents(bool wait) override;
+    void StartTimer(TControl* control, unsigned id, int milliseconds) override;
+    void StopTimer(TControl* control, unsigned id) override;
 
     TLiveWindow* Find(const TCustomForm* form) const;
     // Keeps the first failure of a handler run by Qt; ProcessEvents raises it
@@ -286,6 +288,10 @@ private:
     TControl* m_hintControl = nullptr;
     bool m_hintShown = false;
     QTimer* m_hintTimer = nullptr;
+    // The controls' timers, kept stopped for their next start once used;
+    // they live as long as the program, as children of one owner.
+    std::map<std::pair<TControl*, unsigned>, QTimer*> m_timers;
+    QObject* m_timerOwner = nullptr;
 };
 
 TLiveWindows& Backend()
@@ -957,6 +963,30 @@ void TLiveWindows::MouseMoved(TCustomForm*)
         });
     }
     m_hintTimer->start(std::max(Application->HintPause(), 0));
+}
+
+void TLiveWindows::StartTimer(TControl* control, unsigned id, int milliseconds)
+{
+    QTimer*& timer = m_timers[{control, id}];
+    if (!timer) {
+        if (!m_timerOwner)
+            m_timerOwner = new QObject;
+        timer = new QTimer(m_timerOwner);
+        QObject::connect(timer, &QTimer::timeout, [this, control, id] {
+            // A control stops its timers before it goes.
+            if (IsLiveComponent(control))
+                Run([&] { control->Perform(WM_TIMER, id, 0); });
+        });
+    }
+    timer->start(std::max(milliseconds, 0));
+}
+
+void TLiveWindows::StopTimer(TControl* control, unsigned id)
+{
+    // Stopped, not deleted: this may run in the timer's own call.
+    auto it = m_timers.find({control, id});
+    if (it != m_timers.end())
+        it->second->stop();
 }
 
 void TLiveWindows::ShowHint()

@@ -52,6 +52,13 @@ public:
     // until something arrives. False when no input can ever come (the modal
     // loop then stops instead of hanging).
     virtual bool ProcessEvents(bool /*wait*/) { return false; }
+    // The platform's timers: after milliseconds, and again every as many
+    // until stopped, control hears WM_TIMER with the id in WParam. Starting
+    // a running timer restarts it with the new time. A control stops its
+    // timers before it goes. The headless back end has no clock: its
+    // timers never fire.
+    virtual void StartTimer(TControl* /*control*/, unsigned /*id*/, int /*milliseconds*/) {}
+    virtual void StopTimer(TControl* /*control*/, unsigned /*id*/) {}
 };
 
 // The registered back end (never null: a do-nothing one when none is set).

@@ -6,6 +6,7 @@
 #include "platform/rtl/Assert.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/ui/core/Backend.h"
 #include "platform/ui/core/Forms.h"
 
 #include <algorithm>
@@ -24,6 +25,13 @@ namespace {
 
 // How near a line the mouse must be to size a column or row.
 constexpr int SizingSlack = 2;
+
+// A held scroll arrow or track: the timer, the wait before the first repeat
+// and the time between repeats (the platform's bars: five times the
+// interval, then the interval of 50 ms).
+constexpr unsigned ScrollRepeatTimer = 1;
+constexpr int ScrollRepeatInterval = 50;
+constexpr int ScrollRepeatDelay = 5 * ScrollRepeatInterval;
 
 template<typename T>
 void MoveItem(std::vector<T>& items, int from, int to)
@@ -51,6 +59,12 @@ void TCustomGrid::Create(TComponent* owner)
     SetColor(clWindow);
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque, csDoubleClicks});
     SetBounds(Left(), Top(), 320, 120);
+}
+
+void TCustomGrid::Destroy()
+{
+    StopScrollRepeat();
+    inherited::Destroy();
 }
 
 void TCustomGrid::CheckCell(int col, int row) const
@@ -851,7 +865,7 @@ void TCustomGrid::WndProc(TMessage& m)
         // of a press on them.
         TWMMouse mouse(m);
         if (ScrollBarPress(mouse.XPos(), mouse.YPos())) {
-            if (m_thumbDragging)
+            if (m_thumbDragging || m_repeating)
                 SetCaptureControl(this);
             return;
         }
@@ -859,6 +873,11 @@ void TCustomGrid::WndProc(TMessage& m)
         break;
     }
     case WM_MOUSEMOVE:
+        if (m_repeating) {
+            TWMMouse mouse(m);
+            m_repeatAt = {mouse.XPos(), mouse.YPos()};
+            return;
+        }
         if (m_thumbDragging) {
             TWMMouse mouse(m);
             ScrollBarDrag(mouse.XPos(), mouse.YPos());
@@ -866,6 +885,12 @@ void TCustomGrid::WndProc(TMessage& m)
         }
         break;
     case WM_LBUTTONUP:
+        if (m_repeating) {
+            StopScrollRepeat();
+            if (GetCaptureControl() == this)
+                SetCaptureControl(nullptr);
+            return;
+        }
         if (m_thumbDragging) {
             if (GetCaptureControl() == this)
                 SetCaptureControl(nullptr);
@@ -876,6 +901,13 @@ void TCustomGrid::WndProc(TMessage& m)
     case WM_CANCELMODE:
         m_gridState = gsNormal;
         m_thumbDragging = false;
+        StopScrollRepeat();
+        break;
+    case WM_TIMER:
+        if (m.WParam == ScrollRepeatTimer) {
+            ScrollBarRepeat();
+            return;
+        }
         break;
     case WM_PAINT:
         inherited::WndProc(m);
@@ -1081,35 +1113,80 @@ void TCustomGrid::ThumbSpan(TScrollBarKind kind, int& start, int& length) const
         start = std::clamp(m_thumbAt, p.Arrow, p.Arrow + p.Track - length);
 }
 
-bool TCustomGrid::ScrollBarPress(int x, int y)
+bool TCustomGrid::BarPartAt(int x, int y, TScrollBarKind& kind, TScrollCode& code) const
 {
-    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
-        const TRect r = BarRect(kind);
+    for (TScrollBarKind k : {sbHorizontal, sbVertical}) {
+        const TRect r = BarRect(k);
         if (!r.Contains({x, y}))
             continue;
-        const TBarParts p = PartsOf(r, kind);
-        const int along = kind == sbHorizontal ? x - r.Left : y - r.Top;
+        const TBarParts p = PartsOf(r, k);
+        const int along = k == sbHorizontal ? x - r.Left : y - r.Top;
         int start = 0;
         int length = 0;
-        ThumbSpan(kind, start, length);
+        ThumbSpan(k, start, length);
+        kind = k;
         if (along < p.Arrow)
-            ModifyScrollBar(kind, scLineUp, 0);
+            code = scLineUp;
         else if (along >= p.Length - p.Arrow)
-            ModifyScrollBar(kind, scLineDown, 0);
+            code = scLineDown;
         else if (along < start)
-            ModifyScrollBar(kind, scPageUp, 0);
+            code = scPageUp;
         else if (along >= start + length)
-            ModifyScrollBar(kind, scPageDown, 0);
-        else {
-            m_thumbDragging = true;
-            m_thumbKind = kind;
-            m_thumbAt = start;
-            m_thumbGrip = along - start;
-        }
-        Invalidate();
+            code = scPageDown;
+        else
+            code = scTrack;
         return true;
     }
     return false;
+}
+
+bool TCustomGrid::ScrollBarPress(int x, int y)
+{
+    TScrollBarKind kind = sbHorizontal;
+    TScrollCode code = scTrack;
+    if (!BarPartAt(x, y, kind, code))
+        return false;
+    if (code == scTrack) {
+        const TRect r = BarRect(kind);
+        int start = 0;
+        int length = 0;
+        ThumbSpan(kind, start, length);
+        m_thumbDragging = true;
+        m_thumbKind = kind;
+        m_thumbAt = start;
+        m_thumbGrip = (kind == sbHorizontal ? x - r.Left : y - r.Top) - start;
+    } else {
+        ModifyScrollBar(kind, code, 0);
+        m_repeating = true;
+        m_repeatKind = kind;
+        m_repeatCode = code;
+        m_repeatAt = {x, y};
+        WindowBackend().StartTimer(this, ScrollRepeatTimer, ScrollRepeatDelay);
+    }
+    Invalidate();
+    return true;
+}
+
+void TCustomGrid::ScrollBarRepeat()
+{
+    if (!m_repeating)
+        return;
+    // From the first repeat on, at the shorter interval.
+    WindowBackend().StartTimer(this, ScrollRepeatTimer, ScrollRepeatInterval);
+    TScrollBarKind kind = sbHorizontal;
+    TScrollCode code = scTrack;
+    if (!BarPartAt(m_repeatAt.X, m_repeatAt.Y, kind, code) || kind != m_repeatKind || code != m_repeatCode)
+        return;
+    ModifyScrollBar(kind, code, 0);
+    Invalidate();
+}
+
+void TCustomGrid::StopScrollRepeat()
+{
+    if (!m_repeating)
+        return;
+    m_repeating = false;
+    WindowBackend().StopTimer(this, ScrollRepeatTimer);
 }
 
 void TCustomGrid::ScrollBarDrag(int x, int y)

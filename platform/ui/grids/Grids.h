@@ -20,7 +20,10 @@
 // Scroll bars: with ScrollBars (both by default) a bar shows along an axis
 // whose cells do not all fit, and the client area is that much smaller; the
 // bar scrolls by a line (its arrows), a page (its track) or to where its box
-// is dragged (at once with goThumbTracking, else when it is let go).
+// is dragged (at once with goThumbTracking, else when it is let go). An arrow
+// or the track held down goes on scrolling, as the platform's bars do: again
+// after a quarter of a second, then every 50 ms while the pointer stays on
+// it (on the track, until the box reaches the pointer).
 //
 // Geometry: each column is ColWidths(i) wide plus the width of its vertical
 // line (GridLineWidth with goVertLine for scrolling columns, goFixedVertLine
@@ -226,6 +229,7 @@ public:
 
     TGridState GridState() const { return m_gridState; }
 
+    void Destroy() override;
     void WndProc(TMessage& message) override;
 
     static void DeclareProperties(TPropertyRegistrar& r);
@@ -370,8 +374,14 @@ private:
     // Where the box lies along the bar's track (from the bar's start), and
     // how long it is.
     void ThumbSpan(TScrollBarKind kind, int& start, int& length) const;
+    // The part of a shown bar under (x, y): false when none; code is the
+    // scroll a press there asks for (scTrack on the box).
+    bool BarPartAt(int x, int y, TScrollBarKind& kind, TScrollCode& code) const;
     // The press at (x, y) fell on a bar: serves it.
     bool ScrollBarPress(int x, int y);
+    // The held arrow or track: scrolls again while the pointer stays on it.
+    void ScrollBarRepeat();
+    void StopScrollRepeat();
     void ScrollBarDrag(int x, int y);
     // The position the dragged box stands for.
     int ThumbPosition() const;
@@ -414,6 +424,12 @@ private:
     TScrollBarKind m_thumbKind = sbHorizontal;
     int m_thumbAt = 0;
     int m_thumbGrip = 0;
+    // An arrow or the track held down: what it scrolls, and where the
+    // pointer is.
+    bool m_repeating = false;
+    TScrollBarKind m_repeatKind = sbHorizontal;
+    TScrollCode m_repeatCode = scLineUp;
+    TPoint m_repeatAt;
 };
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using testdoubles::Add;
 using testdoubles::Trace;
@@ -318,6 +319,59 @@ TEST_F(TGridsTest, DraggingABarsBoxScrollsWhereItIsLetGo)
     Up(205, 43);
     EXPECT_EQ(g->TopRow(), 4);
     EXPECT_EQ(At(g), "1,1");
+}
+
+// A back end whose one timer the test runs by hand.
+class TClockBackend : public TWindowBackend {
+public:
+    void StartTimer(TControl* control, unsigned id, int milliseconds) override
+    {
+        Control = control;
+        Id = id;
+        Started.push_back(milliseconds);
+        Running = true;
+    }
+    void StopTimer(TControl*, unsigned) override { Running = false; }
+    void Tick()
+    {
+        if (Running)
+            Control->Perform(WM_TIMER, Id, 0);
+    }
+    TControl* Control = nullptr;
+    unsigned Id = 0;
+    std::vector<int> Started;
+    bool Running = false;
+};
+
+TEST_F(TGridsTest, AHeldArrowGoesOnScrollingWhileThePointerStaysOnIt)
+{
+    TClockBackend clock;
+    SetWindowBackend(&clock);
+    auto* g = ShowGrid()->grid;
+    Down(208, 90); // the down arrow
+    EXPECT_EQ(g->TopRow(), 2) << "the press scrolls at once";
+    clock.Tick();
+    clock.Tick();
+    EXPECT_EQ(g->TopRow(), 4);
+    Move(150, 50);
+    clock.Tick();
+    EXPECT_EQ(g->TopRow(), 4) << "off the arrow it waits";
+    Move(208, 92);
+    clock.Tick();
+    EXPECT_EQ(g->TopRow(), 5);
+    Up(208, 92);
+    EXPECT_FALSE(clock.Running) << "the release stops it";
+    EXPECT_EQ(clock.Started, (std::vector<int>{250, 50, 50, 50, 50})) << "a quarter second, then every 50 ms";
+    EXPECT_EQ(At(g), "1,1");
+
+    // The track held under the box pages until the box reaches the pointer.
+    g->SetTopRow(1);
+    Down(208, 50);
+    EXPECT_EQ(g->TopRow(), 4);
+    clock.Tick();
+    EXPECT_EQ(g->TopRow(), 4) << "the box is under the pointer";
+    Up(208, 50);
+    SetWindowBackend(nullptr);
 }
 
 TEST_F(TGridsTest, TheWheelMovesTheRowUnlessAHandlerTakesIt)
