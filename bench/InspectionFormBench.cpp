@@ -10,6 +10,11 @@
 //   Ratios   grow_x   the whole cycle at 20,000 items / at 2,000   (target <= 12)
 //            open_x   form open + paint at 2,000 / provider open   (target <= 1.5)
 //            open_both_x  the same / the provider's and the colour rules' opens
+//            open_raw_x   the same / a raw read of the document's rows: its
+//                     head, items and defects by three plain SELECTs on its
+//                     key (each an index range), in key order, into the
+//                     storage's plain rows (no joins, no packet: what the
+//                     open costs over the rows alone; no target)
 //            page_x   one page of the grid at 20,000 / at 200      (target <= 1.5)
 //            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
 //
@@ -224,6 +229,29 @@ public:
             throw std::runtime_error("the provider did not deliver the document");
         benchmark::DoNotOptimize(packet);
     }
+    // The raw read of the same document: its head, then its items and
+    // defects by the head's key (the leading columns of their keys), the
+    // stored columns alone, in key order.
+    void RawRead(int items)
+    {
+        const appserver::SqlResult head = db->Query(
+            "SELECT * FROM QMSTA WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TAC04 = ? "
+            "ORDER BY COMPANY, TA001, TA002, TA003, TAC04, TA026", {"DEMO", "3401", "20240002", Batch(items)});
+        if (head.Rows.size() != 1)
+            throw std::runtime_error("the raw read did not find the document");
+        appserver::SqlParams key;
+        for (const char* k : {"COMPANY", "TA001", "TA002", "TA003", "TAC04", "TA026"})
+            key.push_back(head.Rows[0][static_cast<std::size_t>(head.ColumnIndex(k))]);
+        const appserver::SqlResult body = db->Query(
+            "SELECT * FROM QMSTB WHERE COMPANY = ? AND TB001 = ? AND TB002 = ? AND TB003 = ? AND TBC01 = ? AND TB014 = ? "
+            "ORDER BY COMPANY, TB001, TB002, TB003, TBC01, TB014, TB004", key);
+        const appserver::SqlResult foot = db->Query(
+            "SELECT * FROM QMSTC WHERE COMPANY = ? AND TC001 = ? AND TC002 = ? AND TC003 = ? AND TCC01 = ? AND TC008 = ? "
+            "ORDER BY COMPANY, TC001, TC002, TC003, TCC01, TC008, TC004, TC005", key);
+        if (body.Rows.size() != static_cast<std::size_t>(items))
+            throw std::runtime_error("the raw read did not find the document's items");
+        benchmark::DoNotOptimize(foot);
+    }
     // Page Down on the body grid until its last row, the grid painted after
     // each page; the time of every page into Pages.
     void PageThrough(std::vector<double>& pages)
@@ -296,12 +324,13 @@ void Ratios(benchmark::State& state)
     TBench& b = Bench();
     for (auto _ : state) {
         std::map<int, std::vector<double>> open, paint, cycle, page, save;
-        std::vector<double> providerOpen, colourOpen;
+        std::vector<double> providerOpen, colourOpen, rawRead;
         std::map<int, int> refusedSaves;
         try {
             for (int round = 0; round < 5; ++round) {
                 providerOpen.push_back(Seconds([&] { b.ProviderOpen(2000); }));
                 colourOpen.push_back(Seconds([&] { b.ProviderOpen(2000, "pvdColor"); }));
+                rawRead.push_back(Seconds([&] { b.RawRead(2000); }));
                 for (int size : kSizes) {
                     std::vector<double> pages;
                     double opened = 0, painted = 0, saved = 0;
@@ -330,6 +359,7 @@ void Ratios(benchmark::State& state)
         // The same with the colour rules' open of the document, which the
         // form makes too, beside the provider's.
         state.counters["open_both_x"] = Median(open[2000]) / (Median(providerOpen) + Median(colourOpen));
+        state.counters["open_raw_x"] = Median(open[2000]) / Median(rawRead);
         state.counters["page_x"] = Median(page[20000]) / Median(page[200]);
         state.counters["save_x"] = Median(save[20000]) / Median(save[200]);
         for (int size : kSizes) {
@@ -342,6 +372,7 @@ void Ratios(benchmark::State& state)
         }
         state.counters["provider2000_ms"] = ms(providerOpen);
         state.counters["colour2000_ms"] = ms(colourOpen);
+        state.counters["raw2000_ms"] = ms(rawRead);
         for (const auto& [size, one] : refusedSaves)
             state.counters["refused" + std::to_string(size)] = one;
         if (!refusedSaves.empty())

@@ -299,10 +299,8 @@ AnsiString GridViewFolder()
 {
     TOwned<THalvernIniC> config = MakeOwned<THalvernIniC>();
     AnsiString folder;
-    if (!config->IniFileName.IsEmpty() && FileExists(config->IniFileName)) {
-        TOwned<TIniFile> ini = MakeOwned<TIniFile>(config->IniFileName);
-        folder = ini->ReadString("Client Components", "GridViewDataPath", "");
-    }
+    if (!config->IniFileName.IsEmpty() && FileExists(config->IniFileName))
+        folder = ReadClientFileValue(config->IniFileName, "Client Components", "GridViewDataPath", "");
     if (folder.IsEmpty())
         folder = IncludeTrailingPathDelimiter(config->ClientPath) + "c_Data\\";
     return IncludeTrailingPathDelimiter(folder);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,12 @@ struct TReads {
     TFileStamp ClientStamp;
     AnsiString ClientRoot, ClientUser, ClientProfileType, ClientSysCodePage;
     detail::TClientRead Client;
+
+    // Single values of one client file in one state (ReadClientFileValue),
+    // by section and name; a missing value is kept as missing.
+    std::optional<AnsiString> ValuesFile;
+    TFileStamp ValuesStamp;
+    std::map<std::string, std::optional<AnsiString>> Values;
 };
 
 TReads& Reads()
@@ -120,6 +127,7 @@ void ForgetHalvernIniReads()
     std::lock_guard<std::mutex> hold(r.Lock);
     r.RegistryFile.reset();
     r.ClientFile.reset();
+    r.ValuesFile.reset();
 }
 
 int HalvernIniDiskReads()
@@ -127,6 +135,39 @@ int HalvernIniDiskReads()
     TReads& r = Reads();
     std::lock_guard<std::mutex> hold(r.Lock);
     return r.DiskReads;
+}
+
+AnsiString ReadClientFileValue(const AnsiString& fileName, const AnsiString& section, const AnsiString& ident,
+    const AnsiString& def)
+{
+    TReads& r = Reads();
+    const TFileStamp stamp = StampOf(LocalPath(fileName));
+    const std::string name = UpperCase(section).str() + "\n" + UpperCase(ident).str();
+    {
+        std::lock_guard<std::mutex> hold(r.Lock);
+        if (!r.ValuesFile || *r.ValuesFile != fileName || !(r.ValuesStamp == stamp)) {
+            r.ValuesFile = fileName;
+            r.ValuesStamp = stamp;
+            r.Values.clear();
+        } else if (auto it = r.Values.find(name); it != r.Values.end()) {
+            return it->second ? *it->second : def;
+        }
+    }
+    // No value of a profile file holds a line break: this default tells a
+    // missing value from any value.
+    const AnsiString missing = "\n";
+    TOwned<TIniFile> ini = MakeOwned<TIniFile>(fileName);
+    const AnsiString value = ini->ReadString(section, ident, missing);
+    std::optional<AnsiString> found;
+    if (value != missing)
+        found = value;
+    std::lock_guard<std::mutex> hold(r.Lock);
+    ++r.DiskReads;
+    // Kept only while the file is still the one read (another value's read
+    // may have seen a newer state meanwhile).
+    if (r.ValuesFile && *r.ValuesFile == fileName && r.ValuesStamp == stamp)
+        r.Values[name] = found;
+    return found ? *found : def;
 }
 
 AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base)

@@ -39,6 +39,11 @@ void ForgetHalvernIniReads();
 // How many times the host key or the client file was read from disk in
 // this process.
 int HalvernIniDiskReads();
+// A value of a client configuration file (a reader's IniFileName) as
+// TIniFile reads it, read from disk the first time it is asked for while the
+// file stays as it is: a start asks for some values over and over.
+AnsiString ReadClientFileValue(const AnsiString& fileName, const AnsiString& section, const AnsiString& ident,
+                               const AnsiString& def);
 
 // Path unchanged when it names a drive ("D:\Pkg") or a network share
 // ("\\srv\pkg"); else Base + Path, without Path's leading backslash.

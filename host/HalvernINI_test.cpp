@@ -155,6 +155,25 @@ TEST(THalvernIniC, ReadsTheKeyAndTheFileOnceWhileTheyStayAsTheyAre)
     EXPECT_EQ(Read<THalvernIniC>()->ClientPath, "C:\\Other\\");
 }
 
+TEST(THalvernIniC, SingleValuesOfTheFileAreReadOnceWhileItStaysAsItIs)
+{
+    THostFixture fx;
+    fx.WriteFile(kClientIni, "[Client Components]\r\nGridViewDataPath=\"D:\\Views\"\r\n");
+    const int before = HalvernIniDiskReads();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadClientFileValue(kClientIni, "client components", "GRIDVIEWDATAPATH", ""), "D:\\Views");
+        // A missing value gives each reader its own default.
+        EXPECT_EQ(ReadClientFileValue(kClientIni, "Client Components", "LangType", AnsiString(i ? "CHS" : "")),
+            i ? "CHS" : "");
+    }
+    EXPECT_EQ(HalvernIniDiskReads() - before, 2);
+
+    testing_rtl::WriteLocalFile(LocalPath(kClientIni), "[Client Components]\r\nLangType=CHT\r\n");
+    EXPECT_EQ(ReadClientFileValue(kClientIni, "Client Components", "GridViewDataPath", "none"), "none");
+    EXPECT_EQ(ReadClientFileValue(kClientIni, "Client Components", "LangType", ""), "CHT");
+    EXPECT_EQ(HalvernIniDiskReads() - before, 4);
+}
+
 TEST(THalvernIniC, PerUserFileUnderTheProfileFolder)
 {
     THostFixture fx;

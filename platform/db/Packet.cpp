@@ -731,19 +731,24 @@ TPacketBuilder::TLevel::TLevel(std::shared_ptr<const TLayout> layout) : m_layout
         m_nested.push_back(std::make_unique<TLevel>(m_layout->Columns[static_cast<std::size_t>(col)].Nested));
     m_var.resize(m_layout->Columns.size());
     m_start.push_back(0);
+    // A blank row: every column null; what BeginRow starts each row from.
+    const TLayout& l = *m_layout;
+    m_blank.assign(l.FixedSize, 0);
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        if (l.Columns[i].Kind != TSlotKind::None)
+            m_blank[i >> 3] = static_cast<std::uint8_t>(m_blank[i >> 3] | (1u << (i & 7)));
+        if (l.Columns[i].Kind == TSlotKind::Var)
+            m_varColumns.push_back(i);
+    }
 }
 
 TPacketBuilder::TLevel::~TLevel() = default;
 
 void TPacketBuilder::TLevel::BeginRow(int master)
 {
-    const TLayout& l = *m_layout;
-    m_fixed.assign(l.FixedSize, 0);
-    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
-        if (l.Columns[i].Kind != TSlotKind::None)
-            m_fixed[i >> 3] = static_cast<std::uint8_t>(m_fixed[i >> 3] | (1u << (i & 7)));
+    m_fixed = m_blank;
+    for (std::size_t i : m_varColumns)
         m_var[i].clear();
-    }
     m_masters.push_back(master);
 }
 
@@ -822,20 +827,23 @@ void TPacketBuilder::TLevel::EndRow()
     // The records of many rows grow by half at a time: the room left over
     // stays with the builder until the packet is written.
     std::size_t size = m_fixed.size();
-    for (std::size_t i = 0; i < l.Columns.size(); ++i)
+    for (std::size_t i : m_varColumns)
         size += m_var[i].size();
     if (at + size > m_bytes.capacity())
         m_bytes.reserve(std::max(at + size, m_bytes.capacity() + m_bytes.capacity() / 2));
-    m_bytes.insert(m_bytes.end(), m_fixed.begin(), m_fixed.end());
+    // Sized once and copied into: one insert per column cost more than the
+    // copies themselves.
+    m_bytes.resize(at + size);
+    std::uint8_t* rec = m_bytes.data() + at;
+    std::memcpy(rec, m_fixed.data(), m_fixed.size());
     std::uint32_t end = l.FixedSize;
-    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+    for (std::size_t i : m_varColumns) {
         const TColumn& c = l.Columns[i];
-        if (c.Kind != TSlotKind::Var)
-            continue;
         const std::string& v = m_var[i];
-        m_bytes.insert(m_bytes.end(), v.begin(), v.end());
+        if (!v.empty())
+            std::memcpy(rec + end, v.data(), v.size());
         end += static_cast<std::uint32_t>(v.size());
-        std::memcpy(m_bytes.data() + at + c.Offset, &end, sizeof end);
+        std::memcpy(rec + c.Offset, &end, sizeof end);
     }
     m_start.push_back(static_cast<std::uint32_t>(m_bytes.size()));
 }

@@ -126,6 +126,8 @@ public:
         // The row being built: its fixed area and each text column's bytes.
         std::vector<std::uint8_t> m_fixed;
         std::vector<std::string> m_var;
+        std::vector<std::uint8_t> m_blank;     // the fixed area of a row with every column null
+        std::vector<std::size_t> m_varColumns; // the columns whose bytes follow the fixed area
         // Made by Finish: the rows under each master row of the level above.
         std::vector<std::uint32_t> m_first;
         std::vector<int> m_under;

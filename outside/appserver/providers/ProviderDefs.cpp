@@ -2,10 +2,12 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace appserver {
 
@@ -176,9 +178,11 @@ std::unique_ptr<ProviderLevel> MakeHead()
     return head;
 }
 
-std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
+// The values of row's columns as one text, into key (its room reused: a
+// look-up per nested row allocates nothing).
+void JoinKeyInto(std::string& key, const SqlRow& row, const std::vector<int>& columns)
 {
-    std::string key;
+    key.clear();
     for (int c : columns) {
         const SqlValue& v = row[static_cast<std::size_t>(c)];
         if (const std::string* text = v.TextIf())
@@ -187,6 +191,12 @@ std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
             key += v.AsText();
         key += '\x1f';
     }
+}
+
+std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
+{
+    std::string key;
+    JoinKeyInto(key, row, columns);
     return key;
 }
 
@@ -222,6 +232,30 @@ std::vector<SqlRow> ParentKeys(const ProviderLevel& level, const SqlResult& rows
     return keys;
 }
 
+// How many leading columns of the link from level's child to level are
+// the link from level to its own parent, and lead the child's primary key
+// too: the rows of the child under many parents of one grandparent are then
+// read by the grandparent's key alone, a range of the child's key, in place
+// of a look-up per parent (the defects of thousands of items: one range per
+// document). 0 when there is no such prefix.
+std::size_t GrandparentPrefix(const ProviderLevel& level)
+{
+    const ProviderLevel& child = *level.Child;
+    std::size_t m = 0;
+    while (m < level.ParentLink.size() && m < child.ParentKey.size() && m < child.Table->PrimaryKey.size() &&
+        SameText(child.ParentKey[m], level.ParentLink[m]))
+        ++m;
+    if (m == child.ParentLink.size())
+        return 0; // the whole link: nothing to gain
+    for (std::size_t k = 0; k < m; ++k) {
+        const auto& pk = child.Table->PrimaryKey;
+        if (std::none_of(pk.begin(), pk.begin() + static_cast<std::ptrdiff_t>(m),
+                [&](const std::string& c) { return SameText(c, child.ParentLink[k]); }))
+            return 0;
+    }
+    return m;
+}
+
 // Reads the nested rows of level's child for the parents with the keys
 // given (ParentKeys), a batch of parents a query, and hands each row to
 // take as it comes, with the index of the parent it belongs to (-1 for
@@ -230,13 +264,6 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector
     const std::function<void(const SqlRow& nested, int parent)>& take, const std::function<void()>& batchDone = {})
 {
     const ProviderLevel& child = *level.Child;
-    std::string on;
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
-    std::string tuple = "(";
-    for (std::size_t k = 0; k < child.ParentLink.size(); ++k)
-        tuple += k ? ", ?" : "?";
-    tuple += ")";
     std::vector<int> link;
     for (const std::string& n : child.ParentLink)
         link.push_back(child.ColumnIndex(n));
@@ -249,13 +276,36 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector
     for (std::size_t i = 0; i < parentKeys.size(); ++i)
         parentOf.emplace(JoinKey(parentKeys[i], all), static_cast<int>(i));
 
-    for (std::size_t first = 0; first < parentKeys.size(); first += kParentsPerQuery) {
-        std::size_t last = std::min(parentKeys.size(), first + kParentsPerQuery);
+    // The keys the queries name: each parent's, or, read by the
+    // grandparent's key, each grandparent's once (the rows of parents not
+    // asked for are then left out here).
+    const std::vector<SqlRow>* asked = &parentKeys;
+    std::vector<SqlRow> prefixes;
+    const std::size_t prefix = GrandparentPrefix(level);
+    if (prefix > 0) {
+        std::unordered_set<std::string> seen;
+        std::vector<int> leading(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(prefix));
+        for (const SqlRow& key : parentKeys)
+            if (seen.insert(JoinKey(key, leading)).second)
+                prefixes.emplace_back(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(prefix));
+        asked = &prefixes;
+    }
+    const std::size_t width = prefix > 0 ? prefix : child.ParentLink.size();
+    std::string on;
+    for (std::size_t k = 0; k < width; ++k)
+        on += (k ? " AND " : "") + child.Alias + "." + child.ParentLink[k] + " = K.column" + std::to_string(k + 1);
+    std::string tuple = "(";
+    for (std::size_t k = 0; k < width; ++k)
+        tuple += k ? ", ?" : "?";
+    tuple += ")";
+
+    for (std::size_t first = 0; first < asked->size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(asked->size(), first + kParentsPerQuery);
         std::string values;
         SqlParams params = child.SelectParams();
         for (std::size_t i = first; i < last; ++i) {
             values += (i > first ? ", " : "") + tuple;
-            params.insert(params.end(), parentKeys[i].begin(), parentKeys[i].end());
+            params.insert(params.end(), (*asked)[i].begin(), (*asked)[i].end());
         }
         // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
         // each parent finds its rows through the key's index, in key order;
@@ -264,12 +314,17 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector
             child.Alias + (child.Joins.empty() ? "" : " " + child.Joins) + " WHERE " + on;
         if (db.Dialect() != SqlDialect::SQLite)
             sql += " ORDER BY " + child.KeyOrder();
+        std::string key;
         db.QueryEach(sql, params, [&](const SqlRow& nested) {
             for (int c : link)
                 if (c < 0 || c >= static_cast<int>(nested.size()))
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
-            auto it = parentOf.find(JoinKey(nested, link));
-            take(nested, it != parentOf.end() ? it->second : -1);
+            JoinKeyInto(key, nested, link);
+            auto it = parentOf.find(key);
+            if (it != parentOf.end())
+                take(nested, it->second);
+            else if (prefix == 0)
+                take(nested, -1);
         });
         if (batchDone)
             batchDone();

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
 namespace appserver {
 namespace {
 
@@ -92,6 +97,39 @@ TEST_P(TProviderServerTest, MainPacketNestsItemsAndDefectsWithTheirComputedColum
     EXPECT_EQ(key.Size, 4);
     EXPECT_EQ(p.Columns[static_cast<std::size_t>(Col(p.Columns, "CD005C"))].Size, 60);
     EXPECT_EQ(p.Columns[static_cast<std::size_t>(Col(p.Columns, "TA007"))].DataType, ftFloat);
+}
+
+TEST_P(TProviderServerTest, EveryItemGetsItsOwnDefects)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    const std::string insert =
+        "INSERT INTO QMSTC (COMPANY, TC001, TC002, TC003, TCC01, TC008, TC004, TC005, TC006) "
+        "VALUES ('DEMO', '3401', ?, '0001', '0001', '0001', ?, ?, 1)";
+    for (const auto& [doc, item, reason] : {std::tuple{"20240001", "Q002", "D05"}, {"20240001", "Q002", "D02"},
+             {"20240001", "Q001", "D00"}, {"20240002", "Q005", "D04"}})
+        f.Db().Execute(insert, {doc, item, reason});
+    auto s = f.NewServer();
+    const TDataPacket p = Get(*s, "pvdMain", AllRecords, grMetaData | grReset).Packet;
+    const auto& bodyColumns = p.Columns[static_cast<std::size_t>(Col(p.Columns, "qryBody"))].Children;
+    const auto& footColumns = bodyColumns[static_cast<std::size_t>(Col(bodyColumns, "qryFoot"))].Children;
+    // An item's defects, sorted: SQLite hands an item's rows in the order
+    // they were stored, PostgreSQL in key order.
+    auto defects = [&](const TPacketRow& item) {
+        std::vector<std::string> names;
+        for (const TPacketRow& d : item.Nested.at(0))
+            names.push_back(Str({pkData, footColumns, {}}, d, "TC004").str() + "/" + Str({pkData, footColumns, {}}, d, "TC005").str());
+        std::sort(names.begin(), names.end());
+        std::string out = Str({pkData, bodyColumns, {}}, item, "TB004").str() + ":";
+        for (const std::string& n : names)
+            out += " " + n;
+        return out;
+    };
+    ASSERT_EQ(p.Rows.size(), 2u);
+    ASSERT_EQ(p.Rows[0].Nested.at(0).size(), 2u);
+    EXPECT_EQ(defects(p.Rows[0].Nested[0][0]), "Q001: Q001/D00 Q001/D01");
+    EXPECT_EQ(defects(p.Rows[0].Nested[0][1]), "Q002: Q002/D02 Q002/D05");
+    ASSERT_EQ(p.Rows[1].Nested.at(0).size(), 1u);
+    EXPECT_EQ(defects(p.Rows[1].Nested[0][0]), "Q005: Q005/D03 Q005/D04");
 }
 
 TEST_P(TProviderServerTest, CursorHandsOutPacketsUntilResetAndMetadataAlone)
