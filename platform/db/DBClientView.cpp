@@ -17,6 +17,7 @@ using namespace detail;
 void TClientDataSet::ViewSettingsChanged()
 {
     ++m_settingsVersion;
+    NewCursorEpoch();
 }
 
 bool TClientDataSet::PassesFilter(int rowId) const
@@ -66,6 +67,7 @@ void TClientDataSet::EnsureView() const
     m_viewStore = s;
     m_viewVersion = s->Version;
     m_viewSettings = m_settingsVersion;
+    NewCursorEpoch();
     m_view.clear();
     m_view.reserve(s->Order.size());
     if (m_filtered && m_filterExpr && !OnFilterRecord) {

@@ -531,6 +531,48 @@ TEST(TClientDataSet, TheBrowsedRowReadsEveryChangeWithoutAMove)
     EXPECT_EQ(bodyClone->FieldByName("TEXT")->AsString(), "h2l1");
 }
 
+// The same when nothing this data set does changed them: another cursor
+// over its rows fetching them anew, and fields that leave it, change kind
+// or belong to a data set of a kind of its own.
+class TUpperCaseDataSet : public TClientDataSet {
+public:
+    Variant GetFieldValue(const TField* field) const override
+    {
+        Variant v = TClientDataSet::GetFieldValue(field);
+        return VarIsStr(v) ? Variant(v.AsString().UpperCase()) : v;
+    }
+};
+
+TEST(TClientDataSet, AFieldReadsWhatItsDataSetShowsNow)
+{
+    Remote r;
+    r.cds->Open();
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(r.cds.get(), false);
+    TField* name = r.cds->FieldByName("NAME");
+    EXPECT_EQ(name->AsString(), "pear");
+    r.table->First();
+    r.table->Edit();
+    r.table->FieldByName("NAME")->SetAsString("plum");
+    r.table->Post();
+    clone->Refresh();
+    EXPECT_EQ(name->AsString(), "plum");
+
+    TField* qty = r.cds->FieldByName("QTY");
+    EXPECT_EQ(qty->AsFloat(), 3);
+    qty->SetFieldKind(fkCalculated);
+    EXPECT_TRUE(qty->IsNull());
+    name->SetDataSet(nullptr);
+    EXPECT_THROW(name->AsString(), EDatabaseError);
+    name->Free();
+
+    auto upper = MakeOwned<TUpperCaseDataSet>(nullptr);
+    upper->SetData(r.table->Data());
+    EXPECT_EQ(upper->FieldByName("NAME")->AsString(), "PLUM");
+    upper->Next();
+    EXPECT_EQ(upper->FieldByName("NAME")->AsString(), "APPLE");
+}
+
 TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
 {
     struct Case {

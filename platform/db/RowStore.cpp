@@ -800,6 +800,8 @@ void TRowStore::CancelUpdates()
     Touch();
 }
 
+std::atomic<std::uint64_t> CursorEpoch{1};
+
 std::uint64_t TRowStore::NewId()
 {
     static std::atomic<std::uint64_t> next{1};
