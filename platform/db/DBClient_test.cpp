@@ -842,6 +842,54 @@ TEST(TClientDataSet, FilterExpressions)
     }
 }
 
+// A filter over the rows' cached columns answers what it answers record
+// by record (with an OnFilterRecord that accepts every row), blanks, kinds
+// of number and constants on either side included.
+TEST(TClientDataSet, AFilterOverCachedColumnsAnswersAsOverRecords)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->FieldDefs()->Add("ID", ftInteger);
+    cds->FieldDefs()->Add("N", ftSmallint);
+    cds->FieldDefs()->Add("F", ftFloat);
+    cds->FieldDefs()->Add("C", ftBCD, 4);
+    cds->FieldDefs()->Add("B", ftBoolean);
+    cds->FieldDefs()->Add("T", ftString, 10);
+    cds->CreateDataSet();
+    cds->AppendRecord({1, 5, 1.5, 2.5, true, "a"});
+    cds->AppendRecord({2, Null(), Null(), Null(), false, Null()});
+    cds->AppendRecord({3, -2, 3, 0, Null(), "b"});
+    cds->AppendRecord({4, 7, -1, 10, true, "c"});
+    struct Case {
+        const char* filter;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"F > 1", "1,3,"},
+        {"F <> 3", "1,4,"},
+        {"1 < F", "1,3,"},
+        {"ID >= 2 and F < 5", "3,4,"},
+        {"ID > 1.5", "2,3,4,"},
+        {"N <= 5 and N >= -2", "1,3,"},
+        {"C = 2.5", "1,"},
+        {"C > 1 and ID < 4 and F = 1.5", "1,"},
+        {"B = 1", "1,4,"},
+        {"B <> 1 and ID > 0", "2,"},
+        {"F = 3 and T = 'b'", "3,"},
+        {"ID = 9", ""},
+    };
+    cds->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        cds->OnFilterRecord = {};
+        cds->SetFilter(c.filter);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
+        cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>([](TDataSet*, bool& accept) { accept = true; });
+        cds->SetFilter("");
+        cds->SetFilter(c.filter);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
+    }
+}
+
 TEST(TClientDataSet, OnFilterRecordReadsTheCandidateRow)
 {
     auto cds = MakeItems();
