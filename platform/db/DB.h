@@ -286,7 +286,11 @@ public:
     int Index() const;
     void SetIndex(int v);
     TFieldKind FieldKind() const { return m_fieldKind; }
-    void SetFieldKind(TFieldKind v) { m_fieldKind = v; }
+    void SetFieldKind(TFieldKind v)
+    {
+        m_fieldKind = v;
+        BrowsedBy = nullptr; // bound as a stored field no more
+    }
     bool Calculated() const { return m_fieldKind == fkCalculated || m_fieldKind == fkLookup; }
     bool Lookup() const { return m_fieldKind == fkLookup; }
     virtual bool IsBlob() const { return false; }
@@ -376,6 +380,10 @@ public:
     // Index of the field's value in the data set's row storage (the data
     // set's business; -1 until it is opened).
     int StorageIndex = -1;
+    // The client data set that bound the field to a stored column of its
+    // rows (nullptr otherwise, and once the field leaves it, changes kind
+    // or the data set closes): AsVariant reads its browsed record itself.
+    const TClientDataSet* BrowsedBy = nullptr;
     // The value OnValidate sees while it runs.
     const Variant* ValidatingValue() const { return m_validating; }
     // Converts a value to the field's own kind (text cut to Size, numbers

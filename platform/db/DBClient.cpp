@@ -13,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 using namespace detail;
 
@@ -61,6 +62,7 @@ void TClientDataSet::SetStore(std::shared_ptr<TRowStore> store)
 {
     m_holder = std::make_shared<TDataHolder>();
     m_holder->Store = std::move(store);
+    NewCursorEpoch();
     m_viewStore = nullptr;
     m_browsed = {};
     m_pos = -1;
@@ -83,13 +85,17 @@ void TClientDataSet::BindFields()
                 DatabaseError("Type mismatch for field '" + f->FieldName() + "'", this);
             f->StorageIndex = col;
             f->SetFieldNo(col + 1);
+            // A data set of a kind of its own may read its fields otherwise.
+            f->BrowsedBy = typeid(*this) == typeid(TClientDataSet) ? this : nullptr;
             break;
         }
         case fkInternalCalc:
+            f->BrowsedBy = nullptr;
             f->StorageIndex = cols + extra++;
             f->SetFieldNo(0);
             break;
         default:
+            f->BrowsedBy = nullptr;
             f->StorageIndex = calc++;
             f->SetFieldNo(0);
             break;
@@ -147,13 +153,16 @@ void TClientDataSet::InternalClose()
     EndNestedUndo();
     m_emptyNested.clear();
     m_holder.reset();
+    NewCursorEpoch();
     m_filterExpr.reset();
     m_view.clear();
     m_viewStore = nullptr;
     m_browsed = {};
     m_pos = m_curRow = -1;
-    for (TField* f : m_fields.List())
+    for (TField* f : m_fields.List()) {
         f->StorageIndex = -1;
+        f->BrowsedBy = nullptr;
+    }
     DestroyDefaultFields();
 }
 
@@ -229,6 +238,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
         DatabaseError("Cannot perform this operation on a closed dataset", source);
     Close();
     m_holder = source->m_holder;
+    NewCursorEpoch();
     m_pendingStore.reset();
     if (reset) {
         m_filter = AnsiString();

@@ -85,6 +85,13 @@ class TClientDataSet;
 using TReconcileErrorEvent =
     TEvent<void(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind, TReconcileAction& Action)>;
 
+// What only a field can make: it lets TField::AsVariant read a client data
+// set's browsed record without the virtual call of GetFieldValue.
+class TBrowsedReadKey {
+    friend class TField;
+    TBrowsedReadKey() = default;
+};
+
 class TClientDataSet : public TDataSet {
     KW_CLASS(TClientDataSet, TDataSet)
 public:
@@ -198,6 +205,14 @@ public:
     void SetFieldValue(TField* field, const Variant& value) override;
     Variant GetOldFieldValue(const TField* field) const override;
     bool CanModify() const override;
+    // A stored field's read of the browsed row, for TField::AsVariant: true
+    // while the record taken for the row still holds (taken anew after a
+    // move); false sends the field to GetFieldValue. Defined in
+    // DBClient_p.h, which the callers include.
+    bool BrowsedRecordAtHand(TBrowsedReadKey) const;
+    // The columns of the record at hand, and one column's value.
+    int BrowsedColumns(TBrowsedReadKey) const { return m_browsed.Columns; }
+    Variant ReadBrowsed(int storage, TBrowsedReadKey) const;
 
 protected:
     // Override points of TDataSet
@@ -290,13 +305,12 @@ private:
     // The browsed row's record as the first read after a move found it,
     // with what it was found under: while these still hold, a stored field
     // of that row reads straight from the record (the checks of a full read
-    // are done once per row, not once per value).
+    // are done once per row, not once per value). Any change to the rows,
+    // to the store under the cursor or to the view settings moves
+    // detail::CursorEpoch on, and the record is taken anew.
     struct TBrowsedRecord {
-        const detail::TDataHolder* Holder = nullptr;
-        const detail::TRowStore* Store = nullptr;
-        std::uint64_t Version = 0;
+        std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is
         int Pos = -1;
-        int Settings = -1;
         int IndexDefs = -1;
         int Columns = 0;
         const detail::TLayout* Layout = nullptr;

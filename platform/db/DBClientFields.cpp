@@ -36,6 +36,13 @@ Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
 
 namespace {
 
+// Kept out of ReadBrowsedValue, whose other kinds need no text of their own
+// made on the stack.
+[[gnu::noinline]] Variant ReadBrowsedText(const TLayout& l, const std::uint8_t* rec, int col)
+{
+    return AnsiString(ReadBytes(l, rec, col));
+}
+
 // The kinds a scan meets most read here without a call; the rest, and
 // every blank, as ReadValue reads them.
 inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int col)
@@ -46,7 +53,7 @@ inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int c
         if (c.Kind == TSlotKind::I32)
             return LoadAt<std::int32_t>(p);
         if (c.Kind == TSlotKind::Var && c.Type == ftString)
-            return AnsiString(ReadBytes(l, rec, col));
+            return ReadBrowsedText(l, rec, col);
         if (c.Kind == TSlotKind::F64) {
             double d = LoadAt<double>(p);
             if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
@@ -63,38 +70,33 @@ inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int c
 
 } // namespace
 
-// True while the record m_browsed took is still the browsed row's: the
-// same rows at the same version, the same place in the same view.
-inline bool TClientDataSet::BrowsedRecordHolds() const
+Variant TClientDataSet::ReadBrowsed(int storage, TBrowsedReadKey) const
 {
-    const TBrowsedRecord& b = m_browsed;
-    return b.Rec && m_state == dsBrowse && m_recordOverride == 0 && b.Pos == m_pos && b.Settings == m_settingsVersion &&
-           b.Holder == m_holder.get() && b.Holder->Store.get() == b.Store && b.Store->Version == b.Version &&
-           (m_indexName.IsEmpty() || b.IndexDefs == m_indexDefs->Version());
+    return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
 }
 
 // The browsed row's record when the view it lies in is up to date (else
 // nullptr, and the caller takes the full way), kept for the next reads.
 const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
 {
-    m_browsed.Rec = nullptr;
+    m_browsed.Epoch = 0;
     if (m_state != dsBrowse || m_recordOverride != 0 || !m_holder || m_pos < 0)
         return nullptr;
     const TRowStore* s = m_holder->Store.get();
     if (!s || s != m_viewStore || s->Version != m_viewVersion || m_viewSettings != m_settingsVersion ||
         (!m_indexName.IsEmpty() && m_indexDefsVersion != m_indexDefs->Version()))
         return nullptr;
+    const std::uint8_t* rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
+    if (!rec)
+        return nullptr;
     TBrowsedRecord& b = m_browsed;
-    b.Holder = m_holder.get();
-    b.Store = s;
-    b.Version = s->Version;
     b.Pos = m_pos;
-    b.Settings = m_settingsVersion;
     b.IndexDefs = m_indexDefs->Version();
     b.Layout = s->Layout.get();
     b.Columns = static_cast<int>(b.Layout->Columns.size());
-    b.Rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
-    return b.Rec;
+    b.Rec = rec;
+    b.Epoch = CursorEpoch.load(std::memory_order_relaxed);
+    return rec;
 }
 
 Variant TClientDataSet::GetFieldValue(const TField* field) const

@@ -111,7 +111,9 @@ void TClientDataSet::DoParentScroll()
     int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
     auto store = master->CurrentNestedStore(ni);
     if (store.get() != m_holder->Store.get()) {
+        // Clones of this data set share the holder: their records go too.
         m_holder->Store = std::move(store);
+        NewCursorEpoch();
         m_viewStore = nullptr;
         m_browsed = {};
     }

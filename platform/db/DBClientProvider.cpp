@@ -96,10 +96,12 @@ int TClientDataSet::FetchPacket(int options)
     int count = static_cast<int>(incoming->Rows.size());
     TRowStore* s = Store();
     if ((options & grReset) || !s) {
-        if (m_holder)
-            m_holder->Store = std::move(incoming);
-        else
+        if (m_holder) {
+            m_holder->Store = std::move(incoming); // clones' rows too
+            NewCursorEpoch();
+        } else {
             SetStore(std::move(incoming));
+        }
         m_viewStore = nullptr;
         m_browsed = {};
         return count;

@@ -17,6 +17,7 @@ using namespace detail;
 void TClientDataSet::ViewSettingsChanged()
 {
     ++m_settingsVersion;
+    NewCursorEpoch();
 }
 
 bool TClientDataSet::PassesFilter(int rowId) const
@@ -63,15 +64,30 @@ void TClientDataSet::EnsureView() const
         PlaceCursorInView(true);
         return;
     }
+    // Only the settings changed since a view of every row: its records
+    // fill the columns a filter reads, without a pass over the row table.
+    const bool allAtHand =
+        sameStore && s->Version == m_viewVersion && m_viewHoldsAll && m_viewRecs.size() == m_view.size();
     m_viewStore = s;
     m_viewVersion = s->Version;
     m_viewSettings = m_settingsVersion;
-    m_view.clear();
-    m_view.reserve(s->Order.size());
+    NewCursorEpoch();
     if (m_filtered && m_filterExpr && !OnFilterRecord) {
-        m_filterExpr->Select(*s, s->Order, m_filterOptions.Contains(foCaseInsensitive), m_view);
+        std::vector<int> previous;
+        std::vector<const std::uint8_t*> previousRecs;
+        if (allAtHand) {
+            previous.swap(m_view);
+            previousRecs.swap(m_viewRecs);
+        }
+        const TRowStore::TLiveRows rows{previous, previousRecs};
+        m_view.clear();
+        m_view.reserve(s->Order.size());
+        m_filterExpr->Select(*s, s->Order, m_filterOptions.Contains(foCaseInsensitive), m_view,
+                             allAtHand ? &rows : nullptr);
         m_viewHoldsAll = false;
     } else {
+        m_view.clear();
+        m_view.reserve(s->Order.size());
         std::size_t live = 0;
         for (int id : s->Order) {
             if (s->Rows[static_cast<std::size_t>(id)].Gone)

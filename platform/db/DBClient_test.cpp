@@ -531,6 +531,48 @@ TEST(TClientDataSet, TheBrowsedRowReadsEveryChangeWithoutAMove)
     EXPECT_EQ(bodyClone->FieldByName("TEXT")->AsString(), "h2l1");
 }
 
+// The same when nothing this data set does changed them: another cursor
+// over its rows fetching them anew, and fields that leave it, change kind
+// or belong to a data set of a kind of its own.
+class TUpperCaseDataSet : public TClientDataSet {
+public:
+    Variant GetFieldValue(const TField* field) const override
+    {
+        Variant v = TClientDataSet::GetFieldValue(field);
+        return VarIsStr(v) ? Variant(v.AsString().UpperCase()) : v;
+    }
+};
+
+TEST(TClientDataSet, AFieldReadsWhatItsDataSetShowsNow)
+{
+    Remote r;
+    r.cds->Open();
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(r.cds.get(), false);
+    TField* name = r.cds->FieldByName("NAME");
+    EXPECT_EQ(name->AsString(), "pear");
+    r.table->First();
+    r.table->Edit();
+    r.table->FieldByName("NAME")->SetAsString("plum");
+    r.table->Post();
+    clone->Refresh();
+    EXPECT_EQ(name->AsString(), "plum");
+
+    TField* qty = r.cds->FieldByName("QTY");
+    EXPECT_EQ(qty->AsFloat(), 3);
+    qty->SetFieldKind(fkCalculated);
+    EXPECT_TRUE(qty->IsNull());
+    name->SetDataSet(nullptr);
+    EXPECT_THROW(name->AsString(), EDatabaseError);
+    name->Free();
+
+    auto upper = MakeOwned<TUpperCaseDataSet>(nullptr);
+    upper->SetData(r.table->Data());
+    EXPECT_EQ(upper->FieldByName("NAME")->AsString(), "PLUM");
+    upper->Next();
+    EXPECT_EQ(upper->FieldByName("NAME")->AsString(), "APPLE");
+}
+
 TEST(TClientDataSet, CloneCursorArgumentsSayWhoseSettingsTheCloneHas)
 {
     struct Case {
@@ -797,6 +839,54 @@ TEST(TClientDataSet, FilterExpressions)
         SCOPED_TRACE(bad);
         EXPECT_THROW(cds->SetFilter(bad), EDatabaseError);
         cds->SetFilter("");
+    }
+}
+
+// A filter over the rows' cached columns answers what it answers record
+// by record (with an OnFilterRecord that accepts every row), blanks, kinds
+// of number and constants on either side included.
+TEST(TClientDataSet, AFilterOverCachedColumnsAnswersAsOverRecords)
+{
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    cds->FieldDefs()->Add("ID", ftInteger);
+    cds->FieldDefs()->Add("N", ftSmallint);
+    cds->FieldDefs()->Add("F", ftFloat);
+    cds->FieldDefs()->Add("C", ftBCD, 4);
+    cds->FieldDefs()->Add("B", ftBoolean);
+    cds->FieldDefs()->Add("T", ftString, 10);
+    cds->CreateDataSet();
+    cds->AppendRecord({1, 5, 1.5, 2.5, true, "a"});
+    cds->AppendRecord({2, Null(), Null(), Null(), false, Null()});
+    cds->AppendRecord({3, -2, 3, 0, Null(), "b"});
+    cds->AppendRecord({4, 7, -1, 10, true, "c"});
+    struct Case {
+        const char* filter;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"F > 1", "1,3,"},
+        {"F <> 3", "1,4,"},
+        {"1 < F", "1,3,"},
+        {"ID >= 2 and F < 5", "3,4,"},
+        {"ID > 1.5", "2,3,4,"},
+        {"N <= 5 and N >= -2", "1,3,"},
+        {"C = 2.5", "1,"},
+        {"C > 1 and ID < 4 and F = 1.5", "1,"},
+        {"B = 1", "1,4,"},
+        {"B <> 1 and ID > 0", "2,"},
+        {"F = 3 and T = 'b'", "3,"},
+        {"ID = 9", ""},
+    };
+    cds->SetFiltered(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        cds->OnFilterRecord = {};
+        cds->SetFilter(c.filter);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
+        cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>([](TDataSet*, bool& accept) { accept = true; });
+        cds->SetFilter("");
+        cds->SetFilter(c.filter);
+        EXPECT_EQ(Column(cds.get(), "ID"), c.ids);
     }
 }
 

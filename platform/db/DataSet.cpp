@@ -245,6 +245,7 @@ void TDataSet::RemoveField(TField* field)
         return;
     m_fields.Remove(field);
     field->m_dataSet = nullptr;
+    field->BrowsedBy = nullptr;
 }
 
 TField* TDataSet::FieldByName(const AnsiString& name) const { return m_fields.FieldByName(name); }

@@ -1,5 +1,7 @@
 #include "platform/db/DB.h"
 
+#include "platform/db/DBClient.h"
+#include "platform/db/DBClient_p.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -156,6 +158,14 @@ void TField::NoDataSetError() const { DatabaseError("Field " + Quoted(DisplayNam
 // built out of line, so that the common read passes straight on.
 Variant TField::AsVariant() const
 {
+    // A stored field of a client data set's browsed row (the common read of
+    // a scan) reads the row's record here, without the virtual call.
+    if (BrowsedBy && !m_validating) [[likely]] {
+        const TBrowsedReadKey key;
+        if (BrowsedBy->BrowsedRecordAtHand(key)
+            && static_cast<unsigned>(StorageIndex) < static_cast<unsigned>(BrowsedBy->BrowsedColumns(key)))
+            return BrowsedBy->ReadBrowsed(StorageIndex, key);
+    }
     if (m_validating)
         return *m_validating;
     if (!m_dataSet) [[unlikely]]

@@ -640,18 +640,97 @@ bool TFilterExpr::Matches(const TRecData& rec, bool caseInsensitive) const
     return e.Truth(m_root);
 }
 
-void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive,
-                         std::vector<int>& out) const
+namespace {
+
+// The comparisons of numbers with constants that an expression made of
+// them alone, joined by "and", needs: each is tested column by column over
+// the rows the ones before it kept, answering what TEval's FastCompare and
+// Truth answer row by row.
+bool NumericConjunction(const TFilterExpr::Node* n, std::vector<const TFilterExpr::Node*>& out)
+{
+    if (n->Op == TOp::And)
+        return NumericConjunction(n->A, out) && NumericConjunction(n->B, out);
+    const bool comparison = n->Op == TOp::Eq || n->Op == TOp::Ne || n->Op == TOp::Lt || n->Op == TOp::Gt ||
+                            n->Op == TOp::Le || n->Op == TOp::Ge;
+    if (!comparison || (n->Fast != 1 && n->Fast != 2))
+        return false;
+    out.push_back(n);
+    return true;
+}
+
+template<typename T>
+int Sign(T v, T w)
+{
+    return v < w ? -1 : v > w ? 1 : 0;
+}
+
+// Keeps the ids whose value is not blank and compares with the constant as
+// the operator asks.
+template<typename TGet, typename T>
+void KeepWhere(std::vector<int>& ids, const std::vector<std::uint8_t>& nulls, TGet get, TOp op, T key)
+{
+    auto keep = [&](auto pass) {
+        std::size_t kept = 0;
+        for (int id : ids) {
+            const std::size_t i = static_cast<std::size_t>(id);
+            if (!nulls[i] && pass(Sign(get(i), key)))
+                ids[kept++] = id;
+        }
+        ids.resize(kept);
+    };
+    switch (op) {
+    case TOp::Eq: keep([](int c) { return c == 0; }); break;
+    case TOp::Ne: keep([](int c) { return c != 0; }); break;
+    case TOp::Lt: keep([](int c) { return c < 0; }); break;
+    case TOp::Gt: keep([](int c) { return c > 0; }); break;
+    case TOp::Le: keep([](int c) { return c <= 0; }); break;
+    default: keep([](int c) { return c >= 0; }); break;
+    }
+}
+
+void KeepMatching(std::vector<int>& ids, const TLayout& l, const TFilterExpr::Node* n, const TColumnValues& v)
+{
+    const TColumn& c = l.Columns[static_cast<std::size_t>(n->A->Column)];
+    const TValue& k = n->B->Value;
+    if (n->Fast == 1) {
+        KeepWhere(ids, v.Null, [&](std::size_t i) { return v.I[i]; }, n->Op, k.I);
+        return;
+    }
+    const double w = k.K == TValue::Int ? static_cast<double>(k.I) : k.D;
+    if (c.Kind == TSlotKind::F64)
+        KeepWhere(ids, v.Null, [&](std::size_t i) { return v.D[i]; }, n->Op, w);
+    else if (c.Kind == TSlotKind::Cur)
+        KeepWhere(ids, v.Null, [&](std::size_t i) { return static_cast<double>(v.I[i]) / Currency::Scale; }, n->Op, w);
+    else
+        KeepWhere(ids, v.Null, [&](std::size_t i) { return static_cast<double>(v.I[i]); }, n->Op, w);
+}
+
+} // namespace
+
+void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive, std::vector<int>& out,
+                         const TRowStore::TLiveRows* liveRows) const
 {
     std::vector<int> named;
     for (const auto& n : m_nodes)
         if (n->Op == TOp::Field)
             named.push_back(n->Column);
-    store.CacheColumns(named);
+    store.CacheColumns(named, liveRows);
     std::vector<const TColumnValues*> cols(m_layout->Columns.size(), nullptr);
     for (int col : named)
         cols[static_cast<std::size_t>(col)] = store.Cache.Columns[static_cast<std::size_t>(col)].get();
     const std::vector<std::uint8_t>& live = store.Cache.Live;
+    std::vector<const Node*> comparisons;
+    if (NumericConjunction(m_root, comparisons)) {
+        std::vector<int> kept;
+        kept.reserve(ids.size());
+        for (int id : ids)
+            if (live[static_cast<std::size_t>(id)])
+                kept.push_back(id);
+        for (const Node* n : comparisons)
+            KeepMatching(kept, *m_layout, n, *cols[static_cast<std::size_t>(n->A->Column)]);
+        out.insert(out.end(), kept.begin(), kept.end());
+        return;
+    }
     TEval<TCacheReader> e{*m_layout, {cols.data()}, caseInsensitive, {}};
     for (int id : ids) {
         e.R.Id = static_cast<std::size_t>(id);

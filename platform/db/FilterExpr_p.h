@@ -30,8 +30,10 @@ public:
     bool Matches(const TRecData& rec, bool caseInsensitive) const;
     // Appends to out the rows of ids (row ids of the store) that are not gone
     // and match, in the order given. Reads the store's cached columns, so
-    // filtering many rows touches only the columns the expression names.
-    void Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive, std::vector<int>& out) const;
+    // filtering many rows touches only the columns the expression names;
+    // live, when the caller has every row not gone at hand, fills them.
+    void Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive, std::vector<int>& out,
+                const TRowStore::TLiveRows* live = nullptr) const;
     ~TFilterExpr();
 
 private:

@@ -543,18 +543,36 @@ void PrepareColumn(TColumnValues& v, const TColumn& c, std::size_t n)
         v.I.resize(n);
 }
 
-void ExtractValue(TColumnValues& v, const TLayout& l, const TColumn& c, int col, const std::uint8_t* rec,
-                  std::size_t i)
+// One column being filled, the storage of its vectors taken once rather
+// than looked up again for every value.
+struct TColumnFill {
+    const TColumn* C;
+    int Col;
+    std::uint8_t* Null;
+    std::int64_t* I;
+    double* D;
+    TCachedText* S;
+
+    TColumnFill(const TColumn& c, int col, TColumnValues& v)
+        : C(&c), Col(col), Null(v.Null.data()), I(v.I.data()), D(v.D.data()), S(v.S.data())
+    {
+    }
+};
+
+// One value of a row (a row without a record is blank in every column).
+inline void FillValue(const TColumnFill f, const TLayout& l, const std::uint8_t* rec, std::size_t i)
 {
-    bool blank = !rec || (c.Kind != TSlotKind::None && IsNullAt(l, rec, col));
-    switch (c.Kind) {
+    const TSlotKind kind = f.C->Kind;
+    const bool blank = !rec || (kind != TSlotKind::None && IsNullAt(l, rec, f.Col));
+    const std::uint8_t* p = blank ? nullptr : rec + f.C->Offset;
+    switch (kind) {
     case TSlotKind::Var: {
-        TCachedText& t = v.S[i];
+        TCachedText& t = f.S[i];
         if (blank) {
             t = {};
             return;
         }
-        std::string_view b = ReadBytes(l, rec, col);
+        std::string_view b = ReadBytes(l, rec, f.Col);
         t.Data = b.data();
         t.Size = static_cast<std::uint32_t>(b.size());
         std::memset(t.Head, 0, sizeof t.Head);
@@ -562,15 +580,13 @@ void ExtractValue(TColumnValues& v, const TLayout& l, const TColumn& c, int col,
         return;
     }
     case TSlotKind::F64:
-        v.Null[i] = blank;
-        v.D[i] = blank ? 0.0 : LoadAt<double>(rec + c.Offset);
-        return;
-    case TSlotKind::None: v.Null[i] = blank; return;
-    default:
-        v.Null[i] = blank;
-        v.I[i] = blank ? 0 : ReadInt(l, rec, col);
-        return;
+        f.D[i] = blank ? 0.0 : LoadAt<double>(p);
+        break;
+    case TSlotKind::I32: f.I[i] = blank ? 0 : LoadAt<std::int32_t>(p); break;
+    case TSlotKind::None: break;
+    default: f.I[i] = blank ? 0 : ReadInt(l, rec, f.Col); break;
     }
+    f.Null[i] = blank;
 }
 
 } // namespace
@@ -593,21 +609,30 @@ void TRowStore::CacheColumns(std::span<const int> cols, const TLiveRows* live)
     bool fillLive = !Cache.LiveReady;
     if (!fillLive && missing.empty())
         return;
+    std::vector<TColumnFill> fills;
+    for (int col : missing)
+        fills.emplace_back(l.Columns[static_cast<std::size_t>(col)], col, *Cache.Columns[static_cast<std::size_t>(col)]);
     auto extract = [&](std::size_t id, const std::uint8_t* rec) {
-        for (int col : missing)
-            ExtractValue(*Cache.Columns[static_cast<std::size_t>(col)], l, l.Columns[static_cast<std::size_t>(col)], col,
-                         rec, id);
+        for (const TColumnFill& f : fills)
+            FillValue(f, l, rec, id);
     };
-    // Asking for a record a few rows ahead hides the wait for memory.
+    // Asking for a record a few rows ahead hides the wait for memory: its
+    // null flags and the last slot read, which may lie a line further on.
     constexpr std::size_t ahead = 12;
-    std::uint32_t firstSlot = missing.empty() ? 0 : l.Columns[static_cast<std::size_t>(missing[0])].Offset;
+    std::uint32_t lastSlot = 0;
+    for (int col : missing)
+        lastSlot = std::max(lastSlot, l.Columns[static_cast<std::size_t>(col)].Offset);
+    auto prefetch = [lastSlot](const std::uint8_t* rec) {
+        __builtin_prefetch(rec);
+        __builtin_prefetch(rec + lastSlot);
+    };
     if (live) {
         if (fillLive)
             Cache.Live.assign(n, 0);
         std::size_t count = live->Ids.size();
         for (std::size_t i = 0; i < count; ++i) {
             if (i + ahead < count && live->Recs[i + ahead])
-                __builtin_prefetch(live->Recs[i + ahead] + firstSlot);
+                prefetch(live->Recs[i + ahead]);
             std::size_t id = static_cast<std::size_t>(live->Ids[i]);
             if (fillLive)
                 Cache.Live[id] = 1;
@@ -618,7 +643,7 @@ void TRowStore::CacheColumns(std::span<const int> cols, const TLiveRows* live)
             Cache.Live.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             if (i + ahead < n && !missing.empty() && Rows[i + ahead].Cur.Data)
-                __builtin_prefetch(Rows[i + ahead].Cur.Data + firstSlot);
+                prefetch(Rows[i + ahead].Cur.Data);
             const TRow& row = Rows[i];
             if (fillLive)
                 Cache.Live[i] = row.Gone ? 0 : 1;
@@ -667,7 +692,7 @@ void TRowStore::TouchRow(int id)
         return;
     for (std::size_t c = 0; c < Cache.Ready.size(); ++c)
         if (Cache.Ready[c])
-            ExtractValue(*Cache.Columns[c], l, l.Columns[c], static_cast<int>(c), row.Cur.Data, i);
+            FillValue(TColumnFill(l.Columns[c], static_cast<int>(c), *Cache.Columns[c]), l, row.Cur.Data, i);
 }
 
 bool TRowStore::ColumnsCached(std::span<const int> cols) const
@@ -799,6 +824,8 @@ void TRowStore::CancelUpdates()
     }
     Touch();
 }
+
+std::atomic<std::uint64_t> CursorEpoch{1};
 
 std::uint64_t TRowStore::NewId()
 {

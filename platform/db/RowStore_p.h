@@ -344,6 +344,15 @@ struct TUndoJournal {
 // A row with a pending change of its own or, while it is not gone, below it.
 bool HasChanges(const TRow& row);
 
+// Bumped by every change that can put another record under a cursor that
+// reads its browsed row straight from the record: new values in a store,
+// another store under a cursor, new view settings. A record a cursor took
+// at one value stays its browsed row's while the value, the cursor's place
+// and its state stay (TClientDataSet::BrowsedRecordHolds). Starts at 1: 0
+// stands for no record taken.
+extern std::atomic<std::uint64_t> CursorEpoch;
+inline void NewCursorEpoch() { CursorEpoch.fetch_add(1, std::memory_order_relaxed); }
+
 // The rows every cursor over the same data (clones included) shares.
 struct TRowStore {
     std::shared_ptr<const TLayout> Layout;
@@ -412,7 +421,11 @@ struct TRowStore {
     // A deep copy of the rows as they were at BeginUndo (as they are,
     // without a journal).
     std::shared_ptr<TRowStore> AsBegun() const;
-    void Touch() { ++Version; }
+    void Touch()
+    {
+        ++Version;
+        NewCursorEpoch();
+    }
     // The same for a change to one row alone (a post, an insert, a delete):
     // the column cache takes the row's new values rather than being built
     // again by its next reader.
