@@ -37,6 +37,9 @@ PAGE_TABS = {"检验信息": (35, 168), "取样信息": (97, 168), "信息浏览
 DETAIL_ROW = 378  # the detail grid's first data row
 METHOD_BUTTON = (190, 245)  # the drop button of the "检验方式" box on the first page
 BROWSE_TITLES, BROWSE_ROW = 188, 220  # the browse list's title row and a data row
+REMARK_EDIT = (300, 319)  # the "备注" edit on the first page
+ADVANCED_TAB, FIELD_BUTTON = (260, 45), (318, 70)  # in the query dialog: its advanced page, the field box
+FIELD_LIST = (170, 248, 358, 356)  # the advanced page's field list box, its frame included
 
 failures = []
 
@@ -451,6 +454,152 @@ def play_visual(session, label):
     s.click(main, *PAGE_TABS["检验信息"])
 
 
+# ---------------------------------------------------------------------------
+# What a window of the platform does for the same calls: the desktop's
+# clipboard, long lists and drop-down lists, menus dropped from the keyboard. Each case failed before the
+# window did it.
+
+def menu_lit_row(img):
+    """The y of the first highlight-coloured row inside a menu window, or None."""
+    for y in range(2, img.height - 2):
+        if img.at(img.width // 2, y) == HIGHLIGHT:
+            return y
+    return None
+
+
+def new_window(s, known, what, seconds=10):
+    """The first viewable window not among known, once there is one."""
+    return s.wait(lambda: next((w for w in s.windows() if w[0] not in known), None), seconds, what)
+
+
+def closed(s, w, what, seconds=10):
+    s.wait(lambda: all(x[0] != w[0] for x in s.windows()), seconds, what)
+
+
+def bar_lit(s, main):
+    """The lit run of the main window's menu bar, or None."""
+    return lit_run(s.image(main), MENU_BAR // 2, 0, 300)
+
+
+def soon(s, test, seconds=5):
+    """test's value once it holds within seconds, else None."""
+    try:
+        return s.wait(test, seconds, "")
+    except RuntimeError:
+        return None
+
+
+def clipboard_text(s):
+    """The text on the display's clipboard, as another program pastes it."""
+    r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=s.env, capture_output=True, timeout=20)
+    return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+def play_platform(session, label):
+    s = session
+    main = s.window(MAIN_TITLE, 20)
+
+    # The clipboard is the desktop's: text another program copied is pasted
+    # by Ctrl+V (Chinese included), and what Ctrl+C copies there reaches
+    # the other programs. In a new document's 备注 edit, given up after.
+    browsing = s.image(main)
+    state = (2, browsing.height - 17, 40, browsing.height - 3)  # the status panel's "浏览"/"新增"
+    s.key("F5")
+    s.wait(lambda: changed(browsing, s.image(main), state) > 0.02, 20, "the new document")
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], env=s.env, stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        owner.stdin.write("检验单 A1".encode("utf-8"))
+        owner.stdin.close()
+        time.sleep(0.5)
+        s.click(main, *REMARK_EDIT)
+        s.key("ctrl+v", "End")
+        s.x("xdotool", "type", "--delay", "60", "Z")
+        s.key("ctrl+a", "ctrl+c")
+        copied = s.wait(lambda: (t := clipboard_text(s)) != "检验单 A1" and t, 10, "the copy to reach the clipboard")
+        check(f"{label}: Ctrl+V pastes another program's text and Ctrl+C gives it back to them", copied == "检验单 A1Z",
+              repr(copied))
+    finally:
+        if owner.poll() is None:
+            owner.kill()
+        owner.wait()
+    # The typed text has not reached the record yet: Escape gives the
+    # document up without asking.
+    s.key("Escape")
+    s.wait(lambda: changed(browsing, s.image(main), state) == 0, 20, "the browse state again")
+
+    # A combo box's list with more items than it shows has a scroll bar;
+    # the wheel over the list and the bar's arrow scroll it. The field box
+    # of the query dialog's advanced page.
+    s.key("F6")
+    query = s.window(QUERY_TITLE)
+    time.sleep(1.0)
+    s.click(query, *ADVANCED_TAB)
+    time.sleep(1.0)
+    # The page's field list box holds more fields than fit: its scroll bar
+    # shows and its down arrow scrolls it.
+    img = s.image(query)
+    x0, y0, x1, y1 = FIELD_LIST
+    bar, items = (x1 - 17, y0, x1 - 1, y1), (x0, y0, x1 - 19, y1)
+    check(f"{label}: a list box with more items than fit has a scroll bar", img.share(bar, lambda c: c == TRACK) > 0.2)
+    s.click(query, x1 - 9, y1 - 9)
+    check(f"{label}: the list box's down arrow scrolls it",
+          soon(s, lambda: changed(img, s.image(query), items) > 0.03) is not None)
+    known = {w[0] for w in s.windows()}
+    s.click(query, *FIELD_BUTTON)
+    drop = s.popup(known)
+    # Shown again for another box, the list must come above the dialog
+    # (without a window manager nothing else raises it).
+    order = [w[0] for w in s.windows()]
+    check(f"{label}: a list dropped again lies above its dialog", order.index(drop[0]) < order.index(query[0]),
+          str(order))
+    bar = (drop[4] - 17, 1, drop[4] - 1, drop[5] - 1)
+    items = (1, 1, drop[4] - 18, drop[5] - 1)
+    first = soon(s, lambda: (i := s.image(drop)) and i.share(bar, lambda c: c == TRACK) > 0.2 and i)
+    if not check(f"{label}: a long drop-down list has a scroll bar", first is not None, str(drop)):
+        first = s.image(drop)
+    s.x("xdotool", "mousemove", "--sync", str(drop[2] + 40), str(drop[3] + 40), "click", "5")
+    wheeled = s.wait(lambda: (i := s.image(drop)) and changed(first, i, items) > 0.05 and i, 5, "the list to scroll")
+    check(f"{label}: the wheel over the list scrolls it and its box moves", changed(first, wheeled, bar) > 0.02)
+    s.click(drop, first.width - 9, first.height - 8)
+    s.wait(lambda: changed(wheeled, s.image(drop), items) > 0.05, 5, "the list to scroll by the arrow")
+    check(f"{label}: the bar's down arrow scrolls the list", True)
+    s.key("Escape")
+    s.gone(QUERY_TITLE)
+
+    # A menu dropped from the keyboard has its first item lit, so that
+    # Enter chooses it; its bar item stays lit while it is down; Right
+    # drops the next bar item's menu instead.
+    known = {w[0] for w in s.windows()}
+    s.key("alt+d")
+    menu = new_window(s, known, "the menu")
+    lit = s.wait(lambda: menu_lit_row(s.image(menu)), 5, "an item of the menu lit")
+    check(f"{label}: Alt+D drops its menu with the first item lit", lit is not None and lit <= 6, str(lit))
+    first = bar_lit(s, main)
+    check(f"{label}: the bar item stays lit while its menu is down", first is not None and first[0] <= 2, str(first))
+    s.key("Right")
+    closed(s, menu, "the first menu to close")
+    nxt = new_window(s, known, "the next menu")
+    second = s.wait(lambda: (r := bar_lit(s, main)) and r[0] > first[1] and r, 5, "the next bar item lit")
+    check(f"{label}: Right in a dropped menu drops the next bar item's menu under it, its first item lit",
+          abs(nxt[2] - (main[2] + second[0])) <= 4 and menu_lit_row(s.image(nxt)) is not None, str((nxt, second)))
+    s.key("Escape")
+    closed(s, nxt, "the menu to close")
+    check(f"{label}: Escape from that menu leaves its bar item selected", bar_lit(s, main) == second)
+    s.key("Escape")
+    s.wait(lambda: bar_lit(s, main) is None, 5, "the bar to be left")
+
+    # Last: Alt+X and Enter choose the menu's first item, "退出": the program ends.
+    s.key("alt+x")
+    time.sleep(1.0)
+    s.key("Return")
+    try:
+        rc = s.app.wait(30)
+    except subprocess.TimeoutExpired:
+        rc = None
+    check(f"{label}: Alt+X and Enter choose 退出 and the program ends", rc == 0, str(rc))
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -459,7 +608,7 @@ def main():
     if not shutil.which("Xvfb"):
         print("SKIP: Xvfb is not installed, so the real-window suite cannot run")
         return SKIP
-    for tool in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo"):
+    for tool in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo", "xclip"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is missing (scripts/deps.sh installs it)")
             return 1
@@ -488,6 +637,7 @@ def main():
         try:
             play(s, label)
             play_visual(s, label)
+            play_platform(s, label)
         except Exception as e:  # a step that timed out or a tool that failed
             check(label, False, str(e))
             s.log.flush()

@@ -6,17 +6,20 @@
 
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Backend.h"
+#include "platform/ui/core/Clipbrd.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Screen.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRasterWindow>
@@ -30,6 +33,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,12 +119,16 @@ class TLivePopup final : public QRasterWindow {
 public:
     using TPainter = std::function<void(TBitmap*)>;
     using TClick = std::function<void(int x, int y)>;
+    // A press: true when it was taken (no click follows its release).
+    using TPress = std::function<bool(int x, int y)>;
+    using TWheel = std::function<void(int delta)>;
 
     TLivePopup() { setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus); }
 
     // Shows the popup at the screen rectangle (or moves it there) and
     // paints it afresh.
-    void Present(QWindow* owner, const QRect& at, TPainter paint, TClick click = {})
+    void Present(QWindow* owner, const QRect& at, TPainter paint, TClick click = {}, TPress press = {},
+        TWheel wheel = {})
     {
         // Owned by the form's window, so that a modal form's popups take
         // the mouse.
@@ -128,6 +136,8 @@ public:
             setTransientParent(owner);
         m_paint = std::move(paint);
         m_click = std::move(click);
+        m_press = std::move(press);
+        m_wheel = std::move(wheel);
         if (geometry() != at)
             setGeometry(at);
         m_dirty = true;
@@ -135,12 +145,23 @@ public:
             setVisible(true);
         else
             update();
+        Raise();
+    }
+
+    // Above every form window: without a window manager nothing else keeps
+    // a popup over the dialog it drops from once that dialog is raised.
+    void Raise()
+    {
+        if (isVisible() && QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            raise();
     }
 
     void Withdraw()
     {
         m_paint = {};
         m_click = {};
+        m_press = {};
+        m_wheel = {};
         if (isVisible())
             setVisible(false);
     }
@@ -161,22 +182,40 @@ protected:
                     m_picture->Width() * 4, QImage::Format_ARGB32_Premultiplied));
     }
 
-    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        e->accept();
+        QPoint p = e->position().toPoint();
+        TPress press = m_press;
+        m_pressTaken = press && press(p.x(), p.y());
+    }
 
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         e->accept();
+        if (std::exchange(m_pressTaken, false))
+            return;
         if (TClick click = m_click) {
             QPoint p = e->position().toPoint();
             click(p.x(), p.y());
         }
     }
 
+    void wheelEvent(QWheelEvent* e) override
+    {
+        e->accept();
+        if (TWheel wheel = m_wheel; wheel && e->angleDelta().y() != 0)
+            wheel(e->angleDelta().y());
+    }
+
 private:
     TOwned<TBitmap> m_picture = MakeOwned<TBitmap>();
     TPainter m_paint;
     TClick m_click;
+    TPress m_press;
+    TWheel m_wheel;
     bool m_dirty = true;
+    bool m_pressTaken = false;
 };
 
 // The part of the screen a popup of this size fits in below the rectangle
@@ -215,6 +254,38 @@ bool ShowsHint(const TControl* c)
 {
     return c && Application && Application->ShowHint() && c->ShowHint() && !ShortHint(c->Hint()).IsEmpty();
 }
+
+// The desktop's clipboard, shared with the other programs on the display,
+// as the layer's clipboard while real windows are up. Its lines end in LF,
+// the layer's in CR LF.
+class TDesktopClipboard final : public TClipboardBackend {
+public:
+    bool Text(AnsiString& text) override
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data || !data->hasText())
+            return false;
+        QString lines = data->text();
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        text = WideToAnsi(ToWide(lines));
+        return true;
+    }
+
+    void SetText(const AnsiString& text) override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(ToQString(AnsiToWide(text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+
+    void Clear() override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->clear();
+    }
+};
+
+TDesktopClipboard g_desktopClipboard;
 
 class TLiveWindow;
 
@@ -428,7 +499,8 @@ protected:
             if (TMainMenu* menu = BarMenuOf(m_form)) {
                 m_barPicture->SetSize(width(), m_bar);
                 try {
-                    menu->PaintBar(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar), m_barSelected);
+                    menu->PaintBar(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar),
+                        m_barOpen ? m_barOpen : m_barSelected);
                 } catch (...) {
                     Backend().KeepPaintFailure(std::current_exception());
                 }
@@ -686,14 +758,45 @@ private:
         return menu->BarItems(m_barPicture->Canvas(), Rect(0, 0, width(), m_bar));
     }
 
-    // Drops the bar item's menu below it, as the platform's bar does.
-    // Answers whether an item was chosen.
-    bool OpenBarItem(TMainMenu* menu, TMenuItem* item, const TRect& at)
+    // Drops the menu of the bar item at index (of the shown ones) below it,
+    // as the platform's bar does: the item stays lit while its menu is
+    // down, and Left or Right in the menu drop the neighbour's instead.
+    // Answers how the last menu was left and the index of its item.
+    std::pair<TBarMenuExit, int> DropBarMenu(TMainMenu* menu, int index, TMenuInput input)
     {
-        TPoint origin = m_form->ClientOrigin();
-        bool chosen = false;
-        Deliver([&] { chosen = menu->OpenBarItem(item, origin.X + at.Left, origin.Y); });
-        return chosen;
+        TBarMenuExit exit = TBarMenuExit::Left;
+        for (;;) {
+            auto items = BarItems(menu);
+            if (items.empty())
+                return {TBarMenuExit::Left, index};
+            int n = static_cast<int>(items.size());
+            index = ((index % n) + n) % n;
+            const auto& [item, at] = items[static_cast<std::size_t>(index)];
+            TPoint origin = m_form->ClientOrigin();
+            m_barOpen = item;
+            update();
+            Deliver([&] { exit = menu->OpenBarItem(item, origin.X + at.Left, origin.Y, input); });
+            m_barOpen = nullptr;
+            if (!Alive())
+                return {TBarMenuExit::Chosen, index};
+            update();
+            if (exit != TBarMenuExit::Previous && exit != TBarMenuExit::Next)
+                return {exit, index};
+            index += exit == TBarMenuExit::Next ? 1 : -1;
+            input = TMenuInput::Keyboard;
+        }
+    }
+
+    // Drops the item's menu from the keyboard: left without a choice, the
+    // bar stays selected at the item whose menu was down last.
+    void DropBarMenuByKey(TMainMenu* menu, int index)
+    {
+        SelectBar(index);
+        auto [exit, last] = DropBarMenu(menu, index, TMenuInput::Keyboard);
+        if (exit == TBarMenuExit::Chosen)
+            LeaveBar();
+        else if (Alive())
+            SelectBar(last);
     }
 
     // The bar selected from the keyboard: its item at index (of the shown
@@ -740,13 +843,7 @@ private:
         }
         // The dropped menu takes the focus from the window, which leaves the
         // bar; a menu left without a choice selects its item again.
-        auto open = [&](std::size_t i) {
-            SelectBar(static_cast<int>(i));
-            if (OpenBarItem(menu, items[i].first, items[i].second))
-                LeaveBar();
-            else if (Alive())
-                SelectBar(static_cast<int>(i));
-        };
+        auto open = [&](std::size_t i) { DropBarMenuByKey(menu, static_cast<int>(i)); };
         switch (key) {
         case VK_LEFT: SelectBar(at - 1); return true;
         case VK_RIGHT: SelectBar(at + 1); return true;
@@ -771,9 +868,10 @@ private:
         TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
         if (!menu)
             return;
-        for (const auto& [item, r] : BarItems(menu))
-            if (x >= r.Left && x < r.Right) {
-                OpenBarItem(menu, item, r);
+        auto items = BarItems(menu);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (x >= items[i].second.Left && x < items[i].second.Right) {
+                DropBarMenu(menu, static_cast<int>(i), TMenuInput::Mouse);
                 return;
             }
     }
@@ -784,9 +882,10 @@ private:
         TMainMenu* menu = Alive() ? BarMenuOf(m_form) : nullptr;
         if (!menu || !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
             return false;
-        for (const auto& [item, r] : BarItems(menu))
-            if (item->Enabled() && IsAccel(key, item->Caption().c_str())) {
-                OpenBarItem(menu, item, r);
+        auto items = BarItems(menu);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
+                DropBarMenuByKey(menu, static_cast<int>(i));
                 return true;
             }
         return false;
@@ -799,6 +898,8 @@ private:
     // The bar item the keyboard selected (F10, Alt alone); nullptr when the
     // keys go to the form.
     TMenuItem* m_barSelected = nullptr;
+    // The bar item whose menu is down (lit while it is).
+    TMenuItem* m_barOpen = nullptr;
     bool m_altAlone = false; // Alt is down and no other key came since
     bool m_dirty = true;
     bool m_painting = false;
@@ -888,6 +989,9 @@ void TLiveWindows::FormActivated(TCustomForm* form)
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
             w->raise();
         w->requestActivate();
+        for (TLivePopup* popup : {m_dropList, m_hint})
+            if (popup)
+                popup->Raise();
     }
 }
 
@@ -914,6 +1018,22 @@ void TLiveWindows::SyncDropList(TCustomForm* form)
                     return;
                 if (int index = box->DroppedListItemAt(y); index >= 0)
                     box->SelectFromList(index);
+            });
+        },
+        [this, box](int x, int y) {
+            bool taken = false;
+            Run([&] { taken = IsLiveComponent(box) && box->DroppedDown() && box->DroppedListBarPress(x, y); });
+            return taken;
+        },
+        // The wheel over the list reaches the box, as the list's own wheel
+        // messages reach it on the platform.
+        [this, form](int delta) {
+            Run([&] {
+                if (!IsLiveComponent(form))
+                    return;
+                QPoint at = QCursor::pos();
+                TPoint origin = form->ClientOrigin();
+                WindowInput::MouseWheel(form, delta, {}, {at.x() - origin.X, at.y() - origin.Y});
             });
         });
 }
@@ -1106,6 +1226,7 @@ void EnableLiveWindows()
         return;
     g_enabled = true;
     SetWindowBackend(&Backend());
+    Clipboard()->SetBackend(&g_desktopClipboard);
     for (TCustomForm* form : ShownForms())
         Backend().FormShown(form);
 }
@@ -1116,6 +1237,8 @@ void DisableLiveWindows()
         return;
     g_enabled = false;
     SetWindowBackend(nullptr);
+    if (Clipboard()->Backend() == &g_desktopClipboard)
+        Clipboard()->SetBackend(nullptr);
     Backend().CloseAll();
 }
 

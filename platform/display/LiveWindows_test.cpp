@@ -2,11 +2,14 @@
 #include "platform/display/LiveWindows_p.h"
 #include "platform/display/TestControls_p.h"
 
+#include "platform/ui/core/Clipbrd.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/stdctrls/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -309,6 +312,30 @@ TEST_F(LiveWindows, TheWheelReachesTheFocusedControl)
         Qt::NoScrollPhase, false);
     Send(w, &sideways);
     EXPECT_EQ(Trace(), "wheel -120 ctrl;");
+}
+
+TEST_F(LiveWindows, CopyAndPasteGoThroughTheDesktopsClipboard)
+{
+    auto* edit = AddControl<TEdit>(form, "", Rect(20, 20, 200, 41));
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    edit->SetFocus();
+    auto ctrl = [&](Qt::Key key, const char* text) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier, QString::fromLatin1(text));
+        Send(w, &e);
+    };
+    // What another program copied is pasted, in the system code page.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("检验单"));
+    ctrl(Qt::Key_V, "\x16");
+    EXPECT_EQ(edit->Text(), GB("检验单"));
+    // What is copied here reaches the other programs; lines end in LF there.
+    edit->SetText(GB("来料"));
+    ctrl(Qt::Key_A, "\x01");
+    ctrl(Qt::Key_C, "\x03");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("来料"));
+    Clipboard()->SetAsText(GB("一\r\n二"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("一\n二"));
+    EXPECT_EQ(Clipboard()->AsText(), GB("一\r\n二"));
 }
 
 TEST_F(LiveWindows, TheCloseBoxRunsTheFormsClose)

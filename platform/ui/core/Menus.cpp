@@ -552,19 +552,20 @@ std::vector<std::pair<TMenuItem*, TRect>> TMainMenu::BarItems(TCanvas* canvas, c
     return items;
 }
 
-bool TMainMenu::OpenBarItem(TMenuItem* item, int x, int y)
+TBarMenuExit TMainMenu::OpenBarItem(TMenuItem* item, int x, int y, TMenuInput input)
 {
     if (!item || !item->Enabled())
-        return false;
+        return TBarMenuExit::Left;
     item->Click();
     if (!IsLiveComponent(item) || item->Count() == 0)
-        return true;
-    TMenuItem* chosen = TrackMenu(this, item, x, y);
+        return TBarMenuExit::Chosen;
+    int step = 0;
+    TMenuItem* chosen = TrackMenu(this, item, x, y, input, &step);
     if (!chosen)
-        return false;
+        return step < 0 ? TBarMenuExit::Previous : step > 0 ? TBarMenuExit::Next : TBarMenuExit::Left;
     if (IsLiveComponent(chosen))
         chosen->Click();
-    return true;
+    return TBarMenuExit::Chosen;
 }
 
 // TPopupMenu
@@ -690,7 +691,7 @@ void TPopupMenuWindow::Select(TMenuItem* item)
     Invalidate();
 }
 
-void TPopupMenuWindow::Choose(TMenuItem* item)
+void TPopupMenuWindow::Choose(TMenuItem* item, TMenuInput input)
 {
     if (!item || !item->Enabled() || item->IsLine() || !ItemControl(item))
         return;
@@ -700,14 +701,32 @@ void TPopupMenuWindow::Choose(TMenuItem* item)
         item->Click();
         TControl* row = ItemControl(item);
         TPoint at = row->ClientToScreen({row->Width(), 0});
-        TMenuItem* sub = TrackMenu(m_menu, item, at.X, at.Y);
-        if (!sub)
+        int step = 0;
+        TMenuItem* sub = TrackMenu(m_menu, item, at.X, at.Y, input, &step);
+        if (!sub) {
+            // Right in the sub-menu goes on along the bar: this menu goes too.
+            if (step > 0) {
+                m_barStep = step;
+                SetModalResult(mrCancel);
+            }
             return;
+        }
         m_chosen = sub;
     } else {
         m_chosen = item;
     }
     SetModalResult(mrOk);
+}
+
+bool TPopupMenuWindow::DropsFromBar() const
+{
+    return m_parentItem && dynamic_cast<TMainMenu*>(m_menu) && m_parentItem->Parent() == m_menu->Items();
+}
+
+void TPopupMenuWindow::SelectFirst()
+{
+    m_selected = nullptr;
+    Move(1);
 }
 
 void TPopupMenuWindow::Move(int step)
@@ -743,12 +762,22 @@ void TPopupMenuWindow::WndProc(TMessage& m)
         switch (static_cast<WORD>(m.WParam)) {
         case VK_UP: Move(-1); return;
         case VK_DOWN: Move(1); return;
-        case VK_RETURN: Choose(m_selected); return;
-        case VK_ESCAPE:
-        case VK_LEFT: SetModalResult(mrCancel); return;
+        case VK_RETURN: Choose(m_selected, TMenuInput::Keyboard); return;
+        case VK_ESCAPE: SetModalResult(mrCancel); return;
+        case VK_LEFT:
+            // A sub-menu closes back to its item; the bar's own menu gives
+            // way to the previous bar item's.
+            if (DropsFromBar())
+                m_barStep = -1;
+            SetModalResult(mrCancel);
+            return;
         case VK_RIGHT:
-            if (m_selected && m_selected->Count() > 0)
-                Choose(m_selected);
+            if (m_selected && m_selected->Count() > 0) {
+                Choose(m_selected, TMenuInput::Keyboard);
+            } else if (dynamic_cast<TMainMenu*>(m_menu)) {
+                m_barStep = 1;
+                SetModalResult(mrCancel);
+            }
             return;
         default: break;
         }
@@ -757,7 +786,7 @@ void TPopupMenuWindow::WndProc(TMessage& m)
         for (const auto& row : m_rows)
             if (row.first->Enabled() && IsAccel(static_cast<WORD>(std::toupper(static_cast<unsigned char>(m.WParam))),
                     row.first->DisplayCaption().c_str())) {
-                Choose(row.first);
+                Choose(row.first, TMenuInput::Keyboard);
                 return;
             }
         return;
@@ -773,7 +802,7 @@ void TPopupMenuWindow::WndProc(TMessage& m)
     inherited::WndProc(m);
 }
 
-TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y)
+TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput input, int* barStep)
 {
     if (!parent)
         return nullptr;
@@ -781,7 +810,12 @@ TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y)
     window->SetItems(menu, parent);
     window->SetLeft(x);
     window->SetTop(y);
-    return window->ShowModal() == mrOk ? window->Chosen() : nullptr;
+    if (input == TMenuInput::Keyboard)
+        window->SelectFirst();
+    TMenuItem* chosen = window->ShowModal() == mrOk ? window->Chosen() : nullptr;
+    if (barStep)
+        *barStep = window->BarStep();
+    return chosen;
 }
 
 // ---------------------------------------------------------------------------

@@ -185,6 +185,16 @@ private:
     TMenuAutoFlag m_autoHotkeys = maAutomatic;
 };
 
+// How a menu was opened. From the keyboard its first item is selected, so
+// that Enter chooses it at once; opened by the mouse none is until the
+// pointer moves over one.
+enum class TMenuInput { Mouse, Keyboard };
+
+// How the user left a menu dropped from the bar: with a choice, without
+// one, or by Left or Right towards the bar's previous or next item (whose
+// menu drops then, as the platform's bar does).
+enum class TBarMenuExit { Chosen, Left, Previous, Next };
+
 // The menu bar of a form. Made with a form as its owner, it becomes that
 // form's Menu unless the form has one; freed, it is no form's menu.
 class TMainMenu : public TMenu {
@@ -200,8 +210,9 @@ public:
     std::vector<std::pair<TMenuItem*, TRect>> BarItems(TCanvas* canvas, const TRect& rect);
     // Opens the top item as the bar does: the item is clicked, then its
     // sub-items drop below the point (screen coordinates) and the one chosen
-    // is clicked. Answers whether one was (false when the menu was left).
-    bool OpenBarItem(TMenuItem* item, int x, int y);
+    // is clicked. Answers how the menu was left (Chosen also for an item
+    // without sub-items, which its click alone serves).
+    TBarMenuExit OpenBarItem(TMenuItem* item, int x, int y, TMenuInput input = TMenuInput::Mouse);
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
@@ -240,7 +251,10 @@ private:
 // The window a shown menu (or sub-menu) is: one row per visible item, the
 // selected one highlighted. Up and Down move the selection over enabled
 // items, Enter or a click chooses, an item's accelerator chooses it, Escape
-// closes without a choice. Choosing an item with sub-items opens them.
+// closes without a choice. Choosing an item with sub-items opens them (so
+// does Right); Left closes a sub-menu. In a menu of the bar, Left and
+// Right (on an item without sub-items) close it towards the bar's
+// neighbouring item.
 class TPopupMenuWindow : public TForm {
     KW_CLASS(TPopupMenuWindow, TForm)
 public:
@@ -253,26 +267,37 @@ public:
     TControl* ItemControl(TMenuItem* item) const;
     TMenuItem* Selected() const { return m_selected; }
     void Select(TMenuItem* item);
-    // The user picks the item (a sub-menu opens for one with sub-items).
-    void Choose(TMenuItem* item);
+    // Selects the first enabled item, as a menu opened from the keyboard does.
+    void SelectFirst();
+    // The user picks the item (a sub-menu opens for one with sub-items,
+    // its first item selected when picked from the keyboard).
+    void Choose(TMenuItem* item, TMenuInput input = TMenuInput::Mouse);
     // What was finally chosen (nullptr for none).
     TMenuItem* Chosen() const { return m_chosen; }
+    // -1 or 1 when the menu (or a sub-menu of it) was left by Left or Right
+    // towards the neighbour of the bar item it dropped from; else 0.
+    int BarStep() const { return m_barStep; }
 
     void WndProc(TMessage& message) override;
 
 private:
     void Move(int step);
+    // A menu that drops straight from a bar item (not a sub-menu).
+    bool DropsFromBar() const;
 
     TMenu* m_menu = nullptr;
     TMenuItem* m_parentItem = nullptr;
     std::vector<std::pair<TMenuItem*, TControl*>> m_rows;
     TMenuItem* m_selected = nullptr;
     TMenuItem* m_chosen = nullptr;
+    int m_barStep = 0;
 };
 
 // Shows the sub-items of parent as a menu window at the screen point and
-// answers the item chosen, or nullptr (the item is not clicked).
-TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y);
+// answers the item chosen, or nullptr (the item is not clicked). barStep,
+// when given, receives the window's BarStep.
+TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput input = TMenuInput::Mouse,
+    int* barStep = nullptr);
 
 // The form's menus take the key: its main menu (Menu), then the pop-up
 // menus of the focused control and its parents. TCustomForm::IsShortCut

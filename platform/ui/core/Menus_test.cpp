@@ -155,6 +155,69 @@ TEST_F(TMenusTest, PopupRunsThroughTheScriptedUserAndClicksTheChoiceAfterClosing
     f->Free();
 }
 
+TEST_F(TMenusTest, ABarMenuDroppedFromTheKeyboardSelectsItsFirstItemAndLeftAndRightGoAlongTheBar)
+{
+    auto* f = New<TMenuForm>(nullptr);
+    auto* file = f->Item("mnFile", "资料(&D)");
+    auto* line = f->Item("N1", "-");
+    auto* add = f->Item("mnAdd", "新增(&A)");
+    auto* quit = f->Item("mnQuit", "退出(&X)");
+    f->menu->Items()->Insert(0, file);
+    file->Add(line);
+    file->Add(add);
+    file->Add(quit);
+    struct TCase {
+        TMenuInput input;
+        WORD key;
+        TMenuItem* selected; // what the menu shows selected when it drops
+        TBarMenuExit exit;
+        const char* trace;
+    };
+    const TCase cases[] = {
+        {TMenuInput::Keyboard, VK_RETURN, add, TBarMenuExit::Chosen, "mnFile;mnAdd;"},
+        {TMenuInput::Mouse, VK_ESCAPE, nullptr, TBarMenuExit::Left, "mnFile;"},
+        {TMenuInput::Keyboard, VK_ESCAPE, add, TBarMenuExit::Left, "mnFile;"},
+        {TMenuInput::Keyboard, VK_RIGHT, add, TBarMenuExit::Next, "mnFile;"},
+        {TMenuInput::Keyboard, VK_LEFT, add, TBarMenuExit::Previous, "mnFile;"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        Trace().clear();
+        ScriptedUser().ActOnForm<TPopupMenuWindow>([&](TPopupMenuWindow* w) {
+            EXPECT_EQ(w->Selected(), c.selected);
+            ScriptedUser().PressKey(c.key);
+        });
+        EXPECT_EQ(f->menu->OpenBarItem(file, 0, 0, c.input), c.exit);
+        EXPECT_EQ(Trace(), c.trace);
+    }
+    // Right on an item of a sub-menu goes on along the bar too; Left there
+    // only closes the sub-menu.
+    auto* sub = f->Item("mnSub", "汇出(&E)");
+    auto* leaf = f->Item("mnLeaf", "Excel");
+    file->Insert(1, sub);
+    sub->Add(leaf);
+    for (WORD key : {VK_RIGHT, VK_LEFT}) {
+        SCOPED_TRACE(key);
+        ScriptedUser().ActOnForm<TPopupMenuWindow>([&](TPopupMenuWindow* w) {
+            ScriptedUser().PressKey(VK_RIGHT);
+            // Back from the sub-menu by Left, this menu is still down.
+            if (key == VK_LEFT) {
+                EXPECT_EQ(w->ModalResult(), mrNone);
+                ScriptedUser().PressKey(VK_ESCAPE);
+            }
+        });
+        ScriptedUser().ActOnForm<TPopupMenuWindow>([&](TPopupMenuWindow* w) {
+            EXPECT_EQ(w->ParentItem(), sub);
+            EXPECT_EQ(w->Selected(), leaf);
+            ScriptedUser().PressKey(key);
+        });
+        EXPECT_EQ(f->menu->OpenBarItem(file, 0, 0, TMenuInput::Keyboard),
+            key == VK_RIGHT ? TBarMenuExit::Next : TBarMenuExit::Left);
+    }
+    EXPECT_TRUE(ScriptedUser().Done());
+    f->Free();
+}
+
 TEST_F(TMenusTest, AnUnscriptedPopupFailsInsteadOfHanging)
 {
     auto* pop = New<TPopupMenu>(nullptr);

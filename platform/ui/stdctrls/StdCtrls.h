@@ -548,7 +548,9 @@ private:
 // A list of items to choose from, one or (MultiSelect) several. The
 // owner-drawn styles leave the drawing of each item to DrawItem (OnDrawItem)
 // on Canvas, set up with the list's font and colours (the highlight colours
-// for a selected item).
+// for a selected item). With more items than fit, a vertical scroll bar
+// shows at the right (its arrows scroll a line, its track a page) and the
+// mouse wheel scrolls the list, the selection kept.
 class TCustomListBox : public TWinControl {
     KW_CLASS(TCustomListBox, TWinControl)
 public:
@@ -620,9 +622,15 @@ protected:
     void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     virtual void Paint();
     // The area inside the border.
     TRect InnerRect() const;
+    // The items' area: inside the border, left of the scroll bar.
+    TRect ItemsRect();
+    // The scroll bar (empty while every item fits).
+    TRect ScrollBarRect();
     // Draws item index again at once (when it is in view).
     void RedrawItem(int index);
     // The text drawn for item index by the default drawing.
@@ -639,6 +647,9 @@ private:
     void ItemDeleted(int index);
     void MakeVisible(int index);
     int VisibleCount(int from);
+    // The greatest TopIndex that still fills the list.
+    int LastTopIndex();
+    void ScrollBy(int lines);
     int ItemHeightOf(int index);
     void PaintItem(TCanvas* c, int index, const TRect& rect);
 
@@ -721,9 +732,17 @@ public:
     void PaintList(TCanvas* canvas);
     // The size of the dropped list's window (its frame included): as wide
     // as the box, or as the least width CB_SETDROPPEDWIDTH gave when that is
-    // more; and the item at y in that window (-1 for none).
+    // more; and the item at y in that window (-1 for none). With more items
+    // than DropDownCount the list has a vertical scroll bar at its right.
     TSize DroppedListSize();
     int DroppedListItemAt(int y);
+    // A press at (x, y) in the dropped list's window: on its scroll bar an
+    // arrow scrolls a line and the track beside the box a page. Answers
+    // whether the press was on the bar (an item is then not chosen).
+    bool DroppedListBarPress(int x, int y);
+    // Scrolls the dropped list by lines (down when positive), the selection
+    // kept, as its scroll bar and the mouse wheel over it do.
+    void ScrollDroppedList(int lines);
     // The user picks item index from the list (as a click on it does): the
     // list closes, then the choice's events fire.
     void SelectFromList(int index);
@@ -753,6 +772,10 @@ protected:
     void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void DoExit() override;
+    // The wheel over a dropped list scrolls it, three lines a notch (the
+    // desktop's default).
+    bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+    bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
     virtual void Paint();
 
     bool HasEdit() const { return m_style == csDropDown || m_style == csSimple; }
@@ -775,6 +798,8 @@ private:
     TRect ButtonRect() const;
     // The simple style's list area.
     TRect SimpleListRect() const;
+    // The dropped list's scroll bar in its window (empty when all items fit).
+    TRect DroppedBarRect();
     void PaintItems(TCanvas* c, const TRect& area, int first);
     void PaintItem(TCanvas* c, int index, const TRect& rect, TOwnerDrawState state);
     void PaintEdit(TCanvas* c, const TRect& r);

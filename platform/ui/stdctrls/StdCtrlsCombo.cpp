@@ -578,8 +578,65 @@ void TCustomComboBox::PaintList(TCanvas* canvas)
         canvas->Brush()->SetColor(clWindowFrame);
         canvas->FrameRect(area);
         InflateRect(area, -1, -1);
+        TRect bar = DroppedBarRect();
+        if (!bar.IsEmpty()) {
+            area.Right = bar.Left;
+            detail::DrawVerticalScrollBar(canvas, bar, m_listTop, m_dropDownCount, m_items->Count());
+        }
         PaintItems(canvas, area, m_listTop);
     });
+}
+
+TRect TCustomComboBox::DroppedBarRect()
+{
+    if (m_style == csSimple || m_items->Count() <= m_dropDownCount)
+        return {};
+    TSize size = DroppedListSize();
+    return Rect(size.cx - 1 - GetSystemMetrics(SM_CXVSCROLL), 1, size.cx - 1, size.cy - 1);
+}
+
+bool TCustomComboBox::DroppedListBarPress(int x, int y)
+{
+    TRect bar = DroppedBarRect();
+    if (bar.IsEmpty() || !bar.Contains({x, y}))
+        return false;
+    switch (detail::VerticalScrollBarPart(bar, m_listTop, m_dropDownCount, m_items->Count(), y)) {
+    case detail::TScrollBarPart::LineUp: ScrollDroppedList(-1); break;
+    case detail::TScrollBarPart::LineDown: ScrollDroppedList(1); break;
+    case detail::TScrollBarPart::PageUp: ScrollDroppedList(-(m_dropDownCount - 1)); break;
+    case detail::TScrollBarPart::PageDown: ScrollDroppedList(m_dropDownCount - 1); break;
+    case detail::TScrollBarPart::Thumb: break;
+    }
+    return true;
+}
+
+void TCustomComboBox::ScrollDroppedList(int lines)
+{
+    int top = std::clamp(m_listTop + lines, 0, std::max(m_items->Count() - m_dropDownCount, 0));
+    if (top == m_listTop)
+        return;
+    m_listTop = top;
+    Invalidate();
+}
+
+bool TCustomComboBox::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
+{
+    if (inherited::DoMouseWheelDown(shift, mousePos))
+        return true;
+    if (!m_droppedDown)
+        return false;
+    ScrollDroppedList(detail::WheelScrollLines);
+    return true;
+}
+
+bool TCustomComboBox::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
+{
+    if (inherited::DoMouseWheelUp(shift, mousePos))
+        return true;
+    if (!m_droppedDown)
+        return false;
+    ScrollDroppedList(-detail::WheelScrollLines);
+    return true;
 }
 
 TSize TCustomComboBox::DroppedListSize()

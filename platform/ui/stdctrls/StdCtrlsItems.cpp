@@ -227,6 +227,66 @@ void DrawRaisedFrame(TCanvas* canvas, const TRect& r)
     DrawBevel(canvas, inner, cl3DLight, clBtnShadow);
 }
 
+namespace {
+
+// Where a vertical bar's box lies: its top (from the bar's top) and length.
+void ThumbOf(const TRect& bar, int position, int page, int count, int& arrow, int& start, int& length)
+{
+    arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), bar.Height() / 2);
+    const int track = bar.Height() - 2 * arrow;
+    count = std::max(count, 1);
+    length = std::clamp(track * std::min(page, count) / count, std::min(8, track), track);
+    const int maxPos = std::max(count - page, 1);
+    start = arrow + (track - length) * std::clamp(position, 0, maxPos) / maxPos;
+}
+
+void DrawBarButton(TCanvas* canvas, const TRect& r)
+{
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FillRect(r);
+    DrawRaisedFrame(canvas, r);
+}
+
+} // namespace
+
+void DrawVerticalScrollBar(TCanvas* canvas, const TRect& bar, int position, int page, int count)
+{
+    int arrow = 0, start = 0, length = 0;
+    ThumbOf(bar, position, page, count, arrow, start, length);
+    canvas->Brush()->SetStyle(bsSolid);
+    // The track: the platform's dither of the highlight and face colours,
+    // seen as one.
+    canvas->Brush()->SetColor(RGB(234, 232, 228));
+    canvas->FillRect(bar);
+    const int cx = (bar.Left + bar.Right) / 2;
+    for (bool down : {false, true}) {
+        TRect button = down ? Rect(bar.Left, bar.Bottom - arrow, bar.Right, bar.Bottom)
+                            : Rect(bar.Left, bar.Top, bar.Right, bar.Top + arrow);
+        DrawBarButton(canvas, button);
+        const int cy = (button.Top + button.Bottom) / 2;
+        const int d = down ? 1 : -1;
+        canvas->Brush()->SetColor(clBlack);
+        canvas->Pen()->SetColor(clBlack);
+        canvas->Polygon({{cx - 3, cy - 2 * d}, {cx + 3, cy - 2 * d}, {cx, cy + d}});
+    }
+    if (length > 0)
+        DrawBarButton(canvas, Rect(bar.Left, bar.Top + start, bar.Right, bar.Top + start + length));
+}
+
+TScrollBarPart VerticalScrollBarPart(const TRect& bar, int position, int page, int count, int y)
+{
+    int arrow = 0, start = 0, length = 0;
+    ThumbOf(bar, position, page, count, arrow, start, length);
+    y -= bar.Top;
+    if (y < arrow)
+        return TScrollBarPart::LineUp;
+    if (y >= bar.Height() - arrow)
+        return TScrollBarPart::LineDown;
+    if (y < start)
+        return TScrollBarPart::PageUp;
+    return y < start + length ? TScrollBarPart::Thumb : TScrollBarPart::PageDown;
+}
+
 TRect MarkRect(const TRect& r, bool atRight)
 {
     int top = r.Top + (r.Height() - 13) / 2;

@@ -231,9 +231,57 @@ TRect TCustomListBox::InnerRect() const
     return r;
 }
 
-TRect TCustomListBox::ItemRect(int index)
+TRect TCustomListBox::ScrollBarRect()
 {
     TRect inner = InnerRect();
+    int height = 0;
+    for (int i = 0; i < m_items->Count() && height <= inner.Height(); ++i)
+        height += ItemHeightOf(i);
+    if (height <= inner.Height())
+        return {};
+    return Rect(std::max(inner.Left, inner.Right - GetSystemMetrics(SM_CXVSCROLL)), inner.Top, inner.Right, inner.Bottom);
+}
+
+TRect TCustomListBox::ItemsRect()
+{
+    TRect r = InnerRect();
+    TRect bar = ScrollBarRect();
+    if (!bar.IsEmpty())
+        r.Right = bar.Left;
+    return r;
+}
+
+int TCustomListBox::LastTopIndex()
+{
+    int height = InnerRect().Height();
+    int top = m_items->Count();
+    while (top > 0 && height - ItemHeightOf(top - 1) >= 0)
+        height -= ItemHeightOf(--top);
+    return std::min(top, std::max(0, m_items->Count() - 1));
+}
+
+void TCustomListBox::ScrollBy(int lines)
+{
+    SetTopIndex(std::clamp(m_topIndex + lines, 0, LastTopIndex()));
+}
+
+bool TCustomListBox::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
+{
+    if (!inherited::DoMouseWheelDown(shift, mousePos))
+        ScrollBy(detail::WheelScrollLines);
+    return true;
+}
+
+bool TCustomListBox::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
+{
+    if (!inherited::DoMouseWheelUp(shift, mousePos))
+        ScrollBy(-detail::WheelScrollLines);
+    return true;
+}
+
+TRect TCustomListBox::ItemRect(int index)
+{
+    TRect inner = ItemsRect();
     int top = inner.Top;
     if (index >= m_topIndex)
         for (int i = m_topIndex; i < index; ++i)
@@ -247,7 +295,7 @@ TRect TCustomListBox::ItemRect(int index)
 
 int TCustomListBox::ItemAtPos(TPoint pos, bool existing)
 {
-    TRect inner = InnerRect();
+    TRect inner = ItemsRect();
     if (inner.Contains(pos)) {
         int count = m_items->Count();
         int top = inner.Top;
@@ -383,7 +431,17 @@ void TCustomListBox::KeyPress(char& key)
 void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     m_pressOnItem = false;
-    if (button == mbLeft) {
+    TRect bar = ScrollBarRect();
+    if (button == mbLeft && bar.Contains({x, y})) {
+        const int page = std::max(1, VisibleCount(m_topIndex) - 1);
+        switch (detail::VerticalScrollBarPart(bar, m_topIndex, VisibleCount(m_topIndex), m_items->Count(), y)) {
+        case detail::TScrollBarPart::LineUp: ScrollBy(-1); break;
+        case detail::TScrollBarPart::LineDown: ScrollBy(1); break;
+        case detail::TScrollBarPart::PageUp: ScrollBy(-page); break;
+        case detail::TScrollBarPart::PageDown: ScrollBy(page); break;
+        case detail::TScrollBarPart::Thumb: break;
+        }
+    } else if (button == mbLeft) {
         int index = ItemAtPos({x, y}, true);
         if (index >= 0) {
             m_pressOnItem = true;
@@ -487,7 +545,10 @@ void TCustomListBox::Paint()
     TRect r = ClientRect();
     if (m_borderStyle == bsSingle)
         detail::DrawSunkenFrame(c, r);
-    TRect inner = InnerRect();
+    TRect bar = ScrollBarRect();
+    if (!bar.IsEmpty())
+        detail::DrawVerticalScrollBar(c, bar, m_topIndex, VisibleCount(m_topIndex), m_items->Count());
+    TRect inner = ItemsRect();
     TCanvasSaver saver(c);
     c->IntersectClipRect(inner);
     int top = inner.Top;

@@ -107,6 +107,17 @@ void PaintEditText(TCanvas* c, const TEditBuffer& buffer, int from, int to, TPoi
 void DrawSunkenFrame(TCanvas* canvas, const TRect& r);
 void DrawRaisedFrame(TCanvas* canvas, const TRect& r);
 
+// Lines a notch of the mouse wheel scrolls a list: the desktop's default.
+inline constexpr int WheelScrollLines = 3;
+
+// A vertical scroll bar in the classic look, over count lines of which page
+// show from position: raised arrow buttons at both ends, the track between
+// them and the raised box standing for the lines shown.
+void DrawVerticalScrollBar(TCanvas* canvas, const TRect& bar, int position, int page, int count);
+// The part of that bar at y.
+enum class TScrollBarPart { LineUp, PageUp, Thumb, PageDown, LineDown };
+TScrollBarPart VerticalScrollBarPart(const TRect& bar, int position, int page, int count, int y);
+
 // The rectangle of a 13 x 13 check or radio mark at the left or right edge
 // of r, centred vertically.
 TRect MarkRect(const TRect& r, bool atRight);

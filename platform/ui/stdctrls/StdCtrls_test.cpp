@@ -3,9 +3,12 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/core/Clipbrd.h"
 #include "platform/ui/core/GraphicsRecording.h"
+#include "platform/ui/core/WindowInput.h"
 #include "platform/ui/stdctrls/StdCtrlsTest_p.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -623,8 +626,47 @@ TEST_F(TStdCtrlsTest, OwnerDrawnListBoxMeasuresAndDrawsEachItem)
     Trace().clear();
     std::string log = PaintLog(lst);
     EXPECT_EQ(Trace(), "draw 0 2-12;draw 1 12-32 selected focused;draw 2 32-62;") << "only what is in view is drawn";
-    EXPECT_NE(log.find("FocusRect 2,12,98,32"), std::string::npos) << log;
+    // The items do not all fit: the scroll bar takes the right 16 pixels.
+    EXPECT_NE(log.find("FocusRect 2,12,82,32"), std::string::npos) << log;
     EXPECT_EQ(lst->ItemAtPos({20, 40}, true), 2);
+}
+
+TEST_F(TStdCtrlsTest, ALongListBoxScrollsByItsBarAndTheWheelAndKeepsTheSelection)
+{
+    auto* lst = Put<TListBox>("lst", 10, 10, 100, 84); // 5 lines of 16
+    lst->SetStyle(lbOwnerDrawFixed);
+    lst->SetItemHeight(16);
+    for (int i = 0; i < 12; ++i)
+        lst->Items()->Add(AnsiString(("item " + std::to_string(i)).c_str()));
+    ShowForm();
+    lst->SetFocus();
+    lst->SetItemIndex(0);
+    EXPECT_EQ(lst->ItemAtPos({90, 10}, true), -1) << "the bar is no item";
+    // A click at a point of the list (the form's window gets it).
+    auto click = [&](int x, int y) {
+        WindowInput::MouseDown(form, mbLeft, {}, 10 + x, 10 + y);
+        WindowInput::MouseUp(form, mbLeft, {}, 10 + x, 10 + y);
+    };
+    struct TStep {
+        const char* what;
+        std::function<void()> act;
+        int top;
+    };
+    const TStep steps[] = {
+        {"the down arrow: a line", [&] { click(90, 76); }, 1},
+        {"the track under the box: a page", [&] { click(90, 60); }, 5},
+        {"the up arrow: a line", [&] { click(90, 6); }, 4},
+        {"a wheel notch towards the user: three lines", [&] { WindowInput::MouseWheel(form, -WHEEL_DELTA, {}, {40, 40}); }, 7},
+        {"the list stops with its last page full", [&] { WindowInput::MouseWheel(form, -WHEEL_DELTA, {}, {40, 40}); }, 7},
+        {"a wheel notch away from the user", [&] { WindowInput::MouseWheel(form, WHEEL_DELTA, {}, {40, 40}); }, 4},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(lst->TopIndex(), step.top);
+    }
+    EXPECT_EQ(lst->ItemIndex(), 0) << "scrolling is no choice";
+    EXPECT_NE(PaintLog(lst).find("FillRect 82,2,98,82"), std::string::npos) << "the track";
 }
 
 // ---------------------------------------------------------------------------
@@ -688,6 +730,58 @@ TEST_F(TComboTest, DroppingDownAndChoosingFromTheList)
     Press(VK_TAB);
     EXPECT_FALSE(cbo->DroppedDown()) << "Escape and Enter close the list; leaving closes it too";
     EXPECT_EQ(Trace(), "dropdown;closeup;");
+}
+
+TEST_F(TComboTest, ALongDroppedListScrollsByItsBarAndTheWheelAndKeepsTheChoice)
+{
+    auto* cbo = MakeCombo(csDropDownList);
+    for (int i = 3; i < 20; ++i)
+        cbo->Items()->Add(AnsiString(("item " + std::to_string(i)).c_str()));
+    ShowForm();
+    cbo->SetItemIndex(0);
+    Press(VK_F4);
+    const TSize size = cbo->DroppedListSize();
+    const int line = (size.cy - 2) / cbo->DropDownCount();
+    auto top = [&] { return cbo->DroppedListItemAt(2); };
+    auto bar = [&](int y) { return cbo->DroppedListBarPress(size.cx - 6, y); };
+    EXPECT_FALSE(cbo->DroppedListBarPress(20, 5)) << "a press on an item is no press on the bar";
+    struct TStep {
+        const char* what;
+        std::function<void()> act;
+        int top;
+    };
+    const TStep steps[] = {
+        {"the down arrow: a line", [&] { EXPECT_TRUE(bar(size.cy - 5)); }, 1},
+        {"the track under the box: a page", [&] { EXPECT_TRUE(bar(size.cy - 20)); }, 8},
+        {"the up arrow: a line", [&] { EXPECT_TRUE(bar(4)); }, 7},
+        {"a wheel notch towards the user: three lines",
+            [&] { WindowInput::MouseWheel(form, -WHEEL_DELTA, {}, {20, 40}); }, 10},
+        {"the list stops at its end", [&] { cbo->ScrollDroppedList(50); }, 12},
+        {"a wheel notch away from the user", [&] { WindowInput::MouseWheel(form, WHEEL_DELTA, {}, {20, 40}); }, 9},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(top(), step.top);
+    }
+    EXPECT_EQ(cbo->DroppedListItemAt(2 + line), 10);
+    EXPECT_TRUE(cbo->DroppedDown());
+    EXPECT_EQ(cbo->ItemIndex(), 0) << "scrolling is no choice";
+    EXPECT_EQ(Trace(), "dropdown;");
+    // The list paints its bar at its right, the items beside it.
+    auto* canvas = New<TCanvas>();
+    auto backend = std::make_unique<TRecordingCanvasBackend>(size);
+    TRecordingCanvasBackend* log = backend.get();
+    canvas->SetBackend(std::move(backend));
+    cbo->PaintList(canvas);
+    const int barLeft = size.cx - 1 - GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_NE(log->Log().find("FillRect " + std::to_string(barLeft) + ",1,"), std::string::npos) << log->Log();
+    canvas->Free();
+    Press(VK_ESCAPE);
+    // All items fitting, the list has no bar.
+    cbo->SetDropDownCount(20);
+    Press(VK_F4);
+    EXPECT_FALSE(cbo->DroppedListBarPress(cbo->DroppedListSize().cx - 6, 5));
 }
 
 TEST_F(TComboTest, TheDroppedListTakesTheLeastWidthItIsGivenButNeverLessThanTheBox)
