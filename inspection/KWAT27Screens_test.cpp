@@ -131,6 +131,52 @@ TEST_P(InspectionScreensTest, AfterAQueryANewDocumentWithItsDefectRowsSaves)
     EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
 }
 
+// In manager mode the inspector sorts the items by their save count,
+// highest first, and saves the document twice: each save is taken, and the
+// save counts shown are those stored (no item is left stamped for the next
+// save to be refused by).
+TEST_P(InspectionScreensTest, WithTheItemsSortedBySaveCountDescendingEachSaveIsTaken)
+{
+    StartShown();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P2002");
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2) << user.Trace();
+    user.Press(VK_F12);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+    user.Press('M', {ssCtrl});
+    ASSERT_TRUE(user.ClickTitle("gdBody1", "FLAG"));
+    ASSERT_TRUE(user.ClickTitle("gdBody1", "FLAG"));
+    for (const char* remark : {"A", "B"}) {
+        SCOPED_TRACE(remark);
+        user.Press(VK_F7);
+        ASSERT_EQ(user.StatusPanel("Status", 0), "更改") << user.Trace();
+        // A changed item moves under the sort as the grid leaves it (the
+        // click on the other row lands on it again, now shown there): the
+        // inspector types only into a row that does not show the remark yet.
+        for (int click = 0; click < 4; ++click) {
+            const std::vector<std::string> remarks = user.ColumnTexts("gdBody1", "备注");
+            const auto at = std::find_if(remarks.begin(), remarks.end(), [&](const std::string& r) { return r != remark; });
+            if (at == remarks.end())
+                break;
+            const int row = static_cast<int>(at - remarks.begin()) + 1;
+            ASSERT_TRUE(user.ClickCell("gdBody1", row, "备注"));
+            if (user.Cell("gdBody1", row, "备注") != remark)
+                user.Type(remark);
+        }
+        user.Press(VK_F12);
+        EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+        EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+        std::vector<std::string> stored;
+        for (const auto& row : StoredRows("SELECT CAST(FLAG AS INTEGER) FROM QMSTB WHERE TB001 = '3403' AND "
+                                          "TB002 = '20240001' AND TB015 = '1' ORDER BY FLAG DESC"))
+            stored.push_back(row[0]);
+        EXPECT_EQ(user.ColumnTexts("gdBody1", "FLAG"), stored);
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB015 = '1' AND "
+                   "TB012 = 'B'"),
+        2);
+}
+
 // With keep-on-add the next document starts at once, dated as the last one,
 // ready to be saved.
 TEST_P(InspectionScreensTest, ASaveWithKeepOnAddStartsTheNextDocumentWithItsDate)
