@@ -1,6 +1,7 @@
 #include "outside/appserver/providers/Resolver.h"
 
 #include "platform/db/DocumentState.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace appserver {
 
@@ -81,17 +83,28 @@ bool BoundCountsBytes(TFieldType type)
     }
 }
 
-// The table column whose stored text a packet column of level is, as the
-// database gives it back (the text's bytes as they were written), or
-// nullptr. Blobs are not: PostgreSQL measures them in their text form.
-const ColumnDef* WrittenText(const ProviderLevel& level, const ProviderColumn& c)
+// Whether a packet column of level is a stored text as it is, which the
+// database gives back with the bytes that were written. Blobs are not:
+// PostgreSQL measures them in their text form. (A value written otherwise
+// than as a text is not counted as one: WrittenBytes.)
+bool WrittenText(const ProviderLevel& level, const ProviderColumn& c)
 {
-    if (!c.Stored || !BoundCountsBytes(c.Type) || c.Expr != level.Alias + "." + c.Name)
-        return nullptr;
-    const ColumnDef* def = level.Table->FindColumn(c.Name);
-    return def && def->Kind != ColumnKind::Blob && def->Kind != ColumnKind::Number && def->Kind != ColumnKind::Integer
-        ? def
-        : nullptr;
+    const std::string& e = c.Expr;
+    const std::string& a = level.Alias;
+    return c.Stored && c.Type != ftBlob && BoundCountsBytes(c.Type) && e.size() == a.size() + 1 + c.Name.size() &&
+        e.compare(0, a.size(), a) == 0 && e[a.size()] == '.' && e.compare(a.size() + 1, std::string::npos, c.Name) == 0;
+}
+
+// Indexes by name without regard to case, the first of a name as a walk
+// through names would find it.
+template <class T, class Name>
+std::unordered_map<std::string, std::size_t> IndexByName(const std::vector<T>& items, Name name)
+{
+    std::unordered_map<std::string, std::size_t> at;
+    at.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        at.emplace(Upper(name(items[i])), i);
+    return at;
 }
 
 std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector<TPacketColumn>& columns, std::size_t depth = 0)
@@ -100,9 +113,15 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
     m->Level = &level;
     m->Columns = &columns;
     m->Depth = depth;
+    const auto tableAt = IndexByName(level.Table->Columns, [](const ColumnDef& c) -> std::string_view { return c.Name; });
+    const auto levelAt = IndexByName(level.Columns, [](const ProviderColumn& c) -> std::string_view { return c.Name; });
+    auto tableColumn = [&](std::string_view name) -> const ColumnDef* {
+        const auto it = tableAt.find(Upper(name));
+        return it == tableAt.end() ? nullptr : &level.Table->Columns[it->second];
+    };
     m->WrittenTexts.assign(level.Table->Columns.size(), 0);
     for (const ProviderColumn& c : level.Columns)
-        if (const ColumnDef* def = WrittenText(level, c))
+        if (const ColumnDef* def = WrittenText(level, c) ? tableColumn(c.Name) : nullptr)
             ++m->WrittenTexts[static_cast<std::size_t>(def - level.Table->Columns.data())];
     auto find = [&](std::string_view name) {
         for (std::size_t i = 0; i < columns.size(); ++i)
@@ -112,9 +131,9 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
     };
     for (const TPacketColumn& c : columns) {
         const ColumnDef* def = nullptr;
-        int at = level.ColumnIndex(c.Name.view());
-        if (c.DataType != ftDataSet && at >= 0 && level.Columns[static_cast<std::size_t>(at)].Stored)
-            def = level.Table->FindColumn(c.Name.view());
+        const auto at = c.DataType == ftDataSet ? levelAt.end() : levelAt.find(Upper(c.Name.view()));
+        if (at != levelAt.end() && level.Columns[at->second].Stored)
+            def = tableColumn(c.Name.view());
         m->Stored.push_back(def);
         m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
         m->Confirm.push_back(def && SameText(def->Name, level.ConfirmColumn));
@@ -206,8 +225,12 @@ bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
             for (const Variant& v : *values) {
                 if (v.VarType() != varString)
                     continue;
+                const AnsiString text = v.AsString();
+                // Plain ASCII reads the same in every code page.
+                if (IsAscii(text.view()))
+                    continue;
                 try {
-                    FromPacketText(v.AsString(), codePage);
+                    FromPacketText(text, codePage);
                 } catch (const EConvertError&) {
                     return false;
                 }
@@ -217,6 +240,13 @@ bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
                 return false;
     }
     return true;
+}
+
+// Whether two values read as the same text.
+bool SameAsText(const SqlValue& a, const SqlValue& b)
+{
+    const std::string *x = a.TextIf(), *y = b.TextIf();
+    return x && y ? *x == *y : a.AsText() == b.AsText();
 }
 
 // The characters of a UTF-8 text.
@@ -492,8 +522,10 @@ private:
         Refusal refusal = Placed(m, row, now, parentKey);
         if (refusal.Code == 0)
             refusal = Fits(m, row, now);
-        std::vector<std::size_t> columns;
-        SqlParams params;
+        std::vector<std::size_t>& columns = m_rowColumns;
+        SqlParams& params = m_rowParams;
+        columns.clear();
+        params.clear();
         if (refusal.Code == 0)
             InsertValues(m, now, columns, params);
         if (refusal.Code != 0 || &m != m_pendingMap || columns != m_pendingColumns ||
@@ -507,7 +539,10 @@ private:
         }
         m_pending.push_back({&row, number, m_growth.size() - 1, WrittenBytes(m, columns, params)});
         m_pendingMap = &m;
-        m_pendingColumns = std::move(columns);
+        if (m_pendingColumns != columns)
+            m_pendingColumns = columns;
+        if (m_pendingParams.empty())
+            m_pendingParams.reserve(kMaxBatchValues);
         m_pendingParams.insert(m_pendingParams.end(), std::make_move_iterator(params.begin()),
             std::make_move_iterator(params.end()));
         return true;
@@ -638,10 +673,10 @@ private:
             const std::string& name = m.Level->ParentLink[k];
             if (m.Link[k] < 0)
                 return {"明细行缺少其所属单据的键值 (" + name + ")", 3};
-            const std::string parent = (*parentKey)[k].AsText();
-            if (row.Status != usInserted && Value(m, row.OldValues, m.Link[k]).AsText() != parent)
+            const SqlValue& parent = (*parentKey)[k];
+            if (row.Status != usInserted && !SameAsText(Value(m, row.OldValues, m.Link[k]), parent))
                 return {"明细行不属于其所在的单据 (" + name + ")", 3};
-            if (row.Status != usDeleted && now[static_cast<std::size_t>(m.Link[k])].AsText() != parent)
+            if (row.Status != usDeleted && !SameAsText(now[static_cast<std::size_t>(m.Link[k])], parent))
                 return {row.Status == usInserted ? "新增的明细行不属于其所在的单据 (" + name + ")"
                                                  : "明细行不可移到其他单据 (" + name + ")",
                     3};
@@ -660,8 +695,13 @@ private:
             if (!def || (def->Kind != ColumnKind::Text && def->Kind != ColumnKind::Date) || def->Size <= 0)
                 continue;
             const SqlValue& v = now[i];
+            if (v.IsNull())
+                continue;
             const std::string* text = v.TextIf();
-            if (!v.IsNull() && Utf8Length(text ? *text : v.AsText()) > static_cast<std::size_t>(def->Size))
+            // A text has no more characters than bytes.
+            if (text && text->size() <= static_cast<std::size_t>(def->Size))
+                continue;
+            if ((text ? Utf8Length(*text) : Utf8Length(v.AsText())) > static_cast<std::size_t>(def->Size))
                 return {def->Name + " 的内容超过 " + std::to_string(def->Size) + " 个字", 4};
         }
         return {};
@@ -828,13 +868,14 @@ private:
     {
         const TableDef& t = *m.Level->Table;
         params.reserve(m.Stored.size() + t.Columns.size());
+        columns.reserve(m.Stored.size());
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
         for (std::size_t i = 0; i < m.Stored.size(); ++i) {
             const ColumnDef* def = m.Stored[i];
             if (!def || m.StoredAudit[i] != Audit::None)
                 continue;
-            SqlValue v = std::move(now[i]);
+            SqlValue& v = now[i];
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
             if (m.Confirm[i])
@@ -1269,6 +1310,10 @@ private:
     static constexpr std::size_t kMaxBatchValues = 999;
     const LevelMap* m_pendingMap = nullptr;
     std::vector<std::size_t> m_pendingColumns;
+    // A new row's columns and values while Queue makes them (kept for
+    // their room).
+    std::vector<std::size_t> m_rowColumns;
+    SqlParams m_rowParams;
     SqlParams m_pendingParams;
     struct Pending {
         const TPacketRow* Row;
