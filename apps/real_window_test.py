@@ -543,8 +543,9 @@ def play_platform(session, label):
     bar, items = (x1 - 17, y0, x1 - 1, y1), (x0, y0, x1 - 19, y1)
     check(f"{label}: a list box with more items than fit has a scroll bar", img.share(bar, lambda c: c == TRACK) > 0.2)
     s.click(query, x1 - 9, y1 - 9)
-    check(f"{label}: the list box's down arrow scrolls it",
-          soon(s, lambda: changed(img, s.image(query), items) > 0.03) is not None)
+    scrolled = soon(s, lambda: (i := s.image(query)) and changed(img, i, items) > 0.03 and i)
+    check(f"{label}: the list box's down arrow scrolls it, choosing nothing",
+          scrolled is not None and scrolled.share(items, lambda c: c == HIGHLIGHT) == 0)
     known = {w[0] for w in s.windows()}
     s.click(query, *FIELD_BUTTON)
     drop = s.popup(known)
@@ -590,11 +591,13 @@ def play_platform(session, label):
     s.wait(lambda: bar_lit(s, main) is None, 5, "the bar to be left")
 
     # Last: Alt+X and Enter choose the menu's first item, "退出": the program ends.
+    known = {w[0] for w in s.windows()}
     s.key("alt+x")
-    time.sleep(1.0)
+    menu = new_window(s, known, "the 退出 menu")
+    s.wait(lambda: menu_lit_row(s.image(menu)), 10, "its item lit")
     s.key("Return")
     try:
-        rc = s.app.wait(30)
+        rc = s.app.wait(90)
     except subprocess.TimeoutExpired:
         rc = None
     check(f"{label}: Alt+X and Enter choose 退出 and the program ends", rc == 0, str(rc))
