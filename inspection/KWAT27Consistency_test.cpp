@@ -8,6 +8,7 @@
 #include "outside/workcenter/ReportProgram.h"
 #include "platform/display/PictureTesting_test.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include <fstream>
 
@@ -133,7 +134,9 @@ TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgai
     SysValue("SYS060", "Y");
     world.Db()->Execute("UPDATE ADMMB SET MB007 = 'Y', MB008 = 'Y' WHERE MB001 = 'KWAT27'");
     world.Db()->Execute("UPDATE QMSTA SET TA021 = '0' WHERE COMPANY = 'DEMO'");
-    // The report program draws the document's picture for the flow.
+    // The report program draws the document's picture for the flow; the
+    // work center's own comes back for the cases after this one.
+    TScopeExit ownReportProgram([] { workcenter::RegisterReportProgram(); });
     workcenter::RegisterWorkProgram("KWAR63", [&](const workcenter::TWorkLaunch& launch, Variant&) {
         const Variant mode = launch.Mode;
         const Variant args = mode[VarArrayLowBound(mode, 1) + 2];
@@ -172,7 +175,6 @@ TEST_P(DocumentConsistency, AVoidOrAnUnconfirmSentForSignOffLocksTheDocumentAgai
         EXPECT_EQ(VarToStr(answer[1]), "SIGNOFF");
         EXPECT_EQ(HeadState(c.Number).substr(0, 1), c.Code);
     }
-    workcenter::UnregisterWorkProgram("KWAR63");
 }
 
 // The inspector changes the measured line of a document and saves it from
