@@ -730,7 +730,6 @@ TPacketBuilder::TLevel::TLevel(std::shared_ptr<const TLayout> layout) : m_layout
     for (int col : m_layout->NestedColumns)
         m_nested.push_back(std::make_unique<TLevel>(m_layout->Columns[static_cast<std::size_t>(col)].Nested));
     m_var.resize(m_layout->Columns.size());
-    m_start.push_back(0);
     // A blank row: every column null; what BeginRow starts each row from.
     const TLayout& l = *m_layout;
     m_blank.assign(l.FixedSize, 0);
@@ -823,18 +822,19 @@ void TPacketBuilder::TLevel::SetText(int col, std::string_view bytes)
 void TPacketBuilder::TLevel::EndRow()
 {
     const TLayout& l = *m_layout;
-    const std::size_t at = m_bytes.size();
-    // The records of many rows grow by half at a time: the room left over
-    // stays with the builder until the packet is written.
     std::size_t size = m_fixed.size();
     for (std::size_t i : m_varColumns)
         size += m_var[i].size();
-    if (at + size > m_bytes.capacity())
-        m_bytes.reserve(std::max(at + size, m_bytes.capacity() + m_bytes.capacity() / 2));
-    // Sized once and copied into: one insert per column cost more than the
-    // copies themselves.
-    m_bytes.resize(at + size);
-    std::uint8_t* rec = m_bytes.data() + at;
+    if (m_blocks.empty() || m_blocks.back().Size - m_blocks.back().Used < size) {
+        constexpr std::size_t kFirstBlock = 16 << 10, kLargestBlock = 4 << 20;
+        const std::size_t next = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().Size * 2, kLargestBlock);
+        TBlock& b = m_blocks.emplace_back();
+        b.Size = std::max(next, size);
+        b.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(b.Size);
+    }
+    TBlock& block = m_blocks.back();
+    std::uint8_t* rec = block.Bytes.get() + block.Used;
+    block.Used += size;
     std::memcpy(rec, m_fixed.data(), m_fixed.size());
     std::uint32_t end = l.FixedSize;
     for (std::size_t i : m_varColumns) {
@@ -845,7 +845,9 @@ void TPacketBuilder::TLevel::EndRow()
         end += static_cast<std::uint32_t>(v.size());
         std::memcpy(rec + c.Offset, &end, sizeof end);
     }
-    m_start.push_back(static_cast<std::uint32_t>(m_bytes.size()));
+    m_recs.push_back(rec);
+    m_sizes.push_back(static_cast<std::uint32_t>(size));
+    m_recordBytes += size;
 }
 
 TPacketBuilder::TPacketBuilder(const std::vector<TPacketColumn>& columns)
@@ -882,9 +884,9 @@ void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const in
     for (int r : rows) {
         std::size_t i = static_cast<std::size_t>(r);
         w.Put<std::uint8_t>(tagData);
-        std::uint32_t size = m_start[i + 1] - m_start[i];
+        const std::uint32_t size = m_sizes[i];
         w.Put<std::uint32_t>(size);
-        w.Bytes(m_bytes.data() + m_start[i], size);
+        w.Bytes(m_recs[i], size);
         for (const auto& n : m_nested)
             n->Write(sink, std::span<const int>(n->m_under.data() + n->m_first[i], n->m_first[i + 1] - n->m_first[i]));
     }
@@ -898,7 +900,7 @@ Variant TPacketBuilder::Finish()
     std::size_t total = 64;
     std::vector<const TLevel*> levels{m_top.get()};
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        total += levels[i]->m_bytes.size() + 5 * levels[i]->m_masters.size() + 4 * levels[i]->m_masters.size();
+        total += levels[i]->m_recordBytes + 5 * levels[i]->m_masters.size() + 4 * levels[i]->m_masters.size();
         // The column list: a name and 13 bytes a column. Room enough from
         // the start, the packet's bytes are not moved, and a data set takes
         // them over without a copy.

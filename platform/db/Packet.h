@@ -120,8 +120,17 @@ public:
 
         std::shared_ptr<const detail::TLayout> m_layout;
         std::vector<std::unique_ptr<TLevel>> m_nested;
-        std::vector<std::uint8_t> m_bytes;  // the records, one after another
-        std::vector<std::uint32_t> m_start; // where each record starts; one more for the end
+        // The records, one after another in blocks that never move once
+        // made (a growing buffer would copy, and touch fresh memory for, all
+        // it held at every growth): each block twice the last, up to a cap.
+        struct TBlock {
+            std::unique_ptr<std::uint8_t[]> Bytes;
+            std::size_t Used = 0, Size = 0;
+        };
+        std::vector<TBlock> m_blocks;
+        std::vector<const std::uint8_t*> m_recs; // where each record starts
+        std::vector<std::uint32_t> m_sizes;      // and its size
+        std::size_t m_recordBytes = 0;           // the records' bytes together
         std::vector<int> m_masters;
         // The row being built: its fixed area and each text column's bytes.
         std::vector<std::uint8_t> m_fixed;
