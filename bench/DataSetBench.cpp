@@ -549,7 +549,8 @@ struct Memory {
 
 Memory RowMemory()
 {
-    const Variant& packet = Packet(); // made before measuring
+    const Variant& packet = Packet(); // made before measuring, as is the
+    LocateKey();                      // key (it makes the plain rows)
     auto used = [] {
         struct mallinfo2 m = mallinfo2();
         return m.uordblks + m.hblkhd; // heap and mapped blocks

@@ -172,7 +172,7 @@ void TClientDataSet::NumberAutoIncFields()
                 continue; // the first new number's scan will see it
             std::int64_t top = 0;
             for (const TRow& row : s->Rows)
-                for (const TRecData* rec : {&row.Cur, &row.Orig})
+                for (const TRecData* rec : {&row.Cur, &row.Orig.Get()})
                     if (rec->Assigned() && !IsNullAt(l, rec->Data, col))
                         top = std::max(top, ReadInt(l, rec->Data, col));
             known = s->AutoIncTop.emplace(col, top).first;
@@ -240,12 +240,12 @@ void TClientDataSet::RevertRecord()
     Store()->SaveForUndo(id);
     TRow& row = Store()->Rows[static_cast<std::size_t>(id)];
     if (row.Status == usModified)
-        row.Cur = row.Orig;
+        row.Cur = row.Orig.Get();
     else if (row.Status == usInserted)
         row.Gone = true;
     if (row.Status != usUnmodified) {
         row.Status = usUnmodified;
-        row.Orig = {};
+        row.Orig.Reset();
         row.Seq = 0;
     }
     for (auto& n : row.Nested)

@@ -133,7 +133,7 @@ Variant TClientDataSet::ReadField(const TField* field) const
         if (!row)
             return Null();
         if (row->Orig.Assigned() && storage < ColumnCount())
-            return ReadValue(Layout(), row->Orig, storage);
+            return ReadValue(Layout(), row->Orig.Get(), storage);
         return ReadStored(*row, storage);
     }
     if (m_hasBuffer && m_recordOverride == 0 && m_state != dsFilter)
@@ -156,7 +156,7 @@ Variant TClientDataSet::GetOldFieldValue(const TField* field) const
     // A row inserted since the log was merged had no value before.
     if (!row || row->Status == usInserted)
         return Null();
-    return ReadValue(Layout(), row->Orig.Assigned() ? row->Orig : row->Cur, field->StorageIndex);
+    return ReadValue(Layout(), row->Orig.Assigned() ? row->Orig.Get() : row->Cur, field->StorageIndex);
 }
 
 void TClientDataSet::SetFieldValue(TField* field, const Variant& value)

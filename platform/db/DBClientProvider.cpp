@@ -200,7 +200,7 @@ namespace {
 void MergeEntry(TRow& row)
 {
     row.Status = usUnmodified;
-    row.Orig = {};
+    row.Orig.Reset();
     row.Seq = 0;
 }
 
@@ -276,7 +276,7 @@ int TClientDataSet::Reconcile(const Variant& result, std::vector<TDeltaRef>& ref
             if (row->Status == usInserted)
                 row->Gone = true;
             else if (row->Status != usUnmodified) {
-                row->Cur = row->Orig;
+                row->Cur = row->Orig.Get();
                 row->Gone = false;
             }
             MergeEntry(*row);

@@ -172,7 +172,7 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
         case tagData: row.Cur = ReadRecord(r, *layout, arena); break;
         case tagCarrier:
             row.Orig = ReadRecord(r, *layout, arena);
-            row.Cur = row.Orig;
+            row.Cur = row.Orig.Get();
             break;
         case tagModified:
             row.Orig = ReadRecord(r, *layout, arena);
@@ -185,7 +185,7 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
             break;
         case tagDeleted:
             row.Orig = ReadRecord(r, *layout, arena);
-            row.Cur = row.Orig;
+            row.Cur = row.Orig.Get();
             row.Status = usDeleted;
             row.Gone = true;
             break;
@@ -193,7 +193,6 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
         }
         if (kind == pkDelta || row.Status != usUnmodified)
             row.Seq = store.NextSeq++;
-        row.Nested.reserve(blocks.size());
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             std::vector<TRowStore>& block = *blocks[k];
             const auto& nested = layout->Columns[static_cast<std::size_t>(layout->NestedColumns[k])].Nested;
@@ -269,7 +268,7 @@ void WriteLoggedRows(TWriter& w, const TRowStore& s)
             break;
         case usModified:
             w.Put<std::uint8_t>(tagModified);
-            w.Record(row.Orig);
+            w.Record(row.Orig.Get());
             w.Record(row.Cur);
             break;
         case usInserted:
@@ -278,7 +277,7 @@ void WriteLoggedRows(TWriter& w, const TRowStore& s)
             break;
         case usDeleted:
             w.Put<std::uint8_t>(tagDeleted);
-            w.Record(row.Orig);
+            w.Record(row.Orig.Get());
             break;
         }
         for (const auto& nested : row.Nested)
@@ -302,7 +301,7 @@ void WriteDeletedRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
         if (refs)
             refs->push_back({&s, id});
         w.Put<std::uint8_t>(tagDeleted);
-        w.Record(row.Orig.Assigned() ? row.Orig : row.Cur);
+        w.Record(row.Orig.Assigned() ? row.Orig.Get() : row.Cur);
         for (auto& nested : row.Nested)
             WriteDeletedRows(w, *nested, refs);
     }
@@ -336,7 +335,7 @@ void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
             break;
         case usModified:
             w.Put<std::uint8_t>(tagModified);
-            w.Record(row.Orig);
+            w.Record(row.Orig.Get());
             w.Record(row.Cur);
             break;
         case usInserted:
@@ -345,7 +344,7 @@ void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
             break;
         case usDeleted:
             w.Put<std::uint8_t>(tagDeleted);
-            w.Record(row.Orig);
+            w.Record(row.Orig.Get());
             break;
         }
         for (auto& nested : row.Nested) {
@@ -597,7 +596,7 @@ void FillStore(TRowStore& s, const std::vector<TPacketRow>& rows)
         case usInserted: row.Cur = MakeRecord(*s.Layout, pr.Values); break;
         case usDeleted:
             row.Orig = MakeRecord(*s.Layout, pr.OldValues);
-            row.Cur = row.Orig;
+            row.Cur = row.Orig.Get();
             row.Gone = true;
             break;
         }
@@ -626,7 +625,7 @@ std::vector<TPacketRow> RowsFromStore(const TRowStore& s)
         TPacketRow pr;
         pr.Status = row.Status;
         if (row.Status == usModified || row.Status == usDeleted || (row.Status == usUnmodified && row.Orig.Assigned()))
-            pr.OldValues = RecordValues(*s.Layout, row.Orig);
+            pr.OldValues = RecordValues(*s.Layout, row.Orig.Get());
         if (row.Status != usDeleted && !(row.Status == usUnmodified && row.Orig.Assigned()))
             pr.Values = RecordValues(*s.Layout, row.Cur);
         for (const auto& n : row.Nested)

@@ -787,7 +787,7 @@ void TRowStore::MergeChangeLog()
     for (TRow& r : Rows) {
         r.Status = usUnmodified;
         if (r.Orig.Assigned())
-            r.Orig = {};
+            r.Orig.Reset();
         r.Seq = 0;
         if (!r.Gone)
             for (auto& s : r.Nested)
@@ -811,13 +811,13 @@ void TRowStore::CancelUpdates()
         case usInserted: r.Gone = true; break;
         case usModified:
         case usDeleted:
-            r.Cur = r.Orig;
+            r.Cur = r.Orig.Get();
             r.Gone = false;
             break;
         case usUnmodified: break;
         }
         r.Status = usUnmodified;
-        r.Orig = {};
+        r.Orig.Reset();
         r.Seq = 0;
         for (auto& s : r.Nested)
             s->CancelUpdates();

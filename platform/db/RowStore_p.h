@@ -317,16 +317,88 @@ private:
 
 // A row and its change-log entry. Orig holds the values before the first
 // change since the log was last merged (modified and deleted rows).
+// A row's original values, once a change of it entered the log (most rows
+// never change: they have none). A copy of the row copies them. One pointer
+// wide: every row has one.
+class TOrigRecord {
+public:
+    TOrigRecord() = default;
+    TOrigRecord(const TOrigRecord& o) : m_rec(o.m_rec ? std::make_unique<TRecData>(*o.m_rec) : nullptr) {}
+    TOrigRecord(TOrigRecord&&) noexcept = default;
+    TOrigRecord& operator=(const TOrigRecord& o)
+    {
+        if (this != &o)
+            m_rec = o.m_rec ? std::make_unique<TRecData>(*o.m_rec) : nullptr;
+        return *this;
+    }
+    TOrigRecord& operator=(TOrigRecord&&) noexcept = default;
+    TOrigRecord& operator=(TRecData rec)
+    {
+        if (m_rec)
+            *m_rec = std::move(rec);
+        else
+            m_rec = std::make_unique<TRecData>(std::move(rec));
+        return *this;
+    }
+    bool Assigned() const { return m_rec && m_rec->Assigned(); }
+    // The record; an unassigned one when there is none.
+    const TRecData& Get() const
+    {
+        static const TRecData none;
+        return m_rec ? *m_rec : none;
+    }
+    void Reset() { m_rec.reset(); }
+
+private:
+    std::unique_ptr<TRecData> m_rec;
+};
+
+// The stores of a row's nested rows, one per nested column (none for rows
+// without nested columns). A copy of the row shares them, as a vector of
+// them would. One pointer wide: every row has one.
+class TNestedStores {
+public:
+    using TStores = std::vector<std::shared_ptr<TRowStore>>;
+    TNestedStores() = default;
+    TNestedStores(const TStores& stores) : m_stores(stores.empty() ? nullptr : std::make_unique<TStores>(stores)) {}
+    TNestedStores(const TNestedStores& o) : m_stores(o.m_stores ? std::make_unique<TStores>(*o.m_stores) : nullptr) {}
+    TNestedStores(TNestedStores&&) noexcept = default;
+    TNestedStores& operator=(const TNestedStores& o)
+    {
+        if (this != &o)
+            m_stores = o.m_stores ? std::make_unique<TStores>(*o.m_stores) : nullptr;
+        return *this;
+    }
+    TNestedStores& operator=(TNestedStores&&) noexcept = default;
+    // A copy of the stores, as the edit buffer keeps them.
+    operator TStores() const { return m_stores ? *m_stores : TStores(); }
+    std::size_t size() const { return m_stores ? m_stores->size() : 0; }
+    std::shared_ptr<TRowStore>& operator[](std::size_t i) const { return (*m_stores)[i]; }
+    std::shared_ptr<TRowStore>* begin() const { return m_stores ? m_stores->data() : nullptr; }
+    std::shared_ptr<TRowStore>* end() const { return m_stores ? m_stores->data() + m_stores->size() : nullptr; }
+    void push_back(std::shared_ptr<TRowStore> store)
+    {
+        if (!m_stores)
+            m_stores = std::make_unique<TStores>();
+        m_stores->push_back(std::move(store));
+    }
+
+private:
+    std::unique_ptr<TStores> m_stores;
+};
+
+// Kept small: a data set holds one per row.
 struct TRow {
     TRecData Cur;
-    TRecData Orig;
-    TUpdateStatus Status = usUnmodified;
-    bool Gone = false;        // deleted (or inserted then deleted): out of every view
-    std::uint32_t Seq = 0;    // when the row first entered the change log
-    std::vector<std::shared_ptr<TRowStore>> Nested;
+    TOrigRecord Orig;
+    TNestedStores Nested;
     // Values of internal-calculated fields, by their storage index.
     TExtraValues Extra;
+    std::uint32_t Seq = 0;    // when the row first entered the change log
+    TUpdateStatus Status : 8 = usUnmodified;
+    bool Gone = false;        // deleted (or inserted then deleted): out of every view
 };
+static_assert(sizeof(void*) != 8 || sizeof(TRow) <= 56, "a row stays small");
 
 // What a store held when the row it belongs to went into edit, so that a
 // cancel of that edit gives it back: each row changed since as it was (its
