@@ -5,6 +5,7 @@
 
 #include "platform/db/DBClient_p.h"
 #include "platform/db/DBConsts.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace detail;
 
