@@ -38,14 +38,19 @@ start)
     --auth-local=scram-sha-256 --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; exit 1; }
   rm -f "$dir/pwfile"
+  # A port nobody listens on can still be taken by the time the server binds
+  # it (another cluster starting at once, a client's socket on that port):
+  # then the next one is tried.
   port=""
   for p in $(seq 54320 54999); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then continue; fi
+    if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+      -o "-c listen_addresses=127.0.0.1 -p $p -k $dir -c fsync=off" start >/dev/null 2>&1; then
+      port=$p; break
+    fi
+    grep -q 'Address already in use' "$dir/server.log" || { cat "$dir/server.log" >&2; exit 1; }
   done
   [ -n "$port" ] || { echo "pg-test-server: no free port" >&2; exit 1; }
-  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null \
-    || { cat "$dir/server.log" >&2; exit 1; }
   PGPASSWORD=$password "$bindir/createdb" -h 127.0.0.1 -p "$port" -U postgres kwtest
   dsn="host=127.0.0.1 port=$port dbname=kwtest user=postgres password=$password"
   printf '%s\n' "$dsn" >"$dir/dsn"
