@@ -8,6 +8,7 @@
 #include "platform/db/DBClient.h"
 
 #include "platform/db/DBClient_p.h"
+#include "platform/db/DBConsts.h"
 #include "platform/db/Packet_p.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
@@ -79,7 +80,7 @@ void TClientDataSet::BindFields()
         case fkData: {
             int col = l.IndexOf(f->FieldName());
             if (col < 0)
-                DatabaseError("Field '" + f->FieldName() + "' not found", this);
+                DatabaseError(Format(SFieldNotFound, {f->FieldName()}), this);
             bool nested = l.Columns[static_cast<std::size_t>(col)].Type == ftDataSet;
             if (nested != (f->DataType() == ftDataSet))
                 DatabaseError("Type mismatch for field '" + f->FieldName() + "'", this);
@@ -235,7 +236,7 @@ void TClientDataSet::EmptyDataSet()
 void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings)
 {
     if (!source || !source->Active())
-        DatabaseError("Cannot perform this operation on a closed dataset", source);
+        DatabaseError(SDataSetClosed, source);
     Close();
     m_holder = source->m_holder;
     NewCursorEpoch();

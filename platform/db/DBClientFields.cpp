@@ -4,6 +4,8 @@
 #include "platform/db/DBClient.h"
 
 #include "platform/db/DBClient_p.h"
+#include "platform/db/DBConsts.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace detail;
 
@@ -165,7 +167,7 @@ void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
     if (storage < 0)
         DatabaseError("Field '" + field->FieldName() + "' is not bound", this);
     if (field->DataType() == ftDataSet)
-        DatabaseError("Field '" + field->FieldName() + "' cannot be modified", this);
+        DatabaseError(Format(SFieldReadOnly, {field->FieldName()}), this);
     std::size_t i = static_cast<std::size_t>(storage);
     if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
         CalcBuffer()[i] = value;
@@ -191,5 +193,5 @@ void TClientDataSet::SetFieldValue(TField* field, const Variant& value)
         (*row.Extra)[i - static_cast<std::size_t>(ColumnCount())] = value;
         return;
     }
-    DatabaseError("Dataset not in edit or insert mode", this);
+    DatabaseError(SNotEditing, this);
 }

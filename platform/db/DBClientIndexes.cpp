@@ -3,6 +3,7 @@
 #include "platform/db/DBClient.h"
 
 #include "platform/db/DBClient_p.h"
+#include "platform/db/DBConsts.h"
 #include "platform/db/DBUtils_p.h"
 #include "platform/db/FilterExpr_p.h"
 #include "platform/rtl/RtlConsts.h"
@@ -105,7 +106,7 @@ void TClientDataSet::DeleteIndex(const AnsiString& name)
 {
     int i = m_indexDefs->IndexOf(name);
     if (i < 0)
-        DatabaseError("Index '" + name + "' not found", this);
+        DatabaseError(Format(SIndexNotFound, {name}), this);
     m_indexDefs->Delete(i);
     if (SameText(m_indexName, name))
         SetIndexName(AnsiString());

@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 
+#include "platform/db/DBConsts.h"
 #include "platform/db/DBUtils_p.h"
 
 #include "platform/rtl/Assert.h"
@@ -158,7 +159,7 @@ void TDataSet::SetActive(bool v)
 void TDataSet::CheckActive() const
 {
     if (!Active())
-        DatabaseError("Cannot perform this operation on a closed dataset", const_cast<TDataSet*>(this));
+        DatabaseError(SDataSetClosed, const_cast<TDataSet*>(this));
 }
 
 void TDataSet::CheckInactive() const
@@ -624,7 +625,7 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::UpdateRecord()
 {
     if (!IsEditState(m_state) && m_state != dsSetKey)
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     DataEvent(deUpdateRecord);
 }
 
@@ -638,7 +639,7 @@ void TDataSet::InternalClearFields()
 void TDataSet::ClearFields()
 {
     if (!IsEditState(m_state))
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     InternalClearFields();
     m_modified = true;
     CalculateFields();
@@ -694,17 +695,17 @@ void TDataSet::WriteField(TField* field, const Variant& value)
     case dsInsert:
         if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup || field->ReadOnly() ||
             field->FieldKind() == fkAggregate)
-            DatabaseError("Field " + Quoted(name) + " cannot be modified", this);
+            DatabaseError(Format(SFieldReadOnly, {name}), this);
         break;
     case dsCalcFields:
         if (field->FieldKind() == fkData || field->FieldKind() == fkAggregate)
-            DatabaseError("Field " + Quoted(name) + " cannot be modified", this);
+            DatabaseError(Format(SFieldReadOnly, {name}), this);
         break;
     case dsSetKey:
     case dsFilter:
         break;
     default:
-        DatabaseError("Dataset not in edit or insert mode", this);
+        DatabaseError(SNotEditing, this);
     }
     Variant converted = field->ConvertValue(value);
     bool editing = IsEditState(m_state);

@@ -1,5 +1,6 @@
 #include "platform/db/DB.h"
 
+#include "platform/db/DBConsts.h"
 #include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -110,7 +111,7 @@ TFieldDef* TFieldDefs::Find(const AnsiString& name) const
 {
     TFieldDef* d = FindDef(name);
     if (!d)
-        DatabaseError("Field '" + name + "' not found");
+        DatabaseError(Format(SFieldNotFound, {name}));
     return d;
 }
 
@@ -172,7 +173,7 @@ TIndexDef* TIndexDefs::Find(const AnsiString& name) const
 {
     int i = IndexOf(name);
     if (i < 0)
-        DatabaseError("Index '" + name + "' not found");
+        DatabaseError(Format(SIndexNotFound, {name}));
     return m_items[static_cast<std::size_t>(i)];
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/db/DBClient_p.h"
+#include "platform/db/DBConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/RtlConsts.h"
 #include "platform/rtl/ScopeGuards.h"
@@ -236,7 +237,7 @@ bool TField::IsNull() const { return IsBlank(AsVariant()); }
 Variant TField::OldValue() const
 {
     if (!m_dataSet)
-        DatabaseError("Field " + Quoted(DisplayName()) + " has no dataset");
+        NoDataSetError();
     return m_dataSet->GetOldFieldValue(this);
 }
 
@@ -924,7 +925,7 @@ TField* TFields::FieldByName(const AnsiString& name) const
 {
     TField* f = FindField(name);
     if (!f)
-        DatabaseError("Field " + Quoted(name) + " not found", m_dataSet);
+        DatabaseError(Format(SFieldNotFound, {name}), m_dataSet);
     return f;
 }
 

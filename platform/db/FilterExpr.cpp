@@ -1,5 +1,6 @@
 #include "platform/db/FilterExpr_p.h"
 
+#include "platform/db/DBConsts.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -404,7 +405,7 @@ private:
     {
         int col = m_expr.m_layout->IndexOf(name);
         if (col < 0 || m_expr.m_layout->Columns[static_cast<std::size_t>(col)].Kind == TSlotKind::None)
-            throw EDatabaseError("Field '" + name + "' not found");
+            throw EDatabaseError(Format(SFieldNotFound, {name}));
         Node* n = Make(TOp::Field);
         n->Column = col;
         return n;

@@ -22,7 +22,7 @@
 // TCustomX classes expose the behaviour; TX classes publish the properties
 // that layouts and the property helpers reach by name.
 
-#include "platform/db/DB.h" // TAlignment, which fields and controls share
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Controls.h"
