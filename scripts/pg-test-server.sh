@@ -45,7 +45,7 @@ start)
   for p in $(seq 54320 54999); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then continue; fi
     if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-      -o "-c listen_addresses=127.0.0.1 -p $p -k $dir -c fsync=off" start >/dev/null 2>&1; then
+      -o "-c listen_addresses=127.0.0.1 -p $p -k $dir -c fsync=off -c max_connections=300" start >/dev/null 2>&1; then
       port=$p; break
     fi
     grep -q 'Address already in use' "$dir/server.log" || { cat "$dir/server.log" >&2; exit 1; }
