@@ -40,6 +40,7 @@ BROWSE_TITLES, BROWSE_ROW = 188, 220  # the browse list's title row and a data r
 REMARK_EDIT = (300, 319)  # the "备注" edit on the first page
 ADVANCED_TAB, FIELD_BUTTON = (260, 45), (318, 70)  # in the query dialog: its advanced page, the field box
 FIELD_LIST = (170, 248, 358, 356)  # the advanced page's field list box, its frame included
+CANCEL_CAPTION = (534, 388, 606, 409)  # in the query dialog: inside the 取消(&C) button's frame
 
 failures = []
 
@@ -293,6 +294,11 @@ def play(session, label):
           img.share(area, black) < 0.3 and img.share(area, lambda c: min(c) > 200) > 0.3)
     check(f"{label}: the query dialog's buttons have their captions",
           img.share((img.width // 2, img.height - 40, img.width - 5, img.height - 5), dark) > 0.01)
+    # Each character of the 取消(&C) button's caption stands apart: the ")"
+    # does not run into the "C" before it.
+    runs = ink_runs(img, CANCEL_CAPTION)
+    check(f"{label}: the query dialog's 取消(C) caption ends in a ')' of its own",
+          len(runs) >= 4 and runs[-1][1] - runs[-1][0] <= 5, str(runs))
 
     # Its row-count combo box drops its list under the box.
     box = (122, 8, 180, 24)
@@ -318,6 +324,24 @@ def play(session, label):
     s.key("Escape")
     s.gone(QUERY_TITLE)
     check(f"{label}: Escape closes the query dialog", True)
+
+
+def ink_runs(img, rect):
+    """The runs of columns with dark pixels in rect, left to right, as (first,
+    last) pairs; the lowest dark row (a caption's accelerator underline,
+    which joins its neighbours) is left out."""
+    x0, y0, x1, y1 = rect
+    rows = [y for y in range(y0, y1) if any(dark(img.at(x, y)) for x in range(x0, x1))]
+    if not rows:
+        return []
+    ink = [x for x in range(x0, x1) if any(dark(img.at(x, y)) for y in range(rows[0], rows[-1]))]
+    runs = []
+    for x in ink:
+        if runs and x == runs[-1][1] + 1:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    return [tuple(r) for r in runs]
 
 
 def scroll_bar(img, area):

@@ -158,9 +158,11 @@ QFont ToQFont(const TFontState& font)
     if (font.Pitch == fpFixed)
         f.setStyleHint(QFont::Monospace);
     // The desktop the forms were laid out on drew text without smoothing;
-    // crisp pixels also keep the pictures' text colours exact.
+    // crisp pixels also keep the pictures' text colours exact. Hinted only
+    // up and down: hinted across as well, some glyphs grow wider than their
+    // advance and run into the next one (a "C" into the ")" after it).
     f.setStyleStrategy(QFont::NoAntialias);
-    f.setHintingPreference(QFont::PreferFullHinting);
+    f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
 }
 
