@@ -322,7 +322,7 @@ void TfrmDouble::FormShow(TObject* Sender)
     UpdateSignOffCommands();
 }
 
-void TfrmDouble::BindBodyDateExits()
+void TfrmDouble::ForEachBodyCellEditor(const std::function<void(TComponent*, TField*)>& each)
 {
     TdmDouble* dm = DoubleModule();
     if (!dm)
@@ -332,17 +332,27 @@ void TfrmDouble::BindBodyDateExits()
         const AnsiString line = lines->Strings(i);
         if (!SameText(GetToken(line, ";", 2), "CustomEdit"))
             continue;
-        auto* combo = dynamic_cast<TwwDBComboDlg*>(FindComponent(GetToken(line, ";", 3)));
+        TComponent* control = FindComponent(GetToken(line, ";", 3));
         TField* f = dm->cdsBody1->FindField(GetToken(line, ";", 1));
-        if (!combo || !f)
-            continue;
+        if (control && f)
+            each(control, f);
+    }
+}
+
+void TfrmDouble::BindBodyDateExits()
+{
+    TdmDouble* dm = DoubleModule();
+    ForEachBodyCellEditor([&](TComponent* control, TField* f) {
+        auto* combo = dynamic_cast<TwwDBComboDlg*>(control);
+        if (!combo)
+            return;
         const AnsiString mask = f->EditMask();
         dm->DateFieldEditMask(f);
         const bool isDate = f->EditMask() == mask;
         f->SetEditMask(mask);
         if (isDate && !mask.IsEmpty())
             combo->OnExit = MakeEvent(static_cast<TfrmBase*>(this), &TfrmBase::DateFieldDBComboDlgExit);
-    }
+    });
 }
 
 void TfrmDouble::ApplyUserSettings()
@@ -1090,18 +1100,13 @@ void TfrmDouble::AddComboRequiredFields()
         return;
     // The combo boxes that edit the body grid's cells.
     AnsiString names;
-    TStrings* lines = gdBody1->ControlType();
-    for (int i = 0; i < lines->Count(); ++i) {
-        const AnsiString line = lines->Strings(i);
-        if (!SameText(GetToken(line, ";", 2), "CustomEdit"))
-            continue;
-        auto* combo = dynamic_cast<TwwDBComboBox*>(FindComponent(GetToken(line, ";", 3)));
-        TField* f = dm->cdsBody1->FindField(GetToken(line, ";", 1));
-        if (!combo || !combo->Enabled() || !f || !f->Visible() || f->ReadOnly()
+    ForEachBodyCellEditor([&](TComponent* control, TField* f) {
+        auto* combo = dynamic_cast<TwwDBComboBox*>(control);
+        if (!combo || !combo->Enabled() || !f->Visible() || f->ReadOnly()
             || IsRequiredField(dm->cdsBody1, f->FieldName()))
-            continue;
+            return;
         names += (names.IsEmpty() ? AnsiString() : AnsiString(",")) + f->FieldName();
-    }
+    });
     if (!names.IsEmpty())
         AddRequiredFields("cdsBody1:" + names);
 }

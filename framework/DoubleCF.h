@@ -185,6 +185,9 @@ public:
     // The base form's date exit handler on every body column combo dialog
     // of a date field (cleared text clears the date).
     void BindBodyDateExits();
+    // Calls each(control, field) for every cell editor the body grid's
+    // settings name ("field;CustomEdit;control") whose control and field exist.
+    void ForEachBodyCellEditor(const std::function<void(TComponent*, TField*)>& each);
     void FormDestroy(TObject* Sender);
     void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
     void FormKeyPress(TObject* Sender, char& Key);

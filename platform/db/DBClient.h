@@ -286,6 +286,9 @@ private:
     int FindRow(const std::vector<TField*>& fields, const std::vector<Variant>& values, TLocateOptions options) const;
     int FindRowInRecords(const std::vector<int>& columns, const std::vector<Variant>& values, bool ci, bool partial) const;
     int SearchKey(bool exact, int keyCount);
+    // Puts the data set in key state and assigns the values to the index
+    // fields in order (the surplus ignored); answers how many it assigned.
+    int SetKeyValues(std::initializer_list<Variant> values);
     std::vector<Variant> ValuesAtRow(int pos, const std::vector<TField*>& fields);
     std::shared_ptr<detail::TRowStore> CurrentNestedStore(int nestedIndex) const;
     int ColumnCount() const;

@@ -101,7 +101,7 @@ void TClientDataSet::GotoNearest()
     SearchKey(false, AssignedKeyCount(m_keyAssigned, cols));
 }
 
-bool TClientDataSet::FindKey(std::initializer_list<Variant> values)
+int TClientDataSet::SetKeyValues(std::initializer_list<Variant> values)
 {
     SetKey();
     int i = 0;
@@ -110,19 +110,17 @@ bool TClientDataSet::FindKey(std::initializer_list<Variant> values)
             break;
         IndexFields(i++)->SetValue(v);
     }
-    return SearchKey(true, i) >= 0;
+    return i;
+}
+
+bool TClientDataSet::FindKey(std::initializer_list<Variant> values)
+{
+    return SearchKey(true, SetKeyValues(values)) >= 0;
 }
 
 void TClientDataSet::FindNearest(std::initializer_list<Variant> values)
 {
-    SetKey();
-    int i = 0;
-    for (const Variant& v : values) {
-        if (i >= IndexFieldCount())
-            break;
-        IndexFields(i++)->SetValue(v);
-    }
-    SearchKey(false, i);
+    SearchKey(false, SetKeyValues(values));
 }
 
 void TClientDataSet::ParseKeyValues(const Variant& keyValues, std::size_t count, std::vector<Variant>& out) const
