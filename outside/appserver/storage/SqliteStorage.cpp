@@ -1,10 +1,17 @@
 #include "outside/appserver/storage/SqliteStorage.h"
 
+#include "platform/rtl/ScopeGuards.h"
+
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace appserver {
@@ -106,6 +113,61 @@ void StartSqlite()
 
 } // namespace
 
+// SQLite lets one connection write at a time; the others find the file
+// locked and, in its busy handler, try again after a pause. With many
+// sessions saving at once, each waiting writer woke every millisecond to
+// try, and those thousands of wake-ups a second took the processors from
+// the sessions that were only reading. So the connections of this process
+// to one file take turns here first: a writer sleeps until the one before
+// has committed or rolled back, and is woken once, when its turn comes.
+// Writers of other processes still meet at SQLite's lock, through the busy
+// handler, as before.
+class SqliteStorage::WriterTurns {
+public:
+    // The turns of the file at path, shared by every connection of this
+    // process to it (however the path is spelt); null when it is no file.
+    static std::shared_ptr<WriterTurns> Of(const std::string& path)
+    {
+        struct stat st {};
+        if (path.empty() || path == ":memory:" || ::stat(path.c_str(), &st) != 0)
+            return nullptr;
+        static std::mutex lock;
+        static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterTurns>> files;
+        std::lock_guard hold(lock);
+        for (auto it = files.begin(); it != files.end();)
+            it = it->second.expired() ? files.erase(it) : std::next(it);
+        std::weak_ptr<WriterTurns>& known = files[{st.st_dev, st.st_ino}];
+        std::shared_ptr<WriterTurns> turns = known.lock();
+        if (!turns)
+            known = turns = std::make_shared<WriterTurns>();
+        return turns;
+    }
+
+    // False when the turn did not come by then.
+    bool Take(std::chrono::steady_clock::time_point until)
+    {
+        std::unique_lock hold(m_lock);
+        if (!m_free.wait_until(hold, until, [&] { return !m_taken; }))
+            return false;
+        m_taken = true;
+        return true;
+    }
+
+    void Give()
+    {
+        {
+            std::lock_guard hold(m_lock);
+            m_taken = false;
+        }
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_free;
+    bool m_taken = false;
+};
+
 std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int busyTimeoutMs)
 {
     StartSqlite();
@@ -139,19 +201,47 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
         }
     }
     s->ExecuteScript("PRAGMA foreign_keys=ON");
+    s->m_turns = WriterTurns::Of(path);
     return s;
 }
 
-// A connection that finds the database locked tries again every
-// millisecond until its timeout: the lock is mostly held for a few
-// milliseconds, and SQLite's own waits, which grow to 100 ms, would keep a
-// session waiting long after it was free.
+void SqliteStorage::BeginTransaction()
+{
+    const auto asked = std::chrono::steady_clock::now();
+    if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs)))
+        Fail("database is locked", SqlErrorKind::Busy);
+    m_turnAskedAt = asked;
+    try {
+        Storage::BeginTransaction();
+    } catch (...) {
+        m_turnAskedAt = {};
+        if (m_turns)
+            m_turns->Give();
+        throw;
+    }
+    m_turnAskedAt = {};
+}
+
+void SqliteStorage::EndTransaction(std::string_view sql)
+{
+    TScopeExit next([&] {
+        if (m_turns)
+            m_turns->Give();
+    });
+    Storage::EndTransaction(sql);
+}
+
+// A connection that finds the database locked (by another process's
+// writer, or while its file is being set up) tries again every millisecond
+// until its timeout: the lock is mostly held for a few milliseconds, and
+// SQLite's own waits, which grow to 100 ms, would keep a session waiting
+// long after it was free.
 int SqliteStorage::WaitWhileBusy(void* self, int attempts)
 {
     auto* s = static_cast<SqliteStorage*>(self);
     using Clock = std::chrono::steady_clock;
     if (attempts == 0)
-        s->m_busySince = Clock::now();
+        s->m_busySince = s->m_turnAskedAt != Clock::time_point{} ? s->m_turnAskedAt : Clock::now();
     if (Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -2,7 +2,9 @@
 // The SQLite back end of Storage: one database file, opened in WAL mode with
 // a busy timeout (so readers and the one writer of the daemon do not refuse
 // each other) and foreign keys enforced. A connection serves one thread at
-// a time.
+// a time. The transactions of one process's connections to a file wait
+// for each other's end asleep, in the process, before they ask SQLite for
+// its write lock.
 //
 //   auto db = SqliteStorage::Open("/var/lib/kw/kw.db");
 //
@@ -12,6 +14,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -38,7 +41,12 @@ public:
     // SQLite driven directly.
     sqlite3* Handle() const { return m_db; }
 
+protected:
+    void BeginTransaction() override;
+    void EndTransaction(std::string_view sql) override;
+
 private:
+    class WriterTurns;
     SqliteStorage() = default;
     // Each row to each when it is given, else into the result when
     // wantRows.
@@ -60,6 +68,11 @@ private:
     std::string m_path;
     int m_busyTimeoutMs = 5000;
     std::chrono::steady_clock::time_point m_busySince;
+    // The turns of this process's writers to the file (null for a private
+    // in-memory database), and while a transaction is being opened, when it
+    // began waiting for its turn: the busy timeout counts from there.
+    std::shared_ptr<WriterTurns> m_turns;
+    std::chrono::steady_clock::time_point m_turnAskedAt;
 };
 
 } // namespace appserver

@@ -104,13 +104,18 @@ void Storage::Begin()
 {
     if (m_inTransaction)
         Fail("A transaction is already active", SqlErrorKind::Other);
+    BeginTransaction();
+    m_inTransaction = true;
+}
+
+void Storage::BeginTransaction()
+{
     // Every transaction of the server writes. On SQLite it takes the write
     // lock up front: a transaction that read first and wanted to write
     // later would be refused at once ("database is locked") when another
     // writer came between, where waiting its turn under the busy timeout
     // succeeds.
     ExecuteScript(Dialect() == SqlDialect::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
-    m_inTransaction = true;
 }
 
 void Storage::Commit()
@@ -119,7 +124,7 @@ void Storage::Commit()
         Fail("No transaction is active", SqlErrorKind::Other);
     // A failed commit leaves nothing to roll back on either back end.
     m_inTransaction = false;
-    ExecuteScript("COMMIT");
+    EndTransaction("COMMIT");
 }
 
 void Storage::Rollback()
@@ -127,7 +132,7 @@ void Storage::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    ExecuteScript("ROLLBACK");
+    EndTransaction("ROLLBACK");
 }
 
 std::string Storage::QuoteIdentifier(std::string_view name) const

@@ -169,6 +169,10 @@ public:
 
 protected:
     Storage() = default;
+    // Opens a transaction; Commit and Rollback end it with EndTransaction.
+    // A back end whose writers take turns may queue them here.
+    virtual void BeginTransaction();
+    virtual void EndTransaction(std::string_view sql) { ExecuteScript(sql); }
     // Records a failure and raises it.
     [[noreturn]] void Fail(const std::string& message, SqlErrorKind kind);
     void ClearError() { m_lastError.clear(); }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace appserver {
@@ -214,6 +217,60 @@ TEST(SqliteStorage, OpensFilesInWalModeWithForeignKeys)
         EXPECT_THROW(db->Execute("INSERT INTO C (K) VALUES (?)", {1}), EStorageError);
     }
     EXPECT_THROW(SqliteStorage::Open((dir / "missing" / "b.db").string()), EStorageError);
+    std::filesystem::remove_all(dir);
+}
+
+// Two connections of one process to one file, the second named by another
+// spelling of its path: a transaction waits for the other's to end,
+// whether it commits or rolls back, and is refused as busy when it does
+// not end within the busy timeout.
+TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("kw_sqlite_turns_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        auto a = SqliteStorage::Open((dir / "a.db").string());
+        auto b = SqliteStorage::Open((dir / "." / "a.db").string(), 300);
+        a->ExecuteScript("CREATE TABLE T (K INTEGER PRIMARY KEY)");
+        std::string failure;
+        auto insertInTurn = [&](Storage& db, int k) {
+            return std::thread([&db, &failure, k] {
+                try {
+                    TransactionGuard tx(db);
+                    db.Execute("INSERT INTO T (K) VALUES (?)", {k});
+                    tx.Commit();
+                } catch (const EStorageError& e) {
+                    failure = e.Utf8Message();
+                }
+            });
+        };
+        {
+            TransactionGuard tx(*a);
+            a->Execute("INSERT INTO T (K) VALUES (1)");
+            std::thread second = insertInTurn(*b, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(a->Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInt(), 1);
+            tx.Commit();
+            second.join();
+        }
+        {
+            std::optional<TransactionGuard> tx(std::in_place, *a);
+            std::thread second = insertInTurn(*b, 3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            tx.reset();
+            second.join();
+        }
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(a->Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInt(), 3);
+        TransactionGuard tx(*a);
+        try {
+            b->Begin();
+            ADD_FAILURE() << "a second transaction began beside the first";
+        } catch (const EStorageError& e) {
+            EXPECT_EQ(e.Kind(), SqlErrorKind::Busy);
+        }
+        EXPECT_FALSE(b->InTransaction());
+    }
     std::filesystem::remove_all(dir);
 }
 
