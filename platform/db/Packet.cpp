@@ -2,8 +2,11 @@
 
 #include "platform/db/Packet_p.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 namespace detail {
@@ -742,6 +745,33 @@ TPacketBuilder::TLevel::TLevel(std::shared_ptr<const TLayout> layout) : m_layout
 
 TPacketBuilder::TLevel::~TLevel() = default;
 
+void detail::TBlockRelease::operator()(std::uint8_t* p) const
+{
+    if (Mapped)
+        munmap(p, Mapped);
+    else
+        delete[] p;
+}
+
+namespace {
+
+// A block of records of Size bytes. Large blocks are mapped from the system,
+// so that releasing one gives its memory back at once: the heap would keep
+// it, and a large packet's records and the packet Finish copies them into
+// would stay resident together.
+std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
+{
+    constexpr std::size_t kMappedFrom = 1 << 20;
+    if (size < kMappedFrom)
+        return {new std::uint8_t[size], TBlockRelease{}};
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return {static_cast<std::uint8_t*>(p), TBlockRelease{size}};
+}
+
+} // namespace
+
 void TPacketBuilder::TLevel::BeginRow(int master)
 {
     m_fixed = m_blank;
@@ -829,11 +859,12 @@ void TPacketBuilder::TLevel::EndRow()
         const std::size_t next = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().Size * 2, kLargestBlock);
         TBlock& b = m_blocks.emplace_back();
         b.Size = std::max(next, size);
-        b.Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(b.Size);
+        b.Bytes = NewBlock(b.Size);
     }
     TBlock& block = m_blocks.back();
     std::uint8_t* rec = block.Bytes.get() + block.Used;
     block.Used += size;
+    ++block.Unwritten;
     std::memcpy(rec, m_fixed.data(), m_fixed.size());
     std::uint32_t end = l.FixedSize;
     for (std::size_t i : m_varColumns) {
@@ -846,6 +877,7 @@ void TPacketBuilder::TLevel::EndRow()
     }
     m_recs.push_back(rec);
     m_sizes.push_back(static_cast<std::uint32_t>(size));
+    m_blockOf.push_back(static_cast<std::uint32_t>(m_blocks.size() - 1));
     m_recordBytes += size;
 }
 
@@ -876,7 +908,7 @@ void TPacketBuilder::TLevel::GroupByMaster(int masterCount)
         n->GroupByMaster(RowCount());
 }
 
-void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const int> rows) const
+void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const int> rows)
 {
     TWriter& w = static_cast<TWriter&>(sink);
     w.Put<std::uint32_t>(static_cast<std::uint32_t>(rows.size()));
@@ -886,6 +918,9 @@ void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const in
         const std::uint32_t size = m_sizes[i];
         w.Put<std::uint32_t>(size);
         w.Bytes(m_recs[i], size);
+        // Each row is under one master, so each record is written once.
+        if (TBlock& b = m_blocks[m_blockOf[i]]; --b.Unwritten == 0)
+            b.Bytes.reset();
         for (const auto& n : m_nested)
             n->Write(sink, std::span<const int>(n->m_under.data() + n->m_first[i], n->m_first[i + 1] - n->m_first[i]));
     }
@@ -893,6 +928,9 @@ void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const in
 
 Variant TPacketBuilder::Finish()
 {
+    if (m_finished)
+        DatabaseError("The packet was finished already");
+    m_finished = true;
     for (auto& n : m_top->m_nested)
         n->GroupByMaster(m_top->RowCount());
     TWriter w;

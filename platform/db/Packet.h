@@ -79,6 +79,12 @@ TDataPacket DecodePacket(const Variant& packet);
 namespace detail {
 struct TLayout;
 struct TPacketSink;
+// Gives back a block of the packet builder's records: to the system for a
+// block it mapped (Mapped bytes), to the heap otherwise.
+struct TBlockRelease {
+    std::size_t Mapped = 0;
+    void operator()(std::uint8_t* p) const;
+};
 }
 
 // Writes a data packet straight from plain values, one record at a time and
@@ -86,7 +92,9 @@ struct TPacketSink;
 // rows from a database uses. Each level holds the rows of one data-set
 // column; a nested row names its master row of the level above, and Finish
 // writes every master's rows under it in the order they were added. The
-// packet is the one EncodePacket writes for the same rows.
+// packet is the one EncodePacket writes for the same rows. Finish is the
+// builder's last call: it lets each block of records go once it has copied
+// them, so that a large packet and its records are not held twice over.
 //
 //   TPacketBuilder b(columns);
 //   TPacketBuilder::TLevel& head = b.Top();
@@ -116,7 +124,9 @@ public:
     private:
         friend class TPacketBuilder;
         void GroupByMaster(int masterCount);
-        void Write(detail::TPacketSink& sink, std::span<const int> rows) const;
+        // Writes rows (and theirs below them), releasing each block whose
+        // records are all written.
+        void Write(detail::TPacketSink& sink, std::span<const int> rows);
 
         std::shared_ptr<const detail::TLayout> m_layout;
         std::vector<std::unique_ptr<TLevel>> m_nested;
@@ -124,12 +134,14 @@ public:
         // made (a growing buffer would copy, and touch fresh memory for, all
         // it held at every growth): each block twice the last, up to a cap.
         struct TBlock {
-            std::unique_ptr<std::uint8_t[]> Bytes;
+            std::unique_ptr<std::uint8_t[], detail::TBlockRelease> Bytes;
             std::size_t Used = 0, Size = 0;
+            std::size_t Unwritten = 0; // its records Finish has yet to write
         };
         std::vector<TBlock> m_blocks;
         std::vector<const std::uint8_t*> m_recs; // where each record starts
-        std::vector<std::uint32_t> m_sizes;      // and its size
+        std::vector<std::uint32_t> m_sizes;      // its size
+        std::vector<std::uint32_t> m_blockOf;    // and the block that holds it
         std::size_t m_recordBytes = 0;           // the records' bytes together
         std::vector<int> m_masters;
         // The row being built: its fixed area and each text column's bytes.
@@ -149,6 +161,7 @@ public:
 
 private:
     std::unique_ptr<TLevel> m_top;
+    bool m_finished = false;
 };
 
 // Column lists to and from field definitions.

@@ -101,6 +101,40 @@ TEST(TPacketBuilder, WritesThePacketEncodePacketWritesForTheSameRows)
     EXPECT_TRUE(back.Rows[1].Nested[0].empty());
 }
 
+TEST(TPacketBuilder, WritesRecordsSpreadOverManyBlocksWhateverOrderTheirMastersCameIn)
+{
+    // Items of 1 KB under heads added in turns, so that every block holds
+    // items of every head and the last item written of a block comes long
+    // after its first; several blocks are the large ones given back to the
+    // system as Finish copies them.
+    TPacketColumn items = Column("qryItems", ftDataSet);
+    items.Children = {Column("ITEM", ftString, 2000)};
+    TDataPacket p;
+    p.Columns = {Column("NO", ftString, 10), items};
+    constexpr int kHeads = 3, kItems = 6000;
+    TPacketBuilder b(p.Columns);
+    for (int h = 0; h < kHeads; ++h) {
+        p.Rows.push_back(Row({AnsiString(("H" + std::to_string(h)).c_str()), Null()}));
+        p.Rows.back().Nested.resize(1);
+        b.Top().BeginRow();
+        b.Top().SetText(0, ("H" + std::to_string(h)).c_str());
+        b.Top().EndRow();
+    }
+    for (int i = 0; i < kItems; ++i) {
+        const std::string text = std::to_string(i) + std::string(1000, static_cast<char>('a' + i % 26));
+        const int head = (i * 7) % kHeads;
+        p.Rows[static_cast<std::size_t>(head)].Nested[0].push_back(Row({AnsiString(text.c_str())}));
+        b.Top().Nested().BeginRow(head);
+        b.Top().Nested().SetText(0, text);
+        b.Top().Nested().EndRow();
+    }
+    Variant expected = EncodePacket(p), built = b.Finish();
+    ASSERT_EQ(expected.Bytes().size(), built.Bytes().size());
+    EXPECT_TRUE(std::equal(expected.Bytes().begin(), expected.Bytes().end(), built.Bytes().begin()));
+    // Its records are given back: the builder makes no second packet.
+    EXPECT_THROW(b.Finish(), EDatabaseError);
+}
+
 TEST(TPacketBuilder, RefusesAnIntegerOutsideAnIntegerColumn)
 {
     TPacketBuilder b({Column("N", ftInteger)});

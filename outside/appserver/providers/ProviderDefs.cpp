@@ -193,13 +193,6 @@ void JoinKeyInto(std::string& key, const SqlRow& row, const std::vector<int>& co
     }
 }
 
-std::string JoinKey(const SqlRow& row, const std::vector<int>& columns)
-{
-    std::string key;
-    JoinKeyInto(key, row, columns);
-    return key;
-}
-
 std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& names, const ProviderLevel& level)
 {
     std::vector<int> out;
@@ -216,20 +209,64 @@ std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& n
 // statement well inside the back ends' limits on bound values.
 constexpr std::size_t kParentsPerQuery = 400;
 
-// The key values each row of rows gives its nested rows (level's child's
-// ParentKey), row by row.
-std::vector<SqlRow> ParentKeys(const ProviderLevel& level, const SqlResult& rows)
-{
-    const std::vector<int> parentKey = IndexesOf(rows, level.Child->ParentKey, level);
-    std::vector<SqlRow> keys;
-    keys.reserve(rows.Rows.size());
-    for (const SqlRow& row : rows.Rows) {
-        SqlRow& key = keys.emplace_back();
-        key.reserve(parentKey.size());
-        for (int c : parentKey)
-            key.push_back(row[static_cast<std::size_t>(c)]);
+std::size_t GrandparentPrefix(const ProviderLevel& level);
+
+// The parents whose nested rows (level's child's) are to be read, added one
+// by one: each parent by its key's text (the values of the child's
+// ParentKey), and the keys the queries name. Read by the grandparent's key
+// (GrandparentPrefix), only each grandparent's key is kept, once: the
+// defects of thousands of items keep no values of their own.
+class TParents {
+public:
+    // Each parent's key is the values of its row's columns.
+    TParents(const ProviderLevel& level, std::vector<int> columns)
+        : m_columns(std::move(columns)), m_prefix(GrandparentPrefix(level))
+    {
+        m_leading.assign(m_columns.begin(), m_columns.begin() + static_cast<std::ptrdiff_t>(m_prefix));
     }
-    return keys;
+
+    void Add(const SqlRow& row)
+    {
+        JoinKeyInto(m_key, row, m_columns);
+        m_index.emplace(m_key, m_count++);
+        if (m_prefix > 0) {
+            JoinKeyInto(m_key, row, m_leading);
+            if (!m_seen.insert(m_key).second)
+                return;
+        }
+        SqlRow& asked = m_asked.emplace_back();
+        for (int c : m_prefix > 0 ? m_leading : m_columns)
+            asked.push_back(row[static_cast<std::size_t>(c)]);
+    }
+    bool Empty() const { return m_count == 0; }
+    // The parent whose key's text is key (the first of equal ones), -1 for
+    // none.
+    int Find(const std::string& key) const
+    {
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? -1 : it->second;
+    }
+    // The keys the queries name: each parent's, or each grandparent's once.
+    const std::vector<SqlRow>& Asked() const { return m_asked; }
+    std::size_t Prefix() const { return m_prefix; }
+
+private:
+    std::vector<int> m_columns, m_leading;
+    std::size_t m_prefix;
+    std::unordered_map<std::string, int> m_index;
+    std::unordered_set<std::string> m_seen;
+    std::vector<SqlRow> m_asked;
+    std::string m_key;
+    int m_count = 0;
+};
+
+// The parents of level's child among rows, row by row.
+TParents ParentsOf(const ProviderLevel& level, const SqlResult& rows)
+{
+    TParents parents(level, IndexesOf(rows, level.Child->ParentKey, level));
+    for (const SqlRow& row : rows.Rows)
+        parents.Add(row);
+    return parents;
 }
 
 // How many leading columns of the link from level's child to level are
@@ -256,40 +293,21 @@ std::size_t GrandparentPrefix(const ProviderLevel& level)
     return m;
 }
 
-// Reads the nested rows of level's child for the parents with the keys
-// given (ParentKeys), a batch of parents a query, and hands each row to
-// take as it comes, with the index of the parent it belongs to (-1 for
-// none); batchDone, when given, follows each query's last row.
-void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector<SqlRow>& parentKeys,
+// Reads the nested rows of level's child for parents, a batch of parents a
+// query, and hands each row to take as it comes, with the index of the
+// parent it belongs to (-1 for none); batchDone, when given, follows each
+// query's last row.
+void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& parents,
     const std::function<void(const SqlRow& nested, int parent)>& take, const std::function<void()>& batchDone = {})
 {
     const ProviderLevel& child = *level.Child;
     std::vector<int> link;
     for (const std::string& n : child.ParentLink)
         link.push_back(child.ColumnIndex(n));
-    std::vector<int> all(child.ParentLink.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = static_cast<int>(k);
-
-    std::unordered_map<std::string, int> parentOf;
-    parentOf.reserve(parentKeys.size());
-    for (std::size_t i = 0; i < parentKeys.size(); ++i)
-        parentOf.emplace(JoinKey(parentKeys[i], all), static_cast<int>(i));
-
-    // The keys the queries name: each parent's, or, read by the
-    // grandparent's key, each grandparent's once (the rows of parents not
-    // asked for are then left out here).
-    const std::vector<SqlRow>* asked = &parentKeys;
-    std::vector<SqlRow> prefixes;
-    const std::size_t prefix = GrandparentPrefix(level);
-    if (prefix > 0) {
-        std::unordered_set<std::string> seen;
-        std::vector<int> leading(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(prefix));
-        for (const SqlRow& key : parentKeys)
-            if (seen.insert(JoinKey(key, leading)).second)
-                prefixes.emplace_back(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(prefix));
-        asked = &prefixes;
-    }
+    // Read by the grandparent's key, the rows of parents not asked for are
+    // left out here.
+    const std::vector<SqlRow>& asked = parents.Asked();
+    const std::size_t prefix = parents.Prefix();
     const std::size_t width = prefix > 0 ? prefix : child.ParentLink.size();
     std::string on;
     for (std::size_t k = 0; k < width; ++k)
@@ -299,13 +317,13 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector
         tuple += k ? ", ?" : "?";
     tuple += ")";
 
-    for (std::size_t first = 0; first < asked->size(); first += kParentsPerQuery) {
-        std::size_t last = std::min(asked->size(), first + kParentsPerQuery);
+    for (std::size_t first = 0; first < asked.size(); first += kParentsPerQuery) {
+        std::size_t last = std::min(asked.size(), first + kParentsPerQuery);
         std::string values;
         SqlParams params = child.SelectParams();
         for (std::size_t i = first; i < last; ++i) {
             values += (i > first ? ", " : "") + tuple;
-            params.insert(params.end(), (*asked)[i].begin(), (*asked)[i].end());
+            params.insert(params.end(), asked[i].begin(), asked[i].end());
         }
         // CROSS JOIN keeps the list of parents the outer loop on SQLite, so
         // each parent finds its rows through the key's index, in key order;
@@ -320,11 +338,9 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const std::vector
                 if (c < 0 || c >= static_cast<int>(nested.size()))
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
             JoinKeyInto(key, nested, link);
-            auto it = parentOf.find(key);
-            if (it != parentOf.end())
-                take(nested, it->second);
-            else if (prefix == 0)
-                take(nested, -1);
+            const int parent = parents.Find(key);
+            if (parent >= 0 || prefix == 0)
+                take(nested, parent);
         });
         if (batchDone)
             batchDone();
@@ -341,7 +357,7 @@ void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& ro
     batch.Columns.resize(level.Child->Columns.size());
     std::vector<int> parents;
     StreamNestedRows(
-        db, level, ParentKeys(level, rows),
+        db, level, ParentsOf(level, rows),
         [&](const SqlRow& nested, int parent) {
             batch.Rows.push_back(nested);
             parents.push_back(parent);
@@ -686,31 +702,30 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
 // packet) for the parents with the keys given, whose rows start at base in
 // the level above; then, the same way, the rows below them. Each row goes
 // into the packet as it is read: only the keys of its own nested rows stay.
-void AddNestedPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel& level,
-    const std::vector<SqlRow>& parentKeys, int base, int codePage)
+void AddNestedPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel& level, const TParents& parents,
+    int base, int codePage)
 {
     const ProviderLevel& child = *level.Child;
     const int childBase = out.RowCount();
     const TChoiceTexts choices = ChoiceTexts(child, codePage);
     std::vector<int> keyColumns;
-    if (child.Child)
+    std::optional<TParents> below;
+    if (child.Child) {
         for (const std::string& n : child.Child->ParentKey)
             keyColumns.push_back(child.ColumnIndex(n));
-    std::vector<SqlRow> keys;
-    StreamNestedRows(db, level, parentKeys, [&](const SqlRow& row, int parent) {
+        below.emplace(child, keyColumns);
+    }
+    StreamNestedRows(db, level, parents, [&](const SqlRow& row, int parent) {
         AddPacketRow(out, child, row, parent >= 0 ? base + parent : -1, codePage, choices);
-        if (!child.Child)
+        if (!below)
             return;
-        SqlRow& key = keys.emplace_back();
-        key.reserve(keyColumns.size());
-        for (int c : keyColumns) {
+        for (int c : keyColumns)
             if (c < 0 || c >= static_cast<int>(row.size()))
                 throw EDatabaseError(AnsiString("A key column is missing from the provider's query"));
-            key.push_back(row[static_cast<std::size_t>(c)]);
-        }
+        below->Add(row);
     });
-    if (child.Child && !keys.empty())
-        AddNestedPacketRows(db, out.Nested(), child, keys, childBase, codePage);
+    if (below && !below->Empty())
+        AddNestedPacketRows(db, out.Nested(), child, *below, childBase, codePage);
 }
 
 // Adds rows of level to out, row i under master row masters[i] of the level
@@ -723,7 +738,7 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
     for (std::size_t i = 0; i < rows.Rows.size(); ++i)
         AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage, choices);
     if (level.Child && !rows.Rows.empty())
-        AddNestedPacketRows(db, out.Nested(), level, ParentKeys(level, rows), base, codePage);
+        AddNestedPacketRows(db, out.Nested(), level, ParentsOf(level, rows), base, codePage);
 }
 
 } // namespace
