@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -62,10 +63,12 @@ void Nest(ProviderLevel& parent, std::unique_ptr<ProviderLevel> child, std::stri
 // What an arrival line has behind it: per inspection batch, the last
 // confirmed inspection counts, unless it sent the batch to re-inspection.
 // Every document read here is of the head's own company.
-constexpr const char* kArrivalTotals =
+// A read of some documents narrows it to their arrival lines (the group
+// key, kGroupRowsMark).
+const std::string kArrivalTotals =
     "(SELECT T.COMPANY, T.TA001, T.TA002, T.TA003, SUM(T.TAC01) AS ACC, SUM(T.TA008) AS RET, SUM(T.TA025) AS SCR, "
     "SUM(T.TA007) AS DES, SUM(T.TAC03) AS ACCP, SUM(T.TA041) AS RETP, SUM(T.TA042) AS SCRP, SUM(T.TA031) AS DESP "
-    "FROM QMSTA T WHERE T.TA014 = 'Y' AND T.TA011 <> '5' AND T.TA026 = (SELECT MAX(L.TA026) FROM QMSTA L "
+    "FROM QMSTA T WHERE " + std::string(kGroupRowsMark) + " T.TA014 = 'Y' AND T.TA011 <> '5' AND T.TA026 = (SELECT MAX(L.TA026) FROM QMSTA L "
     "WHERE L.COMPANY = T.COMPANY AND L.TA001 = T.TA001 AND L.TA002 = T.TA002 AND L.TA003 = T.TA003 AND L.TAC04 = T.TAC04 AND L.TA014 = 'Y') "
     "GROUP BY T.COMPANY, T.TA001, T.TA002, T.TA003) TOT";
 // The batch quantities awaiting re-inspection: those the last confirmed
@@ -106,6 +109,8 @@ std::unique_ptr<ProviderLevel> MakeHead()
         "LEFT JOIN " +
         kReinspection +
         " ON RE.COMPANY = QMSTA.COMPANY AND RE.TA001 = QMSTA.TA001 AND RE.TA002 = QMSTA.TA002 AND RE.TA003 = QMSTA.TA003 AND RE.TAC04 = QMSTA.TAC04";
+    head->GroupAlias = "T";
+    head->GroupKey = {"COMPANY", "TA001", "TA002", "TA003"};
     AddStoredColumns(*head);
 
     const std::string purchase = Text("ARVCD.CD010") + " || '-' || " + Text("ARVCD.CD011") + " || '-' || " + Text("ARVCD.CD012");
@@ -587,10 +592,13 @@ SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage)
     }
 }
 
-std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
+namespace {
+
+// " [WHERE where] ORDER BY order|key [LIMIT count OFFSET offset]".
+std::string WhereAndOrder(const ProviderLevel& level, const std::string& where, const std::string& order,
     SqlDialect dialect, int count, int offset)
 {
-    std::string sql = level.SelectList() + " FROM " + level.FromClause();
+    std::string sql;
     if (!where.empty())
         sql += " WHERE " + where;
     // The key ends every order, so that packets cut the same sequence of
@@ -603,6 +611,49 @@ std::string SelectStatement(const ProviderLevel& level, const std::string& where
     if (offset > 0)
         sql += " OFFSET " + std::to_string(offset);
     return sql;
+}
+
+} // namespace
+
+std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
+    SqlDialect dialect, int count, int offset)
+{
+    return level.SelectList() + " FROM " + level.FromClause() + WhereAndOrder(level, where, order, dialect, count, offset);
+}
+
+CompiledSql ReadStatement(const ProviderLevel& level, const CompiledSql& where, const CompiledSql& order,
+    SqlDialect dialect, int count, int offset)
+{
+    CompiledSql out;
+    out.Params = level.SelectParams();
+    std::string from = level.FromClause();
+    const std::size_t mark = level.GroupKey.empty() ? std::string::npos : from.find(kGroupRowsMark);
+    if (mark != std::string::npos) {
+        // The groups of the rows read: the same condition, and for a part
+        // of them the same order and part, on the level's table with the
+        // look-ups the condition and the order may name (TextJoins: every
+        // join but the group figures'); none of them adds or drops a row.
+        const bool part = count >= 0 || offset > 0;
+        std::string grouped, reading;
+        for (const std::string& k : level.GroupKey) {
+            grouped += (grouped.empty() ? "" : ", ") + level.GroupAlias + "." + k;
+            reading += (reading.empty() ? "" : ", ") + level.Alias + "." + k;
+        }
+        std::string rows = "SELECT " + reading + " FROM " + level.Table->Name + " " + level.Alias +
+            (level.TextJoins.empty() ? "" : " " + level.TextJoins);
+        if (part)
+            rows += WhereAndOrder(level, where.Sql, order.Sql, dialect, count, offset);
+        else if (!where.Sql.empty())
+            rows += " WHERE " + where.Sql;
+        from.replace(mark, std::strlen(kGroupRowsMark), "(" + grouped + ") IN (" + rows + ") AND");
+        out.Params.insert(out.Params.end(), where.Params.begin(), where.Params.end());
+        if (part)
+            out.Params.insert(out.Params.end(), order.Params.begin(), order.Params.end());
+    }
+    out.Sql = level.SelectList() + " FROM " + from + WhereAndOrder(level, where.Sql, order.Sql, dialect, count, offset);
+    out.Params.insert(out.Params.end(), where.Params.begin(), where.Params.end());
+    out.Params.insert(out.Params.end(), order.Params.begin(), order.Params.end());
+    return out;
 }
 
 std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage)

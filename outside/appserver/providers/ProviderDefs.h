@@ -117,6 +117,14 @@ struct ProviderLevel {
     // gives numbers only, so a measure of the rows' texts can do without it.
     std::string TextJoins;
     std::vector<ProviderColumn> Columns;
+    // Figures the rows take from a group of rows of the level's own table
+    // (the arrival totals: one row a group), worked out by a sub-query of
+    // Joins over the whole table. A read of some rows (ReadStatement) works
+    // them out for its rows' groups only: where Joins holds kGroupRowsMark,
+    // it narrows the sub-query's rows (under GroupAlias) to those whose
+    // GroupKey columns, leading columns of the level's key, are a read row's.
+    std::string GroupAlias;
+    std::vector<std::string> GroupKey;
     // This table's columns that hold the parent's key, and the parent's
     // columns they equal, position by position (empty for the top level).
     std::vector<std::string> ParentLink;
@@ -165,6 +173,15 @@ SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage);
 // count -1 reads every row. The parameters are the level's select
 // parameters followed by those of where.
 std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
+    SqlDialect dialect, int count = -1, int offset = 0);
+// Marks the place in a level's Joins where a read of some rows narrows its
+// group sub-query (an SQL comment: the statement is whole without it).
+inline constexpr const char* kGroupRowsMark = "/* group rows */";
+// The same rows as SelectStatement reads, with all their parameters (the
+// select list's, then where's and order's): the level's group figures are
+// worked out for the groups of those rows only, so that a read of one
+// document costs the same whatever else the table holds.
+CompiledSql ReadStatement(const ProviderLevel& level, const CompiledSql& where, const CompiledSql& order,
     SqlDialect dialect, int count = -1, int offset = 0);
 
 // The packet rows of a query on level (as SelectStatement built it), each

@@ -57,7 +57,8 @@ std::unique_ptr<ProviderLevel> KeyLevel(const ProviderLevel& from)
     auto level = std::make_unique<ProviderLevel>();
     level->Table = from.Table;
     level->Alias = from.Alias;
-    level->Joins = from.Joins;
+    // The key and the colour rules read no group figures.
+    level->Joins = from.TextJoins.empty() ? from.Joins : from.TextJoins;
     level->ParentLink = from.ParentLink;
     level->ParentKey = from.ParentKey;
     for (const ProviderColumn& c : from.Columns)
@@ -214,11 +215,9 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     bool cut = false; // a packet holding fewer heads than asked, more to follow
     if (n != 0) {
         CompiledSql where = Where(p);
-        SqlParams params = p.Levels->SelectParams();
-        params.insert(params.end(), where.Params.begin(), where.Params.end());
-        params.insert(params.end(), p.ClientOrder.Params.begin(), p.ClientOrder.Params.end());
         for (;;) {
-            r = db.Query(SelectStatement(*p.Levels, where.Sql, p.ClientOrder.Sql, db.Dialect(), n, p.Offset), params);
+            const CompiledSql read = ReadStatement(*p.Levels, where, p.ClientOrder, db.Dialect(), n, p.Offset);
+            r = db.Query(read.Sql, read.Params);
             rows = r.Rows.size();
             encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
             // A packet of a counted number of heads that does not fit one
@@ -321,7 +320,9 @@ int TProviderServer::RecordCount(const AnsiString& providerName)
         return p.KnownCount;
     const ProviderLevel& level = p.Levels ? *p.Levels : InspectionLevels();
     CompiledSql where = Where(p);
-    std::string sql = "SELECT COUNT(*) FROM " + level.FromClause() + (where.Sql.empty() ? "" : " WHERE " + where.Sql);
+    // Every join left out of the texts' matches at most one row: the
+    // count needs none of them.
+    std::string sql = "SELECT COUNT(*) FROM " + level.TextFromClause() + (where.Sql.empty() ? "" : " WHERE " + where.Sql);
     std::int64_t n = m_session->Db->Query(sql, where.Params).Rows.at(0).at(0).AsInt();
     if (m_session->TopRow > 0 && p.What != Kind::Schemes)
         n = std::min<std::int64_t>(n, m_session->TopRow);

@@ -99,6 +99,50 @@ TEST_P(TProviderServerTest, MainPacketNestsItemsAndDefectsWithTheirComputedColum
     EXPECT_EQ(p.Columns[static_cast<std::size_t>(Col(p.Columns, "TA007"))].DataType, ftFloat);
 }
 
+// The arrival line's totals are worked out for the documents a read
+// brings: a packet of some of them in the client's order, under a
+// condition on a look-up, has each document's totals as a read of all.
+TEST_P(TProviderServerTest, ArrivalTotalsHoldInEveryPacketOfAnOrderedRead)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    // A second, confirmed batch of the second document's arrival line: the
+    // line that comes first in the client's order, last in the key's.
+    f.Db().Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, TAC03) "
+                   "VALUES ('DEMO', '3401', '20240002', '0001', '0002', '0001', '2', 'Y', 30, 4, 2)");
+    auto s = f.NewServer();
+    const char* totals[] = {"CD018C", "CD019C", "CD024C", "TA003C6C", "CD023C1"};
+    auto line = [&](const TDataPacket& p, const TPacketRow& row) {
+        std::string out = Str(p, row, "TA002").str() + "/" + Str(p, row, "TAC04").str() + ":";
+        for (const char* c : totals)
+            out += " " + Str(p, row, c).str();
+        return out;
+    };
+    std::vector<std::string> all;
+    const Fetch whole = Get(*s, "pvdMain", AllRecords, grMetaData | grReset);
+    for (const TPacketRow& row : whole.Packet.Rows)
+        all.push_back(line(whole.Packet, row));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], "20240001/0001: 1000 0 0 0 10");
+    EXPECT_EQ(all[1], "20240002/0001: 30 4 2 16 -2");
+    struct Case {
+        const char* where;
+        const char* order;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"", "TA002 desc, TAC04 desc", {all[2], all[1], all[0]}},
+        {"ARVCD.CD004 = 'P2001'", "TAC04 desc", {all[2], all[1]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Request(*s, "pvdMain", c.where, c.order);
+        std::vector<std::string> rows;
+        for (Fetch one = Get(*s, "pvdMain", 1); !one.Packet.Rows.empty(); one = Get(*s, "pvdMain", 1))
+            rows.push_back(line(one.Packet, one.Packet.Rows[0]));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_P(TProviderServerTest, EveryItemGetsItsOwnDefects)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
