@@ -41,6 +41,12 @@ REMARK_EDIT = (300, 319)  # the "备注" edit on the first page
 ADVANCED_TAB, FIELD_BUTTON = (260, 45), (318, 70)  # in the query dialog: its advanced page, the field box
 FIELD_LIST = (170, 248, 358, 356)  # the advanced page's field list box, its frame included
 CANCEL_CAPTION = (534, 388, 606, 409)  # in the query dialog: inside the 取消(&C) button's frame
+# The query dialog's scheme tool bar: its buttons' frames (two rows in the
+# panel's width), the last one's drop-down arrow, and the scheme list below.
+SCHEME_TOOLS = {"保存(N)": (1, 50, 62, 72), "开启(O)": (62, 50, 123, 72), "删除(D)": (1, 72, 62, 94),
+                "ViewIcon": (62, 72, 123, 94)}
+VIEW_ARROW = (129, 83)
+SCHEME_LIST = (4, 100, 156, 130)
 
 failures = []
 
@@ -319,6 +325,39 @@ def play(session, label):
     img = s.image(query)
     check(f"{label}: the picked item shows in the box",
           changed(before, img, box) > 0.02)
+
+    # The scheme tool bar shows its buttons' captions whole: ink inside each
+    # face, none by its frame.
+    img = s.image(query)
+    for caption, (x0, y0, x1, y1) in SCHEME_TOOLS.items():
+        face, edges = (x0 + 4, y0 + 2, x1 - 4, y1 - 2), [(x0 + 1, y0 + 2, x0 + 4, y1 - 2), (x1 - 4, y0 + 2, x1 - 1, y1 - 2)]
+        check(f"{label}: the scheme button {caption} shows its caption whole",
+              img.share(face, dark) > 0.03 and all(img.share(e, dark) == 0 for e in edges), str(ink_runs(img, face)))
+    # Its hint shows under the pointer.
+    known = {w[0] for w in s.windows()}
+    x, y = query[2] + 30, query[3] + 61
+    s.x("xdotool", "mousemove", "--sync", str(x), str(y))
+    s.x("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
+    hint = s.popup(known)
+    img = s.image(hint)
+    check(f"{label}: the scheme button's hint shows",
+          img.share((1, 1, img.width - 1, img.height - 1), lambda c: c == INFO_BK) > 0.5
+          and abs(hint[2] - x) <= 10 and 0 < hint[3] - y <= 40, str(hint))
+    # The ViewIcon arrow drops the list's views under the button; the last
+    # one shows the list as a report, its column titles along the top.
+    before = s.image(query)
+    known = {w[0] for w in s.windows()}
+    s.click(query, *VIEW_ARROW)
+    drop = s.wait(lambda: next((w for w in s.windows() if w[0] not in known), None), 10, "the menu")
+    img = s.image(drop)
+    check(f"{label}: the ViewIcon arrow drops its menu under the button",
+          query[2] + 50 <= drop[2] <= query[2] + 80 and query[3] + 90 <= drop[3] <= query[3] + 100
+          and img.share((2, 2, img.width - 2, img.height - 2), dark) > 0.02, str(drop))
+    s.click(drop, 30, drop[5] - drop[5] // 8)
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the menu to close")
+    img = soon(s, lambda: (i := s.image(query)) and changed(before, i, SCHEME_LIST) > 0.02 and i)
+    check(f"{label}: the picked view shows the scheme list as a report",
+          bool(img) and img.share(SCHEME_LIST, dark) > 0.01)
 
     # Escape answers the dialog by keyboard.
     s.key("Escape")

@@ -381,13 +381,55 @@ void TQBEForm::BuildLayout()
         b->SetCaption(GB(caption));
         b->OnClick = MakeEvent(this, click);
     };
-    button(btnInsert, "btnInsert", "保存(&N)", pnlCondition, 2, 2, &TQBEForm::btnInsertClick);
-    button(btnOpen, "btnOpen", "开启(&O)", pnlCondition, 54, 2, &TQBEForm::btnOpenClick);
-    button(btnDelete, "btnDelete", "删除(&D)", pnlCondition, 106, 2, &TQBEForm::btnDeleteClick);
-    button(ToolButton1, "ToolButton1", "ViewIcon", pnlCondition, 2, 312, &TQBEForm::ToolButton1Click);
+    lblCondition = New<TLabel>(this);
+    lblCondition->SetName("lblCondition");
+    place(lblCondition, pnlCondition, 1, 1, 158, 14);
+    lblCondition->SetAlign(alTop);
+    lblCondition->SetCaption(GB(" 查询方案"));
+    // No images are given to the bar: its buttons show their captions, each
+    // as wide as the widest, in as many rows as the panel's width needs.
+    ToolBar1 = New<TToolBar>(this);
+    ToolBar1->SetName("ToolBar1");
+    // Placed under the label before it joins the panel: the panel lines up
+    // its top-aligned controls by their places.
+    ToolBar1->SetBounds(1, 15, 158, 29);
+    ToolBar1->SetParent(pnlCondition);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetAutoSize(true);
+    auto tool = [&](TToolButton*& b, const char* name, const char* caption, const char* hint,
+                    void (TQBEForm::*click)(TObject*)) {
+        b = New<TToolButton>(this);
+        b->SetName(name);
+        b->SetCaption(GB(caption));
+        b->SetHint(GB(hint));
+        b->OnClick = MakeEvent(this, click);
+        b->SetParent(ToolBar1);
+    };
+    tool(btnInsert, "btnInsert", "保存(&N)", "保存", &TQBEForm::btnInsertClick);
+    tool(btnOpen, "btnOpen", "开启(&O)", "开启", &TQBEForm::btnOpenClick);
+    tool(btnDelete, "btnDelete", "删除(&D)", "删除", &TQBEForm::btnDeleteClick);
+    mnList = New<TPopupMenu>(this);
+    mnList->SetName("mnList");
+    auto view = [&](TMenuItem*& item, const char* name, const char* caption, void (TQBEForm::*click)(TObject*)) {
+        item = New<TMenuItem>(this);
+        item->SetName(name);
+        item->SetCaption(GB(caption));
+        item->SetRadioItem(true);
+        item->OnClick = MakeEvent(this, click);
+        mnList->Items()->Add(item);
+    };
+    view(N7, "N7", "大型图标(&G)", &TQBEForm::ViewIconExecute);
+    view(N8, "N8", "小型图标(&M)", &TQBEForm::ViewSmallIconExecute);
+    view(N9, "N9", "清单(&L)", &TQBEForm::ViewListExecute);
+    view(N10, "N10", "详细信息(&D)", &TQBEForm::ViewReportExecute);
+    N7->SetChecked(true);
+    tool(ToolButton1, "ToolButton1", "ViewIcon", "", &TQBEForm::ToolButton1Click);
+    ToolButton1->SetStyle(tbsDropDown);
+    ToolButton1->SetDropdownMenu(mnList);
     lstCondition = New<TListView>(this);
     lstCondition->SetName("lstCondition");
-    place(lstCondition, pnlCondition, 2, 30, 156, 278);
+    place(lstCondition, pnlCondition, 1, 80, 158, 258);
+    lstCondition->SetAlign(alClient);
     lstCondition->OnEdited = MakeEvent(this, &TQBEForm::lstConditionEdited);
     lstCondition->OnDblClick = MakeEvent(this, &TQBEForm::btnOpenClick);
 
@@ -1777,24 +1819,25 @@ bool TQBEForm::LoadScheme(int Page, const AnsiString& Content)
     }
 }
 
-void TQBEForm::SetViewStyle(TViewStyle Style)
+void TQBEForm::SetViewStyle(TViewStyle Style, TMenuItem* Item)
 {
     lstCondition->Items()->BeginUpdate();
     lstCondition->SetViewStyle(Style);
     lstCondition->Items()->EndUpdate();
+    Item->SetChecked(true);
 }
 
-void TQBEForm::ViewIconExecute(TObject*) { SetViewStyle(vsIcon); }
-void TQBEForm::ViewSmallIconExecute(TObject*) { SetViewStyle(vsSmallIcon); }
-void TQBEForm::ViewListExecute(TObject*) { SetViewStyle(vsList); }
-void TQBEForm::ViewReportExecute(TObject*) { SetViewStyle(vsReport); }
+void TQBEForm::ViewIconExecute(TObject*) { SetViewStyle(vsIcon, N7); }
+void TQBEForm::ViewSmallIconExecute(TObject*) { SetViewStyle(vsSmallIcon, N8); }
+void TQBEForm::ViewListExecute(TObject*) { SetViewStyle(vsList, N9); }
+void TQBEForm::ViewReportExecute(TObject*) { SetViewStyle(vsReport, N10); }
 
 void TQBEForm::ToolButton1Click(TObject*)
 {
     // Each click shows the next style: large icons, small icons, list,
     // report, and round again.
-    FViewTag = (FViewTag + 1) % 4;
-    switch (FViewTag) {
+    ToolButton1->SetTag((ToolButton1->Tag() + 1) % 4);
+    switch (ToolButton1->Tag()) {
     case 0: ViewIconExecute(this); break;
     case 1: ViewSmallIconExecute(this); break;
     case 2: ViewListExecute(this); break;
@@ -1804,6 +1847,12 @@ void TQBEForm::ToolButton1Click(TObject*)
 
 void TQBEForm::btnInsertClick(TObject*)
 {
+    // A tool button takes no focus: moving it to the panel ends an edit in
+    // the grid, which keeps the focus when it refuses the value.
+    if (pnlCondition->CanFocus())
+        pnlCondition->SetFocus();
+    if (InGrid())
+        return;
     const Variant answer = ShowDocuConditionDialog(this);
     const AnsiString name = VarToStr(answer[0]);
     if (name.IsEmpty())

@@ -48,7 +48,9 @@ class TwwDBComboBox;
 class TListItem;
 class TListView;
 class TMemo;
+class TMenuItem;
 class TPanel;
+class TPopupMenu;
 class TQvComboBox;
 class TRadioGroup;
 class TStringAlignGrid;
@@ -201,11 +203,20 @@ public:
     TPanel* Panel2 = nullptr;
     TQvComboBox* cbTopRow = nullptr;
     TPanel* pnlCondition = nullptr;
-    TButton* btnInsert = nullptr;
-    TButton* btnOpen = nullptr;
-    TButton* btnDelete = nullptr;
-    TButton* ToolButton1 = nullptr;
+    TLabel* lblCondition = nullptr;
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton* btnInsert = nullptr;
+    TToolButton* btnOpen = nullptr;
+    TToolButton* btnDelete = nullptr;
+    // Its tag is the view style it showed last: 0 large icons to 3 report.
+    TToolButton* ToolButton1 = nullptr;
     TListView* lstCondition = nullptr;
+    // The scheme list's view styles, dropped from ToolButton1.
+    TPopupMenu* mnList = nullptr;
+    TMenuItem* N7 = nullptr;
+    TMenuItem* N8 = nullptr;
+    TMenuItem* N9 = nullptr;
+    TMenuItem* N10 = nullptr;
     TExtPageControl* ExtPageControl1 = nullptr;
     TTabSheet* TabSheet1 = nullptr;
     TTabSheet* TabSheet2 = nullptr;
@@ -273,8 +284,6 @@ public:
     int FHintIndex = -1;
     // The dialog's own texts were converted to the interface code page once.
     bool FTextsConverted = false;
-    // The view style ToolButton1 showed last: 0 large icons to 3 report.
-    int FViewTag = 0;
     // The operator table: display texts and codes, in order.
     std::vector<std::pair<AnsiString, AnsiString>> FOperators;
     // The dialog's message lines (language text "moMsgLngLines").
@@ -288,7 +297,8 @@ private:
     void WidenDropDowns();
     void SetupValueEditor(bool Body);
     void RemoveHint();
-    void SetViewStyle(TViewStyle Style);
+    // Shows the scheme list in the style and checks its item of mnList.
+    void SetViewStyle(TViewStyle Style, TMenuItem* Item);
     void DeleteGridRow(int Row);
     void ClearGridRow(int Row);
     // The grid or its cell editor has the focus.

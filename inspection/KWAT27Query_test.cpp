@@ -83,6 +83,15 @@ protected:
         WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
         WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
     }
+    // A click at a point of a control.
+    static void ClickAt(TControl* c, TPoint at)
+    {
+        TCustomForm* owner = GetParentForm(c);
+        const TPoint p = owner->ScreenToClient(c->ClientToScreen(at));
+        WindowInput::MouseMove(owner, {}, p.X, p.Y);
+        WindowInput::MouseDown(owner, mbLeft, {}, p.X, p.Y);
+        WindowInput::MouseUp(owner, mbLeft, {}, p.X, p.Y);
+    }
     // The pick, like any edit, moves on to the next cell.
     static void Pick(TQBEForm* q, const char* text) { Pick(q, GB(text)); }
     static void Pick(TQBEForm* q, const AnsiString& text)
@@ -100,13 +109,13 @@ protected:
         EXPECT_EQ(Utf8Of(q->sg1->Cells(col, row)), Utf8Of(text));
     }
     // The next of the dialog's own message boxes: its text holds text, and
-    // the user presses OK.
-    static void AnswerDialog(const char* text)
+    // the user presses OK (or the button named).
+    static void AnswerDialog(const char* text, const char* button = "OK")
     {
-        ScriptedUser().ActOnForm("TForm", [text](TCustomForm* f) {
+        ScriptedUser().ActOnForm("TForm", [text, button](TCustomForm* f) {
             auto* message = dynamic_cast<TControl*>(f->FindComponent("Message"));
             EXPECT_TRUE(message && message->Caption().Pos(GB(text)) > 0) << text;
-            if (auto* ok = dynamic_cast<TControl*>(f->FindComponent("OK")))
+            if (auto* ok = dynamic_cast<TControl*>(f->FindComponent(button)))
                 ScriptedUser().Click(ok);
             else
                 f->SetModalResult(mrOk);
@@ -476,6 +485,115 @@ TEST_P(InspectionQueryTest, TheSchemeNameDialogConfirmsWithEnterAndRefusesAnEmpt
     });
 }
 
+TEST_P(InspectionQueryTest, TheSchemeBarShowsItsCaptionsWholeAnswersTheirKeysAndDropsTheListsViews)
+{
+    InitDisplay();
+    StartShown();
+    Query([this](TQBEForm* q) {
+        EXPECT_EQ(Utf8Of(q->lblCondition->Caption()), " 查询方案");
+        // Each button lies inside the panel and its caption inside its face,
+        // clear of the frame (and of a drop-down's arrow).
+        {
+            ui_testing::TPicture picture(q, "scheme bar");
+            const TPoint panelAt = q->pnlCondition->ClientToScreen({0, 0});
+            const TColor face = ColorToRGB(clBtnFace);
+            struct Tool {
+                TToolButton* button;
+                const char* hint;
+            };
+            for (const Tool& t : {Tool{q->btnInsert, "保存"}, Tool{q->btnOpen, "开启"}, Tool{q->btnDelete, "删除"},
+                     Tool{q->ToolButton1, ""}}) {
+                TToolButton* b = t.button;
+                SCOPED_TRACE(b->Name().str());
+                const TPoint at = b->ClientToScreen({0, 0});
+                EXPECT_TRUE(at.X >= panelAt.X && at.Y >= panelAt.Y
+                    && at.X + b->Width() <= panelAt.X + q->pnlCondition->ClientWidth()
+                    && at.Y + b->Height() <= panelAt.Y + q->pnlCondition->ClientHeight());
+                const int right = b->Width() - (b->Style() == tbsDropDown ? 12 : 0);
+                EXPECT_TRUE(picture.Of(b, Rect(4, 2, right - 4, b->Height() - 2)).HasText());
+                for (const TRect& edge : {Rect(1, 2, 4, b->Height() - 2), Rect(right - 4, 2, right - 1, b->Height() - 2)})
+                    EXPECT_EQ(picture.Of(b, edge).Unlike(face), 0) << "ink by the frame: the caption is cut";
+                EXPECT_EQ(user.HintOf(b->Name().str()), t.hint);
+            }
+        }
+        // Alt+N saves the general page under a name typed into the name
+        // dialog.
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) {
+            user.Type("待审核");
+            user.Press(VK_RETURN);
+        });
+        user.Press('N', {ssAlt});
+        ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+        const TRect item = q->lstCondition->Items()->Item(0)->DisplayRect();
+        ClickAt(q->lstCondition, Point((item.Left + item.Right) / 2, (item.Top + item.Bottom) / 2));
+        ASSERT_EQ(q->lstCondition->Selected(), q->lstCondition->Items()->Item(0));
+        // Alt+O opens it: its page comes to the front.
+        ASSERT_TRUE(user.ClickTab("ExtPageControl1", "高级设置"));
+        user.Press('O', {ssAlt});
+        EXPECT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet1);
+
+        // The arrow drops the views, the large icons checked; a pick shows
+        // the list in its view and checks it.
+        auto checked = [q] {
+            std::string s;
+            for (TMenuItem* item : {q->N7, q->N8, q->N9, q->N10})
+                s += item->Checked() ? '1' : '0';
+            return s;
+        };
+        std::vector<std::string> offered;
+        ScriptedUser().ActOnForm<TPopupMenuWindow>([&](TPopupMenuWindow* w) {
+            for (TMenuItem* item : {q->N7, q->N8, q->N9, q->N10})
+                if (w->ItemControl(item))
+                    offered.push_back(Utf8Of(item->Caption()));
+            EXPECT_EQ(checked(), "1000");
+            ScriptedUser().Click(w->ItemControl(q->N10));
+        });
+        TToolButton* view = q->ToolButton1;
+        ClickAt(view, Point(view->Width() - 5, view->Height() / 2));
+        EXPECT_EQ(offered, (std::vector<std::string>{"大型图标(&G)", "小型图标(&M)", "清单(&L)", "详细信息(&D)"}));
+        EXPECT_EQ(q->lstCondition->ViewStyle(), vsReport);
+        EXPECT_EQ(checked(), "0001");
+        // A click on the button itself goes on to the next view.
+        ClickAt(view, Point(5, view->Height() / 2));
+        EXPECT_EQ(q->lstCondition->ViewStyle(), vsSmallIcon);
+        EXPECT_EQ(checked(), "0100");
+
+        // Alt+D deletes the scheme once the user agrees.
+        AnswerDialog("待审核", "Yes");
+        user.Press('D', {ssAlt});
+        EXPECT_EQ(q->lstCondition->Items()->Count(), 0);
+        user.Click("BBCancel");
+    });
+}
+
+TEST_P(InspectionQueryTest, SavingASchemeEndsTheGridsEditFirstAndSavesNothingTheGridRefuses)
+{
+    StartShown();
+    Query([this](TQBEForm* q) {
+        // The save button takes no focus: the value still being typed is
+        // part of the scheme all the same.
+        ClickCell(q->sg1, 2, 2);
+        user.Type("20240002");
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) {
+            user.Type("单号");
+            user.Press(VK_RETURN);
+        });
+        user.Click("btnInsert");
+        ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+        // An impossible date keeps its cell, and nothing is asked or saved.
+        ClickCell(q->sg1, 0, 1);
+        Pick(q, "检验日期");
+        user.Press(VK_TAB);
+        user.Type("20241345");
+        AnswerDialog("日期格式错误");
+        user.Click("btnInsert");
+        EXPECT_EQ(q->lstCondition->Items()->Count(), 1);
+        EXPECT_EQ(q->sg1->InplaceEditor()->Text().str(), "2024/13/45");
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_NE(Stored("SELECT VCONDITION FROM DOCUS").find("20240002"), std::string::npos);
+}
+
 TEST_P(InspectionQueryTest, TheSchemeNameDialogSpeaksTheInterfacesCodePage)
 {
     framework_testing::WriteClientConfiguration(host, world, appserver::testing::WayOf(GetParam()), "950");
@@ -502,6 +620,9 @@ TEST_P(InspectionQueryTest, OnA950InterfaceTheQueryDialogShowsItsTextsAndOperato
     for (int round = 0; round < 2; ++round)
         Query([this, &big5](TQBEForm* q) {
             EXPECT_EQ(q->BBOK->Caption().str(), big5("確定(&O)").str());
+            EXPECT_EQ(q->btnOpen->Caption().str(), big5("開啟(&O)").str());
+            EXPECT_EQ(q->btnOpen->Hint().str(), big5("開啟").str());
+            EXPECT_EQ(q->N10->Caption().str(), big5("詳細信息(&D)").str());
             EXPECT_EQ(q->sg1->Cells(1, 0).str(), big5("操作符").str());
             EXPECT_EQ(q->sg1->Font()->Charset(), CHINESEBIG5_CHARSET) << "the grid paints Big5";
             ClickCell(q->sg1, 1, 2);

@@ -305,7 +305,10 @@ private:
 };
 
 // A row of tool buttons (and other controls) laid out left to right in the
-// order they were put on it.
+// order they were put on it. A button that does not fit the bar's width
+// starts a new row (Wrapable); with AutoSize the bar is as high as its rows.
+// With ShowCaptions, a caption's accelerator (Alt+N for "保存(&N)") clicks
+// its button.
 class TToolBar : public TCustomControl {
     KW_CLASS(TToolBar, TCustomControl)
 public:
@@ -330,6 +333,12 @@ public:
     void SetFlat(bool value);
     int Indent() const { return m_indent; }
     void SetIndent(int indent);
+    // Buttons that do not fit the width wrap to a new row (on by default).
+    bool Wrapable() const { return m_wrapable; }
+    void SetWrapable(bool value);
+    // The bar takes the height of its rows of buttons (off by default).
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool value);
 
     // Lays the buttons out again.
     void ArrangeButtons();
@@ -340,6 +349,9 @@ protected:
     void Paint() override;
     void Notification(TComponent* component, TOperation operation) override;
     void AlignControls(TControl* control, TRect& rect) override;
+    void WndProc(TMessage& message) override;
+    // The visible button whose caption has the accelerator; nullptr when none.
+    TToolButton* FindButtonFromAccel(WORD accel) const;
 
 private:
     friend class TToolButton;
@@ -354,6 +366,8 @@ private:
     bool m_showCaptions = false;
     bool m_flat = false;
     int m_indent = 0;
+    bool m_wrapable = true;
+    bool m_autoSize = false;
     bool m_arranging = false;
 };
 

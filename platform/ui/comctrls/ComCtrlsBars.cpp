@@ -1,6 +1,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 
 #include "platform/rtl/RtlConsts.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/ImgList.h"
@@ -446,14 +447,20 @@ void TToolButton::Paint()
         use->Draw(c, x, y, m_imageIndex, Enabled() || use != images);
     }
     if (showCaption) {
+        // Under the image; a button without one shows its caption in the
+        // middle of its face.
         TRect tr = face;
-        tr.Top = tr.Bottom - textHeight - 2;
+        unsigned flags = DT_SINGLELINE | DT_CENTER;
+        if (images && m_imageIndex >= 0)
+            tr.Top = tr.Bottom - textHeight - 2;
+        else
+            flags |= DT_VCENTER;
         OffsetRect(tr, offset, offset);
         c->Brush()->SetStyle(bsClear);
         c->Font()->Assign(bar->Font());
         if (!Enabled())
             c->Font()->SetColor(clGrayText);
-        c->DrawText(Caption(), tr, DT_SINGLELINE | DT_CENTER);
+        c->DrawText(Caption(), tr, flags);
     }
 }
 
@@ -560,31 +567,87 @@ void TToolBar::SetIndent(int indent)
     ArrangeButtons();
 }
 
+void TToolBar::SetWrapable(bool value)
+{
+    m_wrapable = value;
+    ArrangeButtons();
+}
+
+void TToolBar::SetAutoSize(bool value)
+{
+    m_autoSize = value;
+    ArrangeButtons();
+}
+
+namespace {
+
+bool IsSeparator(const TToolButton* b)
+{
+    return b->Style() == tbsSeparator || b->Style() == tbsDivider;
+}
+
+} // namespace
+
 void TToolBar::ArrangeButtons()
 {
     if (m_arranging || ComponentState().Contains(csDestroying))
         return;
     m_arranging = true;
-    int x = m_indent;
     int height = m_buttonHeight;
     int width = m_buttonWidth;
     if (m_showCaptions) {
-        // Every button as wide as the widest caption needs.
-        Canvas()->Font()->Assign(Font());
+        // Every button as wide as the widest caption needs, measured as a
+        // picture of the bar draws it (with the font's real metrics where a
+        // display draws it); an accelerator's '&' takes no room.
+        TOwned<TBitmap> probe = MakeOwned<TBitmap>();
+        probe->SetSize(1, 1);
+        probe->Canvas()->Font()->Assign(Font());
         for (TToolButton* b : m_buttons)
-            if (b->Style() != tbsSeparator && b->Style() != tbsDivider)
-                width = std::max(width, Canvas()->TextWidth(b->Caption()) + 8);
+            if (!IsSeparator(b)) {
+                TRect r = Rect(0, 0, 0, 0);
+                probe->Canvas()->DrawText(b->Caption(), r, DT_SINGLELINE | DT_CALCRECT);
+                width = std::max(width, r.Width() + 8);
+            }
     }
+    const int top = 2; // below the etched line
+    int x = m_indent;
+    int y = top;
+    bool rowStarted = false;
     for (TToolButton* b : m_buttons) {
         if (!b->Visible())
             continue;
-        bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-        int w = separator ? b->Width() : width + (b->Style() == tbsDropDown ? 12 : 0);
-        b->SetBounds(x, 2, w, height);
+        int w = IsSeparator(b) ? b->Width() : width + (b->Style() == tbsDropDown ? 12 : 0);
+        if (m_wrapable && rowStarted && x + w > ClientWidth()) {
+            x = m_indent;
+            y += height;
+        }
+        b->SetBounds(x, y, w, height);
         x += w;
+        rowStarted = true;
     }
+    if (m_autoSize)
+        SetHeight(y + height + top);
     m_arranging = false;
     Invalidate();
+}
+
+TToolButton* TToolBar::FindButtonFromAccel(WORD accel) const
+{
+    for (TToolButton* b : m_buttons)
+        if (b->Visible() && !IsSeparator(b) && IsAccel(accel, b->Caption().c_str()))
+            return b;
+    return nullptr;
+}
+
+void TToolBar::WndProc(TMessage& m)
+{
+    if (m.Msg == CM_DIALOGCHAR && m_showCaptions && Enabled() && Showing())
+        if (TToolButton* b = FindButtonFromAccel(static_cast<WORD>(m.WParam)); b && b->Enabled()) {
+            b->Click();
+            m.Result = 1;
+            return;
+        }
+    inherited::WndProc(m);
 }
 
 void TToolBar::AlignControls(TControl* control, TRect& rect)
@@ -614,7 +677,9 @@ void TToolBar::DeclareProperties(TPropertyRegistrar& r)
         .Class("DisabledImages", &TToolBar::DisabledImages, &TToolBar::SetDisabledImages)
         .Boolean("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions).Default(0)
         .Boolean("Flat", &TToolBar::Flat, &TToolBar::SetFlat).Default(0)
-        .Integer("Indent", &TToolBar::Indent, &TToolBar::SetIndent).Default(0);
+        .Integer("Indent", &TToolBar::Indent, &TToolBar::SetIndent).Default(0)
+        .Boolean("Wrapable", &TToolBar::Wrapable, &TToolBar::SetWrapable).Default(1)
+        .Boolean("AutoSize", &TToolBar::AutoSize, &TToolBar::SetAutoSize).Default(0);
 }
 
 // ---------------------------------------------------------------------------

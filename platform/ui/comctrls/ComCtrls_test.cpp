@@ -326,6 +326,47 @@ TEST_F(TToolBarTest, ADropDownButtonOpensItsMenuFromTheArrow)
     EXPECT_EQ(Trace(), "N7;b0;");
 }
 
+TEST_F(TToolBarTest, WithCaptionsTheButtonsTakeTheWidestCaptionAndWrapOntoRows)
+{
+    // Fixed metrics: 6 pixels a character, the accelerator's "&" not counted.
+    b[0]->SetCaption("Save");
+    b[2]->SetCaption("A much &longer one");
+    b[3]->SetCaption("Open");
+    bar->SetShowCaptions(true);
+    const int w = 17 * 6 + 8;
+    for (int i : {0, 2, 3, 4})
+        EXPECT_EQ(b[i]->Width(), w) << i;
+    // Room for two buttons and the separator: the rest go on a second row.
+    bar->SetWidth(2 * w + 8 + 10);
+    EXPECT_EQ(b[2]->BoundsRect(), Bounds(w + 8, 2, w, 22));
+    EXPECT_EQ(b[3]->BoundsRect(), Bounds(0, 24, w, 22));
+    EXPECT_EQ(b[4]->BoundsRect(), Bounds(w, 24, w, 22));
+    EXPECT_EQ(bar->Height(), 29) << "without AutoSize the bar keeps its height";
+    bar->SetAutoSize(true);
+    EXPECT_EQ(bar->Height(), 2 + 2 * 22 + 2);
+    bar->SetWrapable(false);
+    EXPECT_EQ(b[4]->BoundsRect(), Bounds(3 * w + 8, 2, w, 22));
+    EXPECT_EQ(bar->Height(), 2 + 22 + 2);
+}
+
+TEST_F(TToolBarTest, ACaptionsAcceleratorClicksItsButtonWhileTheBarShowsCaptions)
+{
+    b[0]->SetCaption("&Save");
+    b[2]->SetCaption("&Open");
+    ScriptedUser().PressKey('S', {ssAlt});
+    EXPECT_EQ(Trace(), "") << "a bar of images only has no accelerators";
+    bar->SetShowCaptions(true);
+    ScriptedUser().PressKey('S', {ssAlt});
+    ScriptedUser().PressKey('O', {ssAlt});
+    EXPECT_EQ(Trace(), "b0;c1;");
+    EXPECT_TRUE(b[2]->Down());
+    b[0]->SetEnabled(false);
+    ScriptedUser().PressKey('S', {ssAlt});
+    b[2]->SetVisible(false);
+    ScriptedUser().PressKey('O', {ssAlt});
+    EXPECT_EQ(Trace(), "b0;c1;");
+}
+
 // Progress bar
 
 TEST_F(TComCtrlsTest, ProgressBarKeepsItsPositionInRangeAndStepsAround)
