@@ -202,7 +202,38 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     }
     s->ExecuteScript("PRAGMA foreign_keys=ON");
     s->m_turns = WriterTurns::Of(path);
+    if (s->m_turns)
+        sqlite3_wal_hook(s->m_db, &SqliteStorage::Committed, s.get());
     return s;
+}
+
+namespace {
+
+// As SQLite's own automatic checkpoint: once the write-ahead log holds this
+// many pages, the commit that made it so copies them into the database.
+constexpr int kCheckpointPages = 1000;
+
+} // namespace
+
+// In place of SQLite's automatic checkpoint, which runs inside the COMMIT
+// and so, here, before the next writer's turn: the pages are copied once the
+// turn has been given on, while the next writer goes ahead (a passive
+// checkpoint waits for no one).
+int SqliteStorage::Committed(void* self, sqlite3*, const char*, int pages)
+{
+    auto* s = static_cast<SqliteStorage*>(self);
+    s->m_logPages = pages;
+    if (!s->m_inTurn)
+        s->Checkpoint();
+    return SQLITE_OK;
+}
+
+void SqliteStorage::Checkpoint()
+{
+    if (m_logPages < kCheckpointPages)
+        return;
+    m_logPages = 0;
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SqliteStorage::BeginTransaction()
@@ -211,12 +242,12 @@ void SqliteStorage::BeginTransaction()
     if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs)))
         Fail("database is locked", SqlErrorKind::Busy);
     m_turnAskedAt = asked;
+    m_inTurn = m_turns != nullptr;
     try {
         Storage::BeginTransaction();
     } catch (...) {
         m_turnAskedAt = {};
-        if (m_turns)
-            m_turns->Give();
+        GiveTurn();
         throw;
     }
     m_turnAskedAt = {};
@@ -225,10 +256,18 @@ void SqliteStorage::BeginTransaction()
 void SqliteStorage::EndTransaction(std::string_view sql)
 {
     TScopeExit next([&] {
-        if (m_turns)
-            m_turns->Give();
+        GiveTurn();
+        Checkpoint();
     });
     Storage::EndTransaction(sql);
+}
+
+void SqliteStorage::GiveTurn()
+{
+    if (!m_inTurn)
+        return;
+    m_inTurn = false;
+    m_turns->Give();
 }
 
 // A connection that finds the database locked (by another process's

@@ -54,6 +54,9 @@ private:
         const std::function<void(const SqlRow&)>* each = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
+    static int Committed(void* self, sqlite3*, const char*, int pages);
+    void Checkpoint();
+    void GiveTurn();
 
     // A statement for the text, from the ones prepared before when it is
     // there (taken out of them until Keep puts it back).
@@ -73,6 +76,9 @@ private:
     // began waiting for its turn: the busy timeout counts from there.
     std::shared_ptr<WriterTurns> m_turns;
     std::chrono::steady_clock::time_point m_turnAskedAt;
+    bool m_inTurn = false;
+    // The pages in the write-ahead log after this connection's last commit.
+    int m_logPages = 0;
 };
 
 } // namespace appserver

@@ -274,5 +274,33 @@ TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
     std::filesystem::remove_all(dir);
 }
 
+// The write-ahead log is copied into the database as it fills, both by
+// transactions and by statements outside one, so it never holds much more
+// than a thousand pages.
+TEST(SqliteStorage, TheLogIsCopiedIntoTheDatabaseAsItFills)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("kw_sqlite_log_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "a.db").string();
+    {
+        auto db = SqliteStorage::Open(path);
+        db->ExecuteScript("CREATE TABLE T (K INTEGER PRIMARY KEY, B BLOB)");
+        const std::int64_t page = db->Query("PRAGMA page_size").Rows[0][0].AsInt();
+        const SqlBlob blob(static_cast<std::size_t>(page) * 20, 7);
+        for (int k = 0; k < 240; ++k) {
+            if (k % 2) {
+                db->Execute("INSERT INTO T (K, B) VALUES (?, ?)", {k, blob});
+                continue;
+            }
+            TransactionGuard tx(*db);
+            db->Execute("INSERT INTO T (K, B) VALUES (?, ?)", {k, blob});
+            tx.Commit();
+        }
+        EXPECT_LT(std::filesystem::file_size(path + "-wal"), static_cast<std::uintmax_t>(page) * 1200);
+        EXPECT_GT(std::filesystem::file_size(path), static_cast<std::uintmax_t>(page) * 2000);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace appserver
