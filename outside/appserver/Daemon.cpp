@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <list>
+#include <malloc.h>
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
@@ -44,6 +45,28 @@ Variant ErrorAnswer(const std::exception& e)
     if (auto* ex = dynamic_cast<const Exception*>(&e))
         return MakeError(ex->ClassName(), ex->Message(), E_UNEXPECTED, "");
     return MakeError("Exception", AnsiString(e.what()), E_UNEXPECTED, "");
+}
+
+// A request takes and gives back a few hundred kilobytes (its database
+// pages, which a connection drops whenever another has written since its
+// last read, its rows, its packet). The allocator handed memory like that
+// back to the system as soon as it was free, only to fault it in again
+// page by page for the next request, and each hand-back stops every
+// processor running the process's threads to flush their address mappings:
+// under fifty users some two thousand hand-backs and twenty thousand page
+// faults a second. So each thread's heap keeps up to a megabyte free for
+// its next request, and blocks below 4 MB come from the heap rather than a
+// mapping of their own (handed back the same way); the larger ones of big
+// documents still map and return on their own. It is the process's
+// setting: a process that serves connections is a server.
+void KeepMemoryForTheNextRequest()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 20) == 1;
+    }();
+    (void)kept;
+#endif
 }
 
 } // namespace
@@ -392,6 +415,7 @@ void Daemon::Start()
 {
     if (m_impl->acceptor.joinable())
         throw Exception("The daemon is running already");
+    KeepMemoryForTheNextRequest();
     {
         std::shared_ptr<Storage> db = m_impl->open();
         EnsureSessionTable(*db);
