@@ -55,6 +55,10 @@ struct LevelMap {
     std::vector<Audit> TableAudit;
     // How many of the table's columns an insert stamps.
     std::size_t InsertStamps = 0;
+    // The delta columns, in their order, that store the client's values,
+    // and those of them with a text size to keep to.
+    std::vector<std::size_t> Written;
+    std::vector<std::size_t> Sized;
     // Per delta column: whether it is the stored confirm code (a new row
     // stores it unconfirmed).
     std::vector<char> Confirm;
@@ -140,6 +144,10 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
         m->Stored.push_back(def);
         m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
         m->Confirm.push_back(def && SameText(def->Name, level.ConfirmColumn));
+        if (def && m->StoredAudit.back() == Audit::None)
+            m->Written.push_back(m->Stored.size() - 1);
+        if (def && (def->Kind == ColumnKind::Text || def->Kind == ColumnKind::Date) && def->Size > 0)
+            m->Sized.push_back(m->Stored.size() - 1);
     }
     for (const ColumnDef& c : level.Table->Columns) {
         m->TableAudit.push_back(AuditKind(c.Name));
@@ -703,10 +711,10 @@ private:
     {
         if (row.Status == usDeleted)
             return {};
-        for (std::size_t i = 0; i < m.Stored.size() && i < row.Values.size(); ++i) {
+        for (std::size_t i : m.Sized) {
+            if (i >= row.Values.size())
+                break;
             const ColumnDef* def = m.Stored[i];
-            if (!def || (def->Kind != ColumnKind::Text && def->Kind != ColumnKind::Date) || def->Size <= 0)
-                continue;
             const SqlValue& v = now[i];
             if (v.IsNull())
                 continue;
@@ -879,12 +887,10 @@ private:
     // The delta columns a new row gives a value, by their indexes.
     static void InsertColumns(const LevelMap& m, Converted& now, std::vector<std::size_t>& columns)
     {
-        columns.reserve(m.Stored.size());
+        columns.reserve(m.Written.size());
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
-        for (std::size_t i = 0; i < m.Stored.size(); ++i) {
-            if (!m.Stored[i] || m.StoredAudit[i] != Audit::None)
-                continue;
+        for (std::size_t i : m.Written) {
             SqlValue& v = now[i];
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
@@ -897,22 +903,27 @@ private:
 
     // The values a new row stores, added to params: those of its columns
     // (InsertColumns), taken out of now, then the server's stamps.
-    void InsertValues(const LevelMap& m, Converted& now, const std::vector<std::size_t>& columns, SqlParams& params) const
+    void InsertValues(const LevelMap& m, Converted& now, const std::vector<std::size_t>& columns, SqlParams& params)
     {
-        const TableDef& t = *m.Level->Table;
         params.reserve(params.size() + columns.size() + m.InsertStamps);
         for (std::size_t i : columns)
             params.push_back(std::move(now[i]));
-        for (std::size_t i = 0; i < t.Columns.size(); ++i) {
-            const ColumnDef& c = t.Columns[i];
-            switch (m.TableAudit[i]) {
-            case Audit::OnInsert: params.push_back(InsertStamp(c.Name)); break;
-            case Audit::OnUpdate: params.push_back(""); break;
-            // A new record is stored as saved once.
-            case Audit::Flag: params.push_back(1.0); break;
-            default: break;
+        // The stamps are the same for every row of a level.
+        if (m_stampsOf != &m) {
+            const TableDef& t = *m.Level->Table;
+            m_stamps.clear();
+            for (std::size_t i = 0; i < t.Columns.size(); ++i) {
+                switch (m.TableAudit[i]) {
+                case Audit::OnInsert: m_stamps.push_back(InsertStamp(t.Columns[i].Name)); break;
+                case Audit::OnUpdate: m_stamps.push_back(""); break;
+                // A new record is stored as saved once.
+                case Audit::Flag: m_stamps.push_back(1.0); break;
+                default: break;
+                }
             }
+            m_stampsOf = &m;
         }
+        params.insert(params.end(), m_stamps.begin(), m_stamps.end());
     }
 
     // The column list of an insert whose values InsertValues made.
@@ -1331,6 +1342,9 @@ private:
     // A new row's columns and values while Queue makes them (kept for
     // their room).
     std::vector<std::size_t> m_rowColumns;
+    // The stamps of a new row of the level m_stampsOf, in its table's order.
+    const LevelMap* m_stampsOf = nullptr;
+    SqlParams m_stamps;
     SqlParams m_pendingParams;
     struct Pending {
         const TPacketRow* Row;
