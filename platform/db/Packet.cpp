@@ -216,6 +216,76 @@ std::shared_ptr<TRowStore> ReadRows(TReader& r, const std::shared_ptr<const TLay
     return store;
 }
 
+// Straight into the public form: each record's values made from the
+// packet's bytes, with the checks ReadRowsInto makes and no row store
+// between (a delta is read once and let go).
+
+const Variant& NullValue()
+{
+    static const Variant null = Null();
+    return null;
+}
+
+void RecordValuesInto(TReader& r, const TLayout& l, std::vector<Variant>& values)
+{
+    const std::uint32_t n = r.Get<std::uint32_t>();
+    const std::uint8_t* rec = r.Take(n);
+    if (!ValidRecord(l, rec, n))
+        Malformed();
+    values.reserve(l.Columns.size());
+    // The usual kinds are made in place; ReadValue makes the others.
+    for (std::size_t i = 0; i < l.Columns.size(); ++i) {
+        const TColumn& c = l.Columns[i];
+        const int col = static_cast<int>(i);
+        if (c.Kind == TSlotKind::None || IsNullAt(l, rec, col))
+            values.push_back(NullValue());
+        else if (c.Kind == TSlotKind::Var && c.Type != ftWideString && c.Type != ftBytes && c.Type != ftVarBytes)
+            values.emplace_back(AnsiString(ReadBytes(l, rec, col)));
+        else if (c.Kind == TSlotKind::F64 && c.Type != ftDate && c.Type != ftTime && c.Type != ftDateTime)
+            values.emplace_back(LoadAt<double>(rec + c.Offset));
+        else
+            values.push_back(ReadValue(l, rec, col));
+    }
+}
+
+void PacketRowsInto(TReader& r, const TLayout& layout, TPacketKind kind, std::vector<TPacketRow>& rows)
+{
+    const std::uint32_t count = r.Get<std::uint32_t>();
+    // Each row takes at least a tag and a record length.
+    if (count > r.Left() / 5)
+        Malformed();
+    rows.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TPacketRow& row = rows.emplace_back();
+        const std::uint8_t tag = r.Get<std::uint8_t>();
+        if (kind == pkData ? (tag != tagData && tag < tagModified) || tag > tagDeleted
+                           : (tag < tagCarrier || tag > tagDeleted))
+            Malformed();
+        switch (tag) {
+        case tagData: RecordValuesInto(r, layout, row.Values); break;
+        case tagCarrier: RecordValuesInto(r, layout, row.OldValues); break;
+        case tagModified:
+            RecordValuesInto(r, layout, row.OldValues);
+            RecordValuesInto(r, layout, row.Values);
+            row.Status = usModified;
+            break;
+        case tagInserted:
+            RecordValuesInto(r, layout, row.Values);
+            row.Status = usInserted;
+            break;
+        case tagDeleted:
+            RecordValuesInto(r, layout, row.OldValues);
+            row.Status = usDeleted;
+            break;
+        default: Malformed();
+        }
+        row.Nested.resize(layout.NestedColumns.size());
+        for (std::size_t k = 0; k < layout.NestedColumns.size(); ++k)
+            PacketRowsInto(r, *layout.Columns[static_cast<std::size_t>(layout.NestedColumns[k])].Nested, kind,
+                row.Nested[k]);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -611,33 +681,6 @@ void FillStore(TRowStore& s, const std::vector<TPacketRow>& rows)
     }
 }
 
-std::vector<Variant> RecordValues(const TLayout& l, const TRecData& rec)
-{
-    std::vector<Variant> v;
-    v.reserve(l.Columns.size());
-    for (std::size_t i = 0; i < l.Columns.size(); ++i)
-        v.push_back(ReadValue(l, rec, static_cast<int>(i)));
-    return v;
-}
-
-std::vector<TPacketRow> RowsFromStore(const TRowStore& s)
-{
-    std::vector<TPacketRow> out;
-    for (int id : s.Order) {
-        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
-        TPacketRow pr;
-        pr.Status = row.Status;
-        if (row.Status == usModified || row.Status == usDeleted || (row.Status == usUnmodified && row.Orig.Assigned()))
-            pr.OldValues = RecordValues(*s.Layout, row.Orig.Get());
-        if (row.Status != usDeleted && !(row.Status == usUnmodified && row.Orig.Assigned()))
-            pr.Values = RecordValues(*s.Layout, row.Cur);
-        for (const auto& n : row.Nested)
-            pr.Nested.push_back(RowsFromStore(*n));
-        out.push_back(std::move(pr));
-    }
-    return out;
-}
-
 } // namespace
 
 Variant EncodePacket(const TDataPacket& packet)
@@ -653,14 +696,16 @@ TDataPacket DecodePacket(const Variant& packet)
 {
     TPacketKind kind;
     std::span<const std::uint8_t> bytes;
-    OpenPacket(packet, kind, bytes);
+    TReader r = OpenPacket(packet, kind, bytes);
     if (kind == pkErrors)
         Malformed();
-    auto store = DecodeStore(packet, kind);
+    const std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
     TDataPacket out;
     out.Kind = kind;
-    out.Columns = ColumnsFromLayout(*store->Layout);
-    out.Rows = RowsFromStore(*store);
+    PacketRowsInto(r, *layout, kind, out.Rows);
+    if (!r.AtEnd())
+        Malformed();
+    out.Columns = ColumnsFromLayout(*layout);
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TPacketColumn Column(const char* name, TFieldType type, int size = 0)
@@ -133,6 +135,112 @@ TEST(TPacketBuilder, WritesRecordsSpreadOverManyBlocksWhateverOrderTheirMastersC
     EXPECT_TRUE(std::equal(expected.Bytes().begin(), expected.Bytes().end(), built.Bytes().begin()));
     // Its records are given back: the builder makes no second packet.
     EXPECT_THROW(b.Finish(), EDatabaseError);
+}
+
+// Every value as its column's kind reads it, and every row kind of a delta
+// with its records and the rows below it.
+TEST(DecodePacket, ReadsEveryRowKindAndValueOfADelta)
+{
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = NestedColumns();
+    d.Columns.insert(d.Columns.end() - 1,
+        {Column("W", ftWideString, 8), Column("RAW", ftVarBytes, 4), Column("DAY", ftDate), Column("F", ftFloat)});
+    const std::vector<Variant> full{AnsiString("A1"), 7, TDateTime(45000.5), true, Currency::FromRaw(12345),
+        AnsiString("x\xd6\xd0"), static_cast<long long>(1) << 40, WideString(u"\u4e2d\u6587"),
+        VarArrayFromBytes(std::string_view("\x01\x00", 2)), TDateTime(45001.0), 2.5, Null()};
+    std::vector<Variant> blank(full.size(), Null());
+    blank[5] = AnsiString("");
+    auto row = [](TUpdateStatus status, std::vector<Variant> old, std::vector<Variant> now) {
+        TPacketRow r;
+        r.Status = status;
+        r.OldValues = std::move(old);
+        r.Values = std::move(now);
+        r.Nested.resize(1);
+        return r;
+    };
+    auto item = [](TUpdateStatus status, const char* code) {
+        TPacketRow r;
+        r.Status = status;
+        (status == usInserted ? r.Values : r.OldValues) = {AnsiString(code), 1.5, Null()};
+        r.Nested.resize(1);
+        return r;
+    };
+    d.Rows = {row(usModified, full, blank), row(usInserted, {}, full), row(usDeleted, full, {}), row(usUnmodified, blank, {})};
+    d.Rows[3].Nested[0] = {item(usInserted, "I1"), item(usDeleted, "I2")};
+
+    const TDataPacket back = DecodePacket(EncodePacket(d));
+    EXPECT_EQ(pkDelta, back.Kind);
+    ASSERT_EQ(d.Columns.size(), back.Columns.size());
+    EXPECT_EQ("qryItems", back.Columns.back().Name);
+    ASSERT_EQ(3u, back.Columns.back().Children.size());
+    auto same = [](const std::vector<Variant>& want, const std::vector<Variant>& got) {
+        ASSERT_EQ(want.size(), got.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(want[i].VarType(), got[i].VarType());
+            if (VarIsArray(want[i]))
+                EXPECT_EQ(VarArrayToByteString(want[i]), VarArrayToByteString(got[i]));
+            else
+                EXPECT_TRUE(want[i] == got[i]);
+        }
+    };
+    ASSERT_EQ(d.Rows.size(), back.Rows.size());
+    for (std::size_t r = 0; r < d.Rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(d.Rows[r].Status, back.Rows[r].Status);
+        same(d.Rows[r].OldValues, back.Rows[r].OldValues);
+        same(d.Rows[r].Values, back.Rows[r].Values);
+        ASSERT_EQ(1u, back.Rows[r].Nested.size());
+        ASSERT_EQ(d.Rows[r].Nested[0].size(), back.Rows[r].Nested[0].size());
+        for (std::size_t i = 0; i < d.Rows[r].Nested[0].size(); ++i) {
+            EXPECT_EQ(d.Rows[r].Nested[0][i].Status, back.Rows[r].Nested[0][i].Status);
+            same(d.Rows[r].Nested[0][i].OldValues, back.Rows[r].Nested[0][i].OldValues);
+            same(d.Rows[r].Nested[0][i].Values, back.Rows[r].Nested[0][i].Values);
+        }
+    }
+}
+
+TEST(DecodePacket, RefusesWhatIsMalformed)
+{
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = {Column("NO", ftString, 10), Column("OK", ftBoolean)};
+    TPacketRow r;
+    r.Status = usInserted;
+    r.Values = {AnsiString("abc"), true};
+    d.Rows.push_back(r);
+    const std::string good = VarArrayToByteString(EncodePacket(d));
+    // The header 6, the columns 2 + 2 * 15, the row count 4 (at 38), the
+    // tag 1 and the record's length 4: the record (null bitmap 1, the
+    // text's end 4, the Boolean 1, "abc") starts at 47.
+    ASSERT_EQ(56u, good.size());
+    ASSERT_EQ("abc", good.substr(53));
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    };
+    const Case cases[] = {
+        {"magic", [](std::string& p) { p[0] = 'X'; }},
+        {"kind", [](std::string& p) { p[5] = 3; }},
+        {"field type", [](std::string& p) { p[12] = static_cast<char>(200); }},
+        {"huge row count", [](std::string& p) { p.replace(38, 4, "\xff\xff\xff\x7f"); }},
+        {"a data row in a delta", [](std::string& p) { p[42] = 0; }},
+        {"unknown row kind", [](std::string& p) { p[42] = 5; }},
+        {"record longer than the packet", [](std::string& p) { p[43] = 10; }},
+        {"Boolean neither 0 nor 1", [](std::string& p) { p[52] = 2; }},
+        {"text end beyond the record", [](std::string& p) { p[48] = 60; }},
+        {"trailing byte", [](std::string& p) { p += '\0'; }},
+    };
+    EXPECT_NO_THROW(DecodePacket(VarArrayFromBytes(std::string_view(good))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = good;
+        c.spoil(p);
+        EXPECT_THROW(DecodePacket(VarArrayFromBytes(std::string_view(p))), EDatabaseError);
+    }
+    for (std::size_t len = 0; len < good.size(); ++len)
+        EXPECT_THROW(DecodePacket(VarArrayFromBytes(std::string_view(good.data(), len))), EDatabaseError) << len;
 }
 
 TEST(TPacketBuilder, RefusesAnIntegerOutsideAnIntegerColumn)

@@ -133,6 +133,8 @@ struct TProviderServer::Provider {
     // condition, a reset or an apply forgets it.
     int KnownCount = -1;
     int KnownCountTopRow = 0;
+    // What the last apply worked out of its delta's columns.
+    std::shared_ptr<const ApplyColumns> AppliedColumns;
 };
 
 TProviderServer::TProviderServer(std::shared_ptr<ProviderSession> session) : m_session(std::move(session))
@@ -165,6 +167,7 @@ void TProviderServer::Reset(Provider& p)
     if (p.What == Kind::Color) {
         p.OwnLevels = ColorLevels(*m_session->Db, m_session->ProgramID);
         p.Levels = p.OwnLevels.get();
+        p.AppliedColumns.reset();
     }
     p.Open = true;
     p.Offset = 0;
@@ -338,7 +341,7 @@ Variant TProviderServer::AS_ApplyUpdates(const AnsiString& providerName, const V
     // Documents added or deleted change what the conditions match.
     for (auto& each : m_providers)
         each->KnownCount = -1;
-    return ApplyDelta(*m_session, *p.Levels, delta, maxErrors, errorCount);
+    return ApplyDelta(*m_session, *p.Levels, delta, maxErrors, errorCount, &p.AppliedColumns);
 }
 
 Variant TProviderServer::AS_GetProviderNames()

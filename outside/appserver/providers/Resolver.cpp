@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -52,6 +53,12 @@ struct LevelMap {
     // stored) and of each column of the table, worked out once per apply.
     std::vector<Audit> StoredAudit;
     std::vector<Audit> TableAudit;
+    // How many of the table's columns an insert stamps.
+    std::size_t InsertStamps = 0;
+    // The delta columns, in their order, that store the client's values,
+    // and those of them with a text size to keep to.
+    std::vector<std::size_t> Written;
+    std::vector<std::size_t> Sized;
     // Per delta column: whether it is the stored confirm code (a new row
     // stores it unconfirmed).
     std::vector<char> Confirm;
@@ -137,9 +144,15 @@ std::unique_ptr<LevelMap> MapLevel(const ProviderLevel& level, const std::vector
         m->Stored.push_back(def);
         m->StoredAudit.push_back(def ? AuditKind(def->Name) : Audit::None);
         m->Confirm.push_back(def && SameText(def->Name, level.ConfirmColumn));
+        if (def && m->StoredAudit.back() == Audit::None)
+            m->Written.push_back(m->Stored.size() - 1);
+        if (def && (def->Kind == ColumnKind::Text || def->Kind == ColumnKind::Date) && def->Size > 0)
+            m->Sized.push_back(m->Stored.size() - 1);
     }
-    for (const ColumnDef& c : level.Table->Columns)
+    for (const ColumnDef& c : level.Table->Columns) {
         m->TableAudit.push_back(AuditKind(c.Name));
+        m->InsertStamps += m->TableAudit.back() != Audit::None;
+    }
     for (const std::string& k : level.Table->PrimaryKey) {
         // The company of a row is the session's, whatever the delta says.
         if (SameText(k, "COMPANY")) {
@@ -291,16 +304,15 @@ public:
         return PacketBound(top, KeyCondition(*top.Table, top.Alias + "."), key).value();
     }
 
-    TApplyResult Run(const ProviderLevel& top, TDataPacket& delta)
+    TApplyResult Run(const LevelMap& map, TDataPacket& delta)
     {
-        auto map = MapLevel(top, delta.Columns);
         TransactionGuard tx(m_db);
         if (m_s.AutoNumber)
-            Number(*map, delta.Rows);
-        Rows(*map, delta.Rows, nullptr);
+            Number(map, delta.Rows);
+        Rows(map, delta.Rows, nullptr);
         Flush();
         if (!m_stop)
-            CheckSizes(*map);
+            CheckSizes(map);
         m_result.Committed = !m_stop;
         if (!m_stop) {
             tx.Commit();
@@ -411,7 +423,17 @@ private:
     {
         const ColumnDef* def = m.Stored[static_cast<std::size_t>(column)];
         ColumnKind kind = def ? def->Kind : ColumnKind::Text;
-        return FromPacketValue(values[static_cast<std::size_t>(column)], kind, m_s.CodePage);
+        const Variant& v = values[static_cast<std::size_t>(column)];
+        // A text for a text column, as FromPacketValue makes it, with one
+        // copy of its bytes instead of two when they are plain ASCII.
+        if (v.VarType() == varString && kind != ColumnKind::Number && kind != ColumnKind::Integer
+            && kind != ColumnKind::Blob) {
+            AnsiString text = v.AsString();
+            if (IsAscii(text.view()))
+                return SqlValue(std::move(text.str()));
+            return FromPacketText(text, m_s.CodePage);
+        }
+        return FromPacketValue(v, kind, m_s.CodePage);
     }
 
     // A row's values as the database takes them, each converted when first
@@ -523,13 +545,11 @@ private:
         if (refusal.Code == 0)
             refusal = Fits(m, row, now);
         std::vector<std::size_t>& columns = m_rowColumns;
-        SqlParams& params = m_rowParams;
         columns.clear();
-        params.clear();
         if (refusal.Code == 0)
-            InsertValues(m, now, columns, params);
+            InsertColumns(m, now, columns);
         if (refusal.Code != 0 || &m != m_pendingMap || columns != m_pendingColumns ||
-            m_pendingParams.size() + params.size() > kMaxBatchValues)
+            m_pendingParams.size() + columns.size() + m.InsertStamps > kMaxBatchValues)
             Flush();
         if (m_stop)
             return false;
@@ -537,14 +557,15 @@ private:
             Refuse(m, row, number, refusal);
             return false;
         }
-        m_pending.push_back({&row, number, m_growth.size() - 1, WrittenBytes(m, columns, params)});
         m_pendingMap = &m;
         if (m_pendingColumns != columns)
             m_pendingColumns = columns;
         if (m_pendingParams.empty())
             m_pendingParams.reserve(kMaxBatchValues);
-        m_pendingParams.insert(m_pendingParams.end(), std::make_move_iterator(params.begin()),
-            std::make_move_iterator(params.end()));
+        const std::size_t first = m_pendingParams.size();
+        InsertValues(m, now, columns, m_pendingParams);
+        m_pending.push_back({&row, number, m_growth.size() - 1,
+            WrittenBytes(m, columns, std::span<const SqlValue>(m_pendingParams).subspan(first))});
         return true;
     }
 
@@ -690,10 +711,10 @@ private:
     {
         if (row.Status == usDeleted)
             return {};
-        for (std::size_t i = 0; i < m.Stored.size() && i < row.Values.size(); ++i) {
+        for (std::size_t i : m.Sized) {
+            if (i >= row.Values.size())
+                break;
             const ColumnDef* def = m.Stored[i];
-            if (!def || (def->Kind != ColumnKind::Text && def->Kind != ColumnKind::Date) || def->Size <= 0)
-                continue;
             const SqlValue& v = now[i];
             if (v.IsNull())
                 continue;
@@ -854,6 +875,7 @@ private:
         std::vector<std::size_t> columns;
         std::string marks;
         SqlParams params;
+        InsertColumns(m, now, columns);
         InsertValues(m, now, columns, params);
         for (std::size_t i = 0; i < params.size(); ++i)
             marks += i ? ", ?" : "?";
@@ -862,39 +884,46 @@ private:
         return {};
     }
 
-    // The values a new row stores: those of the delta columns it gives a
-    // value (their indexes in columns), then the server's stamps.
-    void InsertValues(const LevelMap& m, Converted& now, std::vector<std::size_t>& columns, SqlParams& params) const
+    // The delta columns a new row gives a value, by their indexes.
+    static void InsertColumns(const LevelMap& m, Converted& now, std::vector<std::size_t>& columns)
     {
-        const TableDef& t = *m.Level->Table;
-        params.reserve(m.Stored.size() + t.Columns.size());
-        columns.reserve(m.Stored.size());
+        columns.reserve(m.Written.size());
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
-        for (std::size_t i = 0; i < m.Stored.size(); ++i) {
-            const ColumnDef* def = m.Stored[i];
-            if (!def || m.StoredAudit[i] != Audit::None)
-                continue;
+        for (std::size_t i : m.Written) {
             SqlValue& v = now[i];
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
             if (m.Confirm[i])
                 v = SqlValue(std::string("N"));
-            if (!v.IsNull()) {
+            if (!v.IsNull())
                 columns.push_back(i);
-                params.push_back(std::move(v));
-            }
         }
-        for (std::size_t i = 0; i < t.Columns.size(); ++i) {
-            const ColumnDef& c = t.Columns[i];
-            switch (m.TableAudit[i]) {
-            case Audit::OnInsert: params.push_back(InsertStamp(c.Name)); break;
-            case Audit::OnUpdate: params.push_back(""); break;
-            // A new record is stored as saved once.
-            case Audit::Flag: params.push_back(1.0); break;
-            default: break;
+    }
+
+    // The values a new row stores, added to params: those of its columns
+    // (InsertColumns), taken out of now, then the server's stamps.
+    void InsertValues(const LevelMap& m, Converted& now, const std::vector<std::size_t>& columns, SqlParams& params)
+    {
+        params.reserve(params.size() + columns.size() + m.InsertStamps);
+        for (std::size_t i : columns)
+            params.push_back(std::move(now[i]));
+        // The stamps are the same for every row of a level.
+        if (m_stampsOf != &m) {
+            const TableDef& t = *m.Level->Table;
+            m_stamps.clear();
+            for (std::size_t i = 0; i < t.Columns.size(); ++i) {
+                switch (m.TableAudit[i]) {
+                case Audit::OnInsert: m_stamps.push_back(InsertStamp(t.Columns[i].Name)); break;
+                case Audit::OnUpdate: m_stamps.push_back(""); break;
+                // A new record is stored as saved once.
+                case Audit::Flag: m_stamps.push_back(1.0); break;
+                default: break;
+                }
             }
+            m_stampsOf = &m;
         }
+        params.insert(params.end(), m_stamps.begin(), m_stamps.end());
     }
 
     // The column list of an insert whose values InsertValues made.
@@ -984,7 +1013,7 @@ private:
     // counts them, from the values its insert wrote (InsertValues): none
     // when a text column was given other than a text.
     static std::optional<std::uint64_t> WrittenBytes(const LevelMap& m, const std::vector<std::size_t>& columns,
-        const SqlParams& params)
+        std::span<const SqlValue> params)
     {
         const TableDef& t = *m.Level->Table;
         std::uint64_t bytes = 0;
@@ -1313,7 +1342,9 @@ private:
     // A new row's columns and values while Queue makes them (kept for
     // their room).
     std::vector<std::size_t> m_rowColumns;
-    SqlParams m_rowParams;
+    // The stamps of a new row of the level m_stampsOf, in its table's order.
+    const LevelMap* m_stampsOf = nullptr;
+    SqlParams m_stamps;
     SqlParams m_pendingParams;
     struct Pending {
         const TPacketRow* Row;
@@ -1332,6 +1363,37 @@ private:
 
 } // namespace
 
+// A delta's column list and how its levels meet the provider's tables.
+class ApplyColumns {
+public:
+    ApplyColumns(const ProviderLevel& top, std::vector<TPacketColumn> columns)
+        : m_top(&top), m_columns(std::move(columns)), m_map(MapLevel(top, m_columns))
+    {
+    }
+    // Whether it was made for top and columns (the names and kinds MapLevel
+    // reads, at every level).
+    bool For(const ProviderLevel& top, const std::vector<TPacketColumn>& columns) const
+    {
+        return m_top == &top && Same(m_columns, columns);
+    }
+    const LevelMap& Map() const { return *m_map; }
+
+private:
+    static bool Same(const std::vector<TPacketColumn>& a, const std::vector<TPacketColumn>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].DataType != b[i].DataType || a[i].Name != b[i].Name || !Same(a[i].Children, b[i].Children))
+                return false;
+        return true;
+    }
+
+    const ProviderLevel* m_top;
+    std::vector<TPacketColumn> m_columns;
+    std::unique_ptr<LevelMap> m_map;
+};
+
 std::string ServerToday() { return FormatDateTime("yyyymmdd", Now()).str(); }
 
 std::uint64_t DocumentPacketBound(const ProviderSession& session, const ProviderLevel& top, const SqlParams& key)
@@ -1340,7 +1402,7 @@ std::uint64_t DocumentPacketBound(const ProviderSession& session, const Provider
 }
 
 Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
-    int& errorCount)
+    int& errorCount, std::shared_ptr<const ApplyColumns>* columns)
 {
     TDataPacket packet = DecodePacket(delta);
     if (packet.Kind != pkDelta)
@@ -1351,7 +1413,16 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
         throw EDatabaseError(AnsiString("A delta holds at most " + std::to_string(kMaxDeltaRows) + " rows"));
     if (!ValidTexts(packet.Rows, session.CodePage))
         throw EDatabaseError(AnsiString("The delta holds text that is not valid in code page " + std::to_string(session.CodePage)));
-    TApplyResult result = Resolver(session, maxErrors).Run(top, packet);
+    // A client sends the same column list with every delta: what an apply
+    // works out of it is kept for the next one.
+    std::shared_ptr<const ApplyColumns> plan;
+    if (columns && *columns && (*columns)->For(top, packet.Columns))
+        plan = *columns;
+    else
+        plan = std::make_shared<const ApplyColumns>(top, std::move(packet.Columns));
+    if (columns)
+        *columns = plan;
+    TApplyResult result = Resolver(session, maxErrors).Run(plan->Map(), packet);
     errorCount = static_cast<int>(result.Errors.size());
     return result.Errors.empty() ? Null() : EncodeApplyResult(result);
 }

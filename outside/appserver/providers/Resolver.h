@@ -45,6 +45,7 @@
 #include "outside/appserver/providers/ProviderDefs.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace appserver {
 
@@ -54,8 +55,12 @@ inline constexpr const char* kNextFlagSql = "CASE WHEN COALESCE(FLAG, 0) >= 999 
 
 // The most rows (at every level) one apply takes.
 inline constexpr int kMaxDeltaRows = 2000;
+// What an apply works out of a delta's column list; given columns, an apply
+// reuses the one it holds when the delta's columns are the same, and leaves
+// there the one it used (a provider keeps it for its next apply).
+class ApplyColumns;
 Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, const Variant& delta, int maxErrors,
-    int& errorCount);
+    int& errorCount, std::shared_ptr<const ApplyColumns>* columns = nullptr);
 
 // An upper bound of the bytes of the packet of the stored document whose
 // head has key in top's table, read from the database: the size an apply

@@ -327,6 +327,78 @@ TEST_P(ResolverTest, AppliesAndDocumentsAreBoundedInSize)
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0002'"), "0");
 }
 
+// The columns of rows rearranged: column i of the result is order[i].
+void Rearrange(std::vector<TPacketColumn>& columns, std::vector<TPacketRow>& rows, const std::vector<std::size_t>& order)
+{
+    std::vector<TPacketColumn> c;
+    for (std::size_t i : order)
+        c.push_back(columns[i]);
+    columns = std::move(c);
+    for (TPacketRow& row : rows)
+        for (std::vector<Variant>* values : {&row.Values, &row.OldValues}) {
+            if (values->empty())
+                continue;
+            std::vector<Variant> v;
+            for (std::size_t i : order)
+                v.push_back((*values)[i]);
+            *values = std::move(v);
+        }
+}
+
+// One server applies deltas of other column lists one after another: each
+// is read by its own columns.
+TEST_P(ResolverTest, EachApplyReadsTheColumnsOfItsOwnDelta)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer("admin");
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    Applied a = Apply(*s, b.Encode(NewDocument(b, 1)), 0);
+    ASSERT_EQ(a.Errors, 0);
+
+    // The items' columns the other way round.
+    TDataPacket d;
+    d.Kind = pkDelta;
+    d.Columns = b.Data.Columns;
+    d.Rows = NewDocument(b, 2);
+    DeltaBuilder::Set(d.Rows[0], b.Data.Columns, "TA003", "0003");
+    for (TPacketRow& item : d.Rows[0].Nested[0])
+        DeltaBuilder::Set(item, b.Body(), "TB003", "0003");
+    DeltaBuilder::Set(d.Rows[0].Nested[0][0], b.Body(), "TB012", GB("第一项"));
+    DeltaBuilder::Set(d.Rows[0].Nested[0][1], b.Body(), "TB012", GB("第二项"));
+    auto& body = d.Columns[static_cast<std::size_t>(DeltaBuilder::Col(d.Columns, "qryBody"))].Children;
+    std::vector<std::size_t> reversed(body.size());
+    for (std::size_t i = 0; i < reversed.size(); ++i)
+        reversed[i] = reversed.size() - 1 - i;
+    Rearrange(body, d.Rows[0].Nested[0], reversed);
+    a = Apply(*s, EncodePacket(d), 0);
+    ASSERT_EQ(a.Errors, 0) << (a.Result.Errors.empty() ? "" : a.Result.Errors[0].Message.str());
+    const SqlResult items = f.Db().Query("SELECT TB004, TB012 FROM QMSTB WHERE TB003 = '0003' ORDER BY TB004");
+    ASSERT_EQ(items.Rows.size(), 2u);
+    EXPECT_EQ(items.Rows[0][0].AsText(), "I1000");
+    EXPECT_EQ(items.Rows[0][1].AsText(), "第一项");
+    EXPECT_EQ(items.Rows[1][0].AsText(), "I1001");
+    EXPECT_EQ(items.Rows[1][1].AsText(), "第二项");
+
+    // A head without its FLAG, after deltas that had one.
+    d.Columns = b.Data.Columns;
+    d.Rows = NewDocument(b, 1);
+    DeltaBuilder::Set(d.Rows[0], b.Data.Columns, "TA003", "0004");
+    std::vector<std::size_t> withoutFlag;
+    for (std::size_t i = 0; i < d.Columns.size(); ++i)
+        if (d.Columns[i].Name != "FLAG")
+            withoutFlag.push_back(i);
+    Rearrange(d.Columns, d.Rows, withoutFlag);
+    Variant owner;
+    int errors = 0;
+    try {
+        s->AS_ApplyUpdates("pvdMain", EncodePacket(d), 0, errors, owner);
+        ADD_FAILURE() << "a delta without FLAG was taken";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().str(), "The delta of QMSTA lacks its column FLAG");
+    }
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTA WHERE TA003 = '0004'"), "0");
+}
+
 // A change to a stored item is measured on the rows it touches: a text that
 // grows the document past one packet is refused, a change within it saves.
 TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)

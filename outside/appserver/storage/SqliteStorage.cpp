@@ -303,43 +303,56 @@ constexpr std::size_t kMaxPrepared = 64;
 
 } // namespace
 
-sqlite3_stmt* SqliteStorage::Prepare(std::string_view sql)
+std::size_t SqliteStorage::TextHash::operator()(std::string_view s) const noexcept
 {
-    if (auto it = m_prepared.find(std::string(sql)); it != m_prepared.end()) {
-        sqlite3_stmt* stmt = it->second;
-        m_prepared.erase(it);
-        return stmt;
+    constexpr std::size_t kEnd = 256;
+    const std::hash<std::string_view> hash;
+    if (s.size() <= 2 * kEnd)
+        return hash(s);
+    return hash(s.substr(0, kEnd)) ^ (hash(s.substr(s.size() - kEnd)) * 31) ^ (s.size() * 0x9E3779B97F4A7C15ull);
+}
+
+SqliteStorage::Prepared SqliteStorage::Prepare(std::string_view sql)
+{
+    if (auto it = m_prepared.find(sql); it != m_prepared.end()) {
+        Prepared p{m_prepared.extract(it)};
+        p.Stmt = p.Kept.mapped();
+        return p;
     }
-    sqlite3_stmt* stmt = nullptr;
+    Prepared p;
     const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    int rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &p.Stmt, &tail);
     if (rc != SQLITE_OK)
         FailFromDb("");
-    if (!stmt)
+    if (!p.Stmt)
         Fail("Empty statement", SqlErrorKind::Syntax);
     // One statement per call: a second one behind a ';' is refused, not
     // silently dropped.
-    for (const char* p = tail; p && *p; ++p) {
-        if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
-            sqlite3_finalize(stmt);
+    for (const char* c = tail; c && *c; ++c) {
+        if (!std::isspace(static_cast<unsigned char>(*c)) && *c != ';') {
+            sqlite3_finalize(p.Stmt);
             Fail("Only one statement may be run at a time", SqlErrorKind::Syntax);
         }
     }
-    return stmt;
+    return p;
 }
 
-void SqliteStorage::Keep(std::string_view sql, sqlite3_stmt* stmt)
+void SqliteStorage::Keep(std::string_view sql, Prepared& p)
 {
-    // Reset, the statement holds no lock and no snapshot of the database.
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    // Reset, the statement holds no lock and no snapshot of the database;
+    // unbound, no pointer into the values Run bound in place.
+    sqlite3_reset(p.Stmt);
+    sqlite3_clear_bindings(p.Stmt);
     if (m_prepared.size() >= kMaxPrepared) {
         for (auto& [text, kept] : m_prepared)
             sqlite3_finalize(kept);
         m_prepared.clear();
     }
-    if (!m_prepared.emplace(std::string(sql), stmt).second)
-        sqlite3_finalize(stmt);
+    // (A statement of the same text kept meanwhile, by a statement run
+    // while this one ran, stays; this one goes.)
+    const bool kept = p.Kept ? m_prepared.insert(std::move(p.Kept)).inserted : m_prepared.emplace(std::string(sql), p.Stmt).second;
+    if (!kept)
+        sqlite3_finalize(p.Stmt);
 }
 
 void SqliteStorage::FailFromDb(const std::string& context)
@@ -382,13 +395,14 @@ void SqliteStorage::ExecuteScript(std::string_view sql)
 SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
     const std::function<void(const SqlRow&)>* each)
 {
-    sqlite3_stmt* stmt = Prepare(sql);
+    Prepared prepared = Prepare(sql);
+    sqlite3_stmt* stmt = prepared.Stmt;
     struct Keeper {
         SqliteStorage* self;
         std::string_view sql;
-        sqlite3_stmt* s;
-        ~Keeper() { self->Keep(sql, s); }
-    } guard{this, sql, stmt};
+        Prepared& p;
+        ~Keeper() { self->Keep(sql, p); }
+    } guard{this, sql, prepared};
     int rc = SQLITE_OK;
     int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != static_cast<int>(params.size())) {
@@ -401,14 +415,19 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         case SqlType::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
         case SqlType::Integer: rc = sqlite3_bind_int64(stmt, i + 1, v.AsInt()); break;
         case SqlType::Real: rc = sqlite3_bind_double(stmt, i + 1, v.AsDouble()); break;
+        // Texts and blobs are read where they are: params outlive the run,
+        // and Keep unbinds them. A text without a NUL within goes as the
+        // NUL-terminated text it is, which SQLite then need not copy to end
+        // it (its length checks read it as a C string).
         case SqlType::Text: {
             const std::string& t = *v.TextIf();
-            rc = sqlite3_bind_text(stmt, i + 1, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            const int n = std::memchr(t.data(), 0, t.size()) ? static_cast<int>(t.size()) : -1;
+            rc = sqlite3_bind_text(stmt, i + 1, t.c_str(), n, SQLITE_STATIC);
             break;
         }
         case SqlType::Blob: {
             const SqlBlob& b = v.AsBlob();
-            rc = sqlite3_bind_blob(stmt, i + 1, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(stmt, i + 1, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
             break;
         }
         }

@@ -14,6 +14,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -58,16 +59,29 @@ private:
     void Checkpoint();
     void GiveTurn();
 
+    // Statement texts are hashed on their length and their ends: a batch of
+    // inserts runs one text of many kilobytes, which a full hash would read
+    // at every run; texts that differ only within meet in one bucket and are
+    // told apart by comparing them.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept;
+    };
+    using Statements = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
     // A statement for the text, from the ones prepared before when it is
-    // there (taken out of them until Keep puts it back).
-    sqlite3_stmt* Prepare(std::string_view sql);
-    void Keep(std::string_view sql, sqlite3_stmt* stmt);
+    // there (taken out of them, with its text, until Keep puts it back).
+    struct Prepared {
+        Statements::node_type Kept;
+        sqlite3_stmt* Stmt = nullptr;
+    };
+    Prepared Prepare(std::string_view sql);
+    void Keep(std::string_view sql, Prepared& p);
 
     sqlite3* m_db = nullptr;
     // Statements run before, by their text, ready to be bound again: a
     // session runs the same few statements over and over (an apply one
     // INSERT for every row), and preparing one costs more than running it.
-    std::unordered_map<std::string, sqlite3_stmt*> m_prepared;
+    Statements m_prepared;
     std::string m_path;
     int m_busyTimeoutMs = 5000;
     std::chrono::steady_clock::time_point m_busySince;
