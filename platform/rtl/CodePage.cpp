@@ -381,9 +381,35 @@ AnsiString WideToAnsiStrict(const WideString& w, int codePage)
     return ToAnsi(w, codePage, true);
 }
 
+namespace {
+
+// The texts a server hands out over and over (the names, remarks and
+// reasons of many rows): each thread remembers the latest of them
+// converted, as it does the short texts it decoded.
+struct TEncoded {
+    int CodePage = 0;
+    std::string Utf8;
+    AnsiString Bytes;
+};
+
+} // namespace
+
 AnsiString Utf8ToAnsi(std::string_view utf8, int codePage)
 {
-    return WideToAnsi(WideString::FromUtf8(utf8), codePage);
+    // A code-page extension converts some characters its own way; the
+    // texts converted while one is set are not remembered.
+    if (utf8.empty() || utf8.size() > kDecodedBytes || g_anyExtension.load(std::memory_order_relaxed))
+        return WideToAnsi(WideString::FromUtf8(utf8), codePage);
+    const int cp = Resolve(codePage);
+    thread_local std::array<TEncoded, kDecodedSlots> encoded;
+    TEncoded& e = encoded[(std::hash<std::string_view>{}(utf8) + static_cast<std::size_t>(cp)) % kDecodedSlots];
+    if (e.CodePage == cp && !e.Utf8.empty() && e.Utf8 == utf8)
+        return e.Bytes;
+    AnsiString out = WideToAnsi(WideString::FromUtf8(utf8), cp);
+    e.CodePage = cp;
+    e.Utf8.assign(utf8);
+    e.Bytes = out;
+    return out;
 }
 
 std::string AnsiToUtf8(const AnsiString& s, int codePage)

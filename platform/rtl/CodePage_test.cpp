@@ -111,6 +111,36 @@ TEST(CodePage, ExtensionIsConsultedBeforeTheCodePage)
     EXPECT_EQ(AnsiToWide(bytes, 950)[2], u'?');
 }
 
+// A text converted again gives the bytes of the code page asked for then:
+// of the system code page as it is now, of an extension set since.
+TEST(CodePage, TextsConvertedAgainFollowTheCodePageOfEachCall)
+{
+    AcpGuard guard;
+    const char* text = "\xEA\x80\x81\xE6\xAA\xA2"; // U+A001, then 檢
+    const AnsiString big5 = WideToAnsi(WideString::FromUtf8("檢"), 950), gbk = WideToAnsi(WideString::FromUtf8("檢"), 936);
+    struct Case {
+        int acp;
+        int cp;
+        bool extension;
+        AnsiString bytes;
+    } cases[] = {
+        {936, 950, false, AnsiString("?") + big5},
+        {936, 0, false, AnsiString("?") + gbk},
+        {950, 0, false, AnsiString("?") + big5},
+        {950, 950, true, AnsiString("\x81\x80", 2) + big5},
+        {950, 0, false, AnsiString("?") + big5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.acp) + " " + std::to_string(c.cp) + (c.extension ? " with extension" : ""));
+        SetACP(c.acp);
+        if (c.extension)
+            SetCodePageExtension(950, std::make_shared<TestExtension>());
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(Utf8ToAnsi(text, c.cp), c.bytes);
+        SetCodePageExtension(950, nullptr);
+    }
+}
+
 TEST(AnsiString, OneBasedEditing)
 {
     AnsiString s("ABCDEF");

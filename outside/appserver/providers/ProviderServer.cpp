@@ -323,8 +323,8 @@ int TProviderServer::RecordCount(const AnsiString& providerName)
         return p.KnownCount;
     const ProviderLevel& level = p.Levels ? *p.Levels : InspectionLevels();
     CompiledSql where = Where(p);
-    // Every join left out of the texts' matches at most one row: the
-    // count needs none of them.
+    // The joins the texts leave out (the totals) match at most one row
+    // each: the count needs none of them.
     std::string sql = "SELECT COUNT(*) FROM " + level.TextFromClause() + (where.Sql.empty() ? "" : " WHERE " + where.Sql);
     std::int64_t n = m_session->Db->Query(sql, where.Params).Rows.at(0).at(0).AsInt();
     if (m_session->TopRow > 0 && p.What != Kind::Schemes)
