@@ -401,6 +401,9 @@ protected:
     virtual void SetDefaultText(const AnsiString& v) { SetAsString(v); }
     [[noreturn]] void AccessError(const char* typeName) const;
     [[noreturn, gnu::cold, gnu::noinline]] void NoDataSetError() const;
+    // The reads AsVariant's own part does not do: the first of a browsed
+    // row (its record taken anew), and every other through the data set.
+    [[gnu::noinline]] Variant ReadThroughDataSet() const;
     void PropertyChanged(bool layoutAffected);
     virtual int DefaultDisplayWidth() const { return m_size > 0 ? m_size : 10; }
 
@@ -995,6 +998,8 @@ protected:
 
 private:
     void DoInsert(bool append);
+    // DataEvent's work when anyone may listen.
+    [[gnu::noinline]] void DeliverDataEvent(TDataEvent event, std::intptr_t info);
 };
 
 // ---------------------------------------------------------------------------

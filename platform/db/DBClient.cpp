@@ -66,8 +66,7 @@ void TClientDataSet::SetStore(std::shared_ptr<TRowStore> store)
     NewCursorEpoch();
     m_viewStore = nullptr;
     m_browsed = {};
-    m_pos = -1;
-    m_curRow = -1;
+    PlaceCursor(-1, -1);
 }
 
 void TClientDataSet::BindFields()
@@ -142,8 +141,7 @@ void TClientDataSet::InternalOpen()
     if (m_viewOf)
         TakeViewOf(*m_viewOf);
     EnsureView();
-    m_pos = m_view.empty() ? -1 : 0;
-    m_curRow = m_pos >= 0 ? m_view[0] : -1;
+    PlaceCursor(m_view.empty() ? -1 : 0, m_view.empty() ? -1 : m_view[0]);
 }
 
 void TClientDataSet::InternalClose()
@@ -159,7 +157,7 @@ void TClientDataSet::InternalClose()
     m_view.clear();
     m_viewStore = nullptr;
     m_browsed = {};
-    m_pos = m_curRow = -1;
+    PlaceCursor(-1, -1);
     for (TField* f : m_fields.List()) {
         f->StorageIndex = -1;
         f->BrowsedBy = nullptr;

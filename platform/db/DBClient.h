@@ -32,6 +32,18 @@ struct TDeltaRef;
 class TFilterExpr;
 struct TDataHolder;
 struct TColumnValues;
+struct TReadSlot;
+
+// The browsed row's record as the first read after a move found it, with
+// what it was found under (see TClientDataSet::m_browsed).
+struct TBrowsedRecord {
+    std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is (or the cursor moved since)
+    int IndexDefs = -1;
+    int Columns = 0;
+    const TLayout* Layout = nullptr;
+    const TReadSlot* Slots = nullptr; // the layout's, one a column
+    const std::uint8_t* Rec = nullptr;
+};
 } // namespace detail
 
 // One row the provider refused, as OnReconcileError sees it.
@@ -205,14 +217,17 @@ public:
     void SetFieldValue(TField* field, const Variant& value) override;
     Variant GetOldFieldValue(const TField* field) const override;
     bool CanModify() const override;
-    // A stored field's read of the browsed row, for TField::AsVariant: true
-    // while the record taken for the row still holds (taken anew after a
-    // move); false sends the field to GetFieldValue. Defined in
-    // DBClient_p.h, which the callers include.
-    bool BrowsedRecordAtHand(TBrowsedReadKey) const;
-    // The columns of the record at hand, and one column's value.
-    int BrowsedColumns(TBrowsedReadKey) const { return m_browsed.Columns; }
-    Variant ReadBrowsed(int storage, TBrowsedReadKey) const;
+    // A stored field's read of the browsed row, for TField::AsVariant: the
+    // record taken for the row while it still holds; nullptr sends the field
+    // to GetFieldValue (which takes it anew after a move). Defined in
+    // DBClient_p.h, which the callers include, with the read of a value.
+    const detail::TBrowsedRecord* BrowsedRecordAtHand(TBrowsedReadKey) const;
+    // The record taken anew (the first read after a move); nullptr when
+    // the row is read otherwise (not browsing it, or the view is behind).
+    const detail::TBrowsedRecord* TakeBrowsedRecord(TBrowsedReadKey) const
+    {
+        return TakeBrowsedRecord() ? &m_browsed : nullptr;
+    }
 
 protected:
     // Override points of TDataSet
@@ -251,6 +266,9 @@ private:
     detail::TRowStore* Store() const;
     const detail::TLayout& Layout() const;
     void EnsureView() const;
+    // The view is what the rows of s and the settings say now, so that
+    // EnsureView has nothing to do (defined in DBClient_p.h).
+    bool ViewIsCurrent(const detail::TRowStore* s) const;
     void SortView(const detail::TRowStore& store) const;
     // A clone that took its source's index and filter starts with the
     // source's view instead of filtering and sorting the rows again.
@@ -305,21 +323,19 @@ private:
     mutable int m_viewSettings = -1;
     mutable int m_pos = -1;
     mutable int m_curRow = -1;
+    // Every move of the cursor goes through here: it puts the cursor at pos
+    // of the view (on row id row, -1 for none) and lets go of the record
+    // taken for the row before, so that the read of a field need not check
+    // the place (defined in DBClient_p.h).
+    void PlaceCursor(int pos, int row) const;
     // The browsed row's record as the first read after a move found it,
     // with what it was found under: while these still hold, a stored field
     // of that row reads straight from the record (the checks of a full read
     // are done once per row, not once per value). Any change to the rows,
     // to the store under the cursor or to the view settings moves
-    // detail::CursorEpoch on, and the record is taken anew.
-    struct TBrowsedRecord {
-        std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is
-        int Pos = -1;
-        int IndexDefs = -1;
-        int Columns = 0;
-        const detail::TLayout* Layout = nullptr;
-        const std::uint8_t* Rec = nullptr;
-    };
-    mutable TBrowsedRecord m_browsed;
+    // detail::CursorEpoch on, and a move of the cursor lets go of the
+    // record (PlaceCursor): the next read takes it anew.
+    mutable detail::TBrowsedRecord m_browsed;
     bool BrowsedRecordHolds() const;
     const std::uint8_t* TakeBrowsedRecord() const;
     int m_settingsVersion = 0;

@@ -36,47 +36,6 @@ Variant TClientDataSet::ReadStored(const TRow& row, int storage) const
     return row.Extra && e < row.Extra->size() ? (*row.Extra)[e] : Null();
 }
 
-namespace {
-
-// Kept out of ReadBrowsedValue, whose other kinds need no text of their own
-// made on the stack.
-[[gnu::noinline]] Variant ReadBrowsedText(const TLayout& l, const std::uint8_t* rec, int col)
-{
-    return AnsiString(ReadBytes(l, rec, col));
-}
-
-// The kinds a scan meets most read here without a call; the rest, and
-// every blank, as ReadValue reads them.
-inline Variant ReadBrowsedValue(const TLayout& l, const std::uint8_t* rec, int col)
-{
-    const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
-    if (!IsNullAt(l, rec, col)) {
-        const std::uint8_t* p = rec + c.Offset;
-        if (c.Kind == TSlotKind::I32)
-            return LoadAt<std::int32_t>(p);
-        if (c.Kind == TSlotKind::Var && c.Type == ftString)
-            return ReadBrowsedText(l, rec, col);
-        if (c.Kind == TSlotKind::F64) {
-            double d = LoadAt<double>(p);
-            if (c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime)
-                return TDateTime(d);
-            return d;
-        }
-        if (c.Kind == TSlotKind::Cur)
-            return Currency::FromRaw(LoadAt<std::int64_t>(p));
-        if (c.Kind == TSlotKind::Bool)
-            return *p != 0;
-    }
-    return ReadValue(l, rec, col);
-}
-
-} // namespace
-
-Variant TClientDataSet::ReadBrowsed(int storage, TBrowsedReadKey) const
-{
-    return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
-}
-
 // The browsed row's record when the view it lies in is up to date (else
 // nullptr, and the caller takes the full way), kept for the next reads.
 const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
@@ -85,17 +44,16 @@ const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
     if (m_state != dsBrowse || m_recordOverride != 0 || !m_holder || m_pos < 0)
         return nullptr;
     const TRowStore* s = m_holder->Store.get();
-    if (!s || s != m_viewStore || s->Version != m_viewVersion || m_viewSettings != m_settingsVersion ||
-        (!m_indexName.IsEmpty() && m_indexDefsVersion != m_indexDefs->Version()))
+    if (!ViewIsCurrent(s))
         return nullptr;
     const std::uint8_t* rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
     if (!rec)
         return nullptr;
-    TBrowsedRecord& b = m_browsed;
-    b.Pos = m_pos;
+    detail::TBrowsedRecord& b = m_browsed;
     b.IndexDefs = m_indexDefs->Version();
     b.Layout = s->Layout.get();
-    b.Columns = static_cast<int>(b.Layout->Columns.size());
+    b.Slots = b.Layout->ReadSlots.data();
+    b.Columns = static_cast<int>(b.Layout->ReadSlots.size());
     b.Rec = rec;
     b.Epoch = CursorEpoch.load(std::memory_order_relaxed);
     return rec;
@@ -109,7 +67,7 @@ Variant TClientDataSet::GetFieldValue(const TField* field) const
     if (field->FieldKind() == fkData && storage >= 0) {
         if (BrowsedRecordHolds() || TakeBrowsedRecord()) {
             if (storage < m_browsed.Columns)
-                return ReadBrowsedValue(*m_browsed.Layout, m_browsed.Rec, storage);
+                return ReadBrowsedValue(m_browsed, storage);
         }
     }
     return ReadField(field);

@@ -39,13 +39,13 @@ void TClientDataSet::ScrollToRow(int pos)
 void TClientDataSet::MoveToRow(int pos)
 {
     KW_ASSERT(pos >= -1 && pos < static_cast<int>(m_view.size()), "the cursor stays inside its view");
-    m_pos = pos;
-    m_curRow = pos >= 0 ? m_view[static_cast<std::size_t>(pos)] : -1;
+    PlaceCursor(pos, pos >= 0 ? m_view[static_cast<std::size_t>(pos)] : -1);
 }
 
 int TClientDataSet::InternalMoveBy(int distance)
 {
-    EnsureView();
+    if (!ViewIsCurrent(Store()))
+        EnsureView();
     if (m_pos < 0)
         return 0;
     int target = m_pos + distance;

@@ -48,8 +48,7 @@ void TClientDataSet::EnsureView() const
         m_view.clear();
         m_viewRecs.clear();
         m_viewHoldsAll = false;
-        m_pos = -1;
-        m_curRow = -1;
+        PlaceCursor(-1, -1);
         return;
     }
     if (m_indexDefsVersion != m_indexDefs->Version() && !m_indexName.IsEmpty()) {
@@ -120,8 +119,7 @@ void TClientDataSet::PlaceCursorInView(bool sameStore) const
         found = sameStore ? std::min(m_pos, static_cast<int>(m_view.size()) - 1) : (m_view.empty() ? -1 : 0);
     if (found < 0 && !m_view.empty())
         found = 0;
-    m_pos = found;
-    m_curRow = found >= 0 ? m_view[static_cast<std::size_t>(found)] : -1;
+    PlaceCursor(found, found >= 0 ? m_view[static_cast<std::size_t>(found)] : -1);
 }
 
 namespace {

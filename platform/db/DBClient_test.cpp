@@ -945,6 +945,64 @@ TEST(TClientDataSet, DataRoundTripsEveryType)
     }
 }
 
+// A field of the browsed row reads its value straight from the row's
+// record; what it gives must be what the row's record gives any other way
+// (here through its value before changes), kind for kind, blanks included.
+TEST(TClientDataSet, TheBrowsedRowReadsEveryKindAsTheRecordHoldsIt)
+{
+    SetACP(936);
+    struct Column {
+        const char* Name;
+        TFieldType Type;
+        int Size;
+        Variant Value;
+    };
+    const Column columns[] = {
+        {"S", ftString, 20, GB("检验")},
+        {"FC", ftFixedChar, 4, "ab  "},
+        {"W", ftWideString, 5, WideString(u"검사")},
+        {"M", ftMemo, 0, "memo"},
+        {"BY", ftBytes, 3, VarArrayFromBytes(std::string_view("\x00\xff\x01", 3))},
+        {"VB", ftVarBytes, 3, VarArrayFromBytes(std::string_view("\x02", 1))},
+        {"I", ftInteger, 0, -7},
+        {"SI", ftSmallint, 0, -12},
+        {"WO", ftWord, 0, 65000},
+        {"L", ftLargeint, 0, 1LL << 40},
+        {"F", ftFloat, 0, 0.25},
+        {"CU", ftCurrency, 0, 1.5},
+        {"B", ftBCD, 4, Currency::FromRaw(12345)},
+        {"T", ftBoolean, 0, true},
+        {"D", ftDate, 0, EncodeDate(2024, 5, 1)},
+        {"TI", ftTime, 0, TDateTime(0.5)},
+        {"DT", ftDateTime, 0, TDateTime(45000.25)},
+    };
+    auto cds = MakeOwned<TClientDataSet>(nullptr);
+    for (const Column& c : columns)
+        cds->FieldDefs()->Add(c.Name, c.Type, c.Size);
+    cds->CreateDataSet();
+    cds->Append();
+    for (const Column& c : columns)
+        cds->FieldByName(c.Name)->SetAsVariant(c.Value);
+    cds->Post();
+    cds->Append();
+    cds->Post();
+    cds->MergeChangeLog();
+    for (cds->First(); !cds->Eof(); cds->Next()) {
+        for (int pass = 0; pass < 2; ++pass) // the row's first read takes its record, the next reads keep it
+            for (TField* f : cds->Fields().List()) {
+                SCOPED_TRACE(f->FieldName().str() + " at row " + std::to_string(cds->RecNo()));
+                Variant read = f->AsVariant(), held = f->OldValue();
+                EXPECT_EQ(read.VarType(), held.VarType());
+                if (read.IsArray())
+                    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(read.Bytes().data()), read.Bytes().size()),
+                              std::string_view(reinterpret_cast<const char*>(held.Bytes().data()), held.Bytes().size()));
+                else
+                    EXPECT_TRUE(read == held);
+                EXPECT_EQ(f->IsNull(), cds->RecNo() == 2);
+            }
+    }
+}
+
 TEST(TClientDataSet, MalformedPacketsAreRefused)
 {
     Nested n;

@@ -324,6 +324,8 @@ void TDataSet::SetDataSetField(TDataSetField* field)
 
 void TDataSet::NotifyNested()
 {
+    if (m_nestedDataSets.empty())
+        return;
     for (TDataSet* nested : std::vector<TDataSet*>(m_nestedDataSets))
         if (nested->Active())
             nested->DoParentScroll();
@@ -412,10 +414,12 @@ int TDataSet::MoveBy(int distance)
             m_eof = false;
             m_bof = moved > distance;
         }
-        if (moved != 0)
+        // (The checks of CalculateFields and NotifyNested made here too: a
+        // scan without calculated fields or nested data sets makes no call.)
+        if (moved != 0 && m_hasCalcFields)
             CalculateFields();
         DataEvent(deDataSetScroll, moved);
-        if (moved != 0)
+        if (moved != 0 && !m_nestedDataSets.empty())
             NotifyNested();
         DoAfterScroll();
     }
@@ -816,6 +820,14 @@ void TDataSet::EnableControls()
 }
 
 void TDataSet::DataEvent(TDataEvent event, std::intptr_t info)
+{
+    // Nobody to tell and nothing to remember (the common case of a scan).
+    if (m_dataSources.empty() && m_nestedDataSets.empty() && m_disableCount == 0)
+        return;
+    DeliverDataEvent(event, info);
+}
+
+void TDataSet::DeliverDataEvent(TDataEvent event, std::intptr_t info)
 {
     // Before a master checks its own browse mode, its nested data sets post
     // (or cancel) their pending rows, so that a move of the master never

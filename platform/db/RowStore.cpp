@@ -125,6 +125,26 @@ TSlotKind TLayout::KindOf(TFieldType type)
     }
 }
 
+namespace {
+// What ReadValue makes of a column's slot, for the read slots.
+TReadSlot::THow ReadHow(const TColumn& c)
+{
+    using S = TReadSlot;
+    switch (c.Kind) {
+    case TSlotKind::I16: return S::Int16;
+    case TSlotKind::U16: return S::Word;
+    case TSlotKind::I32: return S::Int32;
+    case TSlotKind::I64: return S::Int64;
+    case TSlotKind::Bool: return S::Boolean;
+    case TSlotKind::Cur: return S::Money;
+    case TSlotKind::F64: return c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime ? S::Date : S::Float;
+    case TSlotKind::Var: return c.Type == ftWideString || c.Type == ftBytes || c.Type == ftVarBytes ? S::Other : S::Text;
+    case TSlotKind::None: break;
+    }
+    return S::Other;
+}
+} // namespace
+
 void TLayout::Finish()
 {
     NullBytes = static_cast<std::uint32_t>((Columns.size() + 7) / 8);
@@ -132,6 +152,7 @@ void TLayout::Finish()
     LastVar = -1;
     NestedColumns.clear();
     CheckedSlots.clear();
+    ReadSlots.clear();
     ByName.clear();
     for (std::size_t i = 0; i < Columns.size(); ++i) {
         TColumn& c = Columns[i];
@@ -154,6 +175,21 @@ void TLayout::Finish()
             CheckedSlots.push_back({c.Offset, c.Type == ftWideString ? TCheckedSlot::Wide : TCheckedSlot::Text});
     }
     FixedSize = off;
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const TColumn& c = Columns[i];
+        TReadSlot r{0, 0, 0, 0, TReadSlot::Other};
+        if (FixedSize <= 0xFFFF) {
+            r = {static_cast<std::uint16_t>(c.Offset), 0, static_cast<std::uint16_t>(i >> 3),
+                 static_cast<std::uint8_t>(1u << (i & 7)), ReadHow(c)};
+            if (r.How == TReadSlot::Text && c.PrevVar < 0) {
+                r.How = TReadSlot::FirstText;
+                r.Start = static_cast<std::uint16_t>(FixedSize);
+            } else if (r.How == TReadSlot::Text) {
+                r.Start = static_cast<std::uint16_t>(Columns[static_cast<std::size_t>(c.PrevVar)].Offset);
+            }
+        }
+        ReadSlots.push_back(r);
+    }
 }
 
 std::shared_ptr<TLayout> TLayout::FromDefs(const TFieldDefs* defs)

@@ -45,6 +45,21 @@ enum : std::uint16_t {
 
 struct TLayout;
 
+// How a read of one value takes a column from a record: its slot, its null
+// bit and the Variant it becomes, so that a field's read of the browsed row
+// finds all of it in one entry. A text's bytes start where the text before
+// it ends (at the slot at Start), or at Start for the first text. Other
+// reads as ReadValue does; so does every column of a layout whose fixed
+// area is too large for these offsets.
+struct TReadSlot {
+    enum THow : std::uint8_t { Int32, Int16, Word, Int64, Boolean, Money, Float, Date, Text, FirstText, Other };
+    std::uint16_t Offset;
+    std::uint16_t Start;
+    std::uint16_t NullByte;
+    std::uint8_t NullMask;
+    THow How;
+};
+
 struct TColumn {
     AnsiString Name;
     TFieldType Type = ftUnknown;
@@ -69,6 +84,9 @@ struct TLayout {
         enum : std::uint8_t { Bool, Text, Wide } What;
     };
     std::vector<TCheckedSlot> CheckedSlots;
+    // How a read of one value takes each column from a record, in column
+    // order (see TReadSlot).
+    std::vector<TReadSlot> ReadSlots;
     // Column indexes by their names upper-cased (ASCII, as SameText folds
     // them); the first of two same names wins.
     std::unordered_map<std::string, int> ByName;

@@ -1,3 +1,4 @@
+#include "platform/db/DBClient_p.h"
 #include "platform/db/FilterExpr_p.h"
 #include "platform/db/Packet_p.h"
 #include "platform/db/RowStore_p.h"
@@ -66,6 +67,44 @@ std::shared_ptr<TRowStore> MixedStore()
         s->Rows.push_back(std::move(row));
     }
     return s;
+}
+
+// The browsed row's read through the layout's read slots gives what
+// ReadValue gives, for every kind and blank, and for a layout whose fixed
+// area (more than 64 KB) the slots' short offsets cannot name.
+TEST(TLayout, ReadSlotsReadWhatReadValueReads)
+{
+    auto wide = std::make_shared<TLayout>();
+    for (int i = 0; i < 8200; ++i) {
+        TColumn c;
+        c.Name = "F" + IntToStr(i);
+        c.Type = i == 8199 ? ftString : ftFloat;
+        wide->Columns.push_back(c);
+    }
+    wide->Finish();
+    std::vector<Variant> wideValues(8200, Null());
+    wideValues[8198] = 2.5;
+    wideValues[8199] = "last";
+    TRecData wideRec = MakeRecord(*wide, wideValues);
+    auto mixed = MixedStore();
+    std::vector<std::pair<const TLayout*, const std::uint8_t*>> records{{wide.get(), wideRec.Data}};
+    for (int id = 0; id < 9; ++id)
+        records.emplace_back(mixed->Layout.get(), mixed->Rows[static_cast<std::size_t>(id)].Cur.Data);
+    for (auto [l, rec] : records) {
+        TBrowsedRecord b;
+        b.Layout = l;
+        b.Slots = l->ReadSlots.data();
+        b.Rec = rec;
+        for (int col = 0; col < static_cast<int>(l->Columns.size()); ++col) {
+            SCOPED_TRACE(l->Columns[static_cast<std::size_t>(col)].Name.str());
+            Variant read = ReadBrowsedValue(b, col), expected = ReadValue(*l, rec, col);
+            ASSERT_EQ(read.VarType(), expected.VarType());
+            if (read.IsArray())
+                EXPECT_EQ(VarArrayTakeBytes(std::move(read)), VarArrayTakeBytes(std::move(expected)));
+            else
+                EXPECT_EQ(VarToStr(read), VarToStr(expected)); // a NaN equals itself as a text
+        }
+    }
 }
 
 TEST(TColumnCache, CachedKeysMatchAsTheRecordsCompare)
