@@ -1063,14 +1063,21 @@ private:
         return refusal;
     }
 
+    // The level's row by its key, as the level's packet reads it; its group
+    // figures (the arrival totals) are worked out for its own group only, so
+    // that the read costs the same whatever else the table holds.
+    SqlResult ReadRow(const ProviderLevel& level, const SqlParams& key) const
+    {
+        const CompiledSql read =
+            ReadStatement(level, {KeyCondition(*level.Table, level.Alias + "."), key}, {}, m_db.Dialect());
+        return m_db.Query(read.Sql, read.Params);
+    }
+
     // The bytes of a row's texts in the level's packet; -1 when it is gone.
     std::int64_t TextBytes(const LevelMap& m, const SqlParams& key) const
     {
         const ProviderLevel& level = *m.Level;
-        const std::string where = KeyCondition(*level.Table, level.Alias + ".");
-        SqlParams params = level.SelectParams();
-        params.insert(params.end(), key.begin(), key.end());
-        SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
+        SqlResult r = ReadRow(level, key);
         if (r.Rows.size() != 1)
             return -1;
         std::int64_t bytes = 0;
@@ -1095,7 +1102,6 @@ private:
     {
         const ProviderLevel& level = *m.Level;
         const std::string where = KeyCondition(*level.Table, level.Alias + ".");
-        const std::string sql = SelectStatement(level, where, "", m_db.Dialect());
         for (const auto& [row, number, growth] : m_saved) {
             const Growth& g = m_growth[growth];
             SqlParams key = KeyOf(m, NewValues(*row));
@@ -1115,7 +1121,6 @@ private:
                 RememberSize(m, key, *known + static_cast<std::uint64_t>(g.Bytes));
                 continue;
             }
-            SqlParams params = level.SelectParams();
             // Most documents lie far below the bound: a cheap upper bound of
             // their packet spares packing every row to measure it.
             // A document this apply made is measured on what it wrote.
@@ -1127,8 +1132,7 @@ private:
                 RememberSize(m, key, bound);
                 continue;
             }
-            params.insert(params.end(), key.begin(), key.end());
-            const std::size_t size = BuildPacket(m_db, level, m_db.Query(sql, params), m_s.CodePage).Bytes().size();
+            const std::size_t size = BuildPacket(m_db, level, ReadRow(level, key), m_s.CodePage).Bytes().size();
             if (size <= m_s.MaxPacketBytes)
                 RememberSize(m, key, size);
             if (size > m_s.MaxPacketBytes) {
@@ -1307,10 +1311,7 @@ private:
     std::vector<Variant> Current(const LevelMap& m, const SqlParams& key) const
     {
         const ProviderLevel& level = *m.Level;
-        const std::string where = KeyCondition(*level.Table, level.Alias + ".");
-        SqlParams params = level.SelectParams();
-        params.insert(params.end(), key.begin(), key.end());
-        SqlResult r = m_db.Query(SelectStatement(level, where, "", m_db.Dialect()), params);
+        SqlResult r = ReadRow(level, key);
         std::vector<Variant> out;
         if (r.Rows.empty())
             return out;

@@ -159,6 +159,9 @@ TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValue
     KW_PROVIDER_FIXTURE(f, GetParam());
     // Changed here as an unconfirmed document: a confirmed one takes no change.
     f.Db().Execute("UPDATE QMSTA SET TA014 = 'N' WHERE TA002 = '20240001'");
+    // A second, confirmed batch on the stale document's arrival line.
+    f.Db().Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, TAC03) "
+                   "VALUES ('DEMO', '3401', '20240002', '0001', '0002', '0001', '2', 'Y', 30, 4, 2)");
     auto s = f.NewServer();
     DeltaBuilder b(*s, "");
     f.Db().Execute("UPDATE QMSTA SET TA027 = 'theirs', FLAG = 2 WHERE TA002 = '20240002'");
@@ -182,6 +185,12 @@ TEST_P(ResolverTest, RowsChangedSinceTheyWereReadAreRefusedWithTheirCurrentValue
     EXPECT_EQ(e.Context, "QMSTA: 3401 20240002 0001 0001 0001");
     ASSERT_EQ(e.CurValues.size(), b.Data.Columns.size());
     EXPECT_EQ(VarToStr(e.CurValues[static_cast<std::size_t>(DeltaBuilder::Col(b.Data.Columns, "TA027"))]), "theirs");
+    // Its arrival line's totals, as a read of the list shows them.
+    for (const char* total : {"CD018C", "CD019C", "CD024C", "TA003C6C", "CD023C1"}) {
+        const auto at = static_cast<std::size_t>(DeltaBuilder::Col(b.Data.Columns, total));
+        EXPECT_EQ(VarToStr(e.CurValues[at]), VarToStr(b.Data.Rows[1].Values[at])) << total;
+    }
+    EXPECT_EQ(VarToStr(e.CurValues[static_cast<std::size_t>(DeltaBuilder::Col(b.Data.Columns, "CD018C"))]), "30");
     // The deleted item's document was saved by another meanwhile: its
     // carrier row is refused, and the item with it.
     EXPECT_EQ(a.Result.Errors[1].Row, 2);
