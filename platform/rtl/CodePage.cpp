@@ -136,15 +136,37 @@ std::u16string DecodeByConverter(std::string_view bytes, int codePage, bool stri
 }
 
 // Short texts come back over and over (the captions, labels and codes of
-// every paint): each thread remembers the latest of them decoded.
-struct TDecoded {
-    int CodePage = 0;
-    bool Strict = false;
-    std::string Bytes;
-    std::u16string Chars;
+// every paint; the names, remarks and reasons of a server's rows): each
+// thread remembers the latest of them converted, in a few slots chosen by
+// the text and what it was converted with.
+template <class Out>
+class TRecentConversions {
+public:
+    static constexpr std::size_t kLongest = 48;
+
+    // The conversion of text with key (the code page and its variant),
+    // remembered or made by convert.
+    template <class Convert>
+    Out Get(std::string_view text, int key, Convert convert)
+    {
+        TSlot& slot = m_slots[(std::hash<std::string_view>{}(text) + static_cast<std::size_t>(key)) % m_slots.size()];
+        if (!slot.Text.empty() && slot.Key == key && slot.Text == text)
+            return slot.Value;
+        Out out = convert();
+        slot.Key = key;
+        slot.Text.assign(text);
+        slot.Value = out;
+        return out;
+    }
+
+private:
+    struct TSlot {
+        int Key = 0;
+        std::string Text;
+        Out Value;
+    };
+    std::array<TSlot, 64> m_slots;
 };
-constexpr std::size_t kDecodedSlots = 64;
-constexpr std::size_t kDecodedBytes = 48;
 
 std::u16string Decode(std::string_view bytes, int codePage, bool strict)
 {
@@ -156,19 +178,10 @@ std::u16string Decode(std::string_view bytes, int codePage, bool strict)
         CheckSupported(codePage);
         return std::u16string(bytes.begin(), bytes.end());
     }
-    if (bytes.size() > kDecodedBytes)
+    if (bytes.size() > TRecentConversions<std::u16string>::kLongest)
         return DecodeByConverter(bytes, codePage, strict);
-    thread_local std::array<TDecoded, kDecodedSlots> decoded;
-    const std::size_t slot = (std::hash<std::string_view>{}(bytes) + static_cast<std::size_t>(codePage) * 2 + strict) % kDecodedSlots;
-    TDecoded& d = decoded[slot];
-    if (!d.Bytes.empty() && d.CodePage == codePage && d.Strict == strict && d.Bytes == bytes)
-        return d.Chars;
-    std::u16string out = DecodeByConverter(bytes, codePage, strict);
-    d.CodePage = codePage;
-    d.Strict = strict;
-    d.Bytes.assign(bytes);
-    d.Chars = out;
-    return out;
+    thread_local TRecentConversions<std::u16string> decoded;
+    return decoded.Get(bytes, codePage * 2 + strict, [&] { return DecodeByConverter(bytes, codePage, strict); });
 }
 
 std::string Encode(std::u16string_view chars, int codePage, bool strict)
@@ -381,35 +394,16 @@ AnsiString WideToAnsiStrict(const WideString& w, int codePage)
     return ToAnsi(w, codePage, true);
 }
 
-namespace {
-
-// The texts a server hands out over and over (the names, remarks and
-// reasons of many rows): each thread remembers the latest of them
-// converted, as it does the short texts it decoded.
-struct TEncoded {
-    int CodePage = 0;
-    std::string Utf8;
-    AnsiString Bytes;
-};
-
-} // namespace
-
 AnsiString Utf8ToAnsi(std::string_view utf8, int codePage)
 {
     // A code-page extension converts some characters its own way; the
     // texts converted while one is set are not remembered.
-    if (utf8.empty() || utf8.size() > kDecodedBytes || g_anyExtension.load(std::memory_order_relaxed))
+    if (utf8.empty() || utf8.size() > TRecentConversions<AnsiString>::kLongest
+        || g_anyExtension.load(std::memory_order_relaxed))
         return WideToAnsi(WideString::FromUtf8(utf8), codePage);
     const int cp = Resolve(codePage);
-    thread_local std::array<TEncoded, kDecodedSlots> encoded;
-    TEncoded& e = encoded[(std::hash<std::string_view>{}(utf8) + static_cast<std::size_t>(cp)) % kDecodedSlots];
-    if (e.CodePage == cp && !e.Utf8.empty() && e.Utf8 == utf8)
-        return e.Bytes;
-    AnsiString out = WideToAnsi(WideString::FromUtf8(utf8), cp);
-    e.CodePage = cp;
-    e.Utf8.assign(utf8);
-    e.Bytes = out;
-    return out;
+    thread_local TRecentConversions<AnsiString> encoded;
+    return encoded.Get(utf8, cp, [&] { return WideToAnsi(WideString::FromUtf8(utf8), cp); });
 }
 
 std::string AnsiToUtf8(const AnsiString& s, int codePage)
