@@ -145,13 +145,30 @@ TRecData ReadRecord(TReader& r, const TLayout& l, const TRecOwner& arena)
     return rec;
 }
 
+// The count of the rows that follow, bounded by the bytes left: each row
+// takes at least a tag and a record length.
+std::uint32_t ReadRowCount(TReader& r)
+{
+    const std::uint32_t count = r.Get<std::uint32_t>();
+    if (count > r.Left() / 5)
+        Malformed();
+    return count;
+}
+
+// A row's tag. A data packet carries its change log: plain rows, and
+// modified, inserted and deleted ones; a delta has no plain rows.
+std::uint8_t ReadRowTag(TReader& r, TPacketKind kind)
+{
+    const std::uint8_t tag = r.Get<std::uint8_t>();
+    if (kind == pkData ? (tag != tagData && tag < tagModified) || tag > tagDeleted : (tag < tagCarrier || tag > tagDeleted))
+        Malformed();
+    return tag;
+}
+
 void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLayout>& layout, TPacketKind kind,
                   const TRecOwner& arena)
 {
-    std::uint32_t count = r.Get<std::uint32_t>();
-    // Each row takes at least a tag and a record length.
-    if (count > r.Left() / 5)
-        Malformed();
+    const std::uint32_t count = ReadRowCount(r);
     store.Rows.reserve(count);
     store.Order.reserve(count);
     // The stores below the rows, one block for each nested column: the
@@ -165,13 +182,7 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         TRow row;
-        std::uint8_t tag = r.Get<std::uint8_t>();
-        // A data packet carries its change log: plain rows, and modified,
-        // inserted and deleted ones; a delta has no plain rows.
-        if (kind == pkData ? (tag != tagData && tag < tagModified) || tag > tagDeleted
-                           : (tag < tagCarrier || tag > tagDeleted))
-            Malformed();
-        switch (tag) {
+        switch (ReadRowTag(r, kind)) {
         case tagData: row.Cur = ReadRecord(r, *layout, arena); break;
         case tagCarrier:
             row.Orig = ReadRecord(r, *layout, arena);
@@ -250,18 +261,11 @@ void RecordValuesInto(TReader& r, const TLayout& l, std::vector<Variant>& values
 
 void PacketRowsInto(TReader& r, const TLayout& layout, TPacketKind kind, std::vector<TPacketRow>& rows)
 {
-    const std::uint32_t count = r.Get<std::uint32_t>();
-    // Each row takes at least a tag and a record length.
-    if (count > r.Left() / 5)
-        Malformed();
+    const std::uint32_t count = ReadRowCount(r);
     rows.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         TPacketRow& row = rows.emplace_back();
-        const std::uint8_t tag = r.Get<std::uint8_t>();
-        if (kind == pkData ? (tag != tagData && tag < tagModified) || tag > tagDeleted
-                           : (tag < tagCarrier || tag > tagDeleted))
-            Malformed();
-        switch (tag) {
+        switch (ReadRowTag(r, kind)) {
         case tagData: RecordValuesInto(r, layout, row.Values); break;
         case tagCarrier: RecordValuesInto(r, layout, row.OldValues); break;
         case tagModified:
