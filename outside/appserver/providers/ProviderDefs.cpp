@@ -615,12 +615,6 @@ std::string WhereAndOrder(const ProviderLevel& level, const std::string& where, 
 
 } // namespace
 
-std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
-    SqlDialect dialect, int count, int offset)
-{
-    return level.SelectList() + " FROM " + level.FromClause() + WhereAndOrder(level, where, order, dialect, count, offset);
-}
-
 CompiledSql ReadStatement(const ProviderLevel& level, const CompiledSql& where, const CompiledSql& order,
     SqlDialect dialect, int count, int offset)
 {

@@ -10,7 +10,8 @@
 // handed to their parents in key order.
 //
 //   const ProviderLevel& head = InspectionLevels();
-//   SqlResult r = db.Query(SelectStatement(head, where, order, db.Dialect()), params);
+//   CompiledSql read = ReadStatement(head, where, order, db.Dialect());
+//   SqlResult r = db.Query(read.Sql, read.Params);
 //   std::vector<TPacketRow> rows = BuildPacketRows(db, head, r, 936);
 
 #include "outside/appserver/storage/Condition.h"
@@ -169,22 +170,18 @@ std::string FromPacketText(const AnsiString& text, int codePage);
 Variant ToPacketValue(const SqlValue& value, TFieldType type, int codePage);
 SqlValue FromPacketValue(const Variant& value, ColumnKind kind, int codePage);
 
-// "SELECT ... FROM ... [WHERE where] ORDER BY order|key [LIMIT count OFFSET offset]";
-// count -1 reads every row. The parameters are the level's select
-// parameters followed by those of where.
-std::string SelectStatement(const ProviderLevel& level, const std::string& where, const std::string& order,
-    SqlDialect dialect, int count = -1, int offset = 0);
 // Marks the place in a level's Joins where a read of some rows narrows its
 // group sub-query (an SQL comment: the statement is whole without it).
 inline constexpr const char* kGroupRowsMark = "/* group rows */";
-// The same rows as SelectStatement reads, with all their parameters (the
-// select list's, then where's and order's): the level's group figures are
-// worked out for the groups of those rows only, so that a read of one
-// document costs the same whatever else the table holds.
+// "SELECT ... FROM ... [WHERE where] ORDER BY order|key [LIMIT count OFFSET
+// offset]" (count -1 reads every row), with all its parameters (the select
+// list's, then where's and order's): the level's group figures are worked
+// out for the groups of those rows only, so that a read of one document
+// costs the same whatever else the table holds.
 CompiledSql ReadStatement(const ProviderLevel& level, const CompiledSql& where, const CompiledSql& order,
     SqlDialect dialect, int count = -1, int offset = 0);
 
-// The packet rows of a query on level (as SelectStatement built it), each
+// The packet rows of a query on level (as ReadStatement built it), each
 // with its nested rows read from the database.
 std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
 // The same rows as one encoded data packet, written record by record.
