@@ -599,8 +599,7 @@ void TToolBar::ArrangeButtons()
         // Every button as wide as the widest caption needs, measured as a
         // picture of the bar draws it (with the font's real metrics where a
         // display draws it); an accelerator's '&' takes no room.
-        TOwned<TBitmap> probe = MakeOwned<TBitmap>();
-        probe->SetSize(1, 1);
+        TOwned<TBitmap> probe = MeasuringBitmap();
         probe->Canvas()->Font()->Assign(Font());
         for (TToolButton* b : m_buttons)
             if (!IsSeparator(b)) {

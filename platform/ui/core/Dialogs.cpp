@@ -280,8 +280,7 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
     // the font's real metrics where a display draws it.
     const AnsiString shown = WithLocalPaths(msg);
     TRect textRect = Rect(0, 0, Screen->Width() / 2, 0);
-    TOwned<TBitmap> probe = MakeOwned<TBitmap>();
-    probe->SetSize(1, 1);
+    TOwned<TBitmap> probe = MeasuringBitmap();
     probe->Canvas()->Font()->Assign(dlg->Font());
     probe->Canvas()->DrawText(shown, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     int textLeft = margin;

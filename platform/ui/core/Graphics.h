@@ -18,6 +18,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/Set.h"
 
 #include <cstdint>
@@ -488,6 +489,11 @@ private:
     TCanvas* m_canvas = nullptr;
     AnsiString m_resourceName;
 };
+
+// A picture of one pixel to measure text on (DT_CALCRECT) as a picture
+// draws it: with the font's real metrics where a display draws it, so that
+// what is sized to its text is never cut.
+TOwned<TBitmap> MeasuringBitmap();
 
 // Strips of glyphs: one bitmap holding several images of equal width side
 // by side (a normal and a disabled one, say).

@@ -102,6 +102,13 @@ void TBitmap::Assign(TPersistent* source)
     inherited::Assign(source);
 }
 
+TOwned<TBitmap> MeasuringBitmap()
+{
+    TOwned<TBitmap> probe = MakeOwned<TBitmap>();
+    probe->SetSize(1, 1);
+    return probe;
+}
+
 void TBitmap::SetSize(int width, int height)
 {
     width = std::max(width, 0);

@@ -126,8 +126,7 @@ void TCustomLabel::AdjustBounds()
         return;
     // Measured as a picture of the label draws it: with the font's real
     // metrics where a display draws it, so the text is never cut.
-    TOwned<TBitmap> probe = MakeOwned<TBitmap>();
-    probe->SetSize(1, 1);
+    TOwned<TBitmap> probe = MeasuringBitmap();
     TRect r = ClientRect();
     DrawTextOn(probe->Canvas(), r, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? unsigned(DT_WORDBREAK) : 0u));
     int x = Left();
