@@ -64,6 +64,18 @@ inline std::string ServerParamName(const ::testing::TestParamInfo<ServerParam>& 
     return (WayOf(info.param) == Way::Local ? "Local_" : "Daemon_") + Backend(info.param);
 }
 
+// The message of the failure a call raises, or "" when it does not raise.
+template<typename F>
+std::string Failure(F&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
 inline std::string DemoPassword(const std::string& user)
 {
     for (const auto* accounts : {&DemoAccounts(), &SecondDemoAccounts()})
