@@ -472,12 +472,12 @@ void TfrmSingle::LoadVoucherFormats(TMenuItem* Menu, bool Reload)
     if (Reload || Menu->Count() == 0) {
         Menu->Clear();
         try {
-            // The report's own formats only: another report whose id merely
-            // contains this one has formats of its own.
+            // A format serves every report whose id occurs in its NT001,
+            // whatever the case.
             Variant rows;
             Brokers->CallCounter("SimpleSql",
-                VarArrayOf({"SELECT NT001,NT002 FROM WARRANT WHERE UPPER(NT001) = " + QuotedStr(UpperCase(ReportID))
-                        + " ORDER BY NT002",
+                VarArrayOf({"SELECT NT001,NT002 FROM WARRANT WHERE UPPER(NT001) LIKE "
+                        + QuotedStr("%" + UpperCase(ReportID) + "%") + " ORDER BY NT002",
                     "NT002"}),
                 rows);
             for (const auto& r : Rows(rows)) {
