@@ -3,6 +3,7 @@
 #include "outside/appserver/Server.h"
 #include "outside/appserver/Session.h"
 
+#include "platform/db/Packet.h"
 #include "platform/db/SocketConnection.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -54,16 +55,21 @@ Variant ErrorAnswer(const std::exception& e)
 // page by page for the next request, and each hand-back stops every
 // processor running the process's threads to flush their address mappings:
 // under fifty users some two thousand hand-backs and twenty thousand page
-// faults a second. So each thread's heap keeps up to a megabyte free for
-// its next request, and blocks below 4 MB come from the heap rather than a
-// mapping of their own (handed back the same way); the larger ones of big
-// documents still map and return on their own. It is the process's
-// setting: a process that serves connections is a server.
+// faults a second. Opens of many documents do the same on a larger scale:
+// their records, their packet and its frame, each many megabytes, were
+// mapped afresh for every open and given back after it, and a third of
+// such an open went into faulting those pages in. So the blocks of a
+// packet's records come from the heap, blocks up to the largest a heap
+// serves (32 MB) are not mapped on their own, and a thread's heap keeps up
+// to 64 MB free for its next request: a server holds on to the memory of
+// its largest requests so far. It is the process's setting: a process that
+// serves connections is a server.
 void KeepMemoryForTheNextRequest()
 {
+    KeepPacketBlocks(true);
 #ifdef __GLIBC__
     static const bool kept = [] {
-        return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 20) == 1;
+        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
     }();
     (void)kept;
 #endif
