@@ -381,7 +381,21 @@ struct Daemon::Impl {
                     if (wait == 0)
                         throw ESocketError("No login within " + std::to_string(options.LoginTimeoutMs) + " ms");
                 }
-                std::optional<Variant> message = socket.Receive(wait);
+                std::optional<Variant> message;
+                try {
+                    message = socket.Receive(wait);
+                } catch (const ESocketError&) {
+                    if (!c.authenticated || !socket.IdleTimedOut() || stopping)
+                        throw;
+                    // Idle: nothing of a request has been read, and nothing
+                    // more will be, so the client may send it again.
+                    Log("connection from " + c.peer + " closed after " + std::to_string(wait) + " ms without a request");
+                    try {
+                        socket.Send(MakeIdleClose(wait));
+                    } catch (const std::exception&) {
+                    }
+                    break;
+                }
                 if (!message)
                     break;
                 c.working = true;
