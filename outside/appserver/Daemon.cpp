@@ -18,7 +18,6 @@
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -83,18 +82,14 @@ struct Daemon::Impl {
         std::thread thread;
         std::atomic<bool> done{false};
         std::atomic<bool> authenticated{false};
-        // Its hello has been answered: a client that speaks the protocol.
+        // Its hello has come: a client that speaks the protocol.
         std::atomic<bool> greeted{false};
-        // Between a request read whole and its answer sent (a password
-        // check, the session's database connection being opened).
-        std::atomic<bool> working{false};
-        // When it last answered its client (or was accepted), on the
-        // steady clock.
-        std::atomic<std::chrono::steady_clock::rep> answeredAt{std::chrono::steady_clock::now().time_since_epoch().count()};
         // Closed to make room; it no longer counts while its thread ends.
         std::atomic<bool> evicted{false};
         int fd = -1;
         std::string peer;
+        // The peer's address without its port: the quota it counts in.
+        std::string host;
         std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
     };
 
@@ -193,35 +188,27 @@ struct Daemon::Impl {
             Reap();
             if (stopping || !(p[0].revents & POLLIN))
                 continue;
-            if (!MakeRoom()) {
-                // Every connection still logging in is at work: the
-                // newcomer waits in the listener's queue until one is done.
-                pollfd w{wake[0], POLLIN, 0};
-                ::poll(&w, 1, 5);
-                continue;
-            }
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
             TWireLimits loginLimits = limits;
             loginLimits.MaxFrameBytes = std::min(options.MaxLoginFrameBytes, limits.MaxFrameBytes);
             auto socket = std::make_shared<TFramedSocket>(fd, loginLimits);
+            const std::string peer = PeerName(fd);
             std::lock_guard guard(lock);
-            std::size_t active = 0;
-            for (auto& c : connections)
-                active += !c.done && !c.evicted;
-            if (active >= options.MaxConnections) {
+            if (!MakeRoom(HostOf(peer))) {
                 try {
                     socket->Send(MakeError("ESocketError", "The application server has too many connections", E_UNEXPECTED, ""));
                 } catch (const Exception&) {
                 }
-                Log("refused " + PeerName(fd) + ": too many connections");
+                Log("refused " + peer + ": too many connections");
                 continue;
             }
             Connection& c = connections.emplace_back();
             c.socket = socket;
             c.fd = fd;
-            c.peer = PeerName(fd);
+            c.peer = peer;
+            c.host = HostOf(peer);
             c.thread = std::thread([this, &c] {
                 Serve(c);
                 c.done = true;
@@ -229,47 +216,41 @@ struct Daemon::Impl {
         }
     }
 
-    // Whether a connection has been waiting for its client, without a byte
-    // of it unread, for longer than a client that is about to speak takes:
-    // closing it loses nothing the client has sent or is sending.
-    bool Idle(const Connection& c, std::chrono::steady_clock::time_point now) const
+    // Makes a place for a newcomer from host, under the lock: when the
+    // quota of connections not logged in from its address, or of all of
+    // them, is full, or every connection is taken, one of those not logged
+    // in (of its address for the first quota) is closed, whatever it is
+    // doing: the oldest that never said hello, or else the oldest. False
+    // when every place is taken by connections that have logged in.
+    bool MakeRoom(const std::string& host)
     {
-        if (c.working || now - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(c.answeredAt)) <
-                std::chrono::milliseconds(options.LoginGraceMs))
-            return false;
-        int unread = 0;
-        return ::ioctl(c.fd, FIONREAD, &unread) != 0 || unread == 0;
-    }
-
-    static void Answered(Connection& c) { c.answeredAt = std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-    // Whether the next connection has a place among those not logged in
-    // yet. When their quota is full, one of them makes room: one that never
-    // said hello before one that did, the longest waiting first, and never
-    // one at work on its login or with a request on its way, so that
-    // strangers who open connection after connection only ever push out
-    // each other, and a real client's login, which goes from hello to
-    // password check without a pause, is never cut off. False when none can
-    // go.
-    bool MakeRoom()
-    {
-        std::lock_guard guard(lock);
-        std::size_t waiting = 0;
-        Connection* chosen = nullptr;
-        const auto now = std::chrono::steady_clock::now();
+        // Who goes first: silent before greeted, then the longest there.
+        auto before = [](const Connection* a, const Connection* b) {
+            return !b || std::make_pair(a->greeted.load(), a->accepted) < std::make_pair(b->greeted.load(), b->accepted);
+        };
+        std::size_t active = 0, strangers = 0, fromHost = 0;
+        Connection* first = nullptr;
+        Connection* firstFromHost = nullptr;
         for (auto& c : connections) {
-            if (c.done || c.evicted || c.authenticated)
+            if (c.done || c.evicted)
                 continue;
-            ++waiting;
-            if (!Idle(c, now))
+            ++active;
+            if (c.authenticated)
                 continue;
-            if (!chosen || std::make_pair(c.greeted.load(), c.accepted) < std::make_pair(chosen->greeted.load(), chosen->accepted))
-                chosen = &c;
+            ++strangers;
+            if (before(&c, first))
+                first = &c;
+            if (c.host == host) {
+                ++fromHost;
+                if (before(&c, firstFromHost))
+                    firstFromHost = &c;
+            }
         }
-        if (waiting < options.MaxUnauthenticated)
-            return true;
+        Connection* chosen = fromHost >= options.MaxUnauthenticatedPerAddress ? firstFromHost
+            : strangers >= options.MaxUnauthenticated || active >= options.MaxConnections ? first
+                                                                                           : nullptr;
         if (!chosen)
-            return false;
+            return active < options.MaxConnections;
         Log("closed " + chosen->peer + ": it had not logged in and the next connection needs its place");
         chosen->evicted = true;
         chosen->socket->Shutdown();
@@ -279,7 +260,9 @@ struct Daemon::Impl {
     std::shared_ptr<TAutoObject> MakeServer(const THello& hello, const std::string& address, bool& authenticated)
     {
         if (SameText(hello.ServerName, "BRENNIX.Class1")) {
-            auto server = CreateAutoObject<TBrennixServer>(open());
+            std::shared_ptr<Storage> db = open();
+            db->SetStatementTimeout(options.StatementTimeoutMs);
+            auto server = CreateAutoObject<TBrennixServer>(std::move(db));
             server->SetProgID("BRENNIX.Class1");
             server->Session().SetPeerAddress(address);
             if (!hello.Token.empty() && !server->Session().LoginWithToken(hello.Token))
@@ -363,15 +346,12 @@ struct Daemon::Impl {
             std::optional<Variant> hello = socket.Receive(std::min(options.HandshakeTimeoutMs, std::max(1, LoginTimeLeft(c))));
             if (!hello)
                 return;
+            c.greeted = true;
             bool authenticated = false;
-            c.working = true;
             std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello), HostOf(c.peer), authenticated);
             if (authenticated)
                 Authenticated(c);
             socket.Send(MakeResult(Variant(), {}));
-            c.greeted = true;
-            Answered(c);
-            c.working = false;
             Log("connection from " + c.peer + " to " + object->ProgID().str() + (socket.Secure() ? " over TLS" : ""));
             auto* server = dynamic_cast<TBrennixServer*>(object.get());
             while (!stopping) {
@@ -398,13 +378,10 @@ struct Daemon::Impl {
                 }
                 if (!message)
                     break;
-                c.working = true;
                 TRequest request = ParseRequest(*message);
                 socket.Send(Call(*object, request));
                 if (!c.authenticated && server && server->Session().Authenticated())
                     Authenticated(c);
-                Answered(c);
-                c.working = false;
             }
             Log("connection from " + c.peer + " closed");
         } catch (const std::exception& e) {

@@ -138,7 +138,8 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
 Variant NamedFunctions::SimpleSql(const Variant& params)
 {
     std::vector<Variant> e = Args(params, 2, "SimpleSql");
-    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect(), m_who.CompanyID);
+    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect(), m_who.CompanyID,
+        WithheldDocumentTables(m_db, m_who.UserID));
     SqlResult r = m_db.Query(sql.Sql, sql.Params);
     if (r.Empty())
         return Variant();
@@ -236,10 +237,15 @@ Variant NamedFunctions::ReportDocument(const Variant& params)
     const std::vector<Variant> keys = Elements(e[1]);
     if (keys.size() != 5)
         throw EServerRefused("ReportDocument: the head keys must be TA001, TA002, TA003, TAC04, TA026");
-    // The reader's rights in the program the document belongs to; a
-    // document of its creator's class is read only where the rights allow.
+    // The reader's rights in the program the document belongs to (one
+    // whose documents are the inspection heads, not any program the caller
+    // may read in); a document of its creator's class is read only where
+    // the rights allow.
+    const std::string program = Upper(Trimmed(Utf8Of(e[0])));
+    if (m_db.Query("SELECT NAME FROM SVRPRGDATA WHERE PROGRAM_ID = ? AND NAME = 'M11_TABLE' AND VALUE = 'QMSTA'", {program}).Empty())
+        throw EServerRefused(ClientText("ReportDocument: " + program + " is no program of the inspection documents"));
     SqlResult power = m_db.Query("SELECT POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
-        {m_who.UserID, Upper(Trimmed(Utf8Of(e[0])))});
+        {m_who.UserID, program});
     const TUserRights rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][0].AsText());
     const std::string groupList = power.Empty() ? std::string() : power.Rows[0][1].AsText();
     SqlParams key{m_who.CompanyID};

@@ -42,6 +42,9 @@ SqlErrorKind KindOfState(const char* state)
         return SqlErrorKind::Connection;
     if (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 || std::strcmp(state, "55P03") == 0)
         return SqlErrorKind::Busy;
+    // query_canceled: the statement ran past statement_timeout.
+    if (std::strcmp(state, "57014") == 0)
+        return SqlErrorKind::Timeout;
     return SqlErrorKind::Other;
 }
 
@@ -85,7 +88,16 @@ std::unique_ptr<PgStorage> PgStorage::Open(const std::string& connectionString)
     // a plan made anew at each run.
     if (PQserverVersion(s->m_conn) >= 120000)
         s->ExecuteScript("SET plan_cache_mode TO force_generic_plan");
+    s->ApplyStatementTimeout();
     return s;
+}
+
+void PgStorage::ApplyStatementTimeout()
+{
+    // The server stops a statement past it itself, cancelling the work
+    // where it is (a statement of a transaction fails the transaction,
+    // which its guard rolls back).
+    ExecuteScript("SET statement_timeout = " + std::to_string(StatementTimeoutMs()));
 }
 
 PgStorage::~PgStorage()

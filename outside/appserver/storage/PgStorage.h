@@ -10,7 +10,8 @@
 // would a quoted literal (a number bound against a text column compares as
 // text, as it does on SQLite); blobs go as binary bytea. Unquoted identifiers
 // come back from PostgreSQL in lower case; the result reports them in upper
-// case, the case the schema and the clients use.
+// case, the case the schema and the clients use. The connection's statement
+// time limit is the server's statement_timeout.
 
 #include "outside/appserver/storage/Storage.h"
 
@@ -34,6 +35,9 @@ public:
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void ExecuteScript(std::string_view sql) override;
+
+protected:
+    void ApplyStatementTimeout() override;
 
 private:
     PgStorage() = default;

@@ -98,6 +98,11 @@ void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 namespace {
 
+// How many virtual-machine steps a statement takes between looks at the
+// clock: a few microseconds of work, so a statement stops within a
+// millisecond of its time.
+constexpr int kDeadlineSteps = 10000;
+
 // SQLite counts the memory it uses under one lock for the whole process,
 // which every allocation of every connection takes: with the daemon's
 // sessions reading side by side, they queue on it. Nothing here reads the
@@ -182,6 +187,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     sqlite3_extended_result_codes(s->m_db, 1);
     s->m_busyTimeoutMs = busyTimeoutMs;
     sqlite3_busy_handler(s->m_db, &SqliteStorage::WaitWhileBusy, s.get());
+    sqlite3_progress_handler(s->m_db, kDeadlineSteps, &SqliteStorage::CheckDeadline, s.get());
     sqlite3_create_function(s->m_db, "rpad", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     sqlite3_create_function(s->m_db, "rpad", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     if (path != ":memory:" && !path.empty()) {
@@ -259,6 +265,10 @@ void SqliteStorage::EndTransaction(std::string_view sql)
         GiveTurn();
         Checkpoint();
     });
+    // A write stopped for its time inside a transaction takes the whole
+    // transaction back with it: there is nothing left to roll back.
+    if (sql == "ROLLBACK" && sqlite3_get_autocommit(m_db))
+        return;
     Storage::EndTransaction(sql);
 }
 
@@ -302,6 +312,15 @@ namespace {
 constexpr std::size_t kMaxPrepared = 64;
 
 } // namespace
+
+int SqliteStorage::CheckDeadline(void* self)
+{
+    auto* s = static_cast<SqliteStorage*>(self);
+    if (s->m_deadline == std::chrono::steady_clock::time_point::max() || std::chrono::steady_clock::now() < s->m_deadline)
+        return 0;
+    s->m_timedOut = true;
+    return 1;
+}
 
 std::size_t SqliteStorage::TextHash::operator()(std::string_view s) const noexcept
 {
@@ -436,6 +455,17 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     }
 
     SqlResult result;
+    // The statement's time starts here; one run from a row handler of
+    // another has a limit of its own and gives the outer one's back.
+    struct Limit {
+        SqliteStorage* self;
+        std::chrono::steady_clock::time_point outer;
+        ~Limit() { self->m_deadline = outer; }
+    } limit{this, m_deadline};
+    m_timedOut = false;
+    m_deadline = StatementTimeoutMs() > 0
+        ? std::chrono::steady_clock::now() + std::chrono::milliseconds(StatementTimeoutMs())
+        : std::chrono::steady_clock::time_point::max();
     // A statement kept prepared is prepared again by its first step when
     // the schema changed since, so its columns are read after that step.
     rc = sqlite3_step(stmt);
@@ -472,8 +502,12 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         else
             result.Rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_INTERRUPT && m_timedOut)
+            Fail("The statement ran longer than " + std::to_string(StatementTimeoutMs()) + " ms and was stopped",
+                SqlErrorKind::Timeout);
         FailFromDb("");
+    }
     // Expression columns take the kind of their first value.
     for (int c = 0; c < ncol; ++c) {
         auto& col = result.Columns[static_cast<std::size_t>(c)];

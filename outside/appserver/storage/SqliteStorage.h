@@ -9,7 +9,9 @@
 //   auto db = SqliteStorage::Open("/var/lib/kw/kw.db");
 //
 // It also provides RPAD(text, n), which the condition texts of the clients use
-// and SQLite lacks: the text cut or padded with blanks to n characters.
+// and SQLite lacks: the text cut or padded with blanks to n characters. Each
+// statement runs under the connection's time limit, which a progress
+// handler keeps (the schema scripts run without one).
 
 #include "outside/appserver/storage/Storage.h"
 
@@ -55,6 +57,9 @@ private:
         const std::function<void(const SqlRow&)>* each = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
+    // Asked by SQLite every few thousand steps of a statement: stops the
+    // statement once its time is up.
+    static int CheckDeadline(void* self);
     static int Committed(void* self, sqlite3*, const char*, int pages);
     void Checkpoint();
     void GiveTurn();
@@ -93,6 +98,10 @@ private:
     bool m_inTurn = false;
     // The pages in the write-ahead log after this connection's last commit.
     int m_logPages = 0;
+    // When the running statement's time is up (none: no limit), and
+    // whether SQLite was told to stop it for that.
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    bool m_timedOut = false;
 };
 
 } // namespace appserver

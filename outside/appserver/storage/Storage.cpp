@@ -100,6 +100,12 @@ void Storage::QueryEach(std::string_view sql, const SqlParams& params, const std
         each(row);
 }
 
+void Storage::SetStatementTimeout(int ms)
+{
+    m_statementTimeoutMs = ms < 0 ? 0 : ms;
+    ApplyStatementTimeout();
+}
+
 void Storage::Begin()
 {
     if (m_inTransaction)

@@ -106,7 +106,13 @@ inline constexpr int kMaxPadWidth = 4000;
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
 // database may be tried again).
-enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax };
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout };
+
+// The longest one statement runs before the database stops it (Timeout),
+// unless the connection is told otherwise: a query no index serves, or one
+// a client wrote to join or nest without end, then holds neither its
+// connection nor the database's processors for long.
+inline constexpr int kDefaultStatementTimeoutMs = 10000;
 
 class EStorageError : public EDatabaseError {
 public:
@@ -151,6 +157,13 @@ public:
     // The last failure's message from the database; empty after a success.
     const std::string& LastError() const { return m_lastError; }
 
+    // The time limit of each statement from now on, in milliseconds (0: no
+    // limit); a statement past it fails with SqlErrorKind::Timeout and
+    // leaves the connection as it was before it (its transaction, if any,
+    // to be rolled back).
+    void SetStatementTimeout(int ms);
+    int StatementTimeoutMs() const { return m_statementTimeoutMs; }
+
     // Dialect differences
     // An identifier quoted for this database (aliases with mixed case).
     std::string QuoteIdentifier(std::string_view name) const;
@@ -173,6 +186,8 @@ protected:
     // A back end whose writers take turns may queue them here.
     virtual void BeginTransaction();
     virtual void EndTransaction(std::string_view sql) { ExecuteScript(sql); }
+    // Tells the database the limit SetStatementTimeout was given.
+    virtual void ApplyStatementTimeout() {}
     // Records a failure and raises it.
     [[noreturn]] void Fail(const std::string& message, SqlErrorKind kind);
     void ClearError() { m_lastError.clear(); }
@@ -180,6 +195,7 @@ protected:
 private:
     std::string m_lastError;
     bool m_inTransaction = false;
+    int m_statementTimeoutMs = kDefaultStatementTimeoutMs;
 };
 
 // Rolls back on scope exit unless Commit() ran; so an exception between
