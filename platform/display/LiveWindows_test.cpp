@@ -8,6 +8,8 @@
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -212,6 +214,35 @@ TEST_F(LiveWindows, KeysAndInputMethodTextReachTheForm)
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QGuiApplication::sendEvent(w, &query);
     EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+}
+
+// On a Traditional interface over a Simplified system the display's Unicode
+// and the program's texts meet in BIG5, both ways: what is typed, pasted and
+// copied, and the window's title.
+TEST_F(LiveWindows, OnATraditionalInterfaceTextCrossesTheDisplayInBig5)
+{
+    SetInterfaceCodePage(TCodePage::BIG5);
+    TScopeExit reset([] { SetInterfaceCodePage(std::nullopt); });
+    const auto big5 = [](const char* utf8) { return Utf8ToAnsi(utf8, CodePages::BIG5); };
+    form->SetCaption(big5("來料檢驗"));
+    auto* edit = AddControl<TEdit>(form, "", Rect(20, 20, 200, 41));
+    QWindow* w = ShowLive();
+    ASSERT_TRUE(w);
+    edit->SetFocus();
+    EXPECT_EQ(w->title(), QString::fromUtf8("來料檢驗"));
+
+    QInputMethodEvent im;
+    im.setCommitString(QString::fromUtf8("外觀"));
+    Send(w, &im);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("良"));
+    Send(w, &key);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("好"));
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    Send(w, &paste);
+    EXPECT_EQ(edit->Text(), big5("外觀良好"));
+
+    Clipboard()->SetAsText(big5("劃傷"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("劃傷"));
 }
 
 TEST_F(LiveWindows, MouseClicksAndDoubleClicksReachTheControlUnderThePointer)
