@@ -413,9 +413,12 @@ TEST_P(SingleServicesTest, BatchPrintPrintsEachSelectedRowAndClearsTheSelection)
     form->miBBSelectAll->Click();
     const int n = form->gdHead->SelectedRows()->Count();
     ASSERT_EQ(n, Head()->RecordCount());
+    // One summary, not a box a document.
+    ScriptedUser().AnswerMessage(mbOK, Format(GB("整批打印完成：已打印 %d 张，失败 0 张"), {n}));
     form->miBBPrint->Click();
     EXPECT_EQ(static_cast<int>(form->Printed.size()), n);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 }
 
 TEST_P(SingleServicesTest, HeadCombosAreRequiredOutsideASimplifiedChineseInterface)
