@@ -114,6 +114,7 @@ std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
     case SqlErrorKind::Constraint:
         return member + ": the change breaks a rule of the stored data (a key, a required value or a size)";
     case SqlErrorKind::Connection: return member + ": the database cannot be reached";
+    case SqlErrorKind::Cancelled: return member + ": " + e.Utf8Message();
     default: return member + ": the database could not answer the request";
     }
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <atomic>
 #include <unordered_map>
 
 struct sqlite3;
@@ -36,6 +37,7 @@ public:
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
     void ExecuteScript(std::string_view sql) override;
+    void Cancel(const std::string& reason) override;
 
     const std::string& Path() const { return m_path; }
     // The connection itself, for code that measures this class against
@@ -91,6 +93,8 @@ private:
     std::shared_ptr<WriterTurns> m_turns;
     std::chrono::steady_clock::time_point m_turnAskedAt;
     bool m_inTurn = false;
+    // Set by Cancel: waits for the file's lock or a writer's turn give up.
+    std::atomic<bool> m_cancelled{false};
     // The pages in the write-ahead log after this connection's last commit.
     int m_logPages = 0;
 };

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -106,7 +107,9 @@ inline constexpr int kMaxPadWidth = 4000;
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
 // database may be tried again).
-enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax };
+// Cancelled: the work was cancelled from outside (Storage::Cancel); the
+// message is the canceller's reason.
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Cancelled };
 
 class EStorageError : public EDatabaseError {
 public:
@@ -151,6 +154,14 @@ public:
     // The last failure's message from the database; empty after a success.
     const std::string& LastError() const { return m_lastError; }
 
+    // Called from another thread while this connection is at work: the
+    // statement under way, or waiting for a lock, fails, and so do later
+    // waits for locks, so that the work's transaction is rolled back. Every
+    // failure after it is of the kind Cancelled, with reason for its
+    // message. Back ends that can cancel their
+    // database's work override it, calling this one first.
+    virtual void Cancel(const std::string& reason);
+
     // Dialect differences
     // An identifier quoted for this database (aliases with mixed case).
     std::string QuoteIdentifier(std::string_view name) const;
@@ -180,6 +191,8 @@ protected:
 private:
     std::string m_lastError;
     bool m_inTransaction = false;
+    std::mutex m_cancelLock;
+    std::string m_cancelReason;
 };
 
 // Rolls back on scope exit unless Commit() ran; so an exception between
