@@ -1236,6 +1236,8 @@ void TLiveWindows::CloseAll()
 void EnableLiveWindows()
 {
     InitDisplay();
+    if (const std::string display = UnreachableDisplay(); !display.empty())
+        throw Exception(Utf8ToAnsi("Cannot open the display " + display + ": no display server answers there"));
     if (g_enabled)
         return;
     g_enabled = true;
