@@ -3,7 +3,10 @@
 #include "outside/appserver/Server.h"
 #include "outside/appserver/Session.h"
 
+#include "platform/db/Packet.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <arpa/inet.h>
@@ -46,6 +49,12 @@ Variant ErrorAnswer(const std::exception& e)
     return MakeError("Exception", AnsiString(e.what()), E_UNEXPECTED, "");
 }
 
+// The message of an answer ErrorAnswer made.
+AnsiString ErrorText(const Variant& answer)
+{
+    return VarToStr(answer[2]);
+}
+
 // A request takes and gives back a few hundred kilobytes (its database
 // pages, which a connection drops whenever another has written since its
 // last read, its rows, its packet). The allocator handed memory like that
@@ -53,16 +62,21 @@ Variant ErrorAnswer(const std::exception& e)
 // page by page for the next request, and each hand-back stops every
 // processor running the process's threads to flush their address mappings:
 // under fifty users some two thousand hand-backs and twenty thousand page
-// faults a second. So each thread's heap keeps up to a megabyte free for
-// its next request, and blocks below 4 MB come from the heap rather than a
-// mapping of their own (handed back the same way); the larger ones of big
-// documents still map and return on their own. It is the process's
-// setting: a process that serves connections is a server.
+// faults a second. Opens of many documents do the same on a larger scale:
+// their records, their packet and its frame, each many megabytes, were
+// mapped afresh for every open and given back after it, and a third of
+// such an open went into faulting those pages in. So the blocks of a
+// packet's records come from the heap, blocks up to the largest a heap
+// serves (32 MB) are not mapped on their own, and a thread's heap keeps up
+// to 64 MB free for its next request: a server holds on to the memory of
+// its largest requests so far. It is the process's setting: a process that
+// serves connections is a server.
 void KeepMemoryForTheNextRequest()
 {
+    KeepPacketBlocks(true);
 #ifdef __GLIBC__
     static const bool kept = [] {
-        return mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 20) == 1;
+        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
     }();
     (void)kept;
 #endif
@@ -80,6 +94,15 @@ struct Daemon::Impl {
         std::atomic<bool> greeted{false};
         // Closed to make room; it no longer counts while its thread ends.
         std::atomic<bool> evicted{false};
+        // Whether a request is under way and whether a stop cancelled it,
+        // and the session's database while it is there: a stop and the
+        // connection's thread look at them under this lock, so that no
+        // request starts once the daemon is stopping, and none is cancelled
+        // after its session is gone.
+        std::mutex requestLock;
+        bool running = false;
+        bool cancelled = false;
+        Storage* storage = nullptr;
         int fd = -1;
         std::string peer;
         // The peer's address without its port: the quota it counts in.
@@ -294,8 +317,37 @@ struct Daemon::Impl {
         return static_cast<int>(std::max<std::int64_t>(0, left.count()));
     }
 
-    static Variant Call(TAutoObject& object, TRequest& request)
+    // Marks a request as under way; false when the daemon is stopping, and
+    // the request must be refused instead.
+    bool BeginRequest(Connection& c)
     {
+        std::lock_guard guard(c.requestLock);
+        if (stopping)
+            return false;
+        c.running = true;
+        return true;
+    }
+
+    // Ends the request; answers whether a stop cancelled it.
+    static bool EndRequest(Connection& c)
+    {
+        std::lock_guard guard(c.requestLock);
+        c.running = false;
+        return c.cancelled;
+    }
+
+    static Variant StoppingAnswer(const std::string& what)
+    {
+        return MakeError("EOleException", Utf8ToAnsi("The application server is stopping: " + what), E_UNEXPECTED, "");
+    }
+    // What a request cancelled by a stop fails with: its statements' and
+    // rows' failures begin with it, and so does its answer.
+    static constexpr const char* kCancelled =
+        "The application server is stopping: the call was cancelled and rolled back, nothing of it was stored";
+
+    static Variant Call(TAutoObject& object, TRequest& request, bool& failed)
+    {
+        failed = false;
         try {
             std::vector<std::vector<std::uint8_t>> before;
             for (const Variant& a : request.Args)
@@ -309,6 +361,7 @@ struct Daemon::Impl {
             VariantToBytes(answer); // an answer that cannot travel is an error here, not a broken frame
             return answer;
         } catch (const std::exception& e) {
+            failed = true;
             return ErrorAnswer(e);
         }
     }
@@ -348,6 +401,14 @@ struct Daemon::Impl {
             socket.Send(MakeResult(Variant(), {}));
             Log("connection from " + c.peer + " to " + object->ProgID().str() + (socket.Secure() ? " over TLS" : ""));
             auto* server = dynamic_cast<TBrennixServer*>(object.get());
+            TScopeExit forgetStorage([&] {
+                std::lock_guard guard(c.requestLock);
+                c.storage = nullptr;
+            });
+            if (server) {
+                std::lock_guard guard(c.requestLock);
+                c.storage = &server->Session().Db();
+            }
             while (!stopping) {
                 int wait = options.IdleTimeoutMs;
                 if (!c.authenticated) {
@@ -355,11 +416,35 @@ struct Daemon::Impl {
                     if (wait == 0)
                         throw ESocketError("No login within " + std::to_string(options.LoginTimeoutMs) + " ms");
                 }
-                std::optional<Variant> message = socket.Receive(wait);
+                std::optional<Variant> message;
+                try {
+                    message = socket.Receive(wait);
+                } catch (const ESocketError&) {
+                    if (!c.authenticated || !socket.IdleTimedOut() || stopping)
+                        throw;
+                    // Idle: nothing of a request has been read, and nothing
+                    // more will be, so the client may send it again.
+                    Log("connection from " + c.peer + " closed after " + std::to_string(wait) + " ms without a request");
+                    try {
+                        socket.Send(MakeIdleClose(wait));
+                    } catch (const std::exception&) {
+                    }
+                    break;
+                }
                 if (!message)
                     break;
+                if (!BeginRequest(c)) {
+                    // Nothing of it has run: the client may send it again
+                    // to a daemon that runs.
+                    socket.Send(StoppingAnswer("the call was not run; try again once the server runs again"));
+                    break;
+                }
                 TRequest request = ParseRequest(*message);
-                socket.Send(Call(*object, request));
+                bool failed = false;
+                Variant answer = Call(*object, request, failed);
+                if (EndRequest(c) && failed && ErrorText(answer).str().find(kCancelled) == std::string::npos)
+                    answer = MakeError("EOleException", AnsiString(kCancelled) + " (" + ErrorText(answer) + ")", E_UNEXPECTED, "");
+                socket.Send(answer);
                 if (!c.authenticated && server && server->Session().Authenticated())
                     Authenticated(c);
             }
@@ -412,6 +497,56 @@ void Daemon::Stop()
     char byte = 0;
     (void)!::write(d.wake[1], &byte, 1);
     d.acceptor.join();
+    // No one new gets in; a client that tries is refused at once.
+    if (d.listenFd >= 0)
+        ::close(d.listenFd);
+    d.listenFd = -1;
+    // The connections waiting for their clients stop reading; one whose
+    // request is under way answers it first, and one that has just read a
+    // request refuses it.
+    {
+        std::lock_guard guard(d.lock);
+        for (auto& c : d.connections)
+            ::shutdown(c.fd, SHUT_RD);
+    }
+    auto underWay = [&d] {
+        std::lock_guard guard(d.lock);
+        std::size_t n = 0;
+        for (auto& c : d.connections) {
+            std::lock_guard request(c.requestLock);
+            n += c.running;
+        }
+        return n;
+    };
+    d.Log("stopping: " + std::to_string(underWay()) + " request(s) under way");
+    const auto graceEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.options.StopGraceMs);
+    while (underWay() > 0 && std::chrono::steady_clock::now() < graceEnds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What has not finished by then is cancelled: its statement fails and
+    // its transaction is rolled back, and its client is told. The cancel is
+    // sent again while it lasts, in case it came between two statements.
+    if (std::size_t n = underWay(); n > 0)
+        d.Log("stopping: cancelling " + std::to_string(n) + " request(s) still under way after " +
+            std::to_string(d.options.StopGraceMs) + " ms");
+    const auto cancelEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(d.options.StopGraceMs, 5000));
+    while (std::chrono::steady_clock::now() < cancelEnds) {
+        std::size_t n = 0;
+        {
+            std::lock_guard guard(d.lock);
+            for (auto& c : d.connections) {
+                std::lock_guard request(c.requestLock);
+                if (!c.running)
+                    continue;
+                ++n;
+                c.cancelled = true;
+                if (c.storage)
+                    c.storage->Cancel(Impl::kCancelled);
+            }
+        }
+        if (n == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     {
         std::lock_guard guard(d.lock);
         for (auto& c : d.connections)

@@ -62,6 +62,9 @@ struct DaemonOptions {
     std::size_t MaxLoginFrameBytes = 16u << 10;
     // A connection without a request for this long is closed.
     int IdleTimeoutMs = 30 * 60 * 1000;
+    // How long Stop lets the requests under way finish before it cancels
+    // them (their transactions are rolled back and their clients told so).
+    int StopGraceMs = 10000;
     // The hello must come within this time after connecting.
     int HandshakeTimeoutMs = 10000;
     // From the first to the last byte of one frame.
@@ -95,7 +98,10 @@ public:
 
     // Binds, listens and starts accepting; raises when it cannot.
     void Start();
-    // Closes the listener and every connection and waits for their threads.
+    // Closes the listener, refuses every request that comes after, answers
+    // the ones under way (those that have not finished within StopGraceMs
+    // are cancelled and rolled back, and their clients told so), then closes
+    // every connection and waits for their threads.
     void Stop();
     int Port() const;
     std::size_t ActiveConnections() const;

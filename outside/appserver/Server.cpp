@@ -118,6 +118,7 @@ std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
     case SqlErrorKind::Timeout:
         return member + ": the request ran longer than the server allows one statement and was stopped; ask for less "
                         "(a narrower condition, fewer tables)";
+    case SqlErrorKind::Cancelled: return member + ": " + e.Utf8Message();
     default: return member + ": the database could not answer the request";
     }
 }

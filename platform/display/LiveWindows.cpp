@@ -10,6 +10,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Screen.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <QClipboard>
@@ -109,6 +110,18 @@ TMouseButton MouseButtonOf(Qt::MouseButton button)
 WideString ToWide(const QString& text)
 {
     return WideString(text.toStdU16String());
+}
+
+// The display's Unicode and the program's texts meet here, both ways, in
+// the interface's code page: typed and pasted text, copied text, titles.
+AnsiString FromDisplay(const QString& text)
+{
+    return WideToAnsi(ToWide(text), InterfaceCodePage().AnsiCodePage());
+}
+
+QString ToDisplay(const AnsiString& text)
+{
+    return ToQString(AnsiToWide(text, InterfaceCodePage().AnsiCodePage()));
 }
 
 
@@ -268,14 +281,14 @@ public:
             return false;
         QString lines = data->text();
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        text = WideToAnsi(ToWide(lines));
+        text = FromDisplay(lines);
         return true;
     }
 
     void SetText(const AnsiString& text) override
     {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(ToQString(AnsiToWide(text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            clipboard->setText(ToDisplay(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 
     void Clear() override
@@ -418,7 +431,7 @@ public:
     void Sync()
     {
         TCustomForm* f = m_form;
-        setTitle(ToQString(f->Font()->Decode(f->Caption())));
+        setTitle(ToDisplay(f->Caption()));
         Qt::WindowFlags flags = FlagsOf(f);
         if (flags != this->flags())
             setFlags(flags);
@@ -540,8 +553,9 @@ protected:
                 SelectBar(0);
                 return;
             }
-            // The characters the key typed follow, in the system code page.
-            AnsiString bytes = WideToAnsi(ToWide(text));
+            // The characters the key typed follow, in the interface's code
+            // page.
+            AnsiString bytes = FromDisplay(text);
             for (int i = 1; i <= bytes.Length() && Alive(); ++i)
                 WindowInput::KeyPress(m_form, bytes[i], shift);
         });
@@ -569,6 +583,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         QPoint p = e->position().toPoint() - QPoint(0, m_bar);
+        // A press beside a shown menu (on the bar too) only closes it.
+        bool dismissed = false;
+        Deliver([&] { dismissed = DismissMenusFor(m_form); });
+        if (dismissed)
+            return e->accept();
         m_altAlone = false;
         LeaveBar();
         if (p.y() < 0) {
@@ -793,7 +812,15 @@ private:
     {
         SelectBar(index);
         auto [exit, last] = DropBarMenu(menu, index, TMenuInput::Keyboard);
-        if (exit == TBarMenuExit::Chosen)
+        LeftBarMenu(exit, last);
+    }
+
+    // After a menu of the bar closed: left by Escape, the bar stays
+    // selected at the item whose menu was down last (a second Escape leaves
+    // it); chosen from or closed by a press beside it, the bar is left.
+    void LeftBarMenu(TBarMenuExit exit, int last)
+    {
+        if (exit == TBarMenuExit::Chosen || exit == TBarMenuExit::Dismissed)
             LeaveBar();
         else if (Alive())
             SelectBar(last);
@@ -854,13 +881,23 @@ private:
         case VK_F10: LeaveBar(); return true;
         default: break;
         }
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
-                open(i);
-                return true;
-            }
-        // The other keys (Alt among them) do nothing while the bar is selected.
-        return true;
+        // A letter or digit drops the menu of the item it is the accelerator
+        // of (and does nothing without one); so do the modifiers alone. Any
+        // other key gives the keys back: the bar is left and the key serves
+        // the form (F5 adds, as without the bar).
+        bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+        if (character) {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
+                    open(i);
+                    return true;
+                }
+            return true;
+        }
+        if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+            return true;
+        LeaveBar();
+        return false;
     }
 
     void OpenBarAt(int x)
@@ -871,7 +908,8 @@ private:
         auto items = BarItems(menu);
         for (std::size_t i = 0; i < items.size(); ++i)
             if (x >= items[i].second.Left && x < items[i].second.Right) {
-                DropBarMenu(menu, static_cast<int>(i), TMenuInput::Mouse);
+                auto [exit, last] = DropBarMenu(menu, static_cast<int>(i), TMenuInput::Mouse);
+                LeftBarMenu(exit, last);
                 return;
             }
     }
@@ -929,7 +967,9 @@ void TLiveWindows::FormShown(TCustomForm* form)
     }
     w->Sync();
     if (form->FormState().Contains(fsModal)) {
-        w->setModality(Qt::ApplicationModal);
+        // A menu's loop is modal in the layer only: the window system lets
+        // a press beside it reach the other windows, which closes it.
+        w->setModality(dynamic_cast<TPopupMenuWindow*>(form) ? Qt::NonModal : Qt::ApplicationModal);
         // A dialog stays above the form it was opened from.
         std::vector<TCustomForm*> shown = ShownForms();
         for (auto it = shown.rbegin(); it != shown.rend(); ++it)
@@ -1222,6 +1262,8 @@ void TLiveWindows::CloseAll()
 void EnableLiveWindows()
 {
     InitDisplay();
+    if (const std::string display = UnreachableDisplay(); !display.empty())
+        throw Exception(Utf8ToAnsi("Cannot open the display " + display + ": no display server answers there"));
     if (g_enabled)
         return;
     g_enabled = true;

@@ -89,6 +89,7 @@ std::unique_ptr<PgStorage> PgStorage::Open(const std::string& connectionString)
     if (PQserverVersion(s->m_conn) >= 120000)
         s->ExecuteScript("SET plan_cache_mode TO force_generic_plan");
     s->ApplyStatementTimeout();
+    s->m_cancel = PQgetCancel(s->m_conn);
     return s;
 }
 
@@ -102,8 +103,19 @@ void PgStorage::ApplyStatementTimeout()
 
 PgStorage::~PgStorage()
 {
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     if (m_conn)
         PQfinish(m_conn);
+}
+
+void PgStorage::Cancel(const std::string& reason)
+{
+    Storage::Cancel(reason);
+    m_cancelled = true;
+    char failure[256];
+    if (m_cancel)
+        PQcancel(m_cancel, failure, sizeof failure);
 }
 
 std::int64_t PgStorage::Execute(std::string_view sql, const SqlParams& params)
@@ -179,6 +191,8 @@ const std::string* PgStorage::Prepared(const std::string& sql, const std::vector
 
 SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int64_t* changes)
 {
+    if (m_cancelled)
+        Fail("the work was cancelled", SqlErrorKind::Other);
     detail::PlaceholderScan scan = detail::RewritePlaceholders(sql, &DollarPlaceholder);
     if (scan.Count != static_cast<int>(params.size())) {
         Fail("The statement takes " + std::to_string(scan.Count) + " parameters, " + std::to_string(params.size()) +

@@ -15,6 +15,7 @@
 
 #include "outside/appserver/storage/Storage.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,6 +23,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace appserver {
 
@@ -35,6 +37,7 @@ public:
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void ExecuteScript(std::string_view sql) override;
+    void Cancel(const std::string& reason) override;
 
 protected:
     void ApplyStatementTimeout() override;
@@ -53,6 +56,11 @@ private:
 
     static constexpr std::size_t kMaxPrepared = 256, kMaxSeenOnce = 1024;
     pg_conn* m_conn = nullptr;
+    // Made with the connection: Cancel may be called from another thread,
+    // which the connection itself must not be.
+    pg_cancel* m_cancel = nullptr;
+    // Set by Cancel: later statements fail at once.
+    std::atomic<bool> m_cancelled{false};
     std::unordered_map<std::string, std::string> m_prepared;
     std::unordered_set<std::string> m_seenOnce;
     std::uint64_t m_statements = 0;

@@ -148,12 +148,18 @@ public:
         return turns;
     }
 
-    // False when the turn did not come by then.
-    bool Take(std::chrono::steady_clock::time_point until)
+    // False when the turn did not come by then, or the wait was cancelled
+    // (looked at every few milliseconds).
+    bool Take(std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancelled)
     {
         std::unique_lock hold(m_lock);
-        if (!m_free.wait_until(hold, until, [&] { return !m_taken; }))
-            return false;
+        for (;;) {
+            const auto slice = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+            if (m_free.wait_until(hold, slice, [&] { return !m_taken || cancelled; }) && !cancelled)
+                break;
+            if (cancelled || std::chrono::steady_clock::now() >= until)
+                return false;
+        }
         m_taken = true;
         return true;
     }
@@ -245,8 +251,9 @@ void SqliteStorage::Checkpoint()
 void SqliteStorage::BeginTransaction()
 {
     const auto asked = std::chrono::steady_clock::now();
-    if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs)))
-        Fail("database is locked", SqlErrorKind::Busy);
+    if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs), m_cancelled))
+        Fail(m_cancelled ? "the work was cancelled while waiting for the database" : "database is locked",
+            SqlErrorKind::Busy);
     m_turnAskedAt = asked;
     m_inTurn = m_turns != nullptr;
     try {
@@ -291,10 +298,17 @@ int SqliteStorage::WaitWhileBusy(void* self, int attempts)
     using Clock = std::chrono::steady_clock;
     if (attempts == 0)
         s->m_busySince = s->m_turnAskedAt != Clock::time_point{} ? s->m_turnAskedAt : Clock::now();
-    if (Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
+    if (s->m_cancelled || Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+void SqliteStorage::Cancel(const std::string& reason)
+{
+    Storage::Cancel(reason);
+    m_cancelled = true;
+    sqlite3_interrupt(m_db);
 }
 
 SqliteStorage::~SqliteStorage()

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <atomic>
 #include <unordered_map>
 
 struct sqlite3;
@@ -38,6 +39,7 @@ public:
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
     void ExecuteScript(std::string_view sql) override;
+    void Cancel(const std::string& reason) override;
 
     const std::string& Path() const { return m_path; }
     // The connection itself, for code that measures this class against
@@ -96,6 +98,8 @@ private:
     std::shared_ptr<WriterTurns> m_turns;
     std::chrono::steady_clock::time_point m_turnAskedAt;
     bool m_inTurn = false;
+    // Set by Cancel: waits for the file's lock or a writer's turn give up.
+    std::atomic<bool> m_cancelled{false};
     // The pages in the write-ahead log after this connection's last commit.
     int m_logPages = 0;
     // When the running statement's time is up (none: no limit), and

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -106,13 +107,15 @@ inline constexpr int kMaxPadWidth = 4000;
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
 // database may be tried again).
-enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout };
 
 // The longest one statement runs before the database stops it (Timeout),
 // unless the connection is told otherwise: a query no index serves, or one
 // a client wrote to join or nest without end, then holds neither its
 // connection nor the database's processors for long.
 inline constexpr int kDefaultStatementTimeoutMs = 10000;
+// Cancelled: the work was cancelled from outside (Storage::Cancel); the
+// message is the canceller's reason.
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout, Cancelled };
 
 class EStorageError : public EDatabaseError {
 public:
@@ -163,6 +166,13 @@ public:
     // to be rolled back).
     void SetStatementTimeout(int ms);
     int StatementTimeoutMs() const { return m_statementTimeoutMs; }
+    // Called from another thread while this connection is at work: the
+    // statement under way, or waiting for a lock, fails, and so do later
+    // waits for locks, so that the work's transaction is rolled back. Every
+    // failure after it is of the kind Cancelled, with reason for its
+    // message. Back ends that can cancel their
+    // database's work override it, calling this one first.
+    virtual void Cancel(const std::string& reason);
 
     // Dialect differences
     // An identifier quoted for this database (aliases with mixed case).
@@ -196,6 +206,8 @@ private:
     std::string m_lastError;
     bool m_inTransaction = false;
     int m_statementTimeoutMs = kDefaultStatementTimeoutMs;
+    std::mutex m_cancelLock;
+    std::string m_cancelReason;
 };
 
 // Rolls back on scope exit unless Commit() ran; so an exception between

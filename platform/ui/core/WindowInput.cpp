@@ -1,7 +1,9 @@
 #include "platform/ui/core/WindowInput.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
 
 
 namespace {
@@ -171,13 +173,16 @@ void WindowInput::KeyPress(TCustomForm* form, char ch, TShiftState shift)
 
 void WindowInput::Text(TCustomForm* form, const WideString& text)
 {
-    AnsiString bytes = WideToAnsi(text);
+    AnsiString bytes = WideToAnsi(text, InterfaceCodePage().AnsiCodePage());
     for (int i = 1; i <= bytes.Length(); ++i)
         KeyPress(form, bytes[i]);
 }
 
 void WindowInput::MouseDown(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y)
 {
+    // A press beside the shown menus closes them, and that is all it does.
+    if (form && IsLiveComponent(form) && DismissMenusFor(form))
+        return;
     if (!TakesInput(form))
         return;
     Guarded(form, [&] {
