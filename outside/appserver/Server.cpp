@@ -203,14 +203,22 @@ void ServerSession::CheckAlive()
     // The token, the user and the rights in the program are read anew at
     // every call, in one statement: a disabled user is cut off at its next
     // call, and a right taken away refuses its next read.
-    std::optional<SessionTokens::Check> check = m_tokens.CheckToken(m_tokenDigest, m_connected ? m_program : std::string());
-    if (!check || check->Who.UserID != m_who->UserID || check->Who.CompanyID != m_who->CompanyID) {
+    std::optional<SessionTokens::Check> check = CheckToken(m_connected ? m_program : std::string());
+    if (!check) {
         Become(std::nullopt, {});
         throw EServerRefused("The session has ended: its login expired or the user is disabled; log in again");
     }
     if (m_connected)
         TakeRights(check->Power);
     m_checkedThisCall = m_inCall;
+}
+
+std::optional<SessionTokens::Check> ServerSession::CheckToken(const std::string& program)
+{
+    std::optional<SessionTokens::Check> check = m_tokens.CheckToken(m_tokenDigest, program);
+    if (!check || check->Who.UserID != m_who->UserID || check->Who.CompanyID != m_who->CompanyID)
+        return std::nullopt;
+    return check;
 }
 
 void ServerSession::TakeRights(const std::optional<SqlRow>& power)
@@ -256,8 +264,8 @@ int ServerSession::Connect(const Variant& items)
         return crNotLoggedIn;
     std::vector<Variant> e = items.IsArray() ? Elements(items) : std::vector<Variant>();
     const std::string program = e.empty() ? std::string() : Upper(Trimmed(Utf8Of(e[0])));
-    std::optional<SessionTokens::Check> check = m_tokens.CheckToken(m_tokenDigest, program);
-    if (!check || check->Who.UserID != m_who->UserID || check->Who.CompanyID != m_who->CompanyID) {
+    std::optional<SessionTokens::Check> check = CheckToken(program);
+    if (!check) {
         Become(std::nullopt, {});
         return crNotLoggedIn;
     }

@@ -203,6 +203,9 @@ private:
     // Ends the session when its token no longer holds; takes the rights
     // anew while connected.
     void CheckAlive();
+    // The session's token checked, with the user's rights in program;
+    // empty once it no longer holds for the session's user and company.
+    std::optional<SessionTokens::Check> CheckToken(const std::string& program);
     // The user's group, rights and group list from its SVRPOWER row (none:
     // no rights).
     void TakeRights(const std::optional<SqlRow>& power);

@@ -106,16 +106,16 @@ inline constexpr int kMaxPadWidth = 4000;
 
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
-// database may be tried again).
+// database may be tried again). Timeout: the statement ran past the
+// connection's time limit. Cancelled: the work was cancelled from outside
+// (Storage::Cancel); the message is the canceller's reason.
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout, Cancelled };
 
 // The longest one statement runs before the database stops it (Timeout),
 // unless the connection is told otherwise: a query no index serves, or one
 // a client wrote to join or nest without end, then holds neither its
 // connection nor the database's processors for long.
 inline constexpr int kDefaultStatementTimeoutMs = 10000;
-// Cancelled: the work was cancelled from outside (Storage::Cancel); the
-// message is the canceller's reason.
-enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout, Cancelled };
 
 class EStorageError : public EDatabaseError {
 public:
