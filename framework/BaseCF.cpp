@@ -712,9 +712,8 @@ void TfrmBase::ShowFormState(std::uint8_t State)
     static const char* const english[] = {"Browse", "Edit", "Insert"};
     static const char* const chinese[] = {"浏览", "更改", "新增"};
     const int i = State >= 1 && State <= 3 ? State - 1 : 0;
-    const AnsiString cp = UICodePage();
     AnsiString text;
-    if (cp != "950" && cp != "936")
+    if (!UICodePage().IsChinese())
         text = english[i];
     else if (CodePageConverted)
         text = VarToStr(ToUI(GB(chinese[i])));

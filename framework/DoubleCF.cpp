@@ -204,7 +204,7 @@ void TfrmDouble::FormCreate(TObject* Sender)
     FSignOffRows = New<TStringList>();
     TfrmSingle::FormCreate(Sender);
     FHeadPageHeight = pgHead->Height();
-    const bool english = UICodePage() == "437";
+    const bool english = UICodePage() == TCodePage::English;
     auto load = [english](const char* name) {
         TBitmap* b = New<TBitmap>();
         b->LoadFromResourceName(HInstance, AnsiString(name) + (english ? "_ENG" : ""));
@@ -1096,7 +1096,7 @@ void TfrmDouble::AddComboRequiredFields()
 {
     TfrmSingle::AddComboRequiredFields();
     TdmDouble* dm = DoubleModule();
-    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+    if (!dm || (OSCodePage() == TCodePage::GB && UICodePage() == TCodePage::GB))
         return;
     // The combo boxes that edit the body grid's cells.
     AnsiString names;

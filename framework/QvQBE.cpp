@@ -296,7 +296,7 @@ void TQBEForm::Create(TComponent* owner)
     TCanvas* canvas = cboField->Canvas();
     canvas->SetFont(cboField->Font());
     cboField->SetItemHeight(canvas->TextHeight(GB("测试")) + 2);
-    if (UICodePage() != "936" && UICodePage() != "950") {
+    if (!UICodePage().IsChinese()) {
         FLabelWidth = 22;
         FTabStops = 8;
         cboField->SetItemHeight(canvas->TextHeight("Test") + 5);
@@ -722,7 +722,7 @@ void TQBEForm::FormShow(TObject* Sender)
 {
     TQVForm::FormShow(Sender);
     WidenDropDowns();
-    if (UICodePage() == "950")
+    if (UICodePage() == TCodePage::BIG5)
         cbTopRow->SetStyle(csDropDown);
 }
 
@@ -790,7 +790,7 @@ void TQBEForm::ListBox1MouseMove(TObject* Sender, TShiftState, int X, int Y)
     FHintWindow->Font()->Assign(list->Font());
     const TRect need = FHintWindow->CalcHintRect(Screen->Width(), AnsiString(text));
     const int width = std::max(need.Width(), item.Width());
-    const int height = need.Height() + (UICodePage() == "437" ? 4 : 0);
+    const int height = need.Height() + (UICodePage() == TCodePage::English ? 4 : 0);
     TPoint at = list->ClientToScreen(Point(item.Left, item.Top));
     // Moved left as far as it takes to stay on the desktop.
     if (at.X + width > Screen->Width())

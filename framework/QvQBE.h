@@ -139,7 +139,7 @@ public:
     // Event handlers
     void BBOKClick(TObject* Sender);
     // The field and operator lists drop wide enough for their longest item
-    // (WidenDropDowns); on a "950" interface the row limit is a plain
+    // (WidenDropDowns); on a 950 interface the row limit is a plain
     // drop-down box.
     void FormShow(TObject* Sender);
     void FormActivate(TObject* Sender);

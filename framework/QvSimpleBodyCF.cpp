@@ -177,7 +177,7 @@ void TfrmSimpleBody::FormCreate(TObject*)
     for (int i = 0; i < ComponentCount(); ++i)
         if (IsPublishedProp(Components(i), "ImeName"))
             SetStrProp(Components(i), "ImeName", "");
-    if (owner && owner->UICodePage() == "437") {
+    if (owner && owner->UICodePage() == TCodePage::English) {
         for (int i = 0; i < ComponentCount(); ++i)
             if (auto* control = dynamic_cast<TControl*>(Components(i))) {
                 control->Font()->SetCharset(134);

@@ -3,7 +3,9 @@
 #include "outside/workcenter/WorkCenter.h"
 #include "outside/workcenter/WorkCenterText_p.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
@@ -29,6 +31,37 @@ namespace {
 const char* const kColumns[] = {"检验项目", "名称", "样本数", "Ac", "Re", "不良数", "判定", "不良原因"};
 
 std::string Text(const Variant& v) { return VarIsEmpty(v) || VarIsNull(v) ? std::string() : detail::ToUtf8(v); }
+
+// A text of the report in the interface's language: its Traditional
+// characters on a 950 interface (the report is made in Simplified, as the
+// database keeps it).
+std::string InInterface(const std::string& utf8)
+{
+    const TCodePage ui = InterfaceCodePage();
+    if (ui != TCodePage::BIG5)
+        return utf8;
+    return AnsiToUtf8(detail::ToInterfaceText(Utf8ToAnsi(utf8, CodePages::GB), ui), CodePages::BIG5);
+}
+
+// The same as the interface's windows take it: in its code page.
+AnsiString Shown(const std::string& utf8)
+{
+    return Utf8ToAnsi(InInterface(utf8), InterfaceCodePage().AnsiCodePage());
+}
+
+// The report as the interface shows and prints it (its file name stays).
+TReportSheet InInterface(TReportSheet sheet)
+{
+    sheet.Title = InInterface(sheet.Title);
+    for (std::string& line : sheet.HeadLines)
+        line = InInterface(line);
+    for (std::string& column : sheet.Columns)
+        column = InInterface(column);
+    for (auto& row : sheet.Rows)
+        for (std::string& cell : row)
+            cell = InInterface(cell);
+    return sheet;
+}
 
 std::string Judgement(const std::string& code)
 {
@@ -183,7 +216,11 @@ void TfrmKWAR63::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmKWAR63");
-    SetCaption(GB("预览"));
+    SetCaption(Shown("预览"));
+    if (InterfaceCodePage() == TCodePage::BIG5) {
+        Font()->SetName("SimSun");
+        Font()->SetCharset(CHINESEBIG5_CHARSET);
+    }
     SetPosition(poScreenCenter);
     SetClientWidth(640);
     SetClientHeight(400);
@@ -212,13 +249,13 @@ void TfrmKWAR63::Create(TComponent* owner)
     btnPrint->SetName("btnPrint");
     btnPrint->SetParent(pnlButtons);
     btnPrint->SetBounds(464, 6, 80, 24);
-    btnPrint->SetCaption(GB("打印"));
+    btnPrint->SetCaption(Shown("打印"));
     btnPrint->OnClick = MakeEvent(this, &TfrmKWAR63::btnPrintClick);
     btnClose = New<TButton>(this);
     btnClose->SetName("btnClose");
     btnClose->SetParent(pnlButtons);
     btnClose->SetBounds(552, 6, 80, 24);
-    btnClose->SetCaption(GB("关闭"));
+    btnClose->SetCaption(Shown("关闭"));
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrCancel);
 
@@ -235,16 +272,16 @@ void TfrmKWAR63::Show(TReportSheet sheet, std::string name)
     std::string head = m_sheet.Title;
     for (const std::string& line : m_sheet.HeadLines)
         head += "\n" + line;
-    lblHead->SetCaption(detail::ToModuleText(head));
+    lblHead->SetCaption(Shown(head));
     std::vector<AnsiString> titles;
     for (const std::string& c : m_sheet.Columns)
-        titles.push_back(detail::ToModuleText(c));
+        titles.push_back(Shown(c));
     grdItems->SetColumns(std::move(titles));
     std::vector<std::vector<AnsiString>> rows;
     for (const auto& row : m_sheet.Rows) {
         std::vector<AnsiString> texts;
         for (const std::string& cell : row)
-            texts.push_back(detail::ToModuleText(cell));
+            texts.push_back(Shown(cell));
         rows.push_back(std::move(texts));
     }
     grdItems->SetRows(std::move(rows));
@@ -253,7 +290,7 @@ void TfrmKWAR63::Show(TReportSheet sheet, std::string name)
 void TfrmKWAR63::btnPrintClick(TObject*)
 {
     try {
-        ShowMessage(GB("报表已打印至 ") + PrintReport(m_sheet, m_name));
+        ShowMessage(Shown("报表已打印至 ") + PrintReport(m_sheet, m_name));
     } catch (const Exception& e) {
         MessageDlg(e.Message(), mtError, {mbOK}, 0);
     }
@@ -274,7 +311,7 @@ int RunReport(const TWorkLaunch& launch, Variant& Result)
     if (mode[0].AsInteger() == 6) {
         if (params.size() < 2)
             BadParam("KWAR63: printing takes [preview, [keys]]");
-        const TReportSheet sheet = ReadReportSheet(*launch.Session, params[1]);
+        const TReportSheet sheet = InInterface(ReadReportSheet(*launch.Session, params[1]));
         if (params[0].AsBoolean()) {
             auto* form = New<TfrmKWAR63>(nullptr);
             TScopeExit release([form] { form->Free(); });
@@ -283,7 +320,7 @@ int RunReport(const TWorkLaunch& launch, Variant& Result)
             return 0;
         }
         const AnsiString where = PrintReport(sheet, sheet.Footer);
-        ShowMessage(GB("报表已打印至 ") + where);
+        ShowMessage(Shown("报表已打印至 ") + where);
         Result = where;
         return 0;
     }
