@@ -28,6 +28,7 @@ brennixd   | --port 12ab                            | 2 | err | --port needs a n
 brennixd   | --port=-1                              | 2 | err | --port needs a number
 brennixd   | --port                                 | 2 | err | --port needs a value
 brennixd   | --max-connections 0                    | 2 | err | --max-connections needs a number from 1 to 100000
+brennixd   | --help                                 | 0 | out | the most connections served at once
 brennixd   | --no-such-flag                         | 2 | err | usage: brennixd
 brennixd   | --no-such-flag                         | 2 | err | unknown option --no-such-flag
 brennixd   | stray                                  | 2 | err | unexpected argument stray
@@ -45,6 +46,7 @@ varnelhost | --mode 12ab                            | 2 | err | --mode needs a n
 varnelhost | --rights 256                           | 2 | err | --rights needs a number from 0 to 255
 varnelhost | --server db1:0                         | 2 | err | --server needs HOST or HOST:PORT
 varnelhost | --server db1:12ab                      | 2 | err | --server needs HOST or HOST:PORT
+varnelhost | --data $D/t --tls-trust $D/none.pem    | 2 | err | --tls-trust needs a file of certificates
 varnelhost | --no-such-flag                         | 2 | err | usage: varnelhost
 varnelhost | stray                                  | 2 | err | unexpected argument stray
 varnelhost | --data $D/b --server db1:2111          | 0 | out | created $D/b/kwat27.db

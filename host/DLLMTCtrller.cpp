@@ -6,6 +6,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
@@ -30,12 +31,25 @@ AnsiString InternalError(const char* variable)
 
 void TDLLMTCtrller::Destroy()
 {
-    if (Form)
-        CloseForm(false);
+    // The host frees its controller from wherever it ends, an exception on
+    // its way among them, so nothing may leave here: a close that fails (its
+    // save raising with the server gone) is shown like any other failure.
+    if (Form) {
+        try {
+            CloseForm(false);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     // A form that refused to close cannot outlive the controller its events
     // call: it goes without being asked again.
-    if (Form)
-        CloseAndFreeForm(false, false);
+    if (Form) {
+        try {
+            CloseAndFreeForm(false, false);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     inherited::Destroy();
 }
 

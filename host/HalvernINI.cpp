@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -285,6 +286,29 @@ void THalvernIniC::Create()
 }
 
 bool THalvernIniC::Load()
+{
+    const bool loaded = LoadCached();
+    return !ClientPath.IsEmpty() && UseRunServer() ? true : loaded;
+}
+
+bool THalvernIniC::UseRunServer()
+{
+    const char* value = std::getenv(kRunServerVariable);
+    const std::string text = value ? value : "";
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    const int port = StrToIntDef(AnsiString(text.substr(colon + 1)), 0);
+    if (port <= 0 || port > 65535)
+        return false;
+    ErrorText = "";
+    Servers = VarArrayCreate({0, 1, 0, 0}, varVariant);
+    Servers.PutElement(Utf8ToAnsi(text.substr(0, colon)), {0, 0});
+    Servers.PutElement(port, {1, 0});
+    return true;
+}
+
+bool THalvernIniC::LoadCached()
 {
     ResetCommon();
     ClientPath = "";

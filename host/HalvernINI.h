@@ -103,6 +103,12 @@ protected:
     void ComputeModes();
 };
 
+// A host that starts an application server of its own for one run names it
+// to the module it starts in this variable, as HOST:PORT, in place of the
+// client file's [Server Information]: nothing of the run is written where
+// a later start would find it.
+inline constexpr const char* kRunServerVariable = "KW_RUN_SERVER";
+
 // The client file HalvernC.ini.
 class THalvernIniC : public TCustomHalvernIni {
     KW_CLASS(THalvernIniC, TCustomHalvernIni)
@@ -113,7 +119,11 @@ public:
     bool Load();
 
 private:
+    bool LoadCached();
     bool LoadFromFile();
+    // The server of $KW_RUN_SERVER in place of the file's; false when it
+    // names none.
+    bool UseRunServer();
     void CopyTo(detail::TClientRead& out) const;
     void CopyFrom(const detail::TClientRead& in);
 

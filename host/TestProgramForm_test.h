@@ -61,6 +61,9 @@ public:
     void FormCloseQuery(TObject*, bool& canClose)
     {
         Record("OnCloseQuery;");
+        // As a form whose save, asked for by its close, finds the server gone.
+        if (FailCloseQuery)
+            throw EOleException("Connection to the application server lost");
         canClose = !RefuseClose;
     }
 
@@ -82,6 +85,7 @@ public:
     bool FailInitialize = false;
     bool FreeOnClose = false;
     bool RefuseClose = false;
+    bool FailCloseQuery = false;
 };
 
 // The host's work center: DependencyVersion, ProductID, GetMessage and the

@@ -10,6 +10,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Screen.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <QClipboard>
@@ -109,6 +110,18 @@ TMouseButton MouseButtonOf(Qt::MouseButton button)
 WideString ToWide(const QString& text)
 {
     return WideString(text.toStdU16String());
+}
+
+// The display's Unicode and the program's texts meet here, both ways, in
+// the interface's code page: typed and pasted text, copied text, titles.
+AnsiString FromDisplay(const QString& text)
+{
+    return WideToAnsi(ToWide(text), InterfaceCodePage().AnsiCodePage());
+}
+
+QString ToDisplay(const AnsiString& text)
+{
+    return ToQString(AnsiToWide(text, InterfaceCodePage().AnsiCodePage()));
 }
 
 
@@ -268,14 +281,14 @@ public:
             return false;
         QString lines = data->text();
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-        text = WideToAnsi(ToWide(lines));
+        text = FromDisplay(lines);
         return true;
     }
 
     void SetText(const AnsiString& text) override
     {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(ToQString(AnsiToWide(text)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            clipboard->setText(ToDisplay(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 
     void Clear() override
@@ -418,7 +431,7 @@ public:
     void Sync()
     {
         TCustomForm* f = m_form;
-        setTitle(ToQString(f->Font()->Decode(f->Caption())));
+        setTitle(ToDisplay(f->Caption()));
         Qt::WindowFlags flags = FlagsOf(f);
         if (flags != this->flags())
             setFlags(flags);
@@ -540,8 +553,9 @@ protected:
                 SelectBar(0);
                 return;
             }
-            // The characters the key typed follow, in the system code page.
-            AnsiString bytes = WideToAnsi(ToWide(text));
+            // The characters the key typed follow, in the interface's code
+            // page.
+            AnsiString bytes = FromDisplay(text);
             for (int i = 1; i <= bytes.Length() && Alive(); ++i)
                 WindowInput::KeyPress(m_form, bytes[i], shift);
         });
@@ -1248,6 +1262,8 @@ void TLiveWindows::CloseAll()
 void EnableLiveWindows()
 {
     InitDisplay();
+    if (const std::string display = UnreachableDisplay(); !display.empty())
+        throw Exception(Utf8ToAnsi("Cannot open the display " + display + ": no display server answers there"));
     if (g_enabled)
         return;
     g_enabled = true;

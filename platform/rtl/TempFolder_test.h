@@ -3,6 +3,7 @@
 // file of one test, and the environment pinned to it.
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 
@@ -37,7 +38,7 @@ private:
 };
 
 // Drives C: and D: under a temporary folder, the current folder C:\, code
-// page 936; everything is put back afterwards.
+// page 936 and no interface code page set (the system's); everything is put back afterwards.
 class TPinnedDrives {
 public:
     TPinnedDrives()
@@ -46,8 +47,13 @@ public:
         std::filesystem::create_directories(DriveRoot('C'));
         SetCurrentDir("C:\\");
         SetACP(936);
+        SetInterfaceCodePage(std::nullopt);
     }
-    ~TPinnedDrives() { SetACP(m_acp); }
+    ~TPinnedDrives()
+    {
+        SetACP(m_acp);
+        SetInterfaceCodePage(std::nullopt);
+    }
     std::filesystem::path C() const { return DriveRoot('C'); }
 
 private:

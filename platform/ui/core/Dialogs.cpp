@@ -1,6 +1,7 @@
 #include "platform/ui/core/Dialogs.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/ui/core/Forms.h"
@@ -233,11 +234,10 @@ TMsgDlgBtn DefaultMsgDlgButton(TMsgDlgButtons buttons)
 
 TUILanguage UILanguage()
 {
-    switch (GetACP()) {
-    case 936: return TUILanguage::SimplifiedChinese;
-    case 950: return TUILanguage::TraditionalChinese;
-    default: return TUILanguage::English;
-    }
+    const TCodePage ui = InterfaceCodePage();
+    if (ui == TCodePage::BIG5)
+        return TUILanguage::TraditionalChinese;
+    return ui == TCodePage::GB ? TUILanguage::SimplifiedChinese : TUILanguage::English;
 }
 
 AnsiString MsgDlgButtonCaption(TMsgDlgBtn button, TUILanguage language)

@@ -36,8 +36,9 @@ TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButto
 TForm* CreateMessageDialog(const AnsiString& msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
 
 // The interface language of the platform's own texts (its resource
-// strings): the system code page's, 936 Simplified and 950 Traditional
-// Chinese, any other English.
+// strings): the interface code page's (InterfaceCodePage), 936 Simplified
+// and 950 Traditional Chinese, any other English. Its texts are in that
+// code page.
 enum class TUILanguage { English, SimplifiedChinese, TraditionalChinese };
 TUILanguage UILanguage();
 // A message dialog button's caption in the language: "&Yes", "是(&Y)", ...

@@ -3,6 +3,8 @@
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/PaintLog_p.h"
 #include "platform/ui/core/TestDoubles_p.h"
+#include "platform/rtl/InterfaceCodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/TempFolder_test.h"
 
 #include <gtest/gtest.h>
@@ -81,20 +83,27 @@ TEST_F(TDialogsTest, TheMessageDialogHasNamedButtonsWithDefaultAndCancel)
 
 TEST_F(TDialogsTest, CaptionsAndButtonsSpeakTheInterfaceLanguage)
 {
+    // The interface's code page where the host set one, else the system's.
     struct Case {
+        int system;
+        std::optional<TCodePage> interface;
         int codePage;
         const char* caption;
         const char* yes;
         const char* cancel;
     } cases[] = {
-        {936, "确认", "是(&Y)", "取消"},
-        {950, "確認", "是(&Y)", "取消"},
-        {1252, "Confirm", "&Yes", "Cancel"},
+        {936, {}, 936, "确认", "是(&Y)", "取消"},
+        {950, {}, 950, "確認", "是(&Y)", "取消"},
+        {1252, {}, 1252, "Confirm", "&Yes", "Cancel"},
+        {936, TCodePage::BIG5, 950, "確認", "是(&Y)", "取消"},
+        {950, TCodePage::GB, 936, "确认", "是(&Y)", "取消"},
     };
     const int acp = GetACP();
+    TScopeExit reset([] { SetInterfaceCodePage(std::nullopt); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
-        SetACP(c.codePage);
+        SetACP(c.system);
+        SetInterfaceCodePage(c.interface);
         TForm* dlg = CreateMessageDialog("Text", mtConfirmation, mbYesNoCancel);
         EXPECT_EQ(dlg->Caption(), Utf8ToAnsi(c.caption, c.codePage));
         EXPECT_EQ(static_cast<TControl*>(dlg->FindComponent("Yes"))->Caption(), Utf8ToAnsi(c.yes, c.codePage));

@@ -203,6 +203,13 @@ void TScriptedUser::TypeText(const AnsiString& text)
         WindowInput::KeyPress(form, text[i]);
 }
 
+void TScriptedUser::TypeText(const WideString& text)
+{
+    TCustomForm* form = InputForm(nullptr);
+    if (IsLiveComponent(form))
+        WindowInput::Text(form, text);
+}
+
 void TScriptedUser::MoveMouse(TControl* control)
 {
     TCustomForm* form = InputForm(control);

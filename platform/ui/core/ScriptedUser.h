@@ -86,6 +86,9 @@ public:
     void PressKey(WORD key, TShiftState shift = {});
     // Types the characters (the bytes of the text, as an input method does).
     void TypeText(const AnsiString& text);
+    // Types the text as the display delivers it: Unicode, which the layer
+    // turns into the interface's code page.
+    void TypeText(const WideString& text);
     // The mouse moves to the middle of the control, then presses and
     // releases there; raises EScriptedUserError for a control that is not
     // showing.

@@ -25,6 +25,7 @@
 // could not do it: a control that is not there, not showing or greyed, a
 // menu item that is hidden or disabled, a column the grid does not show.
 
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/GraphicsRecording.h"
@@ -202,8 +203,10 @@ public:
     // A key press on the form in front (VK_F2, VK_TAB, VK_RETURN,
     // VK_ESCAPE; 'S' with {ssCtrl}, 'F' with {ssAlt}).
     void Press(WORD key, TShiftState shift = {}) { ScriptedUser().PressKey(key, shift); }
-    // Text typed into the focused control, as an input method types it.
-    void Type(std::string_view utf8) { ScriptedUser().TypeText(GB(utf8)); }
+    // Text typed into the focused control as the display delivers it (an
+    // input method, the keys): Unicode, which reaches the control in the
+    // interface's code page.
+    void Type(std::string_view utf8) { ScriptedUser().TypeText(WideString::FromUtf8(utf8)); }
     // A click in the middle of the named control (a tool-bar button too):
     // false, and a failure, when the user could not click it.
     bool Click(const std::string& name) { return ClickOn(Find(name), false); }
@@ -376,11 +379,12 @@ public:
         TControl* c = Find(name);
         return c && c->Showing() && c->Enabled();
     }
-    // The caption of the form in front.
+    // The caption of the form in front, as its window's title shows it: in
+    // the interface's code page.
     std::string Caption() const
     {
         TCustomForm* form = Front();
-        return form ? detail::Utf8(form->Caption()) : std::string();
+        return form ? AnsiToWide(form->Caption(), InterfaceCodePage().AnsiCodePage()).ToUtf8() : std::string();
     }
     // The text of panel index of the form's status bar.
     std::string StatusPanel(const std::string& statusBar, int index) const

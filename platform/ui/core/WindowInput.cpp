@@ -1,6 +1,7 @@
 #include "platform/ui/core/WindowInput.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/Menus.h"
 
@@ -172,7 +173,7 @@ void WindowInput::KeyPress(TCustomForm* form, char ch, TShiftState shift)
 
 void WindowInput::Text(TCustomForm* form, const WideString& text)
 {
-    AnsiString bytes = WideToAnsi(text);
+    AnsiString bytes = WideToAnsi(text, InterfaceCodePage().AnsiCodePage());
     for (int i = 1; i <= bytes.Length(); ++i)
         KeyPress(form, bytes[i]);
 }

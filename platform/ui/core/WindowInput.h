@@ -21,12 +21,12 @@ namespace WindowInput {
 // dialog key (Tab, arrows, Enter, Escape), so no character follows it.
 bool KeyDown(TCustomForm* form, WORD key, TShiftState shift);
 void KeyUp(TCustomForm* form, WORD key, TShiftState shift);
-// A character typed (one byte of the system code page; a double-byte
+// A character typed (one byte of the interface's code page; a double-byte
 // character comes as its two bytes). With ssAlt in shift it is a menu
 // character: it goes to the accelerators ("&x" captions).
 void KeyPress(TCustomForm* form, char ch, TShiftState shift = {});
-// Text from an input method: converted to the system code page and typed
-// byte by byte.
+// Text from the display (an input method, a key's character): converted to
+// the interface's code page (InterfaceCodePage) and typed byte by byte.
 void Text(TCustomForm* form, const WideString& text);
 void MouseDown(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y);
 void MouseMove(TCustomForm* form, TShiftState shift, int x, int y);
