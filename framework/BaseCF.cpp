@@ -786,6 +786,10 @@ bool TfrmBase::DoDelete(bool Confirm)
     if (ok) {
         try {
             CascadeDelete(cds, true, true);
+            // The head leaves the list, and the total the counters show with
+            // it (a refused delete reads the list and its total again).
+            if (dm->FRecCount > 0)
+                --dm->FRecCount;
             if (cds->ApplyUpdates(0) > 0)
                 throw Exception("The application server refused the delete");
         } catch (const EAbort&) {

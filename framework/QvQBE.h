@@ -189,6 +189,8 @@ public:
     void DateFieldDBComboDlgExit(TObject* Sender);
     void ListBox1DblClick(TObject* Sender);
     void ListBox2DblClick(TObject* Sender);
+    void ListBox2DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void ListBox2DragDrop(TObject* Sender, TObject* Source, int X, int Y);
     void btnInsertClick(TObject* Sender);
     void btnOpenClick(TObject* Sender);
     void btnDeleteClick(TObject* Sender);
