@@ -13,7 +13,7 @@
 // changed by another user (error code 1), for its client to reconcile.
 //
 // Throughput/Daemons (below) measures how the operations a second grow
-// with one, two and three daemons over one database.
+// with one to four daemons over one database, and which side is the limit.
 //
 // Counters: open_alone_ms (the median open of one document with no other
 // client), open_p99_ms (the 99th percentile of the opens under load, each
@@ -513,12 +513,13 @@ void Load(benchmark::State& state)
 // daemon_cpus, database_cpus and client_cpus it had); per operation the
 // median and 90th percentile milliseconds, the numbers of each kind and of
 // failures (target 0). The label says which side was the limit: the one
-// that kept its CPUs busiest, as a share of them. The CPUs are taken from
+// that kept its CPUs busiest, as a share of them, or on SQLite, when no
+// side was busy, the database file's one writer. The CPUs are taken from
 // those this process may run on (taskset), in order: the database's, the
 // clients', then each daemon's; other work on them (a shared machine) shows
 // as a side that was slower than its share says.
 constexpr int kThroughputClients = 24;
-constexpr int kDaemonCpus = 2, kDatabaseCpus = 2, kClientCpus = 4;
+constexpr int kDaemonCpus = 1, kDatabaseCpus = 6, kClientCpus = 3;
 
 double ProcessCpuSeconds()
 {
@@ -706,8 +707,15 @@ void Throughput(benchmark::State& state)
             clients.push_back(std::make_unique<Client>(running[static_cast<std::size_t>(c % daemons)]->Port(),
                 tokens.Login("admin", world.Password, kDemoCompany)));
     }
-    for (auto& c : clients)
-        c->Open(DocumentNo(0));
+    // Each session has run each kind of statement once (the database
+    // plans a statement at its first runs on a connection) before the
+    // clock starts.
+    for (int c = 0; c < kThroughputClients; ++c) {
+        Client& client = *clients[static_cast<std::size_t>(c)];
+        const TDataPacket read = client.Open(DocumentNo(c));
+        if (!client.Apply(EditHead(read, "warm")).empty() || !client.Apply(AddCopy(read, "W" + Number("", c, 2))).empty())
+            throw Exception("the warm-up of a session was refused");
+    }
     const std::vector<pid_t> databaseProcesses = DatabaseProcesses(world, database);
     auto daemonSeconds = [&] {
         double sum = 0;
@@ -758,9 +766,15 @@ void Throughput(benchmark::State& state)
         // the database works inside the daemons, one writer at a time.
         const double daemonShare = daemonCores / (daemons * kDaemonCpus), userShare = userCores / users.Count,
                      databaseShare = dsn ? databaseCores / database.Count : 0;
-        const char* limit = databaseShare >= daemonShare && databaseShare >= userShare ? "the database's CPUs"
-            : daemonShare >= userShare                                                 ? "the daemons' CPUs"
-                                                                                       : "the clients' CPUs";
+        // A side busy less than this is not what holds the others back:
+        // then they wait, on SQLite for the file's one writer at a time.
+        constexpr double kBusy = 0.7;
+        const char* limit = std::max({databaseShare, daemonShare, userShare}) < kBusy
+            ? (dsn ? "no side's CPUs (waits: locks, the network or the machine's other work)"
+                   : "the database file's one writer at a time")
+            : databaseShare >= daemonShare && databaseShare >= userShare ? "the database's CPUs"
+            : daemonShare >= userShare                                   ? "the daemons' CPUs"
+                                                                         : "the clients' CPUs";
         double load[3] = {0, 0, 0};
         ::getloadavg(load, 3);
         char label[256];
