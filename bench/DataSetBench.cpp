@@ -11,11 +11,12 @@
 //   decode   the same bytes copied once (the data set must own them) and
 //            every record parsed, with every bound checked, into a plain
 //            struct of typed fields whose texts point into the copy
-//   scan     every value of plain rows (a std::vector per row) made into
-//            the Variant a field's AsVariant gives
-//   index    a stable sort of (text, integer, row) keys
-//   locate   a linear search of the plain rows for the last row's text
-//   filter   the two comparisons over the plain rows, the matches listed
+//   scan     every value of those plain records made into the Variant a
+//            field's AsVariant gives
+//   index    a stable sort of (text, integer, row) keys of the records
+//   locate   a linear search of the records for the last row's text
+//   filter   the two comparisons over the records, the matches listed
+// (every baseline past the decode reads the records the decode's makes).
 //
 // Locate and the filter read the store's column cache, which the first
 // search of a column builds and which follows the rows as they are posted,
@@ -44,6 +45,8 @@ namespace {
 
 constexpr int Rows = 100000;
 constexpr int Ints = 10, Floats = 8, Texts = 8, Dates = 2; // and one Boolean, one BCD: 30 fields
+// The first column of each kind after the floats.
+constexpr int S0 = Ints + Floats, D0 = S0 + Texts, B0 = D0 + Dates, C0 = B0 + 1;
 
 std::uint32_t Lcg(std::uint32_t& seed)
 {
@@ -95,21 +98,7 @@ const Variant& Packet()
 }
 
 // ---------------------------------------------------------------------------
-// The baseline: the packet parsed into plain values in a std::vector.
-
-struct PlainValue {
-    bool Null = true;
-    std::int64_t I = 0;
-    double D = 0;
-    std::string S;
-};
-using PlainRow = std::vector<PlainValue>;
-
-struct PlainColumn {
-    TFieldType Type;
-    std::uint32_t Offset;
-    int PrevVar;
-};
+// The baseline: the packet decoded into plain records
 
 template<typename T>
 T Load(const std::uint8_t* p)
@@ -117,103 +106,6 @@ T Load(const std::uint8_t* p)
     T v;
     std::memcpy(&v, p, sizeof(T));
     return v;
-}
-
-// Parses the flat packet with every bound checked, as the data set must.
-std::vector<PlainRow> ParsePlain(std::span<const std::uint8_t> b)
-{
-    std::size_t pos = 0;
-    auto need = [&](std::size_t n) {
-        if (n > b.size() - pos)
-            throw EDatabaseError("Invalid data packet");
-    };
-    need(8);
-    pos = 6;
-    std::uint16_t count = Load<std::uint16_t>(&b[pos]);
-    pos += 2;
-    std::vector<PlainColumn> cols;
-    std::uint32_t fixed = (count + 7) / 8;
-    int lastVar = -1;
-    for (int i = 0; i < count; ++i) {
-        need(2);
-        std::uint16_t n = Load<std::uint16_t>(&b[pos]);
-        pos += 2;
-        need(n + 11u);
-        pos += n;
-        auto type = static_cast<TFieldType>(b[pos]);
-        pos += 11;
-        PlainColumn c{type, fixed, -1};
-        if (type == ftString) {
-            c.PrevVar = lastVar;
-            lastVar = i;
-            fixed += 4;
-        } else {
-            fixed += type == ftInteger ? 4 : type == ftBoolean ? 1 : 8;
-        }
-        cols.push_back(c);
-    }
-    need(4);
-    std::uint32_t rows = Load<std::uint32_t>(&b[pos]);
-    pos += 4;
-    std::vector<PlainRow> out;
-    out.reserve(rows);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        need(5);
-        std::uint32_t len = Load<std::uint32_t>(&b[pos + 1]);
-        pos += 5;
-        need(len);
-        const std::uint8_t* rec = &b[pos];
-        pos += len;
-        PlainRow row(cols.size());
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const PlainColumn& c = cols[i];
-            PlainValue& v = row[i];
-            v.Null = (rec[i >> 3] >> (i & 7)) & 1;
-            switch (c.Type) {
-            case ftInteger: v.I = Load<std::int32_t>(rec + c.Offset); break;
-            case ftBoolean: v.I = rec[c.Offset]; break;
-            case ftBCD: v.I = Load<std::int64_t>(rec + c.Offset); break;
-            case ftString: {
-                std::uint32_t end = Load<std::uint32_t>(rec + c.Offset);
-                std::uint32_t start = c.PrevVar < 0 ? fixed : Load<std::uint32_t>(rec + cols[static_cast<std::size_t>(c.PrevVar)].Offset);
-                if (start > end || end > len)
-                    throw EDatabaseError("Invalid data packet");
-                v.S.assign(reinterpret_cast<const char*>(rec + start), end - start);
-                break;
-            }
-            default: v.D = Load<double>(rec + c.Offset); break;
-            }
-        }
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
-const std::vector<PlainRow>& Plain()
-{
-    static const std::vector<PlainRow> rows = ParsePlain(Packet().Bytes());
-    return rows;
-}
-
-TClientDataSet* Loaded()
-{
-    static TClientDataSet* cds = [] {
-        auto* c = New<TClientDataSet>(nullptr);
-        c->SetData(Packet());
-        return c;
-    }();
-    return cds;
-}
-
-// ---------------------------------------------------------------------------
-// The operations, each returning the seconds its measured part took
-
-double DecodeDataSet(TClientDataSet* cds)
-{
-    return bench::Seconds([&] {
-        cds->SetData(Packet());
-        benchmark::DoNotOptimize(cds->RecordCount());
-    });
 }
 
 // A record of the packet decoded into a plain struct: its fixed values
@@ -271,7 +163,6 @@ PlainDecoded DecodePlain(std::span<const std::uint8_t> packet)
     if (rows > (b.size() - pos) / 5)
         throw EDatabaseError("Invalid data packet");
     out.Rows.resize(rows);
-    constexpr int S0 = Ints + Floats, D0 = S0 + Texts, B0 = D0 + Dates, C0 = B0 + 1;
     for (PlainRecord& row : out.Rows) {
         need(5);
         const std::uint32_t len = Load<std::uint32_t>(&b[pos + 1]);
@@ -311,6 +202,37 @@ PlainDecoded DecodePlain(std::span<const std::uint8_t> packet)
     return out;
 }
 
+// The records every baseline past the decode reads: the ones the decode's
+// baseline makes.
+const PlainDecoded& Plain()
+{
+    static const PlainDecoded rows = DecodePlain(Packet().Bytes());
+    return rows;
+}
+
+bool IsNull(const PlainRecord& r, int column) { return (r.Nulls >> column) & 1; }
+
+TClientDataSet* Loaded()
+{
+    static TClientDataSet* cds = [] {
+        auto* c = New<TClientDataSet>(nullptr);
+        c->SetData(Packet());
+        return c;
+    }();
+    return cds;
+}
+
+// ---------------------------------------------------------------------------
+// The operations, each returning the seconds its measured part took
+
+double DecodeDataSet(TClientDataSet* cds)
+{
+    return bench::Seconds([&] {
+        cds->SetData(Packet());
+        benchmark::DoNotOptimize(cds->RecordCount());
+    });
+}
+
 double DecodeBaseline()
 {
     return bench::Seconds([] {
@@ -333,31 +255,28 @@ double ScanDataSet()
     });
 }
 
-Variant ToVariant(const PlainValue& v, TFieldType type)
-{
-    if (v.Null)
-        return Null();
-    switch (type) {
-    case ftInteger: return static_cast<int>(v.I);
-    case ftBoolean: return v.I != 0;
-    case ftBCD: return Currency::FromRaw(v.I);
-    case ftString: return AnsiString(v.S);
-    case ftDateTime: return TDateTime(v.D);
-    default: return v.D;
-    }
-}
-
+// Every value of a plain record made into the Variant a field's AsVariant
+// gives, in the fields' order.
 double ScanBaseline()
 {
-    const std::vector<PlainRow>& rows = Plain();
-    std::vector<TFieldType> types;
-    for (TField* f : Loaded()->Fields().List())
-        types.push_back(f->DataType());
+    const std::vector<PlainRecord>& rows = Plain().Rows;
     return bench::Seconds([&] {
         std::size_t n = 0;
-        for (const PlainRow& row : rows)
-            for (std::size_t i = 0; i < row.size(); ++i)
-                n += ToVariant(row[i], types[i]).VarType();
+        auto add = [&](const PlainRecord& r, int column, auto make) {
+            n += IsNull(r, column) ? Variant(Null()).VarType() : make().VarType();
+        };
+        for (const PlainRecord& r : rows) {
+            for (int i = 0; i < Ints; ++i)
+                add(r, i, [&] { return Variant(static_cast<int>(r.I[i])); });
+            for (int i = 0; i < Floats; ++i)
+                add(r, Ints + i, [&] { return Variant(r.F[i]); });
+            for (int i = 0; i < Texts; ++i)
+                add(r, S0 + i, [&] { return Variant(AnsiString(r.S[i])); });
+            for (int i = 0; i < Dates; ++i)
+                add(r, D0 + i, [&] { return Variant(TDateTime(r.D[i])); });
+            add(r, B0, [&] { return Variant(r.B); });
+            add(r, C0, [&] { return Variant(Currency::FromRaw(r.C)); });
+        }
         benchmark::DoNotOptimize(n);
     });
 }
@@ -377,7 +296,7 @@ double IndexDataSet()
 
 double IndexBaseline()
 {
-    const std::vector<PlainRow>& rows = Plain();
+    const std::vector<PlainRecord>& rows = Plain().Rows;
     struct Key {
         std::string_view S;
         std::int64_t I;
@@ -387,7 +306,7 @@ double IndexBaseline()
         std::vector<Key> keys;
         keys.reserve(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
-            keys.push_back({rows[r][Ints + Floats + 1].S, rows[r][3].I, static_cast<int>(r)});
+            keys.push_back({rows[r].S[1], rows[r].I[3], static_cast<int>(r)});
         std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             int c = a.S.compare(b.S);
             return c != 0 ? c < 0 : a.I < b.I;
@@ -433,7 +352,7 @@ void Prepare(TClientDataSet* cds, Before before)
 
 const Variant& LocateKey()
 {
-    static const Variant key = AnsiString(Plain().back()[Ints + Floats + 2].S);
+    static const Variant key = AnsiString(Plain().Rows.back().S[2]);
     return key;
 }
 
@@ -450,11 +369,11 @@ double LocateDataSet(Before before)
 
 double LocateBaseline()
 {
-    const std::vector<PlainRow>& rows = Plain();
+    const std::vector<PlainRecord>& rows = Plain().Rows;
     return bench::Seconds([&] {
         AnsiString k = LocateKey().AsString();
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const PlainRow& r) { return !r[Ints + Floats + 2].Null && r[Ints + Floats + 2].S == k.str(); });
+        const std::string_view key = k.str();
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const PlainRecord& r) { return !IsNull(r, S0 + 2) && r.S[2] == key; });
         benchmark::DoNotOptimize(it);
     });
 }
@@ -477,13 +396,12 @@ double FilterDataSet(Before before)
 
 double FilterBaseline()
 {
-    const std::vector<PlainRow>& rows = Plain();
+    const std::vector<PlainRecord>& rows = Plain().Rows;
     return bench::Seconds([&] {
         std::vector<int> view;
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const PlainValue& a = rows[r][2];
-            const PlainValue& b = rows[r][Ints + 1];
-            if (!a.Null && a.I > 500 && !b.Null && b.D < 50)
+            const PlainRecord& row = rows[r];
+            if (!IsNull(row, 2) && row.I[2] > 500 && !IsNull(row, Ints + 1) && row.F[1] < 50)
                 view.push_back(static_cast<int>(r));
         }
         benchmark::DoNotOptimize(view.size());

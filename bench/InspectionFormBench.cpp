@@ -380,6 +380,23 @@ void Ratios(benchmark::State& state)
     }
 }
 
+// The form's open alone, of the 200- and the 2,000-item documents in turns
+// (for a profiler: no paging, no save).
+void Opens(benchmark::State& state)
+{
+    TBench& b = Bench();
+    for (auto _ : state) {
+        try {
+            double paint = 0;
+            for (int size : {200, 2000})
+                b.Open(size, paint);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
 bool g_demoOnly = false;
 
 // A field of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
@@ -455,6 +472,7 @@ void Start(benchmark::State& state)
 
 // First, so that its memory figures are of the start alone.
 BENCHMARK(Start)->Name("InspectionForm/Start")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Opens)->Name("InspectionForm/Opens")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ratios)->Name("InspectionForm/Ratios")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -6,14 +6,16 @@
 //                   loopback TCP to the daemon and the session it serves
 //   Open/PlainRead  the baseline of both opens: the same head, item and
 //                   defect rows of the session's company by three plain
-//                   SELECTs, each in the order the provider reads them (the
-//                   table's key, COMPANY first, which SQLite walks in its
-//                   index without a sort), into the storage's plain rows
+//                   SELECTs straight on SQLite, prepared once, each in the
+//                   order the provider reads them (the table's key, COMPANY
+//                   first, which SQLite walks in its index without a sort),
+//                   every column of every row copied into one flat buffer
+//                   as a packet writer would
 //   Apply/Provider  one new document of 200 items applied as a delta
 //   Apply/PlainInserts the baseline of the apply: the same 201 rows by plain
 //                   INSERTs in one transaction, one prepared statement per
 //                   table, prepared once and reused for every row (SQLite
-//                   directly, bound, stepped and reset)
+//                   directly, bound in place, stepped and reset)
 //   Apply/Largest   the largest delta one apply takes (kMaxDeltaRows rows),
 //                   which holds the write lock while it runs
 //
@@ -44,6 +46,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 using namespace appserver;
 
@@ -133,20 +137,25 @@ Database& Shared()
 }
 
 // Opens every document through server; false when they did not all come.
-bool OpenOnce(IAppServer& server)
+// Bytes: the packet's size.
+bool OpenOnce(IAppServer& server, std::size_t* bytes = nullptr)
 {
     int recs = 0;
     Variant params, owner;
     Variant packet = server.AS_GetRecords("pvdMain", AllRecords, recs, grMetaData | grReset, WideString(), params, owner);
     benchmark::DoNotOptimize(packet);
+    if (bytes)
+        *bytes = packet.Bytes().size();
     return recs == kDocuments;
 }
 
 void OpenAll(benchmark::State& state, IAppServer& server)
 {
+    std::size_t bytes = 0;
     for (auto _ : state)
-        if (!OpenOnce(server))
+        if (!OpenOnce(server, &bytes))
             state.SkipWithError("wrong number of documents");
+    state.counters["packet_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 void OpenProvider(benchmark::State& state) { OpenAll(state, *Shared().Server()); }
@@ -194,6 +203,84 @@ void OpenTcp(benchmark::State& state)
     OpenAll(state, *client.Connection->GetServer());
 }
 
+// One statement prepared once and run for many rows, straight on SQLite.
+class TPrepared {
+public:
+    TPrepared(sqlite3* db, const std::string& sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throw Exception(sqlite3_errmsg(db));
+    }
+    ~TPrepared() { sqlite3_finalize(m_stmt); }
+    TPrepared(const TPrepared&) = delete;
+    TPrepared& operator=(const TPrepared&) = delete;
+
+    // Runs the statement once with row's values bound in place.
+    void Run(const SqlParams& row)
+    {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const SqlValue& v = row[i];
+            if (const std::string* t = v.TextIf()) {
+                sqlite3_bind_text(m_stmt, at, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);
+            } else if (v.Type() == SqlType::Real) {
+                sqlite3_bind_double(m_stmt, at, v.AsDouble());
+            } else if (v.Type() == SqlType::Integer) {
+                sqlite3_bind_int64(m_stmt, at, v.AsInt());
+            } else {
+                sqlite3_bind_null(m_stmt, at);
+            }
+        }
+        const int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw Exception("a plain insert failed");
+    }
+
+    // Steps the statement with its one parameter bound to text, every
+    // column of every row appended to out as a packet writer lays values
+    // out (a kind byte; integers and reals in 8 bytes; texts and blobs as
+    // their length and bytes); the rows read.
+    std::size_t Read(std::string_view text, std::vector<std::uint8_t>& out)
+    {
+        sqlite3_bind_text(m_stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        const int columns = sqlite3_column_count(m_stmt);
+        auto put = [&out](const void* p, std::size_t n) {
+            const auto* bytes = static_cast<const std::uint8_t*>(p);
+            out.insert(out.end(), bytes, bytes + n);
+        };
+        std::size_t rows = 0;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                const auto kind = static_cast<std::uint8_t>(sqlite3_column_type(m_stmt, c));
+                put(&kind, 1);
+                if (kind == SQLITE_INTEGER) {
+                    const std::int64_t v = sqlite3_column_int64(m_stmt, c);
+                    put(&v, sizeof v);
+                } else if (kind == SQLITE_FLOAT) {
+                    const double v = sqlite3_column_double(m_stmt, c);
+                    put(&v, sizeof v);
+                } else if (kind != SQLITE_NULL) {
+                    const void* p = kind == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(m_stmt, c))
+                                                        : sqlite3_column_blob(m_stmt, c);
+                    const auto n = static_cast<std::uint32_t>(sqlite3_column_bytes(m_stmt, c));
+                    put(&n, sizeof n);
+                    put(p, n);
+                }
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rc != SQLITE_DONE)
+            throw Exception("a plain read failed");
+        return rows;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 // The rows of table in the order the provider reads them: its key.
 std::string PlainSelect(const char* table)
 {
@@ -205,15 +292,12 @@ std::string PlainSelect(const char* table)
 
 bool PlainReadOnce()
 {
-    Storage& db = *Shared().Db;
-    static const std::string heads = PlainSelect("QMSTA"), items = PlainSelect("QMSTB"), defects = PlainSelect("QMSTC");
-    const SqlParams company{"DEMO"};
-    SqlResult h = db.Query(heads, company);
-    SqlResult i = db.Query(items, company);
-    SqlResult d = db.Query(defects, company);
-    benchmark::DoNotOptimize(d);
-    return h.Rows.size() == kDocuments && i.Rows.size() == kDocuments * kItems
-        && d.Rows.size() == kDocuments * kItems * kDefects;
+    sqlite3* db = Shared().Db->Handle();
+    static TPrepared heads(db, PlainSelect("QMSTA")), items(db, PlainSelect("QMSTB")), defects(db, PlainSelect("QMSTC"));
+    std::vector<std::uint8_t> out;
+    const std::size_t h = heads.Read("DEMO", out), i = items.Read("DEMO", out), d = defects.Read("DEMO", out);
+    benchmark::DoNotOptimize(out.data());
+    return h == kDocuments && i == kDocuments * kItems && d == kDocuments * kItems * kDefects;
 }
 
 void OpenPlainRead(benchmark::State& state)
@@ -299,44 +383,6 @@ void ApplyDelta(benchmark::State& state, int items)
 
 void ApplyProvider(benchmark::State& state) { ApplyDelta(state, kNewItems); }
 void ApplyLargest(benchmark::State& state) { ApplyDelta(state, kMaxDeltaRows - 1); }
-
-// One statement prepared once and run for many rows, straight on SQLite.
-class TPrepared {
-public:
-    TPrepared(sqlite3* db, const std::string& sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throw Exception(sqlite3_errmsg(db));
-    }
-    ~TPrepared() { sqlite3_finalize(m_stmt); }
-    TPrepared(const TPrepared&) = delete;
-    TPrepared& operator=(const TPrepared&) = delete;
-
-    void Run(const SqlParams& row)
-    {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const int at = static_cast<int>(i) + 1;
-            const SqlValue& v = row[i];
-            if (v.Type() == SqlType::Text) {
-                const std::string t = v.AsText();
-                sqlite3_bind_text(m_stmt, at, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            } else if (v.Type() == SqlType::Real) {
-                sqlite3_bind_double(m_stmt, at, v.AsDouble());
-            } else if (v.Type() == SqlType::Integer) {
-                sqlite3_bind_int64(m_stmt, at, v.AsInt());
-            } else {
-                sqlite3_bind_null(m_stmt, at);
-            }
-        }
-        const int rc = sqlite3_step(m_stmt);
-        sqlite3_reset(m_stmt);
-        if (rc != SQLITE_DONE)
-            throw Exception("a plain insert failed");
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 double PlainInsertsOnce()
 {

@@ -352,9 +352,12 @@ TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
     dm->cdsMain->CancelUpdates();
     dm->cdsMain->First();
     const int itemsOfHead = dm->cdsBody1->RecordCount();
-    // The command: the head goes with its items, and the server stores it.
+    // The command: the head goes with its items, and the server stores it;
+    // the counter's total loses it.
+    const int total = form->Dm()->FRecCount;
     form->Show();
     user.Press(VK_F8);
+    EXPECT_EQ(form->Dm()->FRecCount, total - 1);
     EXPECT_EQ(Rows("QMSTA"), heads - 1);
     EXPECT_EQ(Rows("QMSTB"), items - itemsOfHead);
     EXPECT_EQ(dm->cdsMain->ChangeCount(), 0);

@@ -135,8 +135,13 @@ void TfrmKWAT27::ShowWithField(TControl* Control, const char* Field, bool Show)
 void TfrmKWAT27::FieldsOpened(TDataSet* DataSet)
 {
     TdmKWAT27* dm = Dm();
-    if (!dm)
+    if (!dm || !DataSet)
         return;
+    // Every field below changes its place, width or visibility one at a
+    // time; the controls showing the data set (the grids above all, which
+    // rebuild all their columns on each change) take the new layout once,
+    // when they are enabled again.
+    TControlsDisabled quiet(*DataSet);
     // The user's saved layout of the data set (its field order and widths)
     // over the program's own, as at start-up.
     auto userLayout = [this, DataSet] {

@@ -30,7 +30,9 @@ namespace appserver::testing {
 
 class ChildDaemon {
 public:
-    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "")
+    // moreEnvironment: NAME=VALUE settings of the testing hook.
+    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "",
+        const std::vector<std::string>& moreEnvironment = {})
     {
         m_log = (world.Folder() / ("brennixd-" + std::to_string(++s_count) + ".log")).string();
         std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
@@ -44,6 +46,7 @@ public:
                 env.emplace_back(*e);
         if (!pauseSetting.empty())
             env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
+        env.insert(env.end(), moreEnvironment.begin(), moreEnvironment.end());
         std::vector<char*> argv, envp;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -89,6 +92,9 @@ public:
     }
 
     int Port() const { return m_port; }
+    // Asks the daemon to stop, as an administrator's SIGTERM does, and goes
+    // on; the destructor waits for it to end.
+    void Terminate() { ASSERT_EQ(::kill(m_pid, SIGTERM), 0); }
     // Kills the daemon this test started, without giving it a chance to
     // finish anything.
     void Kill()

@@ -323,14 +323,33 @@ TEST(FrameDecoder, SplitsAStreamIntoFramesWhateverTheChunks)
     EXPECT_THROW(small.Feed(std::vector<std::uint8_t>{9, 0, 0, 0}), ESocketError);
 }
 
-TEST(FrameDecoder, ItsBufferShrinksAfterALargeFrame)
+TEST(FrameDecoder, ALargeFrameComesWholeAndItsBufferShrinksAfterIt)
 {
-    std::vector<std::uint8_t> stream;
-    AppendFrame(Variant(AnsiString(std::string(4u << 20, 'x'))), stream);
-    TFrameDecoder decoder(8u << 20);
-    decoder.Feed(stream);
-    ASSERT_TRUE(decoder.Next());
-    EXPECT_LE(decoder.Capacity(), TFrameDecoder::kKeptCapacity);
+    const std::string big(4u << 20, 'x');
+    // Alone or with a small frame behind it, fed at once or in the chunks a
+    // socket reads.
+    for (bool followed : {false, true}) {
+        for (std::size_t chunk : {std::size_t(64) << 10, std::size_t(16) << 20}) {
+            std::vector<std::uint8_t> stream;
+            AppendFrame(Variant(AnsiString(big)), stream);
+            if (followed)
+                AppendFrame(Variant("next"), stream);
+            TFrameDecoder decoder(8u << 20);
+            for (std::size_t at = 0; at < stream.size(); at += chunk)
+                decoder.Feed(std::span<const std::uint8_t>(stream).subspan(at, std::min(chunk, stream.size() - at)));
+            std::optional<std::vector<std::uint8_t>> first = decoder.Next();
+            ASSERT_TRUE(first);
+            EXPECT_EQ(DecodeMessage(*first, TWireLimits{}).AsString().str(), big);
+            if (followed) {
+                std::optional<std::vector<std::uint8_t>> second = decoder.Next();
+                ASSERT_TRUE(second);
+                EXPECT_EQ(DecodeMessage(*second, TWireLimits{}).AsString(), "next");
+            }
+            EXPECT_FALSE(decoder.Next());
+            EXPECT_FALSE(decoder.Partial());
+            EXPECT_LE(decoder.Capacity(), TFrameDecoder::kKeptCapacity);
+        }
+    }
 }
 
 TEST(FrameDecoder, MessagesOfTheWrongShapeAreRefused)

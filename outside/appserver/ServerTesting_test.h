@@ -82,6 +82,18 @@ inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseco
     return true;
 }
 
+// The message of the failure a call raises, or "" when it does not raise.
+template<typename F>
+std::string Failure(F&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+    return {};
+}
+
 inline std::string DemoPassword(const std::string& user)
 {
     for (const auto* accounts : {&DemoAccounts(), &SecondDemoAccounts()})

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -804,14 +805,17 @@ void detail::TBlockRelease::operator()(std::uint8_t* p) const
 
 namespace {
 
+std::atomic<bool> g_keepBlocks{false};
+
 // A block of records of Size bytes. Large blocks are mapped from the system,
 // so that releasing one gives its memory back at once: the heap would keep
 // it, and a large packet's records and the packet Finish copies them into
-// would stay resident together.
+// would stay resident together. A process that keeps its blocks takes them
+// all from the heap, which holds them for the next packet.
 std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
 {
     constexpr std::size_t kMappedFrom = 1 << 20;
-    if (size < kMappedFrom)
+    if (size < kMappedFrom || g_keepBlocks.load(std::memory_order_relaxed))
         return {new std::uint8_t[size], TBlockRelease{}};
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
@@ -820,6 +824,8 @@ std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
 }
 
 } // namespace
+
+void KeepPacketBlocks(bool keep) { g_keepBlocks.store(keep, std::memory_order_relaxed); }
 
 void TPacketBuilder::TLevel::BeginRow(int master)
 {

@@ -87,6 +87,13 @@ struct TBlockRelease {
 };
 }
 
+// Whether the large record blocks of packet builders stay with the process
+// for its next packets: off by default, so that each is given back to the
+// system as soon as Finish has copied it and a client's peak stays low; on
+// in a server, which builds packets of that size request after request and
+// would otherwise fault every page of them in anew each time.
+void KeepPacketBlocks(bool keep);
+
 // Writes a data packet straight from plain values, one record at a time and
 // with no Variant or TPacketRow per value: what a provider that reads many
 // rows from a database uses. Each level holds the rows of one data-set

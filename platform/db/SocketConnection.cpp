@@ -66,13 +66,24 @@ void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
         out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
+namespace {
+
+// The size a frame's header at bytes[at] announces (little-endian).
+std::uint32_t FrameSizeAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    std::uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= static_cast<std::uint32_t>(bytes[at + static_cast<std::size_t>(i)]) << (8 * i);
+    return n;
+}
+
+} // namespace
+
 void TFrameDecoder::CheckHeader() const
 {
     if (m_buffer.size() - m_start < 4)
         return;
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i)
-        n |= static_cast<std::uint32_t>(m_buffer[m_start + static_cast<std::size_t>(i)]) << (8 * i);
+    const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
     if (n == 0)
         Malformed("an empty frame");
     if (n > m_max)
@@ -88,6 +99,13 @@ void TFrameDecoder::Feed(std::span<const std::uint8_t> bytes)
     }
     m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
     CheckHeader();
+    // A large frame is received into room made for all of it at once (its
+    // size was checked against the limit), not into ever larger copies.
+    if (m_buffer.size() - m_start >= 4) {
+        const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
+        if (m_start + 4 + static_cast<std::size_t>(n) > m_buffer.capacity())
+            m_buffer.reserve(m_start + 4 + static_cast<std::size_t>(n));
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> TFrameDecoder::Next()
@@ -96,12 +114,18 @@ std::optional<std::vector<std::uint8_t>> TFrameDecoder::Next()
     std::size_t have = m_buffer.size() - m_start;
     if (have < 4)
         return std::nullopt;
-    std::uint32_t n = 0;
-    for (int i = 0; i < 4; ++i)
-        n |= static_cast<std::uint32_t>(m_buffer[m_start + static_cast<std::size_t>(i)]) << (8 * i);
+    const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
     if (have < 4 + static_cast<std::size_t>(n))
         return std::nullopt;
     auto first = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start + 4);
+    if (m_start == 0 && have == 4 + static_cast<std::size_t>(n) && m_buffer.capacity() > kKeptCapacity) {
+        // The buffer holds this frame alone, and is given up after it
+        // anyway: it becomes the payload, without a copy of its own.
+        std::vector<std::uint8_t> payload = std::move(m_buffer);
+        m_buffer = {};
+        payload.erase(payload.begin(), payload.begin() + 4);
+        return payload;
+    }
     std::vector<std::uint8_t> payload(first, first + n);
     m_start += 4 + n;
     if (m_start == m_buffer.size()) {

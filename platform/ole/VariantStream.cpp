@@ -237,6 +237,11 @@ private:
 
         if (tag == varByte) {
             std::span<const std::uint8_t> bytes = v.Bytes();
+            // Room for what follows the bytes too, so that a message around
+            // a large array (a data packet) is not moved again, into a block
+            // twice its size, for its last few bytes.
+            if (bytes.size() > m_out.capacity() - m_out.size())
+                m_out.reserve(std::max(m_out.capacity() * 2, m_out.size() + bytes.size() + (64 << 10)));
             m_out.insert(m_out.end(), bytes.begin(), bytes.end());
             return;
         }
