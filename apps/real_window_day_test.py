@@ -31,7 +31,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_test import SKIP, TRACK, Session, check, dark, failures, scroll_bar  # noqa: E402
+from real_window_test import SKIP, TRACK, Session, black, check, dark, failures, scroll_bar  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
@@ -52,6 +52,7 @@ BODY_TAB_Y = 559
 BODY_ROW_Y = (377, 396)  # the body grid's first two rows
 BODY_ROWS = (70, 370, 360, 404)  # their items' codes, names and standards
 ITEM_BUTTON = (8, 357)  # the body grid's "+" (the item's defect reasons)
+REASON, COUNT = (100, 68, 320, 86), (320, 68, 390, 86)  # the defect window's first row: its reason, its count
 SPLITTER_Y = 346  # the bar between the head pages and the body
 LOWER = 135  # the splitter that much lower leaves the body grid one whole row
 BODY_STATUS = (385, 602, 412, 617)  # the status bar's "单身笔数" panel: the current item / items
@@ -374,19 +375,29 @@ class Day:
     def closed(self, w, seconds=20):
         self.s.wait(lambda: all(x[0] != w[0] for x in self.s.windows()), seconds, f"{w[1]!r} to close")
 
+    def drawn(self, w, test=None):
+        """The window's image once it is drawn (and test(image) holds), or
+        the last one after a minute, for the check to judge."""
+        return self.s.settled(w, lambda img: img.share((0, 0, img.width, img.height), black) < 0.2
+                              and (test is None or test(img)))
+
     def answer(self, known, keys, what, judge=None):
         """A message box opened since known, answered with keys; it goes.
         judge(box, image) looks at it first."""
+        def text(img):
+            return inked(img, (40, 8, img.width - 8, img.height // 2))
         box = self.opened(known)
-        time.sleep(0.3)
         # A window shown only while the work runs (the export's progress
-        # window) may be gone by now: the box is the window that stays.
-        while all(w[0] != box[0] for w in self.s.windows()):
+        # window) goes once the work is done: the box is the window that
+        # stays.
+        while True:
+            self.s.quiet()
+            if any(w[0] == box[0] for w in self.s.windows()):
+                break
             known = known | {box[0]}
             box = self.opened(known)
-            time.sleep(0.3)
-        img = self.s.image(box)
-        self.say(f"{what}: its box shows its text", inked(img, (40, 8, img.width - 8, img.height // 2)))
+        img = self.drawn(box, text)
+        self.say(f"{what}: its box shows its text", text(img))
         if judge:
             judge(box, img)
         self.key(*keys)
@@ -415,7 +426,7 @@ class Day:
         known = self.others()
         self.key("F6")
         dlg = self.s.window(self.t["query"])
-        time.sleep(0.5)
+        self.drawn(dlg)
         prepare(dlg, known)
         self.click(dlg, QUERY_OK)
         self.s.gone(self.t["query"])
@@ -442,8 +453,7 @@ class Day:
             self.click(dlg, VALUE_BOX)
             self.type(NEW[1])
             self.click(dlg, ADD_BUTTON)
-            time.sleep(0.5)
-            img = self.s.image(dlg)
+            img = self.drawn(dlg, lambda img: inked(img, CONDITION_TEXT))
             self.say("the advanced page's 添加 writes the condition", inked(img, CONDITION_TEXT))
         self.query(prepare)
         img = self.until(lambda img: self.rows_shown(img) == 1, "the advanced page's query to show one document")
@@ -459,7 +469,7 @@ class Day:
         # F2 on the arrival type: the look-up window; its third line, Enter.
         self.key("F2")
         lookup = self.s.window(self.t["arrival"])
-        time.sleep(0.5)
+        self.drawn(lookup)
         self.click(lookup, (150, 57 + 2 * LOOKUP_LINE))
         time.sleep(0.3)
         self.key("Return")
@@ -486,16 +496,17 @@ class Day:
             self.key("Return")
         # The page with one item and hidden columns: its blank rows keep the
         # lines of the cells above, with no stripe where the columns hide.
-        time.sleep(0.5)
-        img = self.shot()
-        runs = shadow_runs(img, BODY_ROW_Y[1], 16, img.width - 20)
+        def stripes(img):
+            return shadow_runs(img, BODY_ROW_Y[1], 16, img.width - 20)
+        img = self.drawn(self.main, lambda img: (r := stripes(img)) and max(w for _, w in r) == 1)
+        runs = stripes(img)
         self.say("the measured page's blank rows show no stripe", runs and max(w for _, w in runs) == 1,
                  str([r for r in runs if r[1] > 1]))
         # 计量-文字: the text result from its look-up, the second line by Down.
         self.to_cell("计量-文字", 780, BODY_ROW_Y[0])
         self.key("F2")
         lookup = self.s.window(self.t["text result"])
-        time.sleep(0.5)
+        self.drawn(lookup)
         self.key("Down", "Return")
         self.closed(lookup)
         img = self.until(lambda img: inked(img, (690, BODY_ROW_Y[0] - 8, 780, BODY_ROW_Y[0] + 8)), "the text result")
@@ -506,8 +517,7 @@ class Day:
         计数 page's two items fits: its vertical bar moves the current item
         by an arrow and the track; an arrow held down goes on scrolling."""
         self.click(self.main, (BODY_TABS["计数"], BODY_TAB_Y))
-        time.sleep(0.8)
-        before = self.shot()
+        before = self.until(lambda img: inked(img, (18, BODY_ROW_Y[1] - 8, 360, BODY_ROW_Y[1] + 8)), "the 计数 page's items")
         self.drag((400, SPLITTER_Y), (400, SPLITTER_Y + LOWER))
         # Above the horizontal bar, which stays where it is.
         hbar = scroll_bar(before, (0, BODY_ROW_Y[0], before.width, BODY_TAB_Y - 10))
@@ -582,18 +592,17 @@ class Day:
         known = self.others()
         self.click(self.main, ITEM_BUTTON)
         defects = self.opened(known)
-        time.sleep(0.5)
+        self.drawn(defects)
         # F2 on the reason: its look-up by the filter, Enter; Tab to the count.
         self.key("F2")
         lookup = self.s.window(self.t["reason"])
-        time.sleep(0.5)
+        self.drawn(lookup)
         self.type("D02")
         time.sleep(0.3)
         self.key("Return")
         self.closed(lookup)
-        time.sleep(0.5)
-        img = self.s.image(defects)
-        self.say("the reason chosen shows its text in the defect window", inked(img, (100, 68, 320, 86)))
+        img = self.drawn(defects, lambda img: inked(img, REASON))
+        self.say("the reason chosen shows its text in the defect window", inked(img, REASON))
         self.key("Tab", "Tab")
         self.type("2")
         # Enter goes on to the remark.
@@ -602,9 +611,8 @@ class Day:
         self.type(self.ui.defect_remark)
         # F7 ends the editing with the row kept; Enter closes the window.
         self.key("F7")
-        time.sleep(0.5)
-        img = self.s.image(defects)
-        self.say("the defect row stays shown once kept", inked(img, (14, 68, 540, 86)))
+        img = self.drawn(defects, lambda img: inked(img, REASON) and inked(img, COUNT))
+        self.say("the defect row shows its reason and count", inked(img, REASON) and inked(img, COUNT))
         self.key("Return")
         self.closed(defects)
 
@@ -667,8 +675,7 @@ class Day:
         time.sleep(0.5)
         self.click(self.main, REMARK)
         self.type(self.ui.remark)
-        time.sleep(0.5)
-        typed = text_glyphs(self.shot(), REMARK_BOX)
+        typed = text_glyphs(self.until(lambda img: text_glyphs(img, REMARK_BOX), "the typed remark"), REMARK_BOX)
         self.key("F12")
         self.s.wait(lambda: self.rows("SELECT TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
                     == [(self.ui.stored_remark,)], 20, "the change to be stored")
@@ -682,8 +689,7 @@ class Day:
         known = self.others()
         self.tool("confirm")
         dlg = self.opened(known)
-        time.sleep(0.5)
-        img = self.s.image(dlg)
+        img = self.drawn(dlg, lambda img: inked(img, (100, 40, 210, 58)))
         self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
         # Its label "审核检验日期" ends with the characters of the head's
         # "检验日期" label, drawn whole left of the date edit's frame.
@@ -812,8 +818,8 @@ class Day:
         time.sleep(0.8)
         self.key("b")
         window = self.s.window(self.t["preview"], 30)
-        time.sleep(0.5)
-        self.say("the preview shows the report", inked(self.s.image(window), (8, 4, 400, 60)))
+        self.say("the preview shows the report", inked(self.drawn(window, lambda img: inked(img, (8, 4, 400, 60))),
+                                                       (8, 4, 400, 60)))
         known = self.others()
         self.click(window, PREVIEW_PRINT)
         self.answer(known, ["Return"], "the print says where the report went")
