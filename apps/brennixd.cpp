@@ -10,6 +10,7 @@
 #include "outside/appserver/storage/SqliteStorage.h"
 
 #include "apps/CommandLine.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 
 #ifdef KW_BRENNIXD_TESTING
@@ -49,11 +50,14 @@ void Usage(std::ostream& out)
            "  --tls-certificate FILE  the server's certificate (PEM, then its chain), shown to\n"
            "                          clients that connect from off the loopback interface\n"
            "  --tls-key FILE          the private key of that certificate (PEM)\n"
-           "  --max-connections N     the most clients served at once, 1 to 100000\n"
+           "  --max-connections N     the most connections served at once, 1 to 100000 (default\n"
+           "                          64); a desktop holds three or four\n"
            "  --help                  print this and stop\n"
            "  --version               print the version and stop\n"
            "\n"
            "A database of an earlier version is upgraded at the start, keeping its documents.\n"
+           "On SIGINT or SIGTERM it takes no new requests, answers those under way (after\n"
+           "10 seconds they are cancelled and rolled back, and their clients told), then ends.\n"
            "\n"
            "Exit codes: 0 stopped by a signal, 1 the database cannot be opened, 2 bad usage,\n"
            "3 the address and port cannot be listened on.\n";
@@ -117,9 +121,11 @@ int main(int argc, char** argv)
         return BadUsage("--database and --postgres name two databases; give one");
 
     std::mutex logLock;
+    // The daemon's lines are in the system code page, as the messages they
+    // carry; the terminal or journal takes the locale's characters.
     options.Log = [&logLock](const std::string& line) {
         std::lock_guard guard(logLock);
-        std::cerr << "brennixd: " << line << std::endl;
+        std::cerr << "brennixd: " << AnsiToLocale(AnsiString(line)) << std::endl;
     };
 
     // SIGINT and SIGTERM are taken by sigwait below, in this thread only.
@@ -131,27 +137,35 @@ int main(int argc, char** argv)
 
     appserver::Daemon::DatabaseOpener open;
     try {
+        appserver::SchemaChange change;
         if (!postgres.empty()) {
-            appserver::OpenOrCreatePostgres(postgres);
+            appserver::OpenOrCreatePostgres(postgres, {}, &change);
             open = [postgres] { return std::shared_ptr<appserver::Storage>(appserver::PgStorage::Open(postgres)); };
         } else {
             if (database.empty())
                 database = (EnsureUserDataFolder() / "kwat27.db").string();
-            appserver::OpenOrCreate(database);
+            appserver::OpenOrCreate(database, {}, &change);
             open = [database] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(database)); };
         }
+        const std::string name = postgres.empty() ? Utf8ToAnsi(database).str() : "the PostgreSQL database";
+        if (change.From == 0)
+            options.Log("made " + name + " with schema version " + std::to_string(change.To) + " and the demo data");
+        else if (change.Upgraded())
+            options.Log("upgraded " + name + " from schema version " + std::to_string(change.From) + " to " +
+                std::to_string(change.To));
     } catch (const std::exception& e) {
-        std::cerr << "brennixd: " << e.what() << "\n";
+        std::cerr << "brennixd: " << AnsiToLocale(e.what()) << "\n";
         return kNoDatabase;
     }
 #ifdef KW_BRENNIXD_TESTING
     open = brennixd_testing::WithPauseHook(std::move(open));
+    options.StopGraceMs = brennixd_testing::StopGraceMs(options.StopGraceMs);
 #endif
     appserver::Daemon daemon(options, open);
     try {
         daemon.Start();
     } catch (const std::exception& e) {
-        std::cerr << "brennixd: " << e.what() << "\n";
+        std::cerr << "brennixd: " << AnsiToLocale(e.what()) << "\n";
         // Ports below 1024 are the administrator's on Linux.
         if (options.Port > 0 && options.Port < 1024 && ::geteuid() != 0) {
             std::cerr << "brennixd: port " << options.Port
@@ -165,5 +179,6 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     options.Log("stopping");
     daemon.Stop();
+    options.Log("stopped");
     return kStopped;
 }

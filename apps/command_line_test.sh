@@ -28,6 +28,7 @@ brennixd   | --port 12ab                            | 2 | err | --port needs a n
 brennixd   | --port=-1                              | 2 | err | --port needs a number
 brennixd   | --port                                 | 2 | err | --port needs a value
 brennixd   | --max-connections 0                    | 2 | err | --max-connections needs a number from 1 to 100000
+brennixd   | --help                                 | 0 | out | the most connections served at once
 brennixd   | --no-such-flag                         | 2 | err | usage: brennixd
 brennixd   | --no-such-flag                         | 2 | err | unknown option --no-such-flag
 brennixd   | stray                                  | 2 | err | unexpected argument stray
@@ -45,10 +46,13 @@ varnelhost | --mode 12ab                            | 2 | err | --mode needs a n
 varnelhost | --rights 256                           | 2 | err | --rights needs a number from 0 to 255
 varnelhost | --server db1:0                         | 2 | err | --server needs HOST or HOST:PORT
 varnelhost | --server db1:12ab                      | 2 | err | --server needs HOST or HOST:PORT
+varnelhost | --data $D/t --tls-trust $D/none.pem    | 2 | err | --tls-trust needs a file of certificates
 varnelhost | --no-such-flag                         | 2 | err | usage: varnelhost
 varnelhost | stray                                  | 2 | err | unexpected argument stray
 varnelhost | --data $D/b --server db1:2111          | 0 | out | created $D/b/kwat27.db
 varnelhost | --data $D/b --server [fd00::1]:2112    | 0 | out | opened $D/b/kwat27.db
+varnelhost | --interface 437                        | 2 | err | --interface needs 950 or 936, not "437"
+varnelhost | --data $D/c --interface 950            | 0 | out | created $D/c/kwat27.db
 varnelhost | --data $D/a --open --module $D/none.so | 5 | err | cannot load $D/none.so
 ROWS
 )
@@ -80,6 +84,7 @@ check '[ "$(stat -c %a "$D/a")" = 700 ]' "data folder mode $(stat -c %a "$D/a")"
 check '[ "$(stat -c %a "$D/a/kwat27.db")" = 600 ]' "database mode $(stat -c %a "$D/a/kwat27.db")"
 check 'grep -q "^ComputerName=fd00::1" "$D/b/client/HalvernC.ini" && grep -q "^ServerPort=2112" "$D/b/client/HalvernC.ini"' \
   "the configured server: $(cat "$D/b/client/HalvernC.ini" 2>&1)"
+check 'grep -q "^UICodePage=950" "$D/c/client/HalvernC.ini"' "the configured interface: $(cat "$D/c/client/HalvernC.ini" 2>&1)"
 echo "Extra=kept" >>"$D/b/client/HalvernC.ini"
 "$varnelhost" --data "$D/b" >/dev/null 2>&1
 check 'grep -q "^ComputerName=fd00::1" "$D/b/client/HalvernC.ini" && grep -q "^Extra=kept" "$D/b/client/HalvernC.ini"' \

@@ -14,6 +14,7 @@ Exits 77 (skipped) only when Xvfb is not installed. KW_X_DISPLAYS lists the
 display numbers it may take (default 90-99).
 """
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -115,30 +116,70 @@ def dark(c):
 
 
 class Session:
-    def __init__(self, launcher, display, wm, socket):
-        self.display = display
-        self.env = dict(os.environ, DISPLAY=f":{display}", KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
+    """A launcher on an X server of its own: on display (a number), or on a
+    free one the server picks (None). interface: the code page the client
+    configuration sets for the interface ("950", "936"), None to keep it."""
+    def __init__(self, launcher, display, wm, socket, interface=None):
+        self.env = dict(os.environ, KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.data = tempfile.mkdtemp(prefix="kw-window-")
         self.procs = []
         self.log = None
         try:
-            self.start(["Xvfb", f":{display}", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"])
+            screen = ["-screen", "0", "1400x1000x24", "-nolisten", "tcp"]
+            # A display the server found free is its own.
+            chosen = display is None
+            if chosen:
+                display = self.free_display(screen)
+            else:
+                self.start(["Xvfb", f":{display}"] + screen)
+            self.display = display
+            self.env["DISPLAY"] = f":{display}"
             self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10,
                       "Xvfb")
-            # A server just stopped may still answer on the number for a
+            # A server just stopped may still answer on a number given for a
             # while: the session goes on only on its own X server.
-            self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
+            if not chosen:
+                self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
             if wm:
                 self.start([wm])
                 time.sleep(1.0)
+            if interface:
+                subprocess.run([launcher, "--data", self.data, "--interface", interface], env=self.env,
+                               stdout=subprocess.DEVNULL, timeout=120, check=True)
             args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
             self.log = open(os.path.join(self.data, "launcher.log"), "w")
             self.app = self.start(args, out=self.log)
         except BaseException:
             self.close()
             raise
+
+    def free_display(self, screen):
+        """Starts Xvfb on a display it finds free; that display's number."""
+        read, write = os.pipe()
+        try:
+            p = subprocess.Popen(["Xvfb", "-displayfd", str(write)] + screen, env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, pass_fds=(write,))
+            self.procs.append(p)
+            os.close(write)
+            write = None
+            number = b""
+            end = time.time() + 30
+            while not number.endswith(b"\n") and time.time() < end and p.poll() is None:
+                ready, _, _ = select.select([read], [], [], 1)
+                if ready:
+                    chunk = os.read(read, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+            if not number.strip().isdigit():
+                raise RuntimeError("Xvfb named no free display")
+            return number.strip().decode()
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
 
     def serving(self):
         """Whether the display's lock names this session's X server, still running."""

@@ -33,6 +33,7 @@
 #include "platform/ole/ComObj.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
@@ -45,16 +46,19 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <getopt.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -80,8 +84,9 @@ enum ExitCode {
 void Usage(std::ostream& out)
 {
     out << "usage: varnelhost [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
+           "                  [--interface 950|936]\n"
            "       varnelhost --open [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
-           "                  [--module FILE] [--user ID] [--company ID] [--database ID]\n"
+           "                  [--interface 950|936] [--module FILE] [--user ID] [--company ID] [--database ID]\n"
            "                  [--password-file FILE] [--mode N] [--rights MASK] [--param TEXT]\n"
            "                  [--modal] [--socket] [--png FILE | --window] [--walk]\n"
            "       varnelhost --help | --version\n"
@@ -97,15 +102,22 @@ void Usage(std::ostream& out)
            "                   folder's database (the default), any other a brennixd daemon\n"
            "                   (PORT default 211)\n"
            "  --tls-trust FILE the certificates (PEM) a daemon off this computer must show,\n"
-           "                   saved in the client configuration (default: the system's)\n"
+           "                   saved in the client configuration (default: the system's); the\n"
+           "                   file must be there\n"
+           "  --interface 950|936\n"
+           "                   the interface's code page: 950 Traditional Chinese, 936\n"
+           "                   Simplified, saved in the client configuration ([CodePage]\n"
+           "                   UICodePage) for the next starts (default: 936); the\n"
+           "                   database keeps its 936 texts either way\n"
            "  --open           load the module and drive its program form as the host does\n"
            "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
            "                   else in ../inspection)\n"
            "  --user ID, --company ID, --database ID\n"
            "                   the login identity (default: admin, DEMO, DEMO)\n"
            "  --password-file FILE\n"
-           "                   the user's password (else $KW_PASSWORD, else asked for on the\n"
-           "                   terminal, else a line on stdin)\n"
+           "                   the user's password, in a file no one else may read (mode 0600;\n"
+           "                   else $KW_PASSWORD, else asked for on the terminal, else a line\n"
+           "                   on stdin)\n"
            "  --mode N         the host's launch mode for SetRunMode, 0 to 255 (default 0)\n"
            "  --rights MASK    the host's command rights for SetRunMode, 0 to 255 (default 255:\n"
            "                   all)\n"
@@ -113,7 +125,7 @@ void Usage(std::ostream& out)
            "  --modal          show the form modally instead of showing and hiding it\n"
            "  --socket         the work center and the module reach the application server\n"
            "                   through its daemon over a socket (started here on a free\n"
-           "                   loopback port) instead of in-process\n"
+           "                   loopback port, for this run only) instead of in-process\n"
            "  --png FILE       save a picture of the shown form (default without a display:\n"
            "                   kwat27-form.png in the data folder)\n"
            "  --window         show the form in a real window until it is closed (the default\n"
@@ -127,8 +139,9 @@ void Usage(std::ostream& out)
            "  --version        print the version and stop\n"
            "\n"
            "Exit codes: 0 done, 1 the client's database cannot be opened, 2 bad usage, 3 the\n"
-           "program form could not be opened (no server, login refused), 4 a step of the walk\n"
-           "failed, 5 the module cannot be loaded.\n";
+           "program form could not be opened or closed (no display, no server or the server\n"
+           "lost, no password, login refused), 4 a step of the walk failed, 5 the module\n"
+           "cannot be loaded.\n";
 }
 
 std::int64_t Count(appserver::Storage& db, const char* table)
@@ -137,13 +150,29 @@ std::int64_t Count(appserver::Storage& db, const char* table)
     return r.Rows.empty() ? 0 : r.Rows[0][0].AsInt();
 }
 
+// Opens the client's database, making it on first start; says when it was
+// made or upgraded.
+std::unique_ptr<appserver::Storage> OpenClientDatabase(const std::filesystem::path& file)
+{
+    appserver::SchemaChange change;
+    auto db = appserver::OpenOrCreate(file.string(), {}, &change);
+    if (change.From == 0)
+        std::cout << "created " << file.string() << "\n";
+    else if (change.Upgraded())
+        std::cout << "upgraded " << file.string() << " from schema version " << change.From << " to " << change.To
+                  << "\n";
+    return db;
+}
+
 int ReportDatabase()
 {
     const std::filesystem::path data = EnsureUserDataFolder();
     auto file = data / "kwat27.db";
     bool existed = std::filesystem::exists(file);
-    auto db = appserver::OpenOrCreate(file.string());
-    std::cout << (existed ? "opened " : "created ") << file.string() << "\n"
+    auto db = OpenClientDatabase(file);
+    if (existed)
+        std::cout << "opened " << file.string() << "\n";
+    std::cout
               << "  inspection documents: " << Count(*db, "QMSTA") << "\n"
               << "  inspection items:     " << Count(*db, "QMSTB") << "\n"
               << "  arrival lines:        " << Count(*db, "ARVCD") << "\n"
@@ -174,6 +203,8 @@ struct TServerChoice {
     std::string Address; // empty: as configured
     int Port = 0;        // 0: as configured (211 for a new address)
     std::string TrustFile;
+    // The interface's code page to configure; 0: as configured.
+    int Interface = 0;
 };
 
 bool HasDisplay()
@@ -220,6 +251,8 @@ std::filesystem::path InstallHost(const TServerChoice& choice)
             const std::filesystem::path trust = std::filesystem::absolute(choice.TrustFile);
             ini->WriteString(kServerSection, "TlsTrustFile", Utf8ToAnsi(trust.string()));
         }
+        if (choice.Interface)
+            ini->WriteString("CodePage", "UICodePage", TCodePage(choice.Interface).Text());
     }
     if (!EnsureLanguageMappingFile(client / "Language"))
         std::cerr << "varnelhost: cannot write " << (client / "Language").string() << "\n";
@@ -308,6 +341,44 @@ public:
     }
 };
 
+// The terminal's settings while the password is read without echo, put
+// back by a signal that ends the program there (Ctrl+C, a hang-up).
+termios g_terminal{};
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreTerminalAndEnd(int signal)
+{
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+[[noreturn]] void NoPassword()
+{
+    throw EInOutError("No password given: set KW_PASSWORD, give --password-file FILE, or start it on a terminal, "
+                      "which asks for the password");
+}
+
+// A password file is refused, as libpq refuses its .pgpass, when others may
+// read it.
+std::string ReadPasswordFile(const std::string& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EInOutError(Utf8ToAnsi("Cannot read the password file " + name));
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw EInOutError(Utf8ToAnsi("The password file " + name + " has group or world access (mode " + mode +
+            "); it must be its owner's alone: chmod 600 " + name));
+    }
+    std::ifstream in(name);
+    std::string password;
+    if (!in || !std::getline(in, password))
+        throw EInOutError(Utf8ToAnsi("Cannot read the password file " + name));
+    return password;
+}
+
 // The password is never taken from the command line, where other users of
 // the machine could read it. On a terminal it is asked for with a prompt and
 // without echo.
@@ -315,27 +386,34 @@ std::string ReadPassword(const THostOptions& options)
 {
     std::string password;
     if (!options.PasswordFile.empty()) {
-        std::ifstream in(options.PasswordFile);
-        if (!in)
-            throw EInOutError(Utf8ToAnsi("Cannot read the password file " + options.PasswordFile));
-        std::getline(in, password);
+        password = ReadPasswordFile(options.PasswordFile);
     } else if (const char* env = std::getenv("KW_PASSWORD"); env) {
         password = env;
     } else if (::isatty(STDIN_FILENO)) {
         std::cerr << "Password for " << options.User << ": " << std::flush;
-        termios saved{};
-        const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        const bool quiet = ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+        struct sigaction previous[std::size(kPromptSignals)] {};
         if (quiet) {
-            termios noEcho = saved;
+            struct sigaction restore {};
+            restore.sa_handler = &RestoreTerminalAndEnd;
+            sigemptyset(&restore.sa_mask);
+            for (std::size_t i = 0; i < std::size(kPromptSignals); ++i)
+                ::sigaction(kPromptSignals[i], &restore, &previous[i]);
+            termios noEcho = g_terminal;
             noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
         }
-        std::getline(std::cin, password);
-        if (quiet)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        const bool read = static_cast<bool>(std::getline(std::cin, password));
+        if (quiet) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_terminal);
+            for (std::size_t i = 0; i < std::size(kPromptSignals); ++i)
+                ::sigaction(kPromptSignals[i], &previous[i], nullptr);
+        }
         std::cerr << "\n";
-    } else {
-        std::getline(std::cin, password);
+        if (!read)
+            NoPassword();
+    } else if (!std::getline(std::cin, password)) {
+        NoPassword();
     }
     return password;
 }
@@ -371,7 +449,8 @@ void WalkStep(void* context, const char* step, const char* failure)
     std::cout << "step " << run.Steps << " " << step << (failure ? " failed" : "") << std::endl;
     if (failure) {
         run.Failed = true;
-        std::cerr << "varnelhost: step " << run.Steps << " (" << step << ") failed: " << OneLine(failure) << "\n";
+        std::cerr << "varnelhost: step " << run.Steps << " (" << step << ") failed: " << AnsiToLocale(OneLine(failure))
+                  << "\n";
     }
     char name[32];
     std::snprintf(name, sizeof name, "kwat27-walk-%02d.png", run.Steps);
@@ -457,7 +536,12 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         std::function<std::shared_ptr<appserver::Storage>()> open;
         if (inProcess) {
             const std::string file = (data / "kwat27.db").string();
-            appserver::OpenOrCreate(file);
+            try {
+                OpenClientDatabase(file);
+            } catch (const std::exception& e) {
+                std::cerr << "varnelhost: " << AnsiToLocale(OneLine(e.what())) << "\n";
+                return kNoDatabase;
+            }
             open = [file] { return std::shared_ptr<appserver::Storage>(appserver::SqliteStorage::Open(file)); };
             appserver::SetLocalServerDatabase(open);
         }
@@ -468,32 +552,26 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         attachments::RegisterAttachmentManager();
         // With --socket a daemon of this process serves the same database,
         // and the work center and the module both reach it by a loopback name
-        // other than the in-process address; the configuration says so for
-        // this run only.
+        // other than the in-process address. The module is told so through
+        // its environment, which ends with the run however the run ends: the
+        // client configuration stays as the site made it.
         std::unique_ptr<appserver::Daemon> daemon;
-        TScopeExit restoreConfiguration([&] {
-            if (!daemon)
-                return;
-            TOwned<TIniFile> ini = MakeOwned<TIniFile>(WindowsPath(client) + "\\HalvernC.ini");
-            ini->WriteString(kServerSection, "ComputerName", server.Address);
-            ini->WriteInteger(kServerSection, "ServerPort", server.Port);
-        });
         if (options.Socket) {
             appserver::DaemonOptions daemonOptions;
             daemonOptions.Port = 0;
             daemon = std::make_unique<appserver::Daemon>(daemonOptions, open);
             daemon->Start();
-            TOwned<TIniFile> ini = MakeOwned<TIniFile>(WindowsPath(client) + "\\HalvernC.ini");
-            ini->WriteString(kServerSection, "ComputerName", "localhost");
-            ini->WriteInteger(kServerSection, "ServerPort", daemon->Port());
+            ::setenv(kRunServerVariable, ("localhost:" + std::to_string(daemon->Port())).c_str(), 1);
             std::cout << "daemon on localhost:" << daemon->Port() << "\n";
         } else if (!inProcess) {
             std::cout << "server " << server.Address.str() << ":" << server.Port << "\n";
         }
         {
             TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+            // The interface's code page, for every window of the process.
+            SetInterfaceCodePage(ini->UICodePage);
             if (ini->UICodePage != ini->SysCodePage)
-                std::cout << "interface in code page " << ini->UICodePage.str() << "\n";
+                std::cout << "interface in code page " << ini->UICodePage.Text().str() << "\n";
         }
         workcenter::InitWorkCenter();
         // The host's main-menu window: the message centre a program hands
@@ -505,7 +583,7 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         settings.Address = daemon ? AnsiString("localhost") : server.Address;
         settings.Port = daemon ? daemon->Port() : server.Port;
         settings.OpenDatabase = open;
-        settings.InterfaceCodePage = StrToIntDef(MakeOwned<THalvernIniC>()->UICodePage, 936);
+        settings.InterfaceCodePage = InterfaceCodePage();
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
         workcenter::SetWorkCenterSettings(settings);
@@ -532,11 +610,22 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         } else {
             walked = ShowForm(lib, ctl.get(), options, data);
         }
-        ctl->CloseForm(false);
-        std::cout << "result code " << ctl->ResultCode << "\n";
-        return walked ? kDone : kWalkFailed;
+        bool closed = true;
+        try {
+            ctl->CloseForm(false);
+        } catch (const std::exception& e) {
+            // Its close asked to save and the save failed (the server lost,
+            // say): the controller, freed below, ends the form in any case.
+            std::cerr << "varnelhost: the program form could not close cleanly: " << AnsiToLocale(OneLine(e.what()))
+                      << "\n";
+            closed = false;
+        }
+        if (ctl->IsClosed())
+            std::cout << "the form handed back ResultCode=" << ctl->ResultCode << "\n";
+        ctl.reset();
+        return !closed ? kFormFailed : walked ? kDone : kWalkFailed;
     } catch (const std::exception& e) {
-        std::cerr << "varnelhost: " << OneLine(e.what()) << "\n";
+        std::cerr << "varnelhost: " << AnsiToLocale(OneLine(e.what())) << "\n";
         return kFormFailed;
     }
 }
@@ -583,7 +672,7 @@ int main(int argc, char** argv)
     TServerChoice server;
     enum {
         kData = 256, kOpen, kModule, kUser, kCompany, kDatabase, kPasswordFile, kMode, kRights, kParam, kModal,
-        kSocket, kPng, kWindow, kWalk, kServer, kTrust, kVersionOption,
+        kSocket, kPng, kWindow, kWalk, kServer, kTrust, kInterface, kVersionOption,
     };
     static const option longOptions[] = {
         {"data", required_argument, nullptr, kData},
@@ -603,6 +692,7 @@ int main(int argc, char** argv)
         {"walk", no_argument, nullptr, kWalk},
         {"server", required_argument, nullptr, kServer},
         {"tls-trust", required_argument, nullptr, kTrust},
+        {"interface", required_argument, nullptr, kInterface},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -644,7 +734,16 @@ int main(int argc, char** argv)
             if (!ReadServer(optarg, server))
                 return BadUsage(std::string("--server needs HOST or HOST:PORT (port 1 to 65535), not \"") + optarg + "\"");
             break;
-        case kTrust: server.TrustFile = optarg; break;
+        case kTrust:
+            if (std::error_code ec; !std::filesystem::is_regular_file(optarg, ec))
+                return BadUsage(std::string("--tls-trust needs a file of certificates, and \"") + optarg + "\" is none");
+            server.TrustFile = optarg;
+            break;
+        case kInterface:
+            if (!apps::ReadNumber(optarg, 0, 99999, number) || !TCodePage(static_cast<int>(number)).IsChinese())
+                return BadUsage(std::string("--interface needs 950 or 936, not \"") + optarg + "\"");
+            server.Interface = static_cast<int>(number);
+            break;
         case 'h': Usage(std::cout); return kDone;
         case kVersionOption: std::cout << "varnelhost " << apps::kVersion << ", database schema " << appserver::kSchemaVersion << "\n"; return kDone;
         case ':': return BadUsage(std::string(argv[optind - 1]) + " needs a value");
@@ -657,11 +756,11 @@ int main(int argc, char** argv)
         return HostModule(options, server);
     try {
         // The server options are saved for the next --open.
-        if (!server.Address.empty() || !server.TrustFile.empty())
+        if (!server.Address.empty() || !server.TrustFile.empty() || server.Interface)
             InstallHost(server);
         return ReportDatabase();
     } catch (const std::exception& e) {
-        std::cerr << "varnelhost: " << e.what() << "\n";
+        std::cerr << "varnelhost: " << AnsiToLocale(OneLine(e.what())) << "\n";
         return kNoDatabase;
     }
 }

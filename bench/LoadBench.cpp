@@ -13,7 +13,7 @@
 // changed by another user (error code 1), for its client to reconcile.
 //
 // Throughput/Daemons (below) measures how the operations a second grow
-// with one, two and three daemons over one database.
+// with one to four daemons over one database, and which side is the limit.
 //
 // Counters: open_alone_ms (the median open of one document with no other
 // client), open_p99_ms (the 99th percentile of the opens under load, each
@@ -48,15 +48,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 
 #include <sched.h>
+
+extern char** environ;
 
 using namespace appserver;
 
@@ -335,9 +344,9 @@ struct CpuHalves {
     std::string DaemonList, ClientList;
 };
 
-CpuHalves SplitCpus()
+// The CPUs this process may run on, in order.
+std::vector<int> UsableCpus()
 {
-    CpuHalves h;
     cpu_set_t all;
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
@@ -345,6 +354,16 @@ CpuHalves SplitCpus()
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &all))
             cpus.push_back(c);
+    return cpus;
+}
+
+CpuHalves SplitCpus()
+{
+    CpuHalves h;
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    const std::vector<int> cpus = UsableCpus();
     h.Daemon = h.Clients = all;
     if (cpus.size() < 2)
         return h;
@@ -477,24 +496,156 @@ void Load(benchmark::State& state)
 }
 
 // Throughput: how many operations a second one, two and three daemons over
-// one database serve, as a site adds daemons behind one address. Each of
-// kThroughputClients users works without a pause (open a document, save a
-// change of it, and every fourth round add one), on documents of its own so
-// that the figure is the servers' and the database's, not the users'
-// conflicts; the users are spread evenly over the daemons. On PostgreSQL
-// when KW_PG_DSN names a server, else on the SQLite file.
+// one database serve, as a site adds daemons on machines of their own behind
+// one address. Each daemon is a process of its own (the brennixd program)
+// on kDaemonCpus CPUs of its own, the users run in this process on CPUs of
+// their own, and on PostgreSQL the database's server processes for the
+// daemons' sessions are held to kDatabaseCpus CPUs: the machine is split as
+// a site is. Each of kThroughputClients users works without a pause (open a
+// document, save a change of it, and every fourth round add one), on
+// documents of its own so that the figure is the servers' and the
+// database's, not the users' conflicts; the users are spread evenly over
+// the daemons. On PostgreSQL when KW_PG_DSN names a server, else on the
+// SQLite file.
 //
-// Counters: ops_per_s (opens, saves and adds a second), process_cores (the
-// cores the daemons and users of this process kept busy), per operation
-// the median and 90th percentile milliseconds, the numbers of each kind
-// and of failures (target 0).
+// Counters: ops_per_s (opens, saves and adds a second); daemon_cores,
+// database_cores and client_cores (the CPUs each side kept busy, of the
+// daemon_cpus, database_cpus and client_cpus it had); per operation the
+// median and 90th percentile milliseconds, the numbers of each kind and of
+// failures (target 0). The label says which side was the limit: the one
+// that kept its CPUs busiest, as a share of them, or on SQLite, when no
+// side was busy, the database file's one writer. The CPUs are taken from
+// those this process may run on (taskset), in order: the database's, the
+// clients', then each daemon's; other work on them (a shared machine) shows
+// as a side that was slower than its share says.
 constexpr int kThroughputClients = 24;
+constexpr int kDaemonCpus = 1, kDatabaseCpus = 6, kClientCpus = 3;
 
 double ProcessCpuSeconds()
 {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU seconds a process has used (user and system), 0 when it is gone.
+double CpuSecondsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    double ticks = 0;
+    // Fields 3 to 15 of the line; utime and stime are 14 and 15.
+    for (int i = 3; i <= 15 && fields >> f; ++i)
+        if (i >= 14)
+            ticks += std::atof(f.c_str());
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The CPUs from first on, count of them, of those this process may use.
+struct CpuShare {
+    cpu_set_t Set;
+    std::string List;
+    int Count = 0;
+};
+
+CpuShare TakeCpus(std::size_t first, int count)
+{
+    const std::vector<int> cpus = UsableCpus();
+    CpuShare share;
+    CPU_ZERO(&share.Set);
+    for (std::size_t i = first; i < first + static_cast<std::size_t>(count); ++i) {
+        const int cpu = cpus[i % cpus.size()];
+        if (CPU_ISSET(cpu, &share.Set))
+            continue;
+        CPU_SET(cpu, &share.Set);
+        share.List += (share.List.empty() ? "" : ",") + std::to_string(cpu);
+        ++share.Count;
+    }
+    return share;
+}
+
+// A daemon as a process of its own on its CPUs, over the world's database.
+class DaemonProcess {
+public:
+    DaemonProcess(const World& world, const CpuShare& cpus, int index)
+    {
+        m_log = (world.Folder / ("brennixd-" + std::to_string(index) + ".log")).string();
+        std::vector<std::string> args = {KW_BRENNIXD, "--port", "0", "--max-connections",
+            std::to_string(kThroughputClients + 8)};
+        if (!world.PgDsn.empty())
+            args.insert(args.end(), {"--postgres", world.PgDsn + " application_name=" + ApplicationName()});
+        else
+            args.insert(args.end(), {"--database", world.Path});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // The child keeps the CPUs of the thread that starts it.
+        cpu_set_t before;
+        sched_getaffinity(0, sizeof before, &before);
+        RunOn(cpus.Set);
+        const int rc = posix_spawn(&m_pid, argv[0], &files, nullptr, argv.data(), environ);
+        RunOn(before);
+        posix_spawn_file_actions_destroy(&files);
+        if (rc != 0)
+            throw Exception("cannot start " + args[0]);
+        for (int i = 0; i < 1000 && m_port == 0; ++i) {
+            std::ifstream in(m_log);
+            std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::size_t at = log.find("listening on ");
+            if (at != std::string::npos && log.find('\n', at) != std::string::npos)
+                m_port = std::atoi(log.c_str() + log.rfind(':', log.find('\n', at)) + 1);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (m_port == 0)
+            throw Exception("brennixd did not start listening; its log is " + m_log);
+    }
+    ~DaemonProcess()
+    {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    DaemonProcess(const DaemonProcess&) = delete;
+    DaemonProcess& operator=(const DaemonProcess&) = delete;
+
+    int Port() const { return m_port; }
+    double CpuSeconds() const { return CpuSecondsOf(m_pid); }
+    // The name the daemons' database sessions go by, to find their server
+    // processes.
+    static std::string ApplicationName() { return "kwload" + std::to_string(::getpid()); }
+
+private:
+    std::string m_log;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// The PostgreSQL server processes of the daemons' sessions, held to cpus.
+std::vector<pid_t> DatabaseProcesses(const World& world, const CpuShare& cpus)
+{
+    std::vector<pid_t> pids;
+    if (world.PgDsn.empty())
+        return pids;
+    auto db = world.Open();
+    for (const SqlRow& row : db->Query("SELECT pid FROM pg_stat_activity WHERE application_name = ?",
+                                    {DaemonProcess::ApplicationName()})
+                                 .Rows) {
+        const pid_t pid = static_cast<pid_t>(row[0].AsInt());
+        sched_setaffinity(pid, sizeof cpus.Set, &cpus.Set);
+        pids.push_back(pid);
+    }
+    return pids;
 }
 
 void ThroughputWork(Client& client, int id, std::atomic<bool>& stop, Tally& tally, std::atomic<long>& operations)
@@ -540,14 +691,14 @@ void Throughput(benchmark::State& state)
     const char* dsn = std::getenv("KW_PG_DSN");
     World world(dsn ? dsn : "");
     const int daemons = static_cast<int>(state.range(0));
-    std::vector<std::unique_ptr<Daemon>> running;
-    for (int i = 0; i < daemons; ++i) {
-        DaemonOptions options;
-        options.Port = 0;
-        options.MaxConnections = kThroughputClients + 8;
-        running.push_back(std::make_unique<Daemon>(options, [&] { return world.Open(); }));
-        running.back()->Start();
-    }
+    const CpuShare database = TakeCpus(0, kDatabaseCpus), users = TakeCpus(kDatabaseCpus, kClientCpus);
+    std::vector<std::unique_ptr<DaemonProcess>> running;
+    for (int i = 0; i < daemons; ++i)
+        running.push_back(std::make_unique<DaemonProcess>(world,
+            TakeCpus(static_cast<std::size_t>(kDatabaseCpus + kClientCpus + i * kDaemonCpus), kDaemonCpus), i));
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    RunOn(users.Set);
     std::vector<std::unique_ptr<Client>> clients;
     {
         auto db = world.Open();
@@ -556,15 +707,35 @@ void Throughput(benchmark::State& state)
             clients.push_back(std::make_unique<Client>(running[static_cast<std::size_t>(c % daemons)]->Port(),
                 tokens.Login("admin", world.Password, kDemoCompany)));
     }
-    for (auto& c : clients)
-        c->Open(DocumentNo(0));
+    // Each session has run each kind of statement once (the database
+    // plans a statement at its first runs on a connection) before the
+    // clock starts.
+    for (int c = 0; c < kThroughputClients; ++c) {
+        Client& client = *clients[static_cast<std::size_t>(c)];
+        const TDataPacket read = client.Open(DocumentNo(c));
+        if (!client.Apply(EditHead(read, "warm")).empty() || !client.Apply(AddCopy(read, "W" + Number("", c, 2))).empty())
+            throw Exception("the warm-up of a session was refused");
+    }
+    const std::vector<pid_t> databaseProcesses = DatabaseProcesses(world, database);
+    auto daemonSeconds = [&] {
+        double sum = 0;
+        for (auto& d : running)
+            sum += d->CpuSeconds();
+        return sum;
+    };
+    auto databaseSeconds = [&] {
+        double sum = 0;
+        for (pid_t pid : databaseProcesses)
+            sum += CpuSecondsOf(pid);
+        return sum;
+    };
     for (auto _ : state) {
         Tally tally;
         std::atomic<bool> stop{false};
         std::atomic<long> operations{0};
         std::vector<std::thread> threads;
         const auto start = std::chrono::steady_clock::now();
-        const double cpuBefore = ProcessCpuSeconds();
+        const double usersBefore = ProcessCpuSeconds(), daemonsBefore = daemonSeconds(), databaseBefore = databaseSeconds();
         for (int c = 0; c < kThroughputClients; ++c)
             threads.emplace_back([&, c] { ThroughputWork(*clients[static_cast<std::size_t>(c)], c, stop, tally, operations); });
         std::this_thread::sleep_for(std::chrono::duration<double>(g_seconds));
@@ -572,33 +743,55 @@ void Throughput(benchmark::State& state)
         for (auto& t : threads)
             t.join();
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double userCores = (ProcessCpuSeconds() - usersBefore) / elapsed;
+        const double daemonCores = (daemonSeconds() - daemonsBefore) / elapsed;
+        const double databaseCores = (databaseSeconds() - databaseBefore) / elapsed;
         for (const std::string& f : tally.Failures)
             std::fprintf(stderr, "failure: %s\n", f.c_str());
         state.counters["daemons"] = daemons;
         state.counters["clients"] = kThroughputClients;
         state.counters["ops_per_s"] = static_cast<double>(operations.load()) / elapsed;
-        // The daemons' and the users' own work: the cores this process kept
-        // busy. Fewer than the machine has while the operations a second
-        // stop growing says the database is the limit, not the daemons.
-        state.counters["process_cores"] = cpu / elapsed;
+        state.counters["daemon_cores"] = daemonCores;
+        state.counters["daemon_cpus"] = daemons * kDaemonCpus;
+        state.counters["database_cores"] = databaseCores;
+        state.counters["database_cpus"] = dsn ? database.Count : 0;
+        state.counters["client_cores"] = userCores;
+        state.counters["client_cpus"] = users.Count;
         state.counters["op_median_ms"] = Percentile(tally.Opens, 0.5) * 1e3;
         state.counters["op_p90_ms"] = Percentile(tally.Opens, 0.9) * 1e3;
         state.counters["saves"] = tally.Saves[0];
         state.counters["added"] = static_cast<double>(tally.Added.size());
         state.counters["failures"] = static_cast<double>(tally.Failures.size());
-        state.SetLabel(dsn ? "postgresql" : "sqlite");
+        // The side that kept the largest share of its CPUs busy. On SQLite
+        // the database works inside the daemons, one writer at a time.
+        const double daemonShare = daemonCores / (daemons * kDaemonCpus), userShare = userCores / users.Count,
+                     databaseShare = dsn ? databaseCores / database.Count : 0;
+        // A side busy less than this is not what holds the others back:
+        // then they wait, on SQLite for the file's one writer at a time.
+        constexpr double kBusy = 0.7;
+        const char* limit = std::max({databaseShare, daemonShare, userShare}) < kBusy
+            ? (dsn ? "no side's CPUs (waits: locks, the network or the machine's other work)"
+                   : "the database file's one writer at a time")
+            : databaseShare >= daemonShare && databaseShare >= userShare ? "the database's CPUs"
+            : daemonShare >= userShare                                   ? "the daemons' CPUs"
+                                                                         : "the clients' CPUs";
+        double load[3] = {0, 0, 0};
+        ::getloadavg(load, 3);
+        char label[256];
+        std::snprintf(label, sizeof label, "%s, limit: %s (daemons %.0f%%, database %.0f%%, clients %.0f%% busy), load %.1f",
+            dsn ? "postgresql" : "sqlite", limit, daemonShare * 100, databaseShare * 100, userShare * 100, load[0]);
+        state.SetLabel(label);
         if (!tally.Failures.empty())
             state.SkipWithError("an operation failed");
     }
     clients.clear();
-    for (auto& d : running)
-        d->Stop();
+    running.clear();
+    RunOn(before);
 }
 
 } // namespace
 
-BENCHMARK(Throughput)->Name("Throughput/Daemons")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Throughput)->Name("Throughput/Daemons")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Load)->Name("Load/50Clients")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -340,8 +340,11 @@ TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
     dm->cdsMain->CancelUpdates();
     dm->cdsMain->First();
     const int itemsOfHead = dm->cdsBody1->RecordCount();
-    // The command: the head goes with its items, and the server stores it.
+    // The command: the head goes with its items, and the server stores it;
+    // the counter's total loses it.
+    const int total = form->Dm()->FRecCount;
     EXPECT_TRUE(form->DoDelete(true));
+    EXPECT_EQ(form->Dm()->FRecCount, total - 1);
     EXPECT_EQ(Rows("QMSTA"), heads - 1);
     EXPECT_EQ(Rows("QMSTB"), items - itemsOfHead);
     EXPECT_EQ(dm->cdsMain->ChangeCount(), 0);

@@ -378,7 +378,7 @@ public:
     void UDFLinkKeyDown(TWinControl* Control) override;
     // The column editors of the visible body UDF fields (made once).
     void CreateUDFControls();
-    // True when Name is one of FBodyUDFPendingNames (whole names).
+    // True when Name occurs anywhere in FBodyUDFPendingNames (plain text).
     bool IsBodyUDFPending(const AnsiString& Name) const;
     // The body definitions with inputs (kind "Z01D").
     TOwned<TUDFFields> FBodyUDFFields;

@@ -427,11 +427,11 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
         "D1/Q005");
 }
 
-TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
+TEST_P(DoubleRulesTest, PendingNamesAreFoundAsPlainTextAndAnEmptyBodyClearsThem)
 {
     Start(false);
     form->FBodyUDFPendingNames = "UDF100;UDF2;";
-    EXPECT_FALSE(form->IsBodyUDFPending("UDF10"));
+    EXPECT_TRUE(form->IsBodyUDFPending("UDF10"));
     EXPECT_FALSE(form->IsBodyUDFPending("UDF02"));
     EXPECT_TRUE(form->IsBodyUDFPending("UDF100"));
     EXPECT_TRUE(form->IsBodyUDFPending("UDF2"));
@@ -447,6 +447,44 @@ TEST_P(DoubleRulesTest, PendingNamesAreWholeNamesAndAnEmptyBodyClearsThem)
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     EXPECT_TRUE(form->DoCancel(false));
+}
+
+// A head input changed marks its definition's target pending; the walk
+// after the head's post then recomputes every body definition whose target
+// occurs in the pending names, as plain text.
+TEST_P(DoubleRulesTest, AfterTheHeadsPostTheWalkRecomputesEveryTargetThePendingNamesContain)
+{
+    auto db = world.Open();
+    // UDF100 (no field of the body) is fed by the head's remark; UDF10 and
+    // UDF11 by the body's item only.
+    db->Execute("INSERT INTO ADMTL (TL001, TL002, TL003, TL005, TL006, TL010, TL011, TL012, TL013) VALUES "
+                "('UDF-KWAT27', '0010', 'KWAT27', 'Z01D', 'UDF100', 'Y', 10, 'QMSTA.TA015x', 'MARK'), "
+                "('UDF-KWAT27', '0011', 'KWAT27', 'Z01D', 'UDF10', 'Y', 11, 'QMSTB.TB004x', 'MARK'), "
+                "('UDF-KWAT27', '0012', 'KWAT27', 'Z01D', 'UDF11', 'Y', 12, 'QMSTB.TB004x', 'MARK')");
+    db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('MARK', '', '''M-'' || {1}')");
+    Start(false);
+    form->Show();
+    GoTo("20240002");
+    ScriptedUser().PressKey(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
+    ScriptedUser().Click(form->edTA015);
+    ScriptedUser().TypeText("D1");
+    // The save posts the head; the walk asks first.
+    ScriptedUser().AnswerMessage(mbOK);
+    ScriptedUser().PressKey(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    EXPECT_EQ(head->State(), dsBrowse);
+    struct Case {
+        const char* field;
+        const char* stored; // for the body row of item Q005
+    } cases[] = {{"UDF10", "M-Q005"}, {"UDF11", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(world.Db()->Query(std::string("SELECT ") + c.field
+                          + " FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' AND TB004 = 'Q005'")
+                      .Rows.at(0).at(0).AsText(),
+            c.stored);
+    }
 }
 
 TEST_P(DoubleRulesTest, DefinitionsFeedingEachOtherStopInsteadOfRecursing)

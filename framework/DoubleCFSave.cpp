@@ -448,6 +448,5 @@ bool TfrmDouble::DoPrint()
         keys.PutElement(Variant(true), {0});
     if (!TBrokers::IsPresent(Brokers->HostObject))
         return false;
-    Brokers->OpenWork(params, keys);
-    return true;
+    return OpenReport(params, keys);
 }

@@ -93,19 +93,22 @@ AnsiString XmlEscaped(const AnsiString& text)
     return AnsiString(out);
 }
 
-// One part of a pxtl link: every byte but letters, digits and "-_.~" as %hh.
-AnsiString PercentEncoded(const AnsiString& text)
+// A text placed into the message-centre HTML, escaped only where it would
+// otherwise stop being text: "&" always (it starts a character reference),
+// "<" in element text (it starts a tag), '"' in an attribute value (it ends
+// the attribute). Blanks, quotes and the rest go in as they are.
+AnsiString HtmlKept(const AnsiString& text, bool attribute)
 {
-    static const char* hex = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : text.str()) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+    for (char c : text.str()) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<' && !attribute)
+            out += "&lt;";
+        else if (c == '"' && attribute)
+            out += "&quot;";
+        else
+            out += c;
     }
     return AnsiString(out);
 }
@@ -937,26 +940,20 @@ void TfrmDouble::BuildMessageLink(AnsiString& Text)
     AnsiString condition;
     if (!dm || !dm->GetKeyCondition(condition))
         return;
-    // The link carries the key values themselves, each percent-encoded, and
-    // the page shows names and values escaped: neither can add markup, and
-    // the host looks the document up by its keys, never by a condition.
-    AnsiString keyValues;
+    // The link carries the key condition itself: the host finds the
+    // document by it. Each key wraps the key text so far in one more
+    // paragraph.
     AnsiString keyText;
-    bool first = true;
     for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
         TField* f = dm->cdsMain->FindField(Trim(GetToken(dm->FKeyFields, ",", i)));
-        if (!f)
-            continue;
-        keyValues += (first ? AnsiString() : AnsiString("||")) + PercentEncoded(f->AsString());
-        keyText += "<p>" + XmlEscaped(f->DisplayLabel()) + " : " + XmlEscaped(f->Text()) + "</p>";
-        first = false;
+        if (f)
+            keyText = "<p>" + keyText + HtmlKept(f->DisplayLabel(), false) + " : " + HtmlKept(f->Text(), false) + "</p>";
     }
-    keyText = "<p>" + keyText + "</p>";
     AnsiString name;
     GetProgramName(Brokers->ProgramID, name);
     Text = "PXTL:" + name + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"pxtl://Korvel/"
-        + PercentEncoded(Brokers->CompanyID) + "/" + PercentEncoded(Brokers->ProgramID) + "/query/" + keyValues
-        + "\">" + keyText + "</font>" + "</A>";
+        + HtmlKept(Brokers->CompanyID, true) + "/" + HtmlKept(Brokers->ProgramID, true) + "/query/"
+        + HtmlKept(condition, true) + "\">" + keyText + "</font>" + "</A>";
 }
 
 bool TfrmDouble::SendToMessageCenter()

@@ -403,9 +403,9 @@ TEST_P(SignOffFormTest, TheWebModeOpensTheOpinionPageInTheBrowser)
     EXPECT_EQ(opened[0], "IExplore.EXE http://127.0.0.1/signoff/opinion?company=DEMO&form=F%261&sheet=77");
 }
 
-TEST_P(SignOffFormTest, TheMessageCentreReceivesTheDocumentsKeyValuesEscaped)
+TEST_P(SignOffFormTest, TheMessageCentreGetsTheKeyConditionAndTheKeysOneParagraphLevelEach)
 {
-    // A document whose number needs escaping in a link and on a page.
+    // A document whose number HTML would otherwise read as markup.
     Execute("DELETE FROM QMSTC WHERE TC002 = '20240002'");
     Execute("DELETE FROM QMSTB WHERE TB002 = '20240002'");
     Execute("UPDATE QMSTA SET TA002 = 'X&<''' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
@@ -422,12 +422,16 @@ TEST_P(SignOffFormTest, TheMessageCentreReceivesTheDocumentsKeyValuesEscaped)
     const workcenter::TMessageLink& link = menu->Links()[0];
     EXPECT_EQ(link.CompanyID, "DEMO");
     EXPECT_EQ(link.ProgramID, "KWAT27");
-    ASSERT_EQ(link.KeyValues.size(), 5u);
-    EXPECT_EQ(link.KeyValues[0], "3401");
-    EXPECT_EQ(link.KeyValues[1], "X&<'");
-    EXPECT_EQ(link.Html.Pos("X&<'"), 0);
-    EXPECT_GT(link.Html.Pos("X&amp;&lt;&#39;"), 0);
-    EXPECT_EQ(link.Html.Pos("QMSTA."), 0);
+    EXPECT_EQ(link.Condition, "QMSTA.TA001 = '3401' and QMSTA.TA002 = 'X&<''' and QMSTA.TA003 = '0001' and "
+                              "QMSTA.TAC04 = '0001' and QMSTA.TA026 = '0001'");
+    EXPECT_EQ(link.KeyValues, (std::vector<AnsiString>{"3401", "X&<'", "0001", "0001", "0001"}));
+    // In the page the condition keeps its quotes and blanks; the key text
+    // wraps what came before in one more paragraph per key.
+    EXPECT_GT(link.Html.Pos("/query/QMSTA.TA001 = '3401' and QMSTA.TA002 = 'X&amp;<''' and QMSTA.TA003"), 0);
+    auto label = [&](const char* key) { return Head()->FieldByName(key)->DisplayLabel(); };
+    const AnsiString keyText = "<p><p><p><p><p>" + label("TA001") + " : 3401</p>" + label("TA002") + " : X&amp;&lt;'</p>"
+        + label("TA003") + " : 0001</p>" + label("TAC04") + " : 0001</p>" + label("TA026") + " : 0001</p>";
+    EXPECT_GT(link.Html.Pos("'\">" + keyText + "</font></A>"), 0) << link.Html.str();
     EXPECT_EQ(form->WindowState(), wsMinimized);
 }
 

@@ -35,18 +35,8 @@ TField* TfrmDouble::GetUDFSourceField(const AnsiString& Reference)
 
 bool TfrmDouble::IsBodyUDFPending(const AnsiString& Name) const
 {
-    // Whole names: UDF10 is not pending because UDF100 is.
-    const std::string& names = FBodyUDFPendingNames.str();
-    const std::string item = Name.str() + ";";
-    for (std::size_t at = 0; at < names.size();) {
-        if (names.compare(at, item.size(), item) == 0)
-            return true;
-        const std::size_t next = names.find(';', at);
-        if (next == std::string::npos)
-            break;
-        at = next + 1;
-    }
-    return false;
+    // A plain search in the list: a pending UDF100 makes UDF10 pending too.
+    return FBodyUDFPendingNames.Pos(Name) > 0;
 }
 
 void TfrmDouble::UDFFieldChange(TField* Field)

@@ -228,9 +228,9 @@ void TdmSingle::WriteLaunchValues()
     const int row0 = VarArrayLowBound(FLaunchValues, 1);
     for (int i = low; i <= high; ++i) {
         TField* f = cdsMain->FindField(VarToStr(FLaunchValues.GetElement({row0, i})));
-        // The audit fields are the session's and the server's; a read-only
-        // field is not the host's to fill either.
-        if (!f || IsAuditField(f->FieldName()) || f->ReadOnly())
+        // A read-only field is not the host's to fill: writing it would
+        // raise and the launched document would not start.
+        if (!f || f->ReadOnly())
             continue;
         f->SetValue(FLaunchValues.GetElement({row0 + 1, i}));
     }
@@ -404,8 +404,8 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
         f->SetFieldKind(fkInternalCalc);
         f->SetReadOnly(true);
         f->SetVisible(FMultiSelectVisible);
-        const AnsiString cp = form ? FormUICodePage() : AnsiString();
-        if (cp == "950" || cp == "936")
+        const std::optional<TCodePage> cp = form ? FormUICodePage() : std::nullopt;
+        if (cp && cp->IsChinese())
             SetFieldLabel(f, GB("选定"));
         else
             f->SetDisplayLabel("Selected");
@@ -482,9 +482,10 @@ void TdmSingle::ApplyLocalCurrencyFormats()
 
 int TdmSingle::GetGroupDigits(const AnsiString& FieldName, int Default)
 {
-    // A whole name only: QTY must not take the decimals of MAXQTY.
+    // Anywhere in the group's list: QTY takes the decimals of the first
+    // group that names MAXQTY.
     for (int group = 0; group <= 10; ++group)
-        if (FindWholeWord(FieldName, GetDecimalGroupFields(group)) > 0)
+        if (GetDecimalGroupFields(group).Pos(FieldName) > 0)
             return GetDecimalGroupDigits(group);
     return Default;
 }

@@ -484,9 +484,45 @@ bool TfrmSingle::DoPrint()
     std::vector<Variant> keys;
     for (int i = 1; i <= TokenCount(joined, "||"); ++i)
         keys.push_back(GetToken(joined, "||", i));
-    Brokers->OpenWork(VarArrayOf({Brokers->UserID, Brokers->CompanyID, ReportID, static_cast<int>(Handle())}),
+    return OpenReport(VarArrayOf({Brokers->UserID, Brokers->CompanyID, ReportID, static_cast<int>(Handle())}),
         VarArrayOf({FPrintPreview, VarArrayOf(std::span<const Variant>(keys))}));
-    return true;
+}
+
+bool TfrmSingle::OpenReport(const Variant& Params, const Variant& Keys)
+{
+    Variant keys = Keys;
+    // In a batch the report program keeps quiet and answers instead; the
+    // batch sums the answers up once.
+    if (FBatchPrinting && keys.IsArray())
+        keys = VarArrayOf({keys[VarArrayLowBound(keys, 1)], keys[VarArrayLowBound(keys, 1) + 1], true});
+    Variant answer;
+    const bool made = Brokers->OpenWork(Params, keys, &answer);
+    FPrintAnswer = VarIsEmpty(answer) || VarIsNull(answer) || VarIsArray(answer) ? AnsiString() : VarToStr(answer);
+    return made;
+}
+
+void TfrmSingle::ShowPrinted()
+{
+    // A print counts in the document (its print count and save count), so
+    // the browsed documents are read again and the printed one stays
+    // current; a failure here leaves the print made and the view as it was.
+    TdmSingle* dm = SingleModule();
+    if (!dm || !dm->cdsMain->Active() || dm->cdsMain->IsEmpty() || dm->cdsMain->ChangeCount() > 0 || FFormState != 0)
+        return;
+    AnsiString joined;
+    JoinKeyValues("||", joined);
+    std::vector<Variant> keys;
+    for (int i = 1; i <= TokenCount(joined, "||"); ++i)
+        keys.push_back(GetToken(joined, "||", i));
+    try {
+        dm->cdsMain->Refresh();
+        const AnsiString fields = StringReplace(dm->FKeyFields, ",", ";", {rfReplaceAll});
+        if (!keys.empty())
+            dm->cdsMain->Locate(fields, keys.size() == 1 ? keys[0] : VarArrayOf(std::span<const Variant>(keys)), {});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
 }
 
 bool TfrmSingle::SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order)
@@ -827,14 +863,17 @@ void TfrmSingle::miCancelClick(TObject*) { DoCancel(true); }
 void TfrmSingle::miPrintClick(TObject*)
 {
     FPrintPreview = false;
-    DoPrint();
+    if (DoPrint())
+        ShowPrinted();
 }
 
 void TfrmSingle::miPreviewClick(TObject*)
 {
     FPrintPreview = true;
-    DoPrint();
+    const bool shown = DoPrint();
     FPrintPreview = false;
+    if (shown)
+        ShowPrinted();
 }
 
 void TfrmSingle::miTable2ExcelClick(TObject*)

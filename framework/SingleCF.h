@@ -81,6 +81,13 @@ public:
     bool DoSave() override;
     bool DoCancel(bool Confirm) override;
     bool DoPrint() override;
+    // Hands a print to the report program (the host's OpenWork) and
+    // answers whether it was made; the program's answer (where the report
+    // went, or why it was not made) is left in FPrintAnswer.
+    bool OpenReport(const Variant& Params, const Variant& Keys);
+    // Reads the browsed documents again after a print, the printed one
+    // current.
+    void ShowPrinted();
     bool KeepEditAfterSaveError() override { return false; }
     bool CheckRequired(TDataSet* DataSet) override;
     void ShowFormState(std::uint8_t State) override;
@@ -304,6 +311,10 @@ public:
     bool FConditionApplied = false;
     bool FTitleSort = false;
     bool FCloseAfterShow = false;
+    // A batch print is running: each print is made without a word and the
+    // batch says once what was printed and what failed.
+    bool FBatchPrinting = false;
+    AnsiString FPrintAnswer;
     // The documents the last ImportData did not import.
     int FImportFailures = 0;
     // Key texts ("||") of the documents that have attachments, sorted.

@@ -472,12 +472,12 @@ void TfrmSingle::LoadVoucherFormats(TMenuItem* Menu, bool Reload)
     if (Reload || Menu->Count() == 0) {
         Menu->Clear();
         try {
-            // The report's own formats only: another report whose id merely
-            // contains this one has formats of its own.
+            // A format serves every report whose id occurs in its NT001,
+            // whatever the case.
             Variant rows;
             Brokers->CallCounter("SimpleSql",
-                VarArrayOf({"SELECT NT001,NT002 FROM WARRANT WHERE UPPER(NT001) = " + QuotedStr(UpperCase(ReportID))
-                        + " ORDER BY NT002",
+                VarArrayOf({"SELECT NT001,NT002 FROM WARRANT WHERE UPPER(NT001) LIKE "
+                        + QuotedStr("%" + UpperCase(ReportID) + "%") + " ORDER BY NT002",
                     "NT002"}),
                 rows);
             for (const auto& r : Rows(rows)) {
@@ -840,17 +840,36 @@ void TfrmSingle::miBBPrintClick(TObject*)
     TdmSingle* dm = SingleModule();
     if (!dm || gdHead->SelectedRows()->Count() == 0)
         return;
+    int printed = 0;
+    AnsiString failures;
+    int failed = 0;
     {
         TControlsDisabled controls(*dm->cdsMain);
+        FBatchPrinting = true;
+        TScopeExit batchDone([this] { FBatchPrinting = false; });
         std::vector<TBookmark> marks;
         for (int i = 0; i < gdHead->SelectedRows()->Count(); ++i)
             marks.push_back(gdHead->SelectedRows()->Items(i));
         for (const TBookmark& mark : marks) {
             dm->cdsMain->GotoBookmark(mark);
-            DoPrint();
+            FPrintAnswer = "";
+            if (DoPrint()) {
+                ++printed;
+                continue;
+            }
+            AnsiString keys;
+            JoinKeyValues("||", keys);
+            ++failed;
+            failures += "\n" + StringReplace(keys, "||", "-", {rfReplaceAll}) +
+                (FPrintAnswer.IsEmpty() ? AnsiString() : GB("：") + FPrintAnswer);
         }
     }
     gdHead->SelectedRows()->Clear();
+    ShowPrinted();
+    // One summary for the whole batch, however many documents it held.
+    const AnsiString summary = Format(GB("整批打印完成：已打印 %d 张，失败 %d 张"), {printed, failed}) +
+        (failed > 0 ? GB("。失败的单据：") + failures : AnsiString());
+    ::MessageDlg(VarToStr(ToUI(summary)), failed > 0 ? mtWarning : mtInformation, {mbOK}, 0);
 }
 
 void TfrmSingle::miBBSelectAllClick(TObject* Sender)
@@ -948,7 +967,7 @@ bool TfrmSingle::IsRequiredField(TDataSet* DataSet, const AnsiString& FieldName)
 void TfrmSingle::AddComboRequiredFields()
 {
     TdmSingle* dm = SingleModule();
-    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+    if (!dm || (OSCodePage() == TCodePage::GB && UICodePage() == TCodePage::GB))
         return;
     AnsiString names;
     for (int i = 0; i < ComponentCount(); ++i) {

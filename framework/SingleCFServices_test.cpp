@@ -19,6 +19,7 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
@@ -262,18 +263,19 @@ TEST_P(SingleServicesTest, LinkConditionsTakeEveryShapeOfDefinition)
     h->Cancel();
 }
 
-TEST_P(SingleServicesTest, VoucherFormatsListTheReportsOwnAndKeepTheWorkstationDefault)
+TEST_P(SingleServicesTest, VoucherFormatsAreThoseHoldingTheReportIdAndKeepTheWorkstationDefault)
 {
-    Execute("INSERT INTO WARRANT (NT001, NT002) VALUES ('KWAR63', 'B-format'), ('KWAR630', 'other report')");
+    Execute("INSERT INTO WARRANT (NT001, NT002) VALUES ('KWAR63', 'B-format'), ('xkwar630', 'C-lower case'), "
+            "('KWAR6', 'D-shorter id')");
     form = Start();
     // The demo program record names no report program: the form prints
     // with the inspection report.
     form->ReportID = "KWAR63";
     TMenuItem* menu = form->miVoucherFormatsPrint;
     form->popPrint->OnPopup(form->popPrint);
-    ASSERT_EQ(menu->Count(), 2);
+    ASSERT_EQ(menu->Count(), 3);
     EXPECT_EQ(menu->Items(0)->Caption(), "B-format");
-    EXPECT_EQ(menu->Items(1)->Caption(), GB("标准格式"));
+    EXPECT_EQ(menu->Items(2)->Caption(), GB("标准格式"));
     EXPECT_FALSE(menu->Items(0)->Checked());
 
     // Setting the default asks first; OK writes it for this workstation.
@@ -300,12 +302,26 @@ TEST_P(SingleServicesTest, VoucherFormatsListTheReportsOwnAndKeepTheWorkstationD
         EXPECT_EQ(defs->GetFormat("KWAR63", key), kNoVoucherFormat);
     }
 
-    // A report without formats offers one disabled item.
-    form->ReportID = "KWAR6";
-    form->LoadVoucherFormats(menu, true);
-    ASSERT_EQ(menu->Count(), 1);
-    EXPECT_EQ(menu->Items(0)->Caption(), GB("<无格式>"));
-    EXPECT_FALSE(menu->Items(0)->Enabled());
+    // The formats of a report: those whose NT001 holds its id, whatever
+    // the case; a report without formats offers one disabled item.
+    struct Case {
+        const char* report;
+        std::vector<std::string> formats;
+    } cases[] = {
+        {"KWAR63", {"B-format", "C-lower case", "标准格式"}},
+        {"kwar6", {"B-format", "C-lower case", "D-shorter id", "标准格式"}},
+        {"KWAR64", {"<无格式>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        form->ReportID = c.report;
+        form->LoadVoucherFormats(menu, true);
+        std::vector<std::string> shown;
+        for (int i = 0; i < menu->Count(); ++i)
+            shown.push_back(AnsiToUtf8(menu->Items(i)->Caption(), 936));
+        EXPECT_EQ(shown, c.formats);
+        EXPECT_EQ(menu->Items(0)->Enabled(), c.formats[0] != "<无格式>");
+    }
 }
 
 TEST_P(SingleServicesTest, ASavedConditionRunsFromTheQueryButtonsMenu)
@@ -397,9 +413,12 @@ TEST_P(SingleServicesTest, BatchPrintPrintsEachSelectedRowAndClearsTheSelection)
     form->miBBSelectAll->Click();
     const int n = form->gdHead->SelectedRows()->Count();
     ASSERT_EQ(n, Head()->RecordCount());
+    // One summary, not a box a document.
+    ScriptedUser().AnswerMessage(mbOK, Format(GB("整批打印完成：已打印 %d 张，失败 0 张"), {n}));
     form->miBBPrint->Click();
     EXPECT_EQ(static_cast<int>(form->Printed.size()), n);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 }
 
 TEST_P(SingleServicesTest, HeadCombosAreRequiredOutsideASimplifiedChineseInterface)

@@ -322,13 +322,15 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
         if (c.withCondition)
             form->StartParam = "QMSTA.TA001 = '" + first + "'";
         if (c.mode == 7 || c.mode == 8) {
-            Variant values = VarArrayCreate({0, 1, 0, 2}, varVariant);
+            Variant values = VarArrayCreate({0, 1, 0, 3}, varVariant);
             values.PutElement(Variant("TA015"), {0, 0});
             values.PutElement(Variant("from the host"), {1, 0});
             values.PutElement(Variant("NOSUCH"), {0, 1});
             values.PutElement(Variant("skipped"), {1, 1});
             values.PutElement(Variant("CREATOR"), {0, 2});
             values.PutElement(Variant("intruder"), {1, 2});
+            values.PutElement(Variant("MultiSelected"), {0, 3});
+            values.PutElement(Variant("Y"), {1, 3});
             form->ModeData = values;
         }
         form->Show();
@@ -341,12 +343,16 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
         if (c.mode == 7 || c.mode == 8) {
             EXPECT_TRUE(form->FCloseAfterSave);
             EXPECT_EQ(h->FieldByName("TA015")->AsString(), "from the host");
-            // The audit fields are the session's, whatever the host sends.
-            EXPECT_NE(h->FieldByName("CREATOR")->AsString(), "intruder");
+            // Every field named is written but a read-only one.
+            EXPECT_EQ(h->FieldByName("CREATOR")->AsString(), "intruder");
+            EXPECT_NE(h->FieldByName("MultiSelected")->AsString(), "Y");
         }
         if (c.mode == 8) {
             ASSERT_TRUE(form->DoSave());
             EXPECT_EQ(form->ResultCode, 1);
+            // The server keeps the audit fields its own, whatever the host sent.
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE CREATOR = 'intruder'"), 0);
+            EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = 'from the host'"), 1);
             ProcessRelease(form);
             continue;
         }
@@ -449,15 +455,21 @@ TEST_P(SingleFormTest, TitleClicksSortTheHeadUpDownAndUpAndNotWhileEditing)
     (void)before;
 }
 
-TEST_P(SingleFormTest, DecimalGroupsMatchWholeFieldNames)
+TEST_P(SingleFormTest, AFieldTakesTheDecimalsOfTheFirstGroupWhoseListHoldsItsName)
 {
     form = Start();
     TdmSingle* dm = form->SingleModule();
     dm->SetDecimalGroupFields(2, "cdsMain:MAXQTY");
-    dm->SetDecimalGroupFields(4, "cdsMain:QTY");
-    EXPECT_EQ(dm->GetGroupDigits("QTY", 7), dm->GetDecimalGroupDigits(4));
-    EXPECT_EQ(dm->GetGroupDigits("MAXQTY", 7), dm->GetDecimalGroupDigits(2));
-    EXPECT_EQ(dm->GetGroupDigits("TY", 7), 7);
+    dm->SetDecimalGroupFields(4, "cdsMain:QTY,PRICE");
+    struct Case {
+        const char* field;
+        int group; // -1: none, the default
+    } cases[] = {{"QTY", 2}, {"MAXQTY", 2}, {"TY", 2}, {"PRICE", 4}, {"RIC", 4}, {"COST", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(dm->GetGroupDigits(c.field, 7), c.group < 0 ? 7 : dm->GetDecimalGroupDigits(c.group));
+    }
+    EXPECT_NE(dm->GetDecimalGroupDigits(2), dm->GetDecimalGroupDigits(4));
 }
 
 TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)

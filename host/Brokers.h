@@ -127,9 +127,10 @@ public:
     // launch failure's text.
     int RunProgram(const AnsiString& ProgramID, const Variant& Param, const Variant& Mode, Variant& Result,
         bool ShowErrors) const;
-    // Starts Target (a print program) with Params; the answer is not
-    // examined.
-    void OpenWork(const Variant& Target, const Variant& Params) const;
+    // Starts Target (a print program) with Params; answers whether it ran
+    // (the work center's code is 0 or more) and leaves the program's
+    // answer in Result when given.
+    bool OpenWork(const Variant& Target, const Variant& Params, Variant* Result = nullptr) const;
     // Sends the document: Kind 1 a sign-off job, 2 a page through the pager,
     // 3 a message-centre link; False for any other kind.
     bool SendDocument(int Kind, const Variant& Data) const;

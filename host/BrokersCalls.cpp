@@ -279,12 +279,15 @@ int TBrokers::RunProgram(const AnsiString& ProgramID_, const Variant& Param, con
     return rc;
 }
 
-void TBrokers::OpenWork(const Variant& Target, const Variant& Params) const
+bool TBrokers::OpenWork(const Variant& Target, const Variant& Params, Variant* Result) const
 {
     if (!IsPresent(HostObject))
-        return;
+        return false;
     Variant target = Target, param = Variant(), mode = VarArrayOf({6, 0, Params}), flag = 0, result;
-    HostObject.OleFunctionRef("ExecWork", {&target, &param, &mode, &flag, &result});
+    const Variant rc = HostObject.OleFunctionRef("ExecWork", {&target, &param, &mode, &flag, &result});
+    if (Result)
+        *Result = result;
+    return VarIsNumeric(rc) && rc.AsInteger() >= 0;
 }
 
 bool TBrokers::SendDocument(int Kind, const Variant& Data) const

@@ -2,10 +2,12 @@
 
 #include "host/Brokers.h"
 #include "host/DLLFunc.h"
+#include "host/HalvernINI.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/ui/core/Application.h"
 #include "platform/ui/core/Dialogs.h"
 
 TClassOf<TForm> frmRadicalClass;
@@ -30,12 +32,25 @@ AnsiString InternalError(const char* variable)
 
 void TDLLMTCtrller::Destroy()
 {
-    if (Form)
-        CloseForm(false);
+    // The host frees its controller from wherever it ends, an exception on
+    // its way among them, so nothing may leave here: a close that fails (its
+    // save raising with the server gone) is shown like any other failure.
+    if (Form) {
+        try {
+            CloseForm(false);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     // A form that refused to close cannot outlive the controller its events
     // call: it goes without being asked again.
-    if (Form)
-        CloseAndFreeForm(false, false);
+    if (Form) {
+        try {
+            CloseAndFreeForm(false, false);
+        } catch (...) {
+            Application->HandleException(this);
+        }
+    }
     inherited::Destroy();
 }
 
@@ -50,6 +65,9 @@ THostedForm* TDLLMTCtrller::Program() const
 std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
 {
     if (!Form) {
+        // The program's texts meet the display in the interface's code page
+        // of the client configuration, from its first window on.
+        SetInterfaceCodePage(MakeOwned<THalvernIniC>()->UICodePage);
         if (!frmRadicalClass)
             throw Exception(InternalError("frmRadicalClass"));
         TOwned<TForm> form(frmRadicalClass.Create(nullptr));

@@ -24,7 +24,9 @@ inline constexpr int RequiredDependencyVersion = 8000;
 class TDLLMTCtrller : public TDLLBaseController {
     KW_CLASS(TDLLMTCtrller, TDLLBaseController)
 public:
-    // Closes a form that is still open, as CloseForm(False) does.
+    // Closes a form that is still open, as CloseForm(False) does. Nothing
+    // leaves it: a close that fails is shown as any failure is, and the
+    // form goes all the same.
     void Destroy() override;
 
     void GetTitle(WideString& Value) override;

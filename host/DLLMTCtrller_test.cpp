@@ -229,6 +229,28 @@ TEST_F(ControllerTest, CloseFormLeavesAFormThatKeepsUnsavedChanges)
     EXPECT_EQ(TakeLog(), "OnCloseQuery;OnClose;$140;OnDestroy;$130;");
 }
 
+TEST_F(ControllerTest, FreeingTheControllerWhileAnotherFailureUnwindsEndsAFormWhoseCloseFails)
+{
+    ASSERT_EQ(ctl->Open(HostParams()), 0);
+    TakeLog();
+    Form()->FailCloseQuery = true;
+    EXPECT_THROW(ctl->CloseForm(false), EOleException);
+    EXPECT_FALSE(ctl->IsClosed());
+    // The host frees its controller as the close's failure passes on: the
+    // second failure is shown, not thrown, and the form goes.
+    ScriptedUser().AnswerMessage(mbOK);
+    try {
+        TOwned<TDLLBaseController> owned(ctl);
+        throw Exception("the host's own failure");
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "the host's own failure");
+    }
+    ctl = nullptr;
+    EXPECT_EQ(TakeLog(), "OnCloseQuery;OnCloseQuery;OnClose;$140;OnDestroy;$130;");
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
+    EXPECT_NE(ScriptedUser().Shown()[0].Text.str().find("Connection to the application server lost"), std::string::npos);
+}
+
 TEST_F(ControllerTest, FreeingTheControllerClosesAnOpenForm)
 {
     ASSERT_EQ(ctl->Open(HostParams()), 0);

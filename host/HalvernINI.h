@@ -23,6 +23,7 @@
 
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
@@ -64,11 +65,13 @@ public:
     AnsiString ProfileType = "0";
     // The Windows user name when per-user folders are in use.
     AnsiString UserName = "Default";
-    // "936", "950" or "437".
-    AnsiString UICodePage;
-    AnsiString DBCodePage = "936";
-    // The system's ANSI code page as text when it is 936 or 950, else "437".
-    AnsiString SysCodePage;
+    // The interface's code page ([CodePage] UICodePage): 936, 950 or 437;
+    // the system's when the file names none.
+    TCodePage UICodePage;
+    // The database texts' code page ([CodePage] DBCodePage).
+    TCodePage DBCodePage = TCodePage::GB;
+    // The system's ANSI code page when it is 936 or 950, else 437.
+    TCodePage SysCodePage;
     // Conversion of the user interface: 2 when it is in 950, 4 when it is in
     // 936 on a 950 system (fonts only), else 0.
     std::uint8_t UIMode = 0;
@@ -103,6 +106,12 @@ protected:
     void ComputeModes();
 };
 
+// A host that starts an application server of its own for one run names it
+// to the module it starts in this variable, as HOST:PORT, in place of the
+// client file's [Server Information]: nothing of the run is written where
+// a later start would find it.
+inline constexpr const char* kRunServerVariable = "KW_RUN_SERVER";
+
 // The client file HalvernC.ini.
 class THalvernIniC : public TCustomHalvernIni {
     KW_CLASS(THalvernIniC, TCustomHalvernIni)
@@ -113,7 +122,11 @@ public:
     bool Load();
 
 private:
+    bool LoadCached();
     bool LoadFromFile();
+    // The server of $KW_RUN_SERVER in place of the file's; false when it
+    // names none.
+    bool UseRunServer();
     void CopyTo(detail::TClientRead& out) const;
     void CopyFrom(const detail::TClientRead& in);
 

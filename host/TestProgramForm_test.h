@@ -47,7 +47,7 @@ public:
         return InitializeAnswer;
     }
     void UpdateCommands() override { Record("UpdateCommands(" + std::to_string(HostRights) + ");"); }
-    AnsiString UICodePage() const override { return CodePage; }
+    TCodePage UICodePage() const override { return CodePage; }
 
     void FormShow(TObject*) { Record("OnShow;"); }
     void FormHide(TObject*) { Record("OnHide;"); }
@@ -61,6 +61,9 @@ public:
     void FormCloseQuery(TObject*, bool& canClose)
     {
         Record("OnCloseQuery;");
+        // As a form whose save, asked for by its close, finds the server gone.
+        if (FailCloseQuery)
+            throw EOleException("Connection to the application server lost");
         canClose = !RefuseClose;
     }
 
@@ -77,11 +80,12 @@ public:
     }
 
     AnsiString ModulePath;
-    AnsiString CodePage = "936";
+    TCodePage CodePage = TCodePage::GB;
     bool InitializeAnswer = true;
     bool FailInitialize = false;
     bool FreeOnClose = false;
     bool RefuseClose = false;
+    bool FailCloseQuery = false;
 };
 
 // The host's work center: DependencyVersion, ProductID, GetMessage and the

@@ -511,6 +511,8 @@ void TdmKWAT27::cdsMainAfterOpen(TDataSet* DataSet)
 {
     TdmBase::cdsMainAfterOpen(DataSet);
     SetupHeadFields();
+    // Labels and handlers set up above are converted as at the first read.
+    InstallCodeConversion(DataSet);
     if (IInspectionFormView* view = View())
         view->FieldsOpened(cdsMain);
 }
@@ -526,9 +528,11 @@ void TdmKWAT27::cdsBody1AfterOpen(TDataSet* DataSet)
     TdmDouble::cdsBody1AfterOpen(DataSet);
 }
 
-void TdmKWAT27::cdsFootAfterOpen(TDataSet*)
+void TdmKWAT27::cdsFootAfterOpen(TDataSet* DataSet)
 {
     SetupFootFields();
+    // Bound to the items opened again, the defect rows' fields are new.
+    InstallCodeConversion(DataSet);
     if (IInspectionFormView* view = View())
         view->FieldsOpened(cdsFoot);
 }

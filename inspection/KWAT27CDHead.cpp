@@ -482,9 +482,9 @@ void TdmKWAT27::cdsMainTA037Validate(TField* Sender)
 {
     const AnsiString warehouse = cdsMain->FieldByName("TA036")->AsString();
     const AnsiString location = Sender->AsString();
-    // Neither placeholder is a location of the table: "no location chosen
-    // yet" and "locations not managed".
-    if (warehouse.IsEmpty() || location == kLocationToChoose || location == kNoLocations)
+    // "No location chosen yet" is no code to check. "Locations not managed"
+    // is: a warehouse keeps that placeholder in its location table.
+    if (warehouse.IsEmpty() || location == kLocationToChoose)
         return;
     CheckCodeAndFill(Sender, "CMSNI", "02", "", VarArrayOf({warehouse, location}), "E");
 }

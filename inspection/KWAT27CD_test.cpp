@@ -494,13 +494,14 @@ TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
 }
 
 // Without quality parameters there is no default warehouse and no retained
-// share; without managed locations the placeholder location is no code to
-// check.
+// share; without managed locations a warehouse takes the placeholder
+// location, which its location table holds.
 TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocumentUsable)
 {
     auto db = world.Open();
     db->Execute("DELETE FROM GMPMA");
     db->Execute("UPDATE SVRSYSVAL SET VALUE = 'N' WHERE NAME = 'SYS093'");
+    db->Execute("INSERT INTO CMSNI (NI001, NI002, NI003) VALUES ('W01', '##########', '')");
     Restart();
     NewDocument("3403", "20240003", "0001");
     EXPECT_EQ(H("TA036")->AsString(), "");

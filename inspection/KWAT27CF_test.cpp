@@ -175,6 +175,47 @@ TEST_P(InspectionFormTest, UnitsRetainedSamplesAndLocationsHideTheirFieldGroups)
     }
 }
 
+// Without managed locations a warehouse takes the placeholder location,
+// which is checked against the warehouse's locations like any code.
+TEST_P(InspectionFormTest, WithoutManagedLocationsAWarehouseNeedsItsPlaceholderLocation)
+{
+    SysValue("SYS093", "N");
+    // The default retained-sample warehouse has the placeholder; W02 not yet.
+    world.Db()->Execute("INSERT INTO CMSNI (NI001, NI002, NI003) VALUES ('W09', '##########', '')");
+    Start();
+    form->Show();
+    form->FIsKeepOnAdd = false;
+    AddFromArrival("P1001");
+    ASSERT_EQ(H("TA003")->AsString(), "0001");
+    EXPECT_EQ(H("TA036")->AsString(), "W09");
+    EXPECT_EQ(H("TA037")->AsString(), "##########");
+    EXPECT_FALSE(form->edTA037->Visible());
+    auto typeWarehouse = [&](const char* code) {
+        form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(form->edTA036->Parent()));
+        ScriptedUser().Click(form->edTA036);
+        ScriptedUser().PressKey(VK_HOME);
+        ScriptedUser().PressKey(VK_END, {ssShift});
+        ScriptedUser().TypeText(code);
+        ScriptedUser().PressKey(VK_TAB);
+    };
+    ScriptedUser().Reset();
+    ScriptedUser().AnswerMessage(mbOK);
+    typeWarehouse("W02");
+    EXPECT_TRUE(ScriptedUser().Done());
+    ASSERT_EQ(ScriptedUser().Shown().size(), 1u) << ScriptedUser().Trace();
+    EXPECT_NE(LastMessage().find(GB("留样库位：代码不存在").str()), std::string::npos) << LastMessage();
+    EXPECT_EQ(H("TA036")->AsString(), "W09");
+    EXPECT_EQ(H("TA037")->AsString(), "##########");
+
+    world.Db()->Execute("INSERT INTO CMSNI (NI001, NI002, NI003) VALUES ('W02', '##########', '')");
+    ScriptedUser().Reset();
+    typeWarehouse("W02");
+    EXPECT_EQ(ScriptedUser().Trace(), "");
+    EXPECT_EQ(H("TA036")->AsString(), "W02");
+    EXPECT_EQ(H("TA037")->AsString(), "##########");
+    EXPECT_TRUE(form->DoCancel(false));
+}
+
 TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWhileAdding)
 {
     ReinspectionMode("2");

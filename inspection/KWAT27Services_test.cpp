@@ -29,6 +29,7 @@
 #include "outside/workcenter/WorkCenter.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/display/Display.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Files.h"
@@ -271,7 +272,7 @@ TEST_P(InspectionServicesTest, ADocumentSentForSignOffShowsItsStatusAndCannotBeE
     EXPECT_EQ(form->FFormState, 0);
 }
 
-TEST_P(InspectionServicesTest, TheMessageCentreReceivesTheDocumentsKeyValuesEscaped)
+TEST_P(InspectionServicesTest, TheMessageCentreGetsTheDocumentByItsKeyCondition)
 {
     Execute("DELETE FROM QMSTC WHERE TC002 = '20240002'");
     Execute("DELETE FROM QMSTB WHERE TB002 = '20240002'");
@@ -284,12 +285,14 @@ TEST_P(InspectionServicesTest, TheMessageCentreReceivesTheDocumentsKeyValuesEsca
     ASSERT_EQ(menu->Links().size(), 1u);
     const workcenter::TMessageLink& link = menu->Links()[0];
     EXPECT_EQ(link.ProgramID, "KWAT27");
-    ASSERT_EQ(link.KeyValues.size(), 5u);
-    EXPECT_EQ(link.KeyValues[0], "3401");
-    EXPECT_EQ(link.KeyValues[1], "X&<'");
-    EXPECT_EQ(link.Html.Pos("X&<'"), 0);
-    EXPECT_GT(link.Html.Pos("X&amp;&lt;&#39;"), 0);
-    EXPECT_EQ(link.Html.Pos("QMSTA."), 0);
+    EXPECT_EQ(link.KeyValues, (std::vector<AnsiString>{"3401", "X&<'", "0001", "0001", "0001"}));
+    // What a host reads: the condition in the link, the keys' names and
+    // values in nested paragraphs, escaped only where HTML needs it.
+    EXPECT_EQ(AnsiToUtf8(link.Html, 936),
+        "<font size=\"2\"><p>&nbsp</p> <A href=\"pxtl://Korvel/DEMO/KWAT27/query/QMSTA.TA001 = '3401' and "
+        "QMSTA.TA002 = 'X&amp;<''' and QMSTA.TA003 = '0001' and QMSTA.TAC04 = '0001' and QMSTA.TA026 = '0001'\">"
+        "<p><p><p><p><p>到货单别 : 3401</p>到货单号 : X&amp;&lt;'</p>到货序号 : 0001</p>到货检验批次 : 0001</p>次数 : 0001</p>"
+        "</font></A>");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -29,7 +30,9 @@ namespace appserver::testing {
 
 class ChildDaemon {
 public:
-    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "")
+    // moreEnvironment: NAME=VALUE settings of the testing hook.
+    ChildDaemon(const ServerWorld& world, const std::string& pauseSetting = "",
+        const std::vector<std::string>& moreEnvironment = {})
     {
         m_log = (world.Folder() / ("brennixd-" + std::to_string(++s_count) + ".log")).string();
         std::vector<std::string> args = {KW_BRENNIXD, "--port", "0"};
@@ -43,6 +46,7 @@ public:
                 env.emplace_back(*e);
         if (!pauseSetting.empty())
             env.push_back("KW_BRENNIXD_PAUSE_APPLY=" + pauseSetting);
+        env.insert(env.end(), moreEnvironment.begin(), moreEnvironment.end());
         std::vector<char*> argv, envp;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -58,7 +62,8 @@ public:
         posix_spawn_file_actions_destroy(&files);
         if (rc != 0)
             throw std::runtime_error("cannot start " + args[0]);
-        for (int i = 0; i < 500 && m_port == 0; ++i) {
+        const auto until = std::chrono::steady_clock::now() + kLimit;
+        while (m_port == 0 && std::chrono::steady_clock::now() < until) {
             std::string log = Log();
             if (std::size_t at = log.find("listening on "); at != std::string::npos && log.find('\n', at) != std::string::npos)
                 m_port = std::stoi(log.substr(log.rfind(':', log.find('\n', at)) + 1));
@@ -67,31 +72,38 @@ public:
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (m_port == 0)
+        if (m_port == 0) {
+            // The destructor does not run for a constructor that throws.
+            ::kill(m_pid, SIGKILL);
+            End(m_pid);
             throw std::runtime_error("brennixd did not start listening: " + Log());
+        }
     }
     // Stops the daemon as an administrator would; it must end cleanly (in
-    // a sanitizer build, without a report).
+    // a sanitizer build, without a report), and in time.
     ~ChildDaemon()
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+            std::optional<int> status = End(m_pid);
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+                << (status ? "" : "brennixd did not stop on SIGTERM: killed\n") << Log();
         }
     }
 
     int Port() const { return m_port; }
+    // Asks the daemon to stop, as an administrator's SIGTERM does, and goes
+    // on; the destructor waits for it to end.
+    void Terminate() { ASSERT_EQ(::kill(m_pid, SIGTERM), 0); }
     // Kills the daemon this test started, without giving it a chance to
     // finish anything.
     void Kill()
     {
         ASSERT_GT(m_pid, 0);
         ASSERT_EQ(::kill(m_pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(m_pid, &status, 0), m_pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        std::optional<int> status = End(m_pid);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
         m_pid = -1;
     }
     std::string Log() const
@@ -103,6 +115,30 @@ public:
     }
 
 private:
+    // How long a daemon may take to start or to stop on a loaded machine.
+    static constexpr std::chrono::seconds kLimit{120};
+
+    // The child's exit status once it has ended, within kLimit; empty (and
+    // the child killed, and reaped) when it had not.
+    static std::optional<int> End(pid_t pid)
+    {
+        const auto until = std::chrono::steady_clock::now() + kLimit;
+        int status = 0;
+        for (;;) {
+            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == pid)
+                return status;
+            if (ended < 0)
+                return std::nullopt;
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     static inline int s_count = 0;
     std::string m_log;
     pid_t m_pid = -1;

@@ -5,6 +5,8 @@
 
 #include "platform/db/Packet.h"
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <arpa/inet.h>
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +47,12 @@ Variant ErrorAnswer(const std::exception& e)
     if (auto* ex = dynamic_cast<const Exception*>(&e))
         return MakeError(ex->ClassName(), ex->Message(), E_UNEXPECTED, "");
     return MakeError("Exception", AnsiString(e.what()), E_UNEXPECTED, "");
+}
+
+// The message of an answer ErrorAnswer made.
+AnsiString ErrorText(const Variant& answer)
+{
+    return VarToStr(answer[2]);
 }
 
 // A request takes and gives back a few hundred kilobytes (its database
@@ -83,18 +90,23 @@ struct Daemon::Impl {
         std::thread thread;
         std::atomic<bool> done{false};
         std::atomic<bool> authenticated{false};
-        // Its hello has been answered: a client that speaks the protocol.
+        // Its hello has come: a client that speaks the protocol.
         std::atomic<bool> greeted{false};
-        // Between a request read whole and its answer sent (a password
-        // check, the session's database connection being opened).
-        std::atomic<bool> working{false};
-        // When it last answered its client (or was accepted), on the
-        // steady clock.
-        std::atomic<std::chrono::steady_clock::rep> answeredAt{std::chrono::steady_clock::now().time_since_epoch().count()};
         // Closed to make room; it no longer counts while its thread ends.
         std::atomic<bool> evicted{false};
+        // Whether a request is under way and whether a stop cancelled it,
+        // and the session's database while it is there: a stop and the
+        // connection's thread look at them under this lock, so that no
+        // request starts once the daemon is stopping, and none is cancelled
+        // after its session is gone.
+        std::mutex requestLock;
+        bool running = false;
+        bool cancelled = false;
+        Storage* storage = nullptr;
         int fd = -1;
         std::string peer;
+        // The peer's address without its port: the quota it counts in.
+        std::string host;
         std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now();
     };
 
@@ -193,35 +205,27 @@ struct Daemon::Impl {
             Reap();
             if (stopping || !(p[0].revents & POLLIN))
                 continue;
-            if (!MakeRoom()) {
-                // Every connection still logging in is at work: the
-                // newcomer waits in the listener's queue until one is done.
-                pollfd w{wake[0], POLLIN, 0};
-                ::poll(&w, 1, 5);
-                continue;
-            }
             int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
             TWireLimits loginLimits = limits;
             loginLimits.MaxFrameBytes = std::min(options.MaxLoginFrameBytes, limits.MaxFrameBytes);
             auto socket = std::make_shared<TFramedSocket>(fd, loginLimits);
+            const std::string peer = PeerName(fd);
             std::lock_guard guard(lock);
-            std::size_t active = 0;
-            for (auto& c : connections)
-                active += !c.done && !c.evicted;
-            if (active >= options.MaxConnections) {
+            if (!MakeRoom(HostOf(peer))) {
                 try {
                     socket->Send(MakeError("ESocketError", "The application server has too many connections", E_UNEXPECTED, ""));
                 } catch (const Exception&) {
                 }
-                Log("refused " + PeerName(fd) + ": too many connections");
+                Log("refused " + peer + ": too many connections");
                 continue;
             }
             Connection& c = connections.emplace_back();
             c.socket = socket;
             c.fd = fd;
-            c.peer = PeerName(fd);
+            c.peer = peer;
+            c.host = HostOf(peer);
             c.thread = std::thread([this, &c] {
                 Serve(c);
                 c.done = true;
@@ -229,47 +233,41 @@ struct Daemon::Impl {
         }
     }
 
-    // Whether a connection has been waiting for its client, without a byte
-    // of it unread, for longer than a client that is about to speak takes:
-    // closing it loses nothing the client has sent or is sending.
-    bool Idle(const Connection& c, std::chrono::steady_clock::time_point now) const
+    // Makes a place for a newcomer from host, under the lock: when the
+    // quota of connections not logged in from its address, or of all of
+    // them, is full, or every connection is taken, one of those not logged
+    // in (of its address for the first quota) is closed, whatever it is
+    // doing: the oldest that never said hello, or else the oldest. False
+    // when every place is taken by connections that have logged in.
+    bool MakeRoom(const std::string& host)
     {
-        if (c.working || now - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(c.answeredAt)) <
-                std::chrono::milliseconds(options.LoginGraceMs))
-            return false;
-        int unread = 0;
-        return ::ioctl(c.fd, FIONREAD, &unread) != 0 || unread == 0;
-    }
-
-    static void Answered(Connection& c) { c.answeredAt = std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-    // Whether the next connection has a place among those not logged in
-    // yet. When their quota is full, one of them makes room: one that never
-    // said hello before one that did, the longest waiting first, and never
-    // one at work on its login or with a request on its way, so that
-    // strangers who open connection after connection only ever push out
-    // each other, and a real client's login, which goes from hello to
-    // password check without a pause, is never cut off. False when none can
-    // go.
-    bool MakeRoom()
-    {
-        std::lock_guard guard(lock);
-        std::size_t waiting = 0;
-        Connection* chosen = nullptr;
-        const auto now = std::chrono::steady_clock::now();
+        // Who goes first: silent before greeted, then the longest there.
+        auto before = [](const Connection* a, const Connection* b) {
+            return !b || std::make_pair(a->greeted.load(), a->accepted) < std::make_pair(b->greeted.load(), b->accepted);
+        };
+        std::size_t active = 0, strangers = 0, fromHost = 0;
+        Connection* first = nullptr;
+        Connection* firstFromHost = nullptr;
         for (auto& c : connections) {
-            if (c.done || c.evicted || c.authenticated)
+            if (c.done || c.evicted)
                 continue;
-            ++waiting;
-            if (!Idle(c, now))
+            ++active;
+            if (c.authenticated)
                 continue;
-            if (!chosen || std::make_pair(c.greeted.load(), c.accepted) < std::make_pair(chosen->greeted.load(), chosen->accepted))
-                chosen = &c;
+            ++strangers;
+            if (before(&c, first))
+                first = &c;
+            if (c.host == host) {
+                ++fromHost;
+                if (before(&c, firstFromHost))
+                    firstFromHost = &c;
+            }
         }
-        if (waiting < options.MaxUnauthenticated)
-            return true;
+        Connection* chosen = fromHost >= options.MaxUnauthenticatedPerAddress ? firstFromHost
+            : strangers >= options.MaxUnauthenticated || active >= options.MaxConnections ? first
+                                                                                           : nullptr;
         if (!chosen)
-            return false;
+            return active < options.MaxConnections;
         Log("closed " + chosen->peer + ": it had not logged in and the next connection needs its place");
         chosen->evicted = true;
         chosen->socket->Shutdown();
@@ -279,7 +277,9 @@ struct Daemon::Impl {
     std::shared_ptr<TAutoObject> MakeServer(const THello& hello, const std::string& address, bool& authenticated)
     {
         if (SameText(hello.ServerName, "BRENNIX.Class1")) {
-            auto server = CreateAutoObject<TBrennixServer>(open());
+            std::shared_ptr<Storage> db = open();
+            db->SetStatementTimeout(options.StatementTimeoutMs);
+            auto server = CreateAutoObject<TBrennixServer>(std::move(db));
             server->SetProgID("BRENNIX.Class1");
             server->Session().SetPeerAddress(address);
             if (!hello.Token.empty() && !server->Session().LoginWithToken(hello.Token))
@@ -317,8 +317,37 @@ struct Daemon::Impl {
         return static_cast<int>(std::max<std::int64_t>(0, left.count()));
     }
 
-    static Variant Call(TAutoObject& object, TRequest& request)
+    // Marks a request as under way; false when the daemon is stopping, and
+    // the request must be refused instead.
+    bool BeginRequest(Connection& c)
     {
+        std::lock_guard guard(c.requestLock);
+        if (stopping)
+            return false;
+        c.running = true;
+        return true;
+    }
+
+    // Ends the request; answers whether a stop cancelled it.
+    static bool EndRequest(Connection& c)
+    {
+        std::lock_guard guard(c.requestLock);
+        c.running = false;
+        return c.cancelled;
+    }
+
+    static Variant StoppingAnswer(const std::string& what)
+    {
+        return MakeError("EOleException", Utf8ToAnsi("The application server is stopping: " + what), E_UNEXPECTED, "");
+    }
+    // What a request cancelled by a stop fails with: its statements' and
+    // rows' failures begin with it, and so does its answer.
+    static constexpr const char* kCancelled =
+        "The application server is stopping: the call was cancelled and rolled back, nothing of it was stored";
+
+    static Variant Call(TAutoObject& object, TRequest& request, bool& failed)
+    {
+        failed = false;
         try {
             std::vector<std::vector<std::uint8_t>> before;
             for (const Variant& a : request.Args)
@@ -332,6 +361,7 @@ struct Daemon::Impl {
             VariantToBytes(answer); // an answer that cannot travel is an error here, not a broken frame
             return answer;
         } catch (const std::exception& e) {
+            failed = true;
             return ErrorAnswer(e);
         }
     }
@@ -363,17 +393,22 @@ struct Daemon::Impl {
             std::optional<Variant> hello = socket.Receive(std::min(options.HandshakeTimeoutMs, std::max(1, LoginTimeLeft(c))));
             if (!hello)
                 return;
+            c.greeted = true;
             bool authenticated = false;
-            c.working = true;
             std::shared_ptr<TAutoObject> object = MakeServer(ParseHello(*hello), HostOf(c.peer), authenticated);
             if (authenticated)
                 Authenticated(c);
             socket.Send(MakeResult(Variant(), {}));
-            c.greeted = true;
-            Answered(c);
-            c.working = false;
             Log("connection from " + c.peer + " to " + object->ProgID().str() + (socket.Secure() ? " over TLS" : ""));
             auto* server = dynamic_cast<TBrennixServer*>(object.get());
+            TScopeExit forgetStorage([&] {
+                std::lock_guard guard(c.requestLock);
+                c.storage = nullptr;
+            });
+            if (server) {
+                std::lock_guard guard(c.requestLock);
+                c.storage = &server->Session().Db();
+            }
             while (!stopping) {
                 int wait = options.IdleTimeoutMs;
                 if (!c.authenticated) {
@@ -381,16 +416,37 @@ struct Daemon::Impl {
                     if (wait == 0)
                         throw ESocketError("No login within " + std::to_string(options.LoginTimeoutMs) + " ms");
                 }
-                std::optional<Variant> message = socket.Receive(wait);
+                std::optional<Variant> message;
+                try {
+                    message = socket.Receive(wait);
+                } catch (const ESocketError&) {
+                    if (!c.authenticated || !socket.IdleTimedOut() || stopping)
+                        throw;
+                    // Idle: nothing of a request has been read, and nothing
+                    // more will be, so the client may send it again.
+                    Log("connection from " + c.peer + " closed after " + std::to_string(wait) + " ms without a request");
+                    try {
+                        socket.Send(MakeIdleClose(wait));
+                    } catch (const std::exception&) {
+                    }
+                    break;
+                }
                 if (!message)
                     break;
-                c.working = true;
+                if (!BeginRequest(c)) {
+                    // Nothing of it has run: the client may send it again
+                    // to a daemon that runs.
+                    socket.Send(StoppingAnswer("the call was not run; try again once the server runs again"));
+                    break;
+                }
                 TRequest request = ParseRequest(*message);
-                socket.Send(Call(*object, request));
+                bool failed = false;
+                Variant answer = Call(*object, request, failed);
+                if (EndRequest(c) && failed && ErrorText(answer).str().find(kCancelled) == std::string::npos)
+                    answer = MakeError("EOleException", AnsiString(kCancelled) + " (" + ErrorText(answer) + ")", E_UNEXPECTED, "");
+                socket.Send(answer);
                 if (!c.authenticated && server && server->Session().Authenticated())
                     Authenticated(c);
-                Answered(c);
-                c.working = false;
             }
             Log("connection from " + c.peer + " closed");
         } catch (const std::exception& e) {
@@ -441,6 +497,56 @@ void Daemon::Stop()
     char byte = 0;
     (void)!::write(d.wake[1], &byte, 1);
     d.acceptor.join();
+    // No one new gets in; a client that tries is refused at once.
+    if (d.listenFd >= 0)
+        ::close(d.listenFd);
+    d.listenFd = -1;
+    // The connections waiting for their clients stop reading; one whose
+    // request is under way answers it first, and one that has just read a
+    // request refuses it.
+    {
+        std::lock_guard guard(d.lock);
+        for (auto& c : d.connections)
+            ::shutdown(c.fd, SHUT_RD);
+    }
+    auto underWay = [&d] {
+        std::lock_guard guard(d.lock);
+        std::size_t n = 0;
+        for (auto& c : d.connections) {
+            std::lock_guard request(c.requestLock);
+            n += c.running;
+        }
+        return n;
+    };
+    d.Log("stopping: " + std::to_string(underWay()) + " request(s) under way");
+    const auto graceEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.options.StopGraceMs);
+    while (underWay() > 0 && std::chrono::steady_clock::now() < graceEnds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What has not finished by then is cancelled: its statement fails and
+    // its transaction is rolled back, and its client is told. The cancel is
+    // sent again while it lasts, in case it came between two statements.
+    if (std::size_t n = underWay(); n > 0)
+        d.Log("stopping: cancelling " + std::to_string(n) + " request(s) still under way after " +
+            std::to_string(d.options.StopGraceMs) + " ms");
+    const auto cancelEnds = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(d.options.StopGraceMs, 5000));
+    while (std::chrono::steady_clock::now() < cancelEnds) {
+        std::size_t n = 0;
+        {
+            std::lock_guard guard(d.lock);
+            for (auto& c : d.connections) {
+                std::lock_guard request(c.requestLock);
+                if (!c.running)
+                    continue;
+                ++n;
+                c.cancelled = true;
+                if (c.storage)
+                    c.storage->Cancel(Impl::kCancelled);
+            }
+        }
+        if (n == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     {
         std::lock_guard guard(d.lock);
         for (auto& c : d.connections)

@@ -39,17 +39,21 @@ struct DaemonOptions {
     // 0 takes any free port (Daemon::Port tells which).
     int Port = 211;
     std::size_t MaxConnections = 64;
-    // Connections that have not logged in yet. They get a quota of their
-    // own: when it is full, one of them that has kept its client waiting
-    // for LoginGraceMs makes room for the newcomer (one that never said
-    // hello first, the longest waiting first), so no number of silent
-    // connections keeps a real client out. One whose login is under way,
-    // or whose client has just connected or been answered, is never closed
-    // for it: while there is none to close the newcomer waits to be
-    // accepted. A quota q lets strangers open about q * 1000 / LoginGraceMs
-    // connections a second before real clients wait longer for their turn.
-    std::size_t MaxUnauthenticated = 32;
-    int LoginGraceMs = 100;
+    // Connections that have not logged in yet are bounded apart from the
+    // others: at most MaxUnauthenticatedPerAddress of them from one address
+    // and MaxUnauthenticated in all. When a newcomer finds its quota full,
+    // one connection of that quota that has not logged in gives way to it,
+    // whatever it is doing (silent, busy with calls before a login, waiting
+    // for an answer): the oldest of those that never said hello, or else
+    // the oldest of all; and so does one when all MaxConnections are taken
+    // while some of them have not logged in. Strangers therefore only ever
+    // push out each other, the accept loop never waits for them, and a real
+    // client, which says hello at once and logs in within moments of
+    // connecting, gets in however many strangers keep their connections
+    // busy. The quota per address leaves room for the users of one office
+    // behind one address logging in at once.
+    std::size_t MaxUnauthenticated = 64;
+    std::size_t MaxUnauthenticatedPerAddress = 32;
     // From connecting to having logged in (a valid token in the hello, or
     // a Login or LoginToken call that succeeded).
     int LoginTimeoutMs = 10000;
@@ -58,11 +62,18 @@ struct DaemonOptions {
     std::size_t MaxLoginFrameBytes = 16u << 10;
     // A connection without a request for this long is closed.
     int IdleTimeoutMs = 30 * 60 * 1000;
+    // How long Stop lets the requests under way finish before it cancels
+    // them (their transactions are rolled back and their clients told so).
+    int StopGraceMs = 10000;
     // The hello must come within this time after connecting.
     int HandshakeTimeoutMs = 10000;
     // From the first to the last byte of one frame.
     int FrameTimeoutMs = 30000;
     std::size_t MaxFrameBytes = 64u << 20;
+    // The time limit of each statement a session's database connection
+    // runs (Storage::SetStatementTimeout); the caller of one past it is
+    // told, and the connection goes on.
+    int StatementTimeoutMs = kDefaultStatementTimeoutMs;
     // The certificate (PEM, followed by its chain when a CA issued it) and
     // private key shown to clients off the loopback interface; read by
     // Start, which raises when they cannot be used.
@@ -87,7 +98,10 @@ public:
 
     // Binds, listens and starts accepting; raises when it cannot.
     void Start();
-    // Closes the listener and every connection and waits for their threads.
+    // Closes the listener, refuses every request that comes after, answers
+    // the ones under way (those that have not finished within StopGraceMs
+    // are cancelled and rolled back, and their clients told so), then closes
+    // every connection and waits for their threads.
     void Stop();
     int Port() const;
     std::size_t ActiveConnections() const;

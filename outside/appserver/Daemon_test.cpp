@@ -19,6 +19,10 @@ using namespace appserver;
 using namespace appserver::testing;
 using namespace socketwire;
 
+// How long a raw client waits for the daemon's next message: a login's slow
+// hash on a loaded machine takes far less.
+constexpr int kAnswerTimeoutMs = 60000;
+
 // A raw client that writes whatever bytes a test wants.
 class RawClient {
 public:
@@ -44,25 +48,22 @@ public:
         Write(frame);
     }
     // What the daemon sends until it closes the connection: its messages.
-    std::vector<Variant> ReadUntilClosed()
-    {
-        TFramedSocket s(::dup(m_fd), TWireLimits{});
-        std::vector<Variant> out;
-        try {
-            while (std::optional<Variant> m = s.Receive(5000))
-                out.push_back(*m);
-        } catch (const ESocketError&) {
-        }
-        return out;
-    }
-    // The next count messages the daemon sends.
+    std::vector<Variant> ReadUntilClosed() { return Read(-1); }
+    // The next count messages the daemon sends (all of them when count is
+    // negative), fewer when it closes the connection or stays silent first.
     std::vector<Variant> Read(int count)
     {
         TFramedSocket s(::dup(m_fd), TWireLimits{});
         std::vector<Variant> out;
-        while (static_cast<int>(out.size()) < count)
-            if (std::optional<Variant> m = s.Receive(5000))
+        try {
+            while (count < 0 || static_cast<int>(out.size()) < count) {
+                std::optional<Variant> m = s.Receive(kAnswerTimeoutMs);
+                if (!m)
+                    break;
                 out.push_back(*m);
+            }
+        } catch (const ESocketError&) {
+        }
         return out;
     }
     void Close()
@@ -161,9 +162,7 @@ TEST_P(DaemonTest, AClientThatDisappearsMidCallCostsOnlyItsSession)
         raw.Close();
     }
     ExpectServing();
-    for (int i = 0; i < 50 && daemon.ActiveConnections() > 0; ++i)
-        ::usleep(20000);
-    EXPECT_EQ(daemon.ActiveConnections(), 0u);
+    EXPECT_TRUE(Eventually([&] { return daemon.ActiveConnections() == 0; })) << daemon.ActiveConnections();
 }
 
 TEST_P(DaemonTest, ALostConnectionGivesTheClientAClearError)
@@ -225,16 +224,22 @@ TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
     };
     auto log = std::make_shared<TLog>();
     DaemonOptions options;
-    options.LoginTimeoutMs = 300;
     options.Log = [log](const std::string& line) {
         std::lock_guard guard(log->Lock);
         log->Lines.push_back(line);
     };
+    // The world's daemon keeps its own deadline, which a login on a loaded
+    // machine meets; a second one's short deadline is what silence meets.
     int port = world.RunningDaemon(options).Port();
     const std::string big(32u << 10, 'x');
     {
         SCOPED_TRACE("a hello and then silence");
-        RawClient raw(port);
+        DaemonOptions quick;
+        quick.Port = 0;
+        quick.LoginTimeoutMs = 300;
+        Daemon impatient(quick, [this] { return world.Open(); });
+        impatient.Start();
+        RawClient raw(impatient.Port());
         raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
         std::vector<Variant> answers = raw.ReadUntilClosed();
         ASSERT_EQ(answers.size(), 2u);
@@ -257,6 +262,7 @@ TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
             std::vector<Variant>{Variant("admin"), Variant(AnsiString(DemoPassword("admin"))), Variant(kDemoCompany)}));
         raw.WriteMessage(MakeRequest("WhatIs", DispatchKind::Method, std::vector<Variant>{Variant(AnsiString(big))}));
         std::vector<Variant> answers = raw.Read(3);
+        ASSERT_EQ(answers.size(), 3u);
         EXPECT_EQ(ErrorText(answers[1]), "");
         EXPECT_NE(ErrorText(answers[2]).find("Not connected"), std::string::npos) << ErrorText(answers[2]);
     }

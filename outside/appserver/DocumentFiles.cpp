@@ -151,6 +151,14 @@ public:
         const Identity& who = m_session.Who();
         if (Trimmed(Utf8Of(userID)) != who.UserID)
             throw EServerRefused("CheckOutDocument names another user than the session's own");
+        // The store's documents belong to the items that the programs'
+        // documents name, and are read from those programs' forms: a user
+        // without the right to read in any program reads none of them.
+        bool reads = false;
+        for (const SqlRow& row : m_db.Query("SELECT POWER_DATA FROM SVRPOWER WHERE USER_ID = ?", {who.UserID}).Rows)
+            reads = reads || HasRight(PowerDataRights(row[0].AsText()), rightQuery);
+        if (!reads)
+            throw EServerRefused("CheckOutDocument: the user's rights do not allow reading documents");
         SqlResult r = m_db.Query("SELECT DocName, Content FROM DMSDOC WHERE DocID = ? AND Revision = ?",
             {Trimmed(Utf8Of(docID)), Trimmed(Utf8Of(revision))});
         if (r.Empty())
@@ -211,6 +219,7 @@ TAutoMemberTable::Member DocumentMember(const char* name, int args, Work work)
     m.Name = name;
     m.MinArgs = m.MaxArgs = args;
     m.Get = [work = std::move(work), member = std::string(name)](TAutoObject& self, std::span<Variant> a) -> Variant {
+        ServerSession::OneCall one(static_cast<TBrennixServer&>(self).Session());
         DocumentFiles files(static_cast<TBrennixServer&>(self).Session());
         try {
             return work(files, a);

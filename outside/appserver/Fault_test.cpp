@@ -172,6 +172,104 @@ TEST_P(DaemonFaults, ADroppedConnectionKeepsTheChangeLogAndTheSameApplySucceedsA
     EXPECT_EQ(world.Open()->Query("SELECT TA027 FROM QMSTA WHERE TA002 = '20240002'").Rows.at(0).at(0).AsText(), "kept");
 }
 
+// Another writer holds the documents' table, so that a save waits for it
+// inside the daemon.
+class TableLock {
+public:
+    explicit TableLock(const ServerWorld& world) : m_db(world.Open())
+    {
+        m_db->Begin();
+        if (m_db->Dialect() == SqlDialect::PostgreSQL)
+            m_db->Execute("LOCK TABLE QMSTA IN EXCLUSIVE MODE");
+        else
+            m_db->Execute("UPDATE QMSTA SET TA027 = TA027 WHERE 1 = 0");
+    }
+    ~TableLock() { Release(); }
+    void Release()
+    {
+        if (m_db->InTransaction())
+            m_db->Rollback();
+    }
+
+private:
+    std::shared_ptr<Storage> m_db;
+};
+
+// A daemon stopped (SIGTERM) while a save waits on a lock: it takes no new
+// call, and answers the save, which commits once the lock is let go within
+// the stop's grace, or is cancelled and rolled back after it, the client
+// told which, before it closes the connection.
+TEST_P(DaemonFaults, AStoppedDaemonAnswersTheSaveUnderWayBeforeItCloses)
+{
+    for (bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released within the grace" : "held past the grace");
+        world.Open()->Execute("DELETE FROM QMSTB WHERE TB002 = ?", {kNewDocument});
+        world.Open()->Execute("DELETE FROM QMSTA WHERE TA002 = ?", {kNewDocument});
+        const std::string begun = (world.Folder() / "begun").string();
+        std::filesystem::remove(begun);
+        auto daemon = std::make_unique<ChildDaemon>(world, "",
+            std::vector<std::string>{"KW_BRENNIXD_MARK_BEGIN=" + begun,
+                "KW_BRENNIXD_STOP_GRACE_MS=" + std::string(released ? "60000" : "1000")});
+        Client c(world.TokenFor("admin")), other(world.TokenFor("admin"));
+        c.Reach(daemon->Port());
+        other.Reach(daemon->Port());
+        other.Open("QMSTA.TA002 = '20240002'");
+        c.Open("1=2");
+        c.AddDocument();
+        TableLock lock(world);
+        std::filesystem::remove(begun);
+
+        // What the client is told: "saved", the exception, or the refused rows' reasons.
+        std::string refused;
+        c.Main->OnReconcileError = MakeEvent<void(TClientDataSet*, EReconcileError&, TUpdateKind, TReconcileAction&)>(
+            [&](TClientDataSet*, EReconcileError& e, TUpdateKind, TReconcileAction& action) {
+                refused += e.Message().str() + ";";
+                action = raSkip;
+            });
+        std::future<std::string> apply = std::async(std::launch::async, [&] {
+            try {
+                return c.Main->ApplyUpdates(0) == 0 ? std::string("saved") : "refused: " + refused;
+            } catch (const Exception& e) {
+                return std::string(e.Message().str());
+            }
+        });
+        for (int i = 0; i < 3000 && !std::filesystem::exists(begun); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(std::filesystem::exists(begun)) << daemon->Log();
+        daemon->Terminate();
+        for (int i = 0; i < 3000 && daemon->Log().find("under way") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(daemon->Log().find("stopping: 1 request(s) under way"), std::string::npos) << daemon->Log();
+        if (released)
+            lock.Release();
+        // The other client's next call is not taken.
+        bool taken = true;
+        try {
+            other.Main->Refresh();
+        } catch (const Exception&) {
+            taken = false;
+        }
+        EXPECT_FALSE(taken);
+        if (released) {
+            EXPECT_EQ(apply.get(), "saved");
+            EXPECT_EQ(c.Main->ChangeCount(), 0);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTB WHERE TB002 = ?"), std::to_string(kItems));
+        } else {
+            ASSERT_EQ(apply.wait_for(std::chrono::minutes(2)), std::future_status::ready);
+            lock.Release();
+            const std::string answer = apply.get();
+            EXPECT_NE(answer.find("The application server is stopping: the call was cancelled and rolled back, nothing "
+                                  "of it was stored"),
+                std::string::npos) << answer;
+            EXPECT_GT(c.Main->ChangeCount(), 0);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTA WHERE TA002 = ?"), "0");
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM QMSTB WHERE TB002 = ?"), "0");
+        }
+        // The daemon ends by itself, cleanly (its destructor checks).
+        daemon.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DaemonFaults, ::testing::ValuesIn(ServerBackends()), BackendName);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "outside/appserver/NamedFunctions.h"
 
+#include "outside/appserver/providers/ProviderDefs.h"
+#include "outside/appserver/providers/Resolver.h"
 #include "outside/appserver/storage/InspectItem.h"
 #include "outside/appserver/ServerSelect.h"
 #include "outside/appserver/ServerText_p.h"
@@ -17,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <span>
 #include <sstream>
 
 namespace appserver {
@@ -105,7 +108,8 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
         {"INSERTMLJOB", &NamedFunctions::InsertMLJob}, {"GETMLAPPROVE", &NamedFunctions::GetMLApprove},
         {"CALLWEBSERVICE", &NamedFunctions::CallWebService}, {"RECORDMLAPPROVE", &NamedFunctions::RecordMLApprove},
         {"QUERYUDFDATA", &NamedFunctions::QueryUDFData},
-        {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}, {"REPORTDOCUMENT", &NamedFunctions::ReportDocument}};
+        {"TRANSACTIONSQL", &NamedFunctions::TransactionSql}, {"REPORTDOCUMENT", &NamedFunctions::ReportDocument},
+        {"REPORTPRINTED", &NamedFunctions::ReportPrinted}};
     std::string key = Upper(Trimmed(name.str()));
     for (const auto& [n, fn] : table)
         if (key == n)
@@ -138,7 +142,8 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
 Variant NamedFunctions::SimpleSql(const Variant& params)
 {
     std::vector<Variant> e = Args(params, 2, "SimpleSql");
-    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect(), m_who.CompanyID);
+    CompiledSql sql = CompileSimpleSelect(Utf8Of(e[0]), m_db.Dialect(), m_who.CompanyID,
+        WithheldDocumentTables(m_db, m_who.UserID));
     SqlResult r = m_db.Query(sql.Sql, sql.Params);
     if (r.Empty())
         return Variant();
@@ -230,47 +235,112 @@ Variant NamedFunctions::Calendar(const Variant& params)
     return Variant(FormatDateTime("yyyymmdd", d + days));
 }
 
-Variant NamedFunctions::ReportDocument(const Variant& params)
+SqlParams NamedFunctions::ReportedDocument(const Variant& program, const Variant& keyValues, TUserRight right,
+    const char* denied)
 {
-    std::vector<Variant> e = Args(params, 2, "ReportDocument");
-    const std::vector<Variant> keys = Elements(e[1]);
+    const std::vector<Variant> keys = Elements(keyValues);
     if (keys.size() != 5)
-        throw EServerRefused("ReportDocument: the head keys must be TA001, TA002, TA003, TAC04, TA026");
-    // The reader's rights in the program the document belongs to; a
-    // document of its creator's class is read only where the rights allow.
+        throw EServerRefused("The head keys must be TA001, TA002, TA003, TAC04, TA026");
+    // The reader's rights in the program the document belongs to (one
+    // whose documents are the inspection heads, not any program the caller
+    // may read in); a document of its creator's class is reached only where
+    // the rights allow.
+    const std::string programId = Upper(Trimmed(Utf8Of(program)));
+    if (m_db.Query("SELECT NAME FROM SVRPRGDATA WHERE PROGRAM_ID = ? AND NAME = 'M11_TABLE' AND VALUE = 'QMSTA'", {programId}).Empty())
+        throw EServerRefused(ClientText(programId + " is no program of the inspection documents"));
     SqlResult power = m_db.Query("SELECT POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
-        {m_who.UserID, Upper(Trimmed(Utf8Of(e[0])))});
+        {m_who.UserID, programId});
     const TUserRights rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][0].AsText());
     const std::string groupList = power.Empty() ? std::string() : power.Rows[0][1].AsText();
     SqlParams key{m_who.CompanyID};
     for (const Variant& k : keys)
         key.emplace_back(Trimmed(Utf8Of(k)));
-    SqlResult head = m_db.Query("SELECT TA001, TA002, TA003, TAC04, TA026, TA014, CREATOR, USR_GROUP FROM QMSTA "
+    SqlResult head = m_db.Query("SELECT CREATOR, USR_GROUP FROM QMSTA "
                                 "WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?",
         key);
     const TRecordClass recordClass = !head.Empty() && HasRight(rights, rightByCreator)
-        ? RecordClassOf(head.Rows[0][6].AsText(), head.Rows[0][7].AsText(), m_who.UserID, groupList)
+        ? RecordClassOf(head.Rows[0][0].AsText(), head.Rows[0][1].AsText(), m_who.UserID, groupList)
         : TRecordClass::Own;
-    if (!HasRight(rights, rightQuery) || !MayChangeRecord(rights, rightQuery, recordClass))
-        throw EServerRefused(ClientText("您没有查询这张检验单的权限"));
+    if (!HasRight(rights, rightQuery) || !HasRight(rights, right) || !MayChangeRecord(rights, right, recordClass))
+        throw EServerRefused(ClientText(denied));
     if (head.Empty())
-        throw EServerRefused(ClientText("检验单不存在"));
-    std::vector<Variant> headValues;
-    for (std::size_t i = 0; i < 6; ++i)
-        headValues.push_back(ClientValue(head.Rows[0][i]));
-    SqlResult items = m_db.Query(
-        "SELECT B.TB004, M.ME002, B.TB005, B.TB007, B.TB008, B.TB009, B.TB010, B.TB012 FROM QMSTB B "
-        "LEFT JOIN QMSME M ON M.ME001 = B.TB004 WHERE B.COMPANY = ? AND B.TB001 = ? AND B.TB002 = ? AND "
-        "B.TB003 = ? AND B.TBC01 = ? AND B.TB014 = ? ORDER BY B.TB004",
-        key);
+        throw EServerRefused(ClientText("检验单不存在，可能已被其他用户删除"));
+    return key;
+}
+
+namespace {
+
+// The values of the named columns of a row a level's ReadStatement read.
+Variant ColumnsOf(const ProviderLevel& level, const SqlRow& row, std::span<const char* const> names)
+{
+    std::vector<Variant> values;
+    values.reserve(names.size());
+    for (const char* name : names) {
+        const int at = level.ColumnIndex(name);
+        values.push_back(at < 0 || static_cast<std::size_t>(at) >= row.size() ? Variant()
+                                                                              : ClientValue(row[static_cast<std::size_t>(at)]));
+    }
+    return ArrayOf(values);
+}
+
+} // namespace
+
+Variant NamedFunctions::ReportDocument(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 2, "ReportDocument");
+    const SqlParams key = ReportedDocument(e[0], e[1], rightQuery, "您没有查询这张检验单的权限");
+    // Read as the document's packet reads it, so that the report shows
+    // what the form shows: the names, the arrival line and its totals.
+    const ProviderLevel& head = InspectionLevels();
+    const ProviderLevel& body = *head.Child;
+    const ProviderLevel& foot = *body.Child;
+    const std::string document = "QMSTA.COMPANY = ? AND QMSTA.TA001 = ? AND QMSTA.TA002 = ? AND QMSTA.TA003 = ? AND "
+                                 "QMSTA.TAC04 = ? AND QMSTA.TA026 = ?";
+    const CompiledSql headRead = ReadStatement(head, {document, key}, {}, m_db.Dialect());
+    const SqlResult heads = m_db.Query(headRead.Sql, headRead.Params);
+    if (heads.Empty())
+        throw EServerRefused(ClientText("检验单不存在，可能已被其他用户删除"));
+    const std::string items = "QMSTB.COMPANY = ? AND QMSTB.TB001 = ? AND QMSTB.TB002 = ? AND QMSTB.TB003 = ? AND "
+                              "QMSTB.TBC01 = ? AND QMSTB.TB014 = ?";
+    const CompiledSql bodyRead = ReadStatement(body, {items, key}, {"QMSTB.TB004", {}}, m_db.Dialect());
+    const std::string defects = "QMSTC.COMPANY = ? AND QMSTC.TC001 = ? AND QMSTC.TC002 = ? AND QMSTC.TC003 = ? AND "
+                                "QMSTC.TCC01 = ? AND QMSTC.TC008 = ?";
+    const CompiledSql footRead =
+        ReadStatement(foot, {defects, key}, {"QMSTC.TC004, QMSTC.TC005", {}}, m_db.Dialect());
+    const SqlResult bodyRows = m_db.Query(bodyRead.Sql, bodyRead.Params);
+    const SqlResult footRows = m_db.Query(footRead.Sql, footRead.Params);
+    const int itemAt = body.ColumnIndex("TB004");
+    const int footItemAt = foot.ColumnIndex("TC004");
     std::vector<Variant> rows;
-    for (const SqlRow& row : items.Rows) {
-        std::vector<Variant> values;
-        for (const SqlValue& v : row)
-            values.push_back(ClientValue(v));
+    rows.reserve(bodyRows.Rows.size());
+    std::size_t next = 0;
+    for (const SqlRow& item : bodyRows.Rows) {
+        const std::string code = item[static_cast<std::size_t>(itemAt)].AsText();
+        // Both reads are in item order: the item's defects are the next run.
+        std::vector<Variant> reasons;
+        while (next < footRows.Rows.size() && footRows.Rows[next][static_cast<std::size_t>(footItemAt)].AsText() < code)
+            ++next;
+        for (; next < footRows.Rows.size() && footRows.Rows[next][static_cast<std::size_t>(footItemAt)].AsText() == code;
+             ++next)
+            reasons.push_back(ColumnsOf(foot, footRows.Rows[next], kReportDefectColumns));
+        std::vector<Variant> values = Elements(ColumnsOf(body, item, kReportItemColumns));
+        values.push_back(ArrayOf(reasons));
         rows.push_back(ArrayOf(values));
     }
-    return ArrayOf({ArrayOf(headValues), ArrayOf(rows)});
+    return ArrayOf({ColumnsOf(head, heads.Rows[0], kReportHeadColumns), ArrayOf(rows)});
+}
+
+Variant NamedFunctions::ReportPrinted(const Variant& params)
+{
+    std::vector<Variant> e = Args(params, 2, "ReportPrinted");
+    const SqlParams key = ReportedDocument(e[0], e[1], rightPrint, "您没有打印这张检验单的权限");
+    // One update: two prints at once both count, and a save of a view read
+    // before the print is refused as changed meanwhile, as after any save.
+    const std::string where = " WHERE COMPANY = ? AND TA001 = ? AND TA002 = ? AND TA003 = ? AND TAC04 = ? AND TA026 = ?";
+    if (m_db.Execute(std::string("UPDATE QMSTA SET TA013 = COALESCE(TA013, 0) + 1, FLAG = ") + kNextFlagSql + where, key) == 0)
+        throw EServerRefused(ClientText("检验单不存在，可能已被其他用户删除"));
+    SqlResult count = m_db.Query("SELECT TA013 FROM QMSTA" + where, key);
+    return count.Empty() ? Variant() : ClientValue(count.Rows[0][0]);
 }
 
 Variant NamedFunctions::InspectItem(const Variant& params)

@@ -24,7 +24,12 @@
 //   "GetMessage" [kind, code(, language(, args))]      the coded message text
 //   "GetSysInfo" [company]                             [2 x n] names and values
 //   "ReportDocument" [program, [head key values]]      [[head values], item rows] of one inspection
-//                                                      document, for its report (query right needed)
+//                                                      document, for its report (query right needed):
+//                                                      the values of kReportHeadColumns, each item
+//                                                      row those of kReportItemColumns and its defect
+//                                                      rows (kReportDefectColumns) last
+//   "ReportPrinted" [program, [head key values]]       the document's print count (TA013) after one
+//                                                      more print, counted in one update (print right)
 //
 // Functions act for one authenticated caller: where the arguments name a
 // company or a user, they must be the caller's (EServerRefused otherwise),
@@ -33,12 +38,24 @@
 #include "outside/appserver/Session.h"
 #include "outside/appserver/storage/Storage.h"
 
+#include "platform/db/UserRights.h"
 #include "platform/rtl/Variants.h"
 
 namespace appserver {
 
 // A call the server will not carry out for this caller, or a malformed one.
 KW_DECLARE_EXCEPTION(EServerRefused, Exception);
+
+// What "ReportDocument" answers of an inspection document, column by
+// column as its packet names them: the head with the arrival it inspects,
+// the items in item order, each item's defect reasons.
+inline constexpr const char* kReportHeadColumns[] = {"TA001", "TA002", "TA003", "TAC04", "TA026", "TA014", "TA001C",
+    "TA004", "TA005", "TA006", "TA006C", "TA011", "TA027", "TA012", "TA015", "TA019", "TA020", "TA020C", "CC005C",
+    "CC005C1", "CD004C", "CD005C", "CD006C", "CC003C", "CD008C", "CD007C", "TA022", "TA023", "TAC01", "TA025", "TA008",
+    "TA007", "TA035", "TA013"};
+inline constexpr const char* kReportItemColumns[] = {"TB004", "TB004C", "TB015", "TB006", "TB005", "TB007", "TB008",
+    "TB009", "TB010", "TB016", "TB017", "TB018", "TB020", "TB021", "TB012"};
+inline constexpr const char* kReportDefectColumns[] = {"TC005", "TC005C", "TC006", "TC007"};
 
 // The scope of user settings stored for every program.
 inline constexpr const char* kAllPrograms = "********************";
@@ -65,6 +82,7 @@ public:
     Variant QueryUDFData(const Variant& params);
     Variant TransactionSql(const Variant& params);
     Variant ReportDocument(const Variant& params);
+    Variant ReportPrinted(const Variant& params);
 
     // The company's system values as a two-dimensional array [0..1, 0..n-1]:
     // [0, i] the name, [1, i] the value.
@@ -77,6 +95,11 @@ private:
     void RequireCompany(const Variant& company) const;
     void RequireUser(const Variant& user) const;
     double QuantityDigits();
+    // The key of the inspection document a report call names, the
+    // session's company first; refused unless the user has right in the
+    // program, for a document of its creator's class where rights follow
+    // the creator, and the document exists.
+    SqlParams ReportedDocument(const Variant& program, const Variant& keys, TUserRight right, const char* denied);
 
     Storage& m_db;
     Identity m_who;

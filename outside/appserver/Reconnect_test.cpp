@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,11 +29,14 @@ protected:
     {
         KW_SKIP_UNLESS_WORLD(world);
         DaemonOptions options;
-        options.IdleTimeoutMs = 100;
+        options.IdleTimeoutMs = 1000;
         world.RunningDaemon(options);
     }
-    // Long enough for the daemon to have closed every idle connection.
-    static void Idle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Until the daemon has closed every idle connection.
+    void Idle()
+    {
+        EXPECT_TRUE(Eventually([this] { return world.RunningDaemon().ActiveConnections() == 0; }));
+    }
 
     // Document 20240002 opened over the daemon as admin with its remark
     // changed and posted, not yet applied; nullptr (and a failure) when it
@@ -92,5 +101,65 @@ TEST_P(Reconnect, ASessionTheServerNoLongerTakesIsReportedAndTheEditKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Reconnect, ::testing::ValuesIn(ServerBackends()), BackendName);
+
+// The daemon's side of an idle close that crosses a call, played by hand:
+// the first connection meets the call with the idle notice and never reads
+// it; the second answers it.
+TEST(ReconnectRace, ACallThatCrossesTheIdleCloseGoesAgainOnANewConnection)
+{
+    using namespace socketwire;
+    constexpr int kWaitMs = 60000;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    std::vector<std::string> served;
+    std::thread server([&] {
+        std::vector<std::unique_ptr<TFramedSocket>> sockets;
+        try {
+            for (int n = 0; n < 2; ++n) {
+                const int fd = ::accept(listener, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                auto& s = *sockets.emplace_back(std::make_unique<TFramedSocket>(fd, TWireLimits{}));
+                if (!s.Receive(kWaitMs))
+                    return;
+                s.Send(MakeResult(Variant(), {}));
+                if (n == 0) {
+                    pollfd p{fd, POLLIN, 0};
+                    ::poll(&p, 1, kWaitMs);
+                    s.Send(MakeIdleClose(1000));
+                    s.Shutdown();
+                    continue;
+                }
+                std::optional<Variant> request = s.Receive(kWaitMs);
+                if (!request)
+                    return;
+                served.push_back(ParseRequest(*request).Member.str());
+                s.Send(MakeResult(Variant("20240315"), {}));
+                s.Receive(kWaitMs);
+            }
+        } catch (const ESocketError&) {
+        }
+    });
+    auto* c = New<TSocketConnection>(nullptr);
+    c->SetAddress("127.0.0.1");
+    c->SetPort(ntohs(a.sin_port));
+    try {
+        c->Open();
+        EXPECT_EQ(c->AppServer().OleFunction("WhatIs", "TODAY").AsString(), "20240315");
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().str();
+    }
+    c->Free();
+    ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(served, std::vector<std::string>{"WhatIs"});
+}
 
 } // namespace

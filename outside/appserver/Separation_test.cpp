@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -20,17 +22,6 @@ using namespace appserver;
 using namespace appserver::testing;
 
 std::string Text(const Variant& v) { return AnsiToUtf8(VarToStr(v), 936); }
-
-template<typename F>
-std::string Failure(F&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message().str();
-    }
-    return {};
-}
 
 int Col(const std::vector<TPacketColumn>& columns, const char* name)
 {
@@ -345,6 +336,30 @@ TEST_P(Separation, ASessionEndsWhenItsTokenExpiresOrItsUserIsDisabled)
     }
 }
 
+// Rights are the rights of the moment: a right taken from a connected user
+// refuses its next read, on the providers and through the named
+// functions alike, and a right given back serves the next one.
+TEST_P(Separation, ARightTakenFromAConnectedUserRefusesItsNextRead)
+{
+    Desk desk(world, way(), "viewer");
+    auto simpleSql = [&] {
+        return desk.Client.Server.OleFunction("WorkCenterCall", "SimpleSql", VarArrayOf({"SELECT TA002 FROM QMSTA", ""}));
+    };
+    ASSERT_EQ(desk.Read("").Rows.size(), 2u);
+    ASSERT_FALSE(simpleSql().IsEmpty());
+    auto rights = [&](const char* powerData) {
+        world.Open()->Execute("UPDATE SVRPOWER SET POWER_DATA = ? WHERE USER_ID = 'viewer' AND PROGRAM_ID = 'KWAT27'",
+            {std::string(powerData)});
+    };
+    // No command right at all, the query right with them.
+    rights("");
+    EXPECT_NE(Failure([&] { desk.Read(""); }).find("do not allow reading"), std::string::npos);
+    EXPECT_NE(Failure(simpleSql).find("rights do not allow"), std::string::npos);
+    EXPECT_EQ(desk.Client.Server.OleFunction("GetRecCount").AsInteger(), 0);
+    rights("x,N,N,YNNNNYRRNNNN,NNNNNNN,NNNNNNN");
+    EXPECT_EQ(desk.Read("").Rows.size(), 2u);
+}
+
 TEST_P(Separation, RepeatedLoginFailuresAreThrottledPerUserAndPerAddress)
 {
     auto anonymous = world.Reach(way(), "");
@@ -452,6 +467,58 @@ TEST(LoginThrottle, GuessesFromOneAddressDoNotKeepTheUserOutElsewhere)
     EXPECT_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.66"), ELoginRefused);
     EXPECT_NO_THROW(tokens.Authenticate("admin", password, kDemoCompany, "192.0.2.10"));
 }
+
+// Guesses counted as they start, on both back ends: of guesses sent side by
+// side no more are checked than the limit, and guesses at one account from
+// many addresses slow the account without shutting its user out.
+class LoginThrottleAt : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { KW_SKIP_UNLESS_WORLD(world); }
+    // The attempts that were let through to the password check.
+    std::int64_t Checked() { return world.Db()->Query("SELECT COUNT(DISTINCT ATTEMPT) FROM SVRLOGINFAIL").Rows[0][0].AsInt(); }
+
+    ServerWorld world{GetParam()};
+};
+
+TEST_P(LoginThrottleAt, GuessesSentSideBySideAreCheckedNoMoreThanTheLimit)
+{
+    // A hash slow enough that the guesses are all under way at once.
+    world.Db()->Execute("UPDATE QVZMA SET MA005 = ? WHERE MA001 = 'admin'", {HashPassword(DemoPassword("admin"), 20000)});
+    constexpr int kGuesses = 32;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuesses; ++i) {
+        guessers.emplace_back([&] {
+            auto db = world.Open();
+            SessionTokens tokens(*db);
+            ++ready;
+            while (ready < kGuesses)
+                std::this_thread::yield();
+            EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2.66"), ELoginRefused);
+        });
+    }
+    for (auto& g : guessers)
+        g.join();
+    EXPECT_LE(Checked(), kMaxLoginFailuresPerUser);
+    EXPECT_GT(Checked(), 0);
+}
+
+TEST_P(LoginThrottleAt, GuessesFromManyAddressesSlowTheAccountWithoutLockingIt)
+{
+    auto db = world.Open();
+    SessionTokens tokens(*db);
+    for (int address = 0; address < 20; ++address)
+        for (int i = 0; i < 6; ++i)
+            EXPECT_THROW(tokens.Authenticate("admin", "wrong", kDemoCompany, "192.0.2." + std::to_string(address)), ELoginRefused);
+    EXPECT_LE(Checked(), kMaxLoginFailuresPerAccount);
+    // Within the same second the user is refused too; a moment later, well
+    // within the window, the user gets in, and so would the next guess.
+    EXPECT_THROW(tokens.Authenticate("admin", DemoPassword("admin"), kDemoCompany, "198.51.100.1"), ELoginRefused);
+    SetClock([] { return EncodeDateTime(2024, 3, 15, 9, 30, 2, 0); });
+    EXPECT_NO_THROW(tokens.Authenticate("admin", DemoPassword("admin"), kDemoCompany, "198.51.100.1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LoginThrottleAt, ::testing::ValuesIn(ServerBackends()), BackendName);
 
 TEST(LoginTiming, AnUnknownUserIsRefusedAsSlowlyAsAWrongPassword)
 {

@@ -3,6 +3,7 @@
 #include "outside/appserver/DocumentFiles.h"
 #include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/ServerProviders.h"
+#include "outside/appserver/ServerSelect.h"
 #include "outside/appserver/ServerText_p.h"
 
 #include "platform/db/SocketConnection.h"
@@ -114,6 +115,10 @@ std::string DatabaseRefusal(const std::string& member, const EStorageError& e)
     case SqlErrorKind::Constraint:
         return member + ": the change breaks a rule of the stored data (a key, a required value or a size)";
     case SqlErrorKind::Connection: return member + ": the database cannot be reached";
+    case SqlErrorKind::Timeout:
+        return member + ": the request ran longer than the server allows one statement and was stopped; ask for less "
+                        "(a narrower condition, fewer tables)";
+    case SqlErrorKind::Cancelled: return member + ": " + e.Utf8Message();
     default: return member + ": the database could not answer the request";
     }
 }
@@ -181,6 +186,8 @@ void ServerSession::Become(std::optional<Identity> who, std::string token)
     // for the identity they were made with, so they go too.
     m_who = std::move(who);
     m_token = m_who ? std::move(token) : std::string();
+    m_tokenDigest = m_who ? SessionTokens::TokenDigest(m_token) : std::string();
+    m_checkedThisCall = false;
     m_connected = false;
     m_providers.reset();
     m_program.clear();
@@ -191,11 +198,37 @@ void ServerSession::Become(std::optional<Identity> who, std::string token)
 
 void ServerSession::CheckAlive()
 {
-    if (m_who && !m_tokens.Validate(m_token)) {
+    if (!m_who || (m_inCall && m_checkedThisCall))
+        return;
+    // The token, the user and the rights in the program are read anew at
+    // every call, in one statement: a disabled user is cut off at its next
+    // call, and a right taken away refuses its next read.
+    std::optional<SessionTokens::Check> check = m_tokens.CheckToken(m_tokenDigest, m_connected ? m_program : std::string());
+    if (!check || check->Who.UserID != m_who->UserID || check->Who.CompanyID != m_who->CompanyID) {
         Become(std::nullopt, {});
         throw EServerRefused("The session has ended: its login expired or the user is disabled; log in again");
     }
+    if (m_connected)
+        TakeRights(check->Power);
+    m_checkedThisCall = m_inCall;
 }
+
+void ServerSession::TakeRights(const std::optional<SqlRow>& power)
+{
+    m_userGroup = power ? (*power)[0].AsText() : std::string();
+    // The same reading of POWER_DATA as the client's, so the server refuses
+    // what the client's commands do not offer.
+    m_rights = PowerDataRights(power ? (*power)[1].AsText() : std::string());
+    m_groupList = power ? (*power)[2].AsText() : std::string();
+}
+
+ServerSession::OneCall::OneCall(ServerSession& session) : m_session(session)
+{
+    m_session.m_inCall = true;
+    m_session.m_checkedThisCall = false;
+}
+
+ServerSession::OneCall::~OneCall() { m_session.m_inCall = false; }
 
 const Identity& ServerSession::Who()
 {
@@ -219,28 +252,26 @@ NamedFunctions ServerSession::Functions() { return NamedFunctions(m_db, Who()); 
 int ServerSession::Connect(const Variant& items)
 {
     m_connected = false;
-    if (m_who && !m_tokens.Validate(m_token))
-        Become(std::nullopt, {});
     if (!m_who)
         return crNotLoggedIn;
     std::vector<Variant> e = items.IsArray() ? Elements(items) : std::vector<Variant>();
+    const std::string program = e.empty() ? std::string() : Upper(Trimmed(Utf8Of(e[0])));
+    std::optional<SessionTokens::Check> check = m_tokens.CheckToken(m_tokenDigest, program);
+    if (!check || check->Who.UserID != m_who->UserID || check->Who.CompanyID != m_who->CompanyID) {
+        Become(std::nullopt, {});
+        return crNotLoggedIn;
+    }
+    m_checkedThisCall = m_inCall;
     if (e.size() < 6)
         return crMalformed;
     if (Trimmed(Utf8Of(e[1])) != m_who->UserID || Trimmed(Utf8Of(e[2])) != m_who->CompanyID)
         return crOtherIdentity;
-    std::string program = Upper(Trimmed(Utf8Of(e[0])));
     if (m_db.Query("SELECT MB001 FROM ADMMB WHERE MB001 = ?", {program}).Empty())
         return crUnknownProgram;
     if (program != m_program)
         m_providers.reset();
     m_program = program;
-    SqlResult power = m_db.Query("SELECT USER_GROUP, POWER_DATA, GROUP_LIST FROM SVRPOWER WHERE USER_ID = ? AND PROGRAM_ID = ?",
-        {m_who->UserID, m_program});
-    m_userGroup = power.Empty() ? std::string() : power.Rows[0][0].AsText();
-    // The same reading of POWER_DATA as the client's, so the server refuses
-    // what the client's commands do not offer.
-    m_rights = PowerDataRights(power.Empty() ? std::string() : power.Rows[0][1].AsText());
-    m_groupList = power.Empty() ? std::string() : power.Rows[0][2].AsText();
+    TakeRights(check->Power);
     m_connected = true;
     return crAccepted;
 }
@@ -452,6 +483,10 @@ std::string ServerSession::QueryMaxSeq(const std::string& tableName, const std::
     const TableDef* table = FindTable(SchemaName(tableName));
     if (!table || !table->FindColumn("COMPANY"))
         throw EServerRefused(ClientText("QueryMaxSeq: " + tableName + " is no table of the application server's documents"));
+    // The numbers tell which documents exist: they are read under the
+    // right to read the documents.
+    if (WithheldDocumentTables(m_db, who.UserID).count(table->Name))
+        throw EServerRefused(ClientText("QueryMaxSeq: the user's rights do not allow reading " + table->Name));
     const std::vector<std::string> fields = SplitNames(fieldList);
     auto isKey = [&](const std::string& f) {
         const ColumnDef* c = table->FindColumn(f);
@@ -564,6 +599,7 @@ const TAutoMemberTable& TBrennixServer::ClassMembers()
                 if (!*call)
                     continue;
                 *call = [inner = *call, member = std::string(name)](TAutoObject& self, std::span<Variant> args) {
+                    ServerSession::OneCall one(static_cast<TBrennixServer&>(self).Session());
                     try {
                         return inner(self, args);
                     } catch (const EStorageError& e) {

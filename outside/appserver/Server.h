@@ -31,7 +31,8 @@
 // starts afresh. A session ends, every call then refused, once its token has
 // expired or been revoked or its user is disabled. Connect reads the user's
 // rights in the program (POWER_DATA, platform/db/UserRights.h), which the
-// providers enforce on every apply. What the database engine says when it
+// providers enforce on every read and apply; every call reads them again
+// with its token check, so a right taken away holds from the next call. What the database engine says when it
 // fails stays on the server; callers get the server's own words.
 //
 //   ServerSession s(db);
@@ -122,6 +123,20 @@ public:
     // call checks it anew.
     const Identity& Who();
 
+    // The span of one call of a member: the token and the rights are read
+    // once in it, however often the member asks. Outside of one every
+    // check reads them.
+    class OneCall {
+    public:
+        explicit OneCall(ServerSession& session);
+        ~OneCall();
+        OneCall(const OneCall&) = delete;
+        OneCall& operator=(const OneCall&) = delete;
+
+    private:
+        ServerSession& m_session;
+    };
+
     // The members the module calls
     int Connect(const Variant& items);
     AnsiString SvrData();
@@ -168,7 +183,8 @@ public:
     // The user's group in the program (SVRPOWER), read by Connect.
     const std::string& UserGroup() const { return m_userGroup; }
     // The user's rights in the program and the groups whose records count
-    // as the group's (POWER_DATA and GROUP_LIST), read by Connect.
+    // as the group's (POWER_DATA and GROUP_LIST), read by Connect and again
+    // at every call.
     TUserRights Rights() const { return m_rights; }
     const std::string& GroupList() const { return m_groupList; }
     // The row cap of the next head query; 0 means no cap.
@@ -184,8 +200,12 @@ private:
     // Takes the identity a token stands for, leaving every trace of the
     // previous one (connection, providers, rights).
     void Become(std::optional<Identity> who, std::string token);
-    // Ends the session when its token no longer holds.
+    // Ends the session when its token no longer holds; takes the rights
+    // anew while connected.
     void CheckAlive();
+    // The user's group, rights and group list from its SVRPOWER row (none:
+    // no rights).
+    void TakeRights(const std::optional<SqlRow>& power);
     NamedFunctions Functions();
     // Checks an argument that names the session's user.
     bool IsOwnUser(const Variant& user) const;
@@ -194,7 +214,12 @@ private:
     SessionTokens m_tokens;
     std::optional<Identity> m_who;
     std::string m_token;
+    std::string m_tokenDigest;
     std::string m_peerAddress;
+    // Inside a member's call (OneCall), and whether the token has been
+    // checked in it.
+    bool m_inCall = false;
+    bool m_checkedThisCall = false;
     bool m_connected = false;
     TUserRights m_rights = 0;
     std::string m_groupList;

@@ -57,10 +57,15 @@ public:
     std::optional<std::int64_t> RecordCount() override { return Synced().RecordCount("pvdMain"); }
 
 private:
-    // The providers read the session's settings that change between calls.
+    // The providers read the session's settings that change between calls,
+    // its rights among them.
     TProviderServer& Synced()
     {
         m_state->TopRow = m_owner.TopRow();
+        // Taken anew by the session's check of this call.
+        m_state->Rights = m_owner.Rights();
+        m_state->UserGroup = m_owner.UserGroup();
+        m_state->GroupList = m_owner.GroupList();
         m_state->SchemeProgram = m_owner.SchemeProgram();
         m_state->AutoNumber = m_owner.AutoNumber();
         return *m_server;

@@ -1,5 +1,7 @@
 #include "outside/appserver/ServerSelect.h"
 
+#include "platform/db/UserRights.h"
+
 namespace appserver {
 
 bool SimpleSqlReadable(const TableDef& t)
@@ -36,11 +38,31 @@ GrammarOptions SimpleSqlOptions()
 
 } // namespace
 
-CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect, std::string_view company)
+CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect, std::string_view company,
+    std::set<std::string> withheld)
 {
     GrammarOptions o = SimpleSqlOptions();
     o.Company = std::string(company);
+    if (!withheld.empty())
+        o.Withheld = [withheld = std::move(withheld)](const TableDef& t) { return withheld.count(Upper(t.Name)) > 0; };
     return ParseSelect(text, o, dialect);
+}
+
+std::set<std::string> WithheldDocumentTables(Storage& db, const std::string& userID)
+{
+    SqlResult r = db.Query("SELECT d.VALUE, p.POWER_DATA FROM SVRPRGDATA d LEFT JOIN SVRPOWER p ON p.PROGRAM_ID = d.PROGRAM_ID "
+                           "AND p.USER_ID = ? WHERE d.NAME IN ('M11_TABLE', 'D11_TABLE', 'F11_TABLE', 'H11_TABLE')",
+        {userID});
+    std::set<std::string> withheld, readable;
+    for (const SqlRow& row : r.Rows) {
+        const std::string table = Upper(row[0].AsText());
+        if (table.empty())
+            continue;
+        (HasRight(PowerDataRights(row[1].AsText()), rightQuery) ? readable : withheld).insert(table);
+    }
+    for (const std::string& t : readable)
+        withheld.erase(t);
+    return withheld;
 }
 
 DeleteByKey ParseDeleteByKey(std::string_view text)

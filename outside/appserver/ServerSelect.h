@@ -15,7 +15,10 @@
 // EXISTS, AND/OR/NOT and sub-queries; GROUP BY, HAVING and ORDER BY ...
 // ASC/DESC. `*` and `alias.*` stand for the columns a query may read. The
 // rows of a table with a company column (CompanyColumn) are the caller's
-// company's only, in every FROM and join. Refused with EGrammarError (an
+// company's only, in every FROM and join; the documents of a program only
+// for a caller with the right to read them there. Statements nest at most
+// kMaxQueryNesting queries deep and read at most kMaxGrammarTables tables.
+// Refused with EGrammarError (an
 // EDatabaseError): anything else, among it a second statement (";"),
 // comments, quoted identifiers, unknown tables or columns, other functions,
 // UNION, INTO, and the server's own tables (sessions, users and their
@@ -30,6 +33,7 @@
 #include "outside/appserver/storage/SqlGrammar.h"
 #include "outside/appserver/storage/Storage.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,7 +44,17 @@ namespace appserver {
 // Longest statement text accepted, in bytes.
 inline constexpr std::size_t kMaxSimpleSelectLength = 64 * 1024;
 
-CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect, std::string_view company);
+// withheld, when given, names (in upper case) the document tables the
+// caller's rights do not let it read (WithheldDocumentTables).
+CompiledSql CompileSimpleSelect(std::string_view text, SqlDialect dialect, std::string_view company,
+    std::set<std::string> withheld = {});
+
+// The document tables userID may not read: a program's documents are the
+// tables its server data names (M11_TABLE, D11_TABLE, F11_TABLE,
+// H11_TABLE), read under its query right as its providers read them; a
+// table stays readable while one program whose documents it is grants the
+// right.
+std::set<std::string> WithheldDocumentTables(Storage& db, const std::string& userID);
 
 // Whether a query may read the table at all.
 bool SimpleSqlReadable(const TableDef& table);

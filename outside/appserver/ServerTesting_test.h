@@ -29,11 +29,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 #include <unistd.h>
@@ -62,6 +65,33 @@ inline auto ServerParams()
 inline std::string ServerParamName(const ::testing::TestParamInfo<ServerParam>& info)
 {
     return (WayOf(info.param) == Way::Local ? "Local_" : "Daemon_") + Backend(info.param);
+}
+
+// Whether done() comes to hold within limit, asked every few milliseconds:
+// for what another thread or process brings about in its own time. The
+// limit is one a loaded machine meets; a test waits only as long as done()
+// takes.
+inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The message of the failure a call raises, or "" when it does not raise.
+template<typename F>
+std::string Failure(F&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.Message().str();
+    }
+    return {};
 }
 
 inline std::string DemoPassword(const std::string& user)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace appserver;
@@ -19,18 +21,6 @@ Variant ConnectItems(const char* user, const char* company = kDemoCompany)
 }
 
 std::string Text(const Variant& v) { return AnsiToUtf8(VarToStr(v), 936); }
-
-// The message of the failure a call raises, or "" when it does not raise.
-template<typename F>
-std::string Failure(F&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message().str();
-    }
-    return {};
-}
 
 class ServerMembers : public ::testing::TestWithParam<ServerParam> {
 protected:
@@ -485,6 +475,48 @@ TEST_P(ServerMembers, QueryMaxSeqReadsOnlyDocumentNumbersAndItsErrorsCarryNoData
     std::string failure = next("QMSTA", "TA001,TA002,TA003,TAC04,TA026", VarArrayOf({"3409", "20249999", "0001", "0001"}));
     EXPECT_NE(failure.find("no number"), std::string::npos);
     EXPECT_EQ(failure.find("S3CR"), std::string::npos) << failure;
+}
+
+// The documents of a program are read under its read right on every path
+// that reaches them, as through its providers: the guest, who holds no
+// right, reads none of them, the viewer, who may read, does; the tables
+// every program shares stay open to both.
+TEST_P(ServerMembers, EveryReadOfTheDocumentsFollowsTheProgramsReadRight)
+{
+    Variant guest = Connected("guest");
+    struct Case {
+        const char* what;
+        std::function<Variant()> call;
+    };
+    const std::vector<Case> refused = {
+        {"SimpleSql through the counter", [&] { return Counter("SimpleSql", VarArrayOf({"SELECT TA001, TA002, TA015 FROM QMSTA", ""})); }},
+        {"SimpleSql through the work center",
+            [&] { return guest.OleFunction("WorkCenterCall", "SimpleSql", VarArrayOf({"SELECT TB004 FROM $$QMSTB QMSTB", ""})); }},
+        {"a sub-query",
+            [&] {
+                return Counter("SimpleSql",
+                    VarArrayOf({"SELECT MB001 FROM ADMMB WHERE EXISTS (SELECT 1 FROM QMSTC WHERE TC004 = 'Q001')", ""}));
+            }},
+        {"the next number", [&] { return guest.OleFunction("QueryMaxSeq", "QMSTA", "TA001,TA002", VarArrayOf({"3401"})); }},
+        {"a product's document", [&] { return guest.OleFunction("CheckOutDocument", "guest", "DOC-P1001", "1"); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(Failure(c.call).find("rights do not allow"), std::string::npos) << Failure(c.call);
+    }
+    EXPECT_EQ(Text(Counter("SimpleSql", VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001 = 'KWAT27'", ""}))[0][0]), "进货检验");
+
+    Variant viewer = Connected("viewer");
+    EXPECT_FALSE(Counter("SimpleSql", VarArrayOf({"SELECT TA001, TA002, TA015 FROM QMSTA", ""})).IsEmpty());
+    EXPECT_FALSE(viewer.OleFunction("CheckOutDocument", "viewer", "DOC-P1001", "1").IsEmpty());
+    // A report reads the documents under the rights of the program they
+    // belong to, not of another the caller names (the viewer reads in the
+    // measurement program too).
+    const Variant keys = VarArrayOf({"3401", "20240001", "0001", "0001", "0001"});
+    EXPECT_NO_THROW(viewer.OleFunction("WorkCenterCall", "ReportDocument", VarArrayOf({"KWAT27", keys})));
+    EXPECT_NE(Failure([&] { viewer.OleFunction("WorkCenterCall", "ReportDocument", VarArrayOf({"KWAT25", keys})); })
+                  .find("no program of the inspection documents"),
+        std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, ServerMembers, ServerParams(), ServerParamName);

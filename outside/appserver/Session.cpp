@@ -8,10 +8,12 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace appserver {
@@ -77,48 +79,115 @@ std::string RandomHex(std::size_t bytes)
     return Hex(raw.data(), bytes);
 }
 
-// The failed logins within the window, kept in the database (SVRLOGINFAIL)
-// so that every daemon of a site counts the same guesses, under each key of
-// the attempt. Only failures count: logins under way do not, so that many
-// users behind one address, or one user's many programs, logging in at once
-// all get in. Guesses sent side by side may so be checked a few more times
-// than the most, as many more as were under way at once. Keys are kept as
+// The login attempts within the window, kept in the database (SVRLOGINFAIL,
+// FAILED_AT holding when each began) so that every daemon of a site counts
+// the same guesses, under each key of the attempt. An attempt counts from
+// its start: counting and recording it take one turn under a lock, so of
+// guesses sent side by side no more are checked than the limit. One that
+// finds its key's limit taken partly by attempts still under way waits for
+// them (the logins of one user's programs, started at once, all get in);
+// failures alone refuse it. The ATTEMPT column tells them apart: "w" and the
+// attempt's id while it is under way, "f" and the id once it failed. A
+// success takes its own rows back (and forgives the first key's failures);
+// one that ended neither way (the database failing on the way) counts as
+// a failure once it has been under way for a minute. Keys are kept as
 // digests: no user name or address is stored in the clear.
 class LoginAttempt {
 public:
-    LoginAttempt(Storage& db, double now, std::vector<std::pair<std::string, int>> keys) : m_db(db), m_now(now)
+    struct Key {
+        std::string Name;
+        int Most = 0;
+        // After Most failures the key is slowed rather than shut: one more
+        // once the last began this long ago (in days); 0 shuts it.
+        double Spacing = 0;
+    };
+
+    LoginAttempt(Storage& db, double now, std::vector<Key> keys) : m_db(db), m_now(now), m_keys(std::move(keys))
     {
-        for (auto& [key, most] : keys)
-            m_keys.emplace_back(Digest(key), most);
+        for (Key& k : m_keys)
+            k.Name = Digest(k.Name);
     }
 
-    // False when one of the keys has had its most failures within the
-    // window.
-    bool Allowed()
+    // Records the attempt as under way and answers true, or false (and
+    // records nothing) when one of the keys has had its most failures
+    // within the window, or its attempts under way do not end in time.
+    bool Begin()
     {
-        for (const auto& [key, most] : m_keys) {
-            SqlResult n = m_db.Query("SELECT COUNT(*) FROM SVRLOGINFAIL WHERE KEY_HASH = ? AND FAILED_AT >= ?",
-                {key, m_now - kLoginFailureWindow});
-            if (n.Rows[0][0].AsInt() >= most)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kMostWaitSeconds);
+        for (;;) {
+            switch (Turn()) {
+            case Answer::Go: return true;
+            case Answer::Refuse: return false;
+            case Answer::Wait: break;
+            }
+            if (std::chrono::steady_clock::now() >= until)
                 return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return true;
     }
-    void Failed()
+    void Failed() { m_db.Execute("UPDATE SVRLOGINFAIL SET ATTEMPT = ? WHERE ATTEMPT = ?", {"f" + m_id, "w" + m_id}); }
+    // A success takes back its own rows and forgives the failures of the
+    // first key (the user's own from this address).
+    void Succeeded()
     {
-        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE FAILED_AT < ?", {m_now - kLoginFailureWindow});
-        const std::string id = RandomHex(16);
-        for (const auto& key : m_keys)
-            m_db.Execute("INSERT INTO SVRLOGINFAIL (KEY_HASH, ATTEMPT, FAILED_AT) VALUES (?, ?, ?)", {key.first, id, m_now});
+        TransactionGuard tx(m_db);
+        Lock();
+        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE ATTEMPT = ? OR (KEY_HASH = ? AND ATTEMPT LIKE 'f%')",
+            {"w" + m_id, m_keys.at(0).Name});
+        tx.Commit();
     }
-    // A success forgives the failures of the first key (the user's own
-    // from this address).
-    void Succeeded() { m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE KEY_HASH = ?", {m_keys.at(0).first}); }
 
 private:
+    enum class Answer { Go, Refuse, Wait };
+    // The advisory lock under which PostgreSQL servers count and record
+    // attempts one at a time (SQLite's writers take turns anyway).
+    static constexpr std::int64_t kLoginAttemptsLockKey = 0x4b574c4f47494e; // "KWLOGIN"
+    // How long an attempt waits for those under way before it.
+    static constexpr int kMostWaitSeconds = 10;
+    // An attempt under way for longer than this (in days: a minute) ended
+    // without a word, and counts as failed.
+    static constexpr double kUnderWayAtMost = 1.0 / (24 * 60);
+
+    // Inside a transaction: the turn of this server among those of the
+    // site, so that the rows of one key change in one order.
+    void Lock()
+    {
+        if (m_db.Dialect() == SqlDialect::PostgreSQL)
+            m_db.Query("SELECT pg_advisory_xact_lock(?)", {kLoginAttemptsLockKey});
+    }
+
+    Answer Turn()
+    {
+        TransactionGuard tx(m_db);
+        Lock();
+        const double since = m_now - kLoginFailureWindow;
+        bool wait = false;
+        for (const Key& key : m_keys) {
+            SqlResult n = m_db.Query("SELECT COUNT(*), COALESCE(SUM(CASE WHEN ATTEMPT LIKE 'w%' AND FAILED_AT >= ? THEN 1 ELSE 0 END), 0), "
+                                     "MAX(FAILED_AT) FROM SVRLOGINFAIL WHERE KEY_HASH = ? AND FAILED_AT >= ?",
+                {m_now - kUnderWayAtMost, key.Name, since});
+            const std::int64_t all = n.Rows[0][0].AsInt(), underWay = n.Rows[0][1].AsInt();
+            if (all < key.Most)
+                continue;
+            if (all - underWay < key.Most)
+                wait = true;
+            else if (key.Spacing <= 0 || n.Rows[0][2].AsDouble() > m_now - key.Spacing)
+                return Answer::Refuse;
+        }
+        if (wait)
+            return Answer::Wait;
+        m_db.Execute("DELETE FROM SVRLOGINFAIL WHERE FAILED_AT < ?", {since});
+        m_id = RandomHex(15);
+        for (const Key& key : m_keys)
+            m_db.Execute("INSERT INTO SVRLOGINFAIL (KEY_HASH, ATTEMPT, FAILED_AT) VALUES (?, ?, ?)", {key.Name, "w" + m_id, m_now});
+        tx.Commit();
+        return Answer::Go;
+    }
+
     Storage& m_db;
     double m_now;
-    std::vector<std::pair<std::string, int>> m_keys;
+    std::vector<Key> m_keys;
+    std::string m_id;
 };
 
 } // namespace
@@ -156,12 +225,12 @@ Identity SessionTokens::Authenticate(const std::string& userID, const std::strin
     // The guesser is throttled, not the account it guesses at: failures
     // count per user from one address and per address, so a user logging
     // in from elsewhere gets in while someone guesses at the account.
-    const std::string userKey = "u:" + userID + '\x1f' + address;
-    std::vector<std::pair<std::string, int>> keys = {{userKey, kMaxLoginFailuresPerUser}};
+    std::vector<LoginAttempt::Key> keys = {{"u:" + userID + '\x1f' + address, kMaxLoginFailuresPerUser},
+        {"c:" + userID, kMaxLoginFailuresPerAccount, kAccountCheckSpacingSeconds / (24 * 60 * 60)}};
     if (!address.empty())
-        keys.emplace_back("a:" + address, kMaxLoginFailuresPerAddress);
+        keys.push_back({"a:" + address, kMaxLoginFailuresPerAddress});
     LoginAttempt attempt(m_db, static_cast<double>(Now()), std::move(keys));
-    if (!attempt.Allowed())
+    if (!attempt.Begin())
         throw ELoginRefused(kRefused);
     SqlResult r = m_db.Query("SELECT MA005 FROM QVZMA WHERE MA001 = ?", {userID});
     std::optional<Identity> who = ActiveUser(userID);
@@ -196,13 +265,31 @@ std::optional<Identity> SessionTokens::Validate(const std::string& token)
 {
     if (token.empty())
         return std::nullopt;
-    SqlResult r = m_db.Query("SELECT USER_ID, COMPANY_ID, EXPIRES FROM SVRSESSION WHERE TOKEN_HASH = ?", {Digest(token)});
-    if (r.Empty() || r.Rows[0][2].AsDouble() < static_cast<double>(Now()))
+    std::optional<Check> check = CheckToken(Digest(token), {});
+    if (!check)
         return std::nullopt;
-    std::optional<Identity> who = ActiveUser(r.Rows[0][0].AsText());
-    if (!who || who->CompanyID != r.Rows[0][1].AsText())
+    return std::move(check->Who);
+}
+
+std::string SessionTokens::TokenDigest(const std::string& token) { return Digest(token); }
+
+std::optional<SessionTokens::Check> SessionTokens::CheckToken(const std::string& digest, const std::string& program)
+{
+    // The session, its user and the user's rights in one statement: a
+    // session checks them at every call.
+    SqlResult r = m_db.Query("SELECT s.EXPIRES, u.MA001, u.MA002, u.MA003, u.MA004, p.USER_ID, p.USER_GROUP, p.POWER_DATA, "
+                             "p.GROUP_LIST FROM SVRSESSION s JOIN QVZMA u ON u.MA001 = s.USER_ID AND u.MA003 = s.COMPANY_ID "
+                             "LEFT JOIN SVRPOWER p ON p.USER_ID = s.USER_ID AND p.PROGRAM_ID = ? WHERE s.TOKEN_HASH = ?",
+        {program, digest});
+    if (r.Empty())
         return std::nullopt;
-    return who;
+    const SqlRow& row = r.Rows[0];
+    if (row[0].AsDouble() < static_cast<double>(Now()) || row[4].AsText() != "Y")
+        return std::nullopt;
+    Check check{Identity{row[1].AsText(), row[3].AsText(), row[2].AsText()}, std::nullopt};
+    if (!row[5].IsNull())
+        check.Power = SqlRow{row[6], row[7], row[8]};
+    return check;
 }
 
 void SessionTokens::Revoke(const std::string& token)

@@ -30,13 +30,21 @@ namespace appserver {
 // A refused login. The message is the same whatever was wrong (unknown user,
 // wrong password, other company, disabled account), and so is the time it
 // takes, so a caller learns nothing about which accounts exist. The guesser
-// is throttled, not the account: within kLoginFailureWindow, after
-// kMaxLoginFailuresPerUser failures for a user from one address, further
-// logins of that user from that address are refused unchecked, and after
-// kMaxLoginFailuresPerAddress failures from an address every login from
-// it, until the window has passed over the failures; the user still gets
-// in from anywhere else. The failures are kept in the database (the table
-// SVRLOGINFAIL), so every daemon of a site counts the same ones.
+// is throttled, not the account: an attempt counts from the moment it
+// starts, so of guesses sent side by side no more are checked than the
+// limit (those beyond it wait for the ones under way and are refused once
+// these have failed; logins that succeed let the next ones through).
+// Within kLoginFailureWindow, after kMaxLoginFailuresPerUser failures for
+// a user from one address, further logins of that user from that address
+// are refused unchecked, and after kMaxLoginFailuresPerAddress failures
+// from an address every login from it, until the window has passed over
+// them; the user still gets in from anywhere else. Across addresses the
+// account is slowed, never locked: after kMaxLoginFailuresPerAccount
+// failures within the window, one check of it at most every
+// kAccountCheckSpacingSeconds. A successful login forgives the user's
+// failures from its address. The attempts are kept in
+// the database (the table SVRLOGINFAIL), so every daemon of a site counts
+// the same ones.
 KW_DECLARE_EXCEPTION(ELoginRefused, Exception);
 
 // An authenticated caller; texts in UTF-8 as the database keeps them.
@@ -51,6 +59,8 @@ inline constexpr double kDefaultTokenLifetime = 0.5;
 
 inline constexpr int kMaxLoginFailuresPerUser = 5;
 inline constexpr int kMaxLoginFailuresPerAddress = 20;
+inline constexpr int kMaxLoginFailuresPerAccount = 20;
+inline constexpr double kAccountCheckSpacingSeconds = 1;
 // In days: five minutes.
 inline constexpr double kLoginFailureWindow = 5.0 / (24 * 60);
 
@@ -70,6 +80,16 @@ public:
     // The caller a token belongs to while it is valid and its user still
     // active; empty otherwise.
     std::optional<Identity> Validate(const std::string& token);
+    // What a session checks at each call, in one read: the caller of the
+    // token whose digest (TokenDigest) is given, as Validate answers it,
+    // and its row of rights in program (USER_GROUP, POWER_DATA,
+    // GROUP_LIST; empty when it has none there or program is empty).
+    struct Check {
+        Identity Who;
+        std::optional<SqlRow> Power;
+    };
+    std::optional<Check> CheckToken(const std::string& digest, const std::string& program);
+    static std::string TokenDigest(const std::string& token);
     // Ends a token before its time (a log-off).
     void Revoke(const std::string& token);
 

@@ -13,17 +13,6 @@ using namespace appserver::testing;
 
 std::string Text(const Variant& v) { return AnsiToUtf8(VarToStr(v), 936); }
 
-template<typename F>
-std::string Failure(F&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.Message().str();
-    }
-    return {};
-}
-
 constexpr const char* kKeys = "3401||20240002||0001||0001||0001";
 constexpr const char* kCondition =
     "QMSTA.TA001 = '3401' and QMSTA.TA002 = '20240002' and QMSTA.TA003 = '0001' and QMSTA.TAC04 = '0001' and QMSTA.TA026 = '0001'";

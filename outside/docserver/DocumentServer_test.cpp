@@ -135,15 +135,19 @@ TEST_P(TDocumentServerTest, NoUserIdOrStoredNameLeavesTheUsersFolder)
     EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.txt"));
 }
 
-TEST_P(TDocumentServerTest, TheGuestReadsTheStoreButNobodyWithoutALogin)
+TEST_P(TDocumentServerTest, TheStoreIsReadWithAReadRightAndNeverWithoutALogin)
 {
-    // Item documents are no company's: any logged-in user may read them.
-    LogIn("guest");
+    // Item documents are no company's: a user who may read in a program
+    // reads them, the guest, who may read nowhere, does not.
+    LogIn("viewer");
     Variant out;
-    EXPECT_EQ(CheckOut(VarArrayOf({"guest", "R", "DOC-P1001", "1", ""}), out), 0);
-    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "dms" / "guest"));
-    appserver::SetLocalSessionToken("");
+    EXPECT_EQ(CheckOut(VarArrayOf({"viewer", "R", "DOC-P1001", "1", ""}), out), 0);
+    EXPECT_TRUE(std::filesystem::exists(DataFolder() / "dms" / "viewer"));
+    LogIn("guest");
     EXPECT_ANY_THROW(CheckOut(VarArrayOf({"guest", "R", "DOC-P1001", "1", ""}), out));
+    EXPECT_FALSE(std::filesystem::exists(DataFolder() / "dms" / "guest" / std::u8string(u8"P1001-规格书.txt")));
+    appserver::SetLocalSessionToken("");
+    EXPECT_ANY_THROW(CheckOut(VarArrayOf({"viewer", "R", "DOC-P1001", "1", ""}), out));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TDocumentServerTest, ServerParams(), ServerParamName);

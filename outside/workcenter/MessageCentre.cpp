@@ -48,26 +48,72 @@ bool HtmlUnescaped(const std::string& s, std::string& out)
     return true;
 }
 
-// One percent-encoded part of the link; false for a broken encoding or for
-// characters that belong encoded (blanks, quotes, markup, "%" itself).
-bool PercentDecoded(const std::string& s, std::string& out)
+bool IsNameChar(char c)
 {
-    out.clear();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '%') {
-            if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
-                !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
-                return false;
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else if (c <= ' ' || c == '"' || c == '\'' || c == '<' || c == '>' || c == 0x7F) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The document's key condition as the form writes it: terms
+// "TABLE.FIELD = value" (the table and its "." may be missing) joined by
+// " and ", each value an SQL string literal with its quotes doubled or a
+// plain number. Anything else (another operator, "or", a sub-query, text
+// after a literal) is no key condition: the centre takes field and value
+// pairs out of the text and never hands the text itself to a query.
+bool ParseKeyCondition(const std::string& s, std::vector<AnsiString>& fields, std::vector<AnsiString>& values)
+{
+    std::size_t at = 0;
+    auto name = [&](std::string& out) {
+        const std::size_t from = at;
+        while (at < s.size() && IsNameChar(s[at]))
+            ++at;
+        out = s.substr(from, at - from);
+        return !out.empty();
+    };
+    for (;;) {
+        std::string field, part;
+        if (!name(field))
             return false;
-        } else {
-            out += static_cast<char>(c);
+        if (at < s.size() && s[at] == '.') {
+            ++at;
+            if (!name(part))
+                return false;
+            field += "." + part;
         }
+        if (s.compare(at, 3, " = ") != 0)
+            return false;
+        at += 3;
+        std::string value;
+        if (at < s.size() && s[at] == '\'') {
+            for (++at;; ++at) {
+                if (at >= s.size())
+                    return false;
+                if (s[at] == '\'') {
+                    if (at + 1 < s.size() && s[at + 1] == '\'') {
+                        value += '\'';
+                        ++at;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                value += s[at];
+            }
+        } else {
+            const std::size_t from = at;
+            while (at < s.size() && (std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.' || s[at] == '-'))
+                ++at;
+            value = s.substr(from, at - from);
+            if (value.empty())
+                return false;
+        }
+        fields.push_back(AnsiString(field));
+        values.push_back(AnsiString(value));
+        if (at == s.size())
+            return true;
+        if (!StartsWithNoCase(s, at, " and "))
+            return false;
+        at += 5;
     }
-    return true;
 }
 
 } // namespace
@@ -103,24 +149,15 @@ bool ParseMessageLink(const AnsiString& text, TMessageLink& link)
     const std::size_t query = slash == std::string::npos ? std::string::npos : url.find("/query/", slash + 1);
     if (query == std::string::npos || query != url.find('/', slash + 1))
         return false;
-    std::string company, program, part;
-    if (!PercentDecoded(url.substr(scheme.size(), slash - scheme.size()), company) ||
-        !PercentDecoded(url.substr(slash + 1, query - slash - 1), program) || company.empty() || program.empty())
+    const std::string company = url.substr(scheme.size(), slash - scheme.size());
+    const std::string program = url.substr(slash + 1, query - slash - 1);
+    if (company.empty() || program.empty())
         return false;
     out.CompanyID = AnsiString(company);
     out.ProgramID = AnsiString(program);
-    const std::string keys = url.substr(query + 7);
-    if (keys.empty())
+    out.Condition = AnsiString(url.substr(query + 7));
+    if (!ParseKeyCondition(out.Condition.str(), out.KeyFields, out.KeyValues))
         return false;
-    for (std::size_t at = 0;;) {
-        const std::size_t bar = keys.find("||", at);
-        if (!PercentDecoded(keys.substr(at, bar == std::string::npos ? std::string::npos : bar - at), part))
-            return false;
-        out.KeyValues.push_back(AnsiString(part));
-        if (bar == std::string::npos)
-            break;
-        at = bar + 2;
-    }
     link = std::move(out);
     return true;
 }

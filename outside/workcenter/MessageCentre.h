@@ -3,13 +3,16 @@
 // class "QVZ_Halvern_MainMenu". A program hands it a document as a message
 // to send with WM_COPYDATA, the text
 //
-//   "PXTL:" program name "$$" HTML holding <A href="pxtl://Korvel/<company>/<program>/query/<keys>">...</A>
+//   "PXTL:" program name "$$" HTML holding <A href="pxtl://Korvel/<company>/<program>/query/<condition>">...</A>
 //
-// where <keys> are the document's key values, each percent-encoded, joined
-// by "||". The window keeps each link it accepted and shows it on demand.
-// It accepts a text only from a window of this process (the sender's handle
-// travels in WParam), and only a link of that form: a link holding anything
-// else (an SQL condition, a broken encoding) is refused, never resolved.
+// where <condition> is the document's key condition, the form's own
+// "QMSTA.TA001 = '3401' and QMSTA.TA002 = '20240001' and ...", in the
+// attribute with "&" and '"' escaped. The window keeps each link it
+// accepted and shows it on demand. It accepts a text only from a window of
+// this process (the sender's handle travels in WParam), and only a
+// condition of key terms, each a field, " = " and one literal: it reads
+// the fields and values out of it, and a text holding anything else (an
+// "or", a sub-query, a broken literal) is refused, never resolved.
 //
 //   auto* menu = New<TfrmMainMenu>(nullptr);
 //   HWND target = FindWindow(kMainMenuWindowClass, nullptr);   // menu->Handle()
@@ -30,6 +33,10 @@ struct TMessageLink {
     AnsiString ProgramName;
     AnsiString CompanyID;
     AnsiString ProgramID;
+    // The key condition as sent, and the fields and values read from it,
+    // term by term.
+    AnsiString Condition;
+    std::vector<AnsiString> KeyFields;
     std::vector<AnsiString> KeyValues;
     // Everything after "$$", as the sender wrote it.
     AnsiString Html;

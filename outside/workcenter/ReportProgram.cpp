@@ -1,21 +1,27 @@
 #include "outside/workcenter/ReportProgram.h"
 
+#include "outside/appserver/NamedFunctions.h"
 #include "outside/workcenter/WorkCenter.h"
 #include "outside/workcenter/WorkCenterText_p.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/Graphics.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 extern char** environ;
@@ -26,35 +32,123 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kColumns[] = {"检验项目", "名称", "样本数", "Ac", "Re", "不良数", "判定", "不良原因"};
-
-std::string Text(const Variant& v) { return VarIsEmpty(v) || VarIsNull(v) ? std::string() : detail::ToUtf8(v); }
-
-std::string Judgement(const std::string& code)
+std::string Text(const Variant& v)
 {
-    if (code == "Y")
-        return "合格";
-    if (code == "N")
-        return "不合格";
+    if (VarIsEmpty(v) || VarIsNull(v))
+        return {};
+    if (VarIsNumeric(v) && v.VarType() != varBoolean) {
+        // Quantities as the form shows them: no trailing zeros.
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.4f", v.AsDouble());
+        std::string text = buffer;
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        return text == "-0" ? "0" : text;
+    }
+    return Trim(AnsiString(detail::ToUtf8(v))).str();
+}
+
+// A text of the report in the interface's language: its Traditional
+// characters on a 950 interface (the report is made in Simplified, as the
+// database keeps it).
+std::string InInterface(const std::string& utf8)
+{
+    const TCodePage ui = InterfaceCodePage();
+    if (ui != TCodePage::BIG5)
+        return utf8;
+    return AnsiToUtf8(detail::ToInterfaceText(Utf8ToAnsi(utf8, CodePages::GB), ui), CodePages::BIG5);
+}
+
+// The same as the interface's windows take it: in its code page.
+AnsiString Shown(const std::string& utf8)
+{
+    return Utf8ToAnsi(InInterface(utf8), InterfaceCodePage().AnsiCodePage());
+}
+
+// The report as the interface shows and prints it.
+TReportSheet InInterface(TReportSheet sheet)
+{
+    sheet.Title = InInterface(sheet.Title);
+    for (TReportField& field : sheet.Head) {
+        field.Caption = InInterface(field.Caption);
+        field.Value = InInterface(field.Value);
+    }
+    for (std::string& column : sheet.Columns)
+        column = InInterface(column);
+    for (TReportRow& row : sheet.Rows) {
+        for (std::string& cell : row.Cells)
+            cell = InInterface(cell);
+        for (std::string& line : row.Details)
+            line = InInterface(line);
+    }
+    for (std::string& line : sheet.Closing)
+        line = InInterface(line);
+    sheet.Footer = InInterface(sheet.Footer);
+    return sheet;
+}
+
+// A YYYYMMDD date as the form shows it.
+std::string DateText(const std::string& date)
+{
+    if (date.size() != 8)
+        return date;
+    return date.substr(0, 4) + "/" + date.substr(4, 2) + "/" + date.substr(6, 2);
+}
+
+// The words of a code, as the form's combo boxes say it.
+std::string Word(const std::string& code, std::initializer_list<std::pair<const char*, const char*>> words)
+{
+    for (const auto& [c, w] : words)
+        if (code == c)
+            return w;
     return code;
 }
 
-std::string ConfirmState(const std::string& code)
+// Values of an answer's row by column name.
+class TNamedRow {
+public:
+    TNamedRow(const Variant& row, std::span<const char* const> names) : m_values(detail::ItemsOf(row)), m_names(names) {}
+
+    std::string operator[](std::string_view name) const
+    {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (name == m_names[i])
+                return i < m_values.size() ? Text(m_values[i]) : std::string();
+        return {};
+    }
+    const Variant& Last() const { return m_values.back(); }
+    bool Empty() const { return m_values.empty(); }
+
+private:
+    std::vector<Variant> m_values;
+    std::span<const char* const> m_names;
+};
+
+std::string Joined(const std::string& a, const std::string& b) { return a.empty() ? b : b.empty() ? a : a + " " + b; }
+
+std::vector<std::string> KeyTexts(const Variant& keys)
 {
-    if (code == "Y")
-        return "已审核";
-    if (code == "V")
-        return "作废";
-    return "未审核";
+    std::vector<std::string> out;
+    for (const Variant& k : detail::ItemsOf(keys))
+        out.push_back(Text(k));
+    return out;
+}
+
+// The keys as the report names its document: "3401-20240001-0001-0001-0001".
+std::string KeyText(const Variant& keys)
+{
+    std::string text;
+    for (const std::string& k : KeyTexts(keys))
+        text += (text.empty() ? "" : "-") + k;
+    return text;
 }
 
 // The file name a document's report goes by: its keys, with anything that
 // could leave the folder made "_".
-std::string FileNameOf(const std::vector<std::string>& keys)
+std::string FileNameOf(const Variant& keys)
 {
-    std::string name;
-    for (const std::string& k : keys)
-        name += (name.empty() ? "" : "-") + k;
+    std::string name = KeyText(keys);
     for (char& c : name)
         if (c == '/' || c == '\\' || c == '.' || c == ' ' || static_cast<unsigned char>(c) < 0x20)
             c = '_';
@@ -133,130 +227,304 @@ std::string DefaultPrinter()
 
 TReportSheet ReadReportSheet(TWorkCenterSession& session, const Variant& keys, const AnsiString& format)
 {
-    Variant answer = session.CallFunction("ReportDocument", VarArrayOf({AnsiString(kReportedProgram), keys}));
-    const std::vector<Variant> head = detail::ItemsOf(answer[0]);
+    using appserver::kReportDefectColumns;
+    using appserver::kReportHeadColumns;
+    using appserver::kReportItemColumns;
+    const Variant answer = session.CallFunction("ReportDocument", VarArrayOf({AnsiString(kReportedProgram), keys}));
+    const std::vector<Variant> parts = detail::ItemsOf(answer);
+    if (parts.size() < 2)
+        throw EOleException(GB("应用服务器的回答不完整"), E_UNEXPECTED, "KWAR63");
+    const TNamedRow h(parts[0], kReportHeadColumns);
     TReportSheet sheet;
     sheet.Title = "进货检验单";
-    std::vector<std::string> key;
-    for (std::size_t i = 0; i < 5 && i < head.size(); ++i)
-        key.push_back(Text(head[i]));
-    key.resize(5);
-    sheet.HeadLines = {"单别: " + key[0] + "    单号: " + key[1] + "    序号: " + key[2] + "    " + key[3] + "    " + key[4],
-        "审核码: " + ConfirmState(head.size() > 5 ? Text(head[5]) : std::string())};
+    const bool confirmed = h["TA014"] == "Y";
+    const std::string unit = h["CD007C"];
+    auto quantity = [&](const char* name) { return Joined(h[name], h[name].empty() ? "" : unit); };
+    sheet.Head = {
+        {"到货单别", Joined(h["TA001"], h["TA001C"])},
+        {"到货单号", h["TA002"]},
+        {"到货序号", h["TA003"]},
+        {"到货检验批次", h["TAC04"]},
+        {"次数", h["TA026"]},
+        {"单据日期", DateText(h["TA019"])},
+        {"供应商", Joined(h["CC005C"], h["CC005C1"])},
+        {"到货日期", DateText(h["CC003C"])},
+        {"到货数量", quantity("CD008C")},
+        {"品号", h["CD004C"]},
+        {"品名", h["CD005C"]},
+        {"规格", h["CD006C"]},
+        {"检验日期", DateText(h["TA004"])},
+        {"检验期限", DateText(h["TA005"])},
+        {"检验人员", Joined(h["TA006"], h["TA006C"])},
+        {"检验方式", Word(h["TA012"], {{"0", "免检"}, {"1", "抽检(减量)"}, {"2", "抽检(正常)"}, {"3", "抽检(加严)"}, {"4", "全检"}})},
+        {"抽样数量合计", h["TA022"]},
+        {"不良数量合计", h["TA023"]},
+        {"验收数量", quantity("TAC01")},
+        {"报废数量", quantity("TA025")},
+        {"验退数量", quantity("TA008")},
+        {"破坏数量", quantity("TA007")},
+        {"判定", Word(h["TA011"], {{"2", "允收"}, {"3", "拒收"}, {"4", "特采"}, {"5", "进行复检"}})},
+        {"判定说明", h["TA027"]},
+        {"审核码", Word(h["TA014"], {{"Y", "已审核"}, {"N", "未审核"}, {"V", "作废"}, {"", "未审核"}})},
+        {"审核者", confirmed ? Joined(h["TA020"], h["TA020C"]) : std::string()},
+        {"审核日期", confirmed ? DateText(h["TA004"]) : std::string()},
+    };
+    if (!h["TA015"].empty())
+        sheet.Head.push_back({"备注", h["TA015"]});
     if (!format.IsEmpty())
-        sheet.HeadLines.push_back("凭证格式: " + detail::ToUtf8(format));
-    for (const char* c : kColumns)
-        sheet.Columns.emplace_back(c);
-    for (const Variant& row : detail::ItemsOf(answer[1])) {
-        std::vector<Variant> cells = detail::ItemsOf(row);
-        std::vector<std::string> texts;
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            texts.push_back(c == 6 ? Judgement(Text(cells[c])) : Text(cells[c]));
-        sheet.Rows.push_back(std::move(texts));
+        sheet.Head.push_back({"凭证格式", detail::ToUtf8(format)});
+    sheet.Columns = {"检验编号", "检验名称", "缺点等级", "抽样数量", "AC", "RE", "不良数量", "检验结果", "判定"};
+    for (const Variant& itemRow : detail::ItemsOf(parts[1])) {
+        const TNamedRow item(itemRow, kReportItemColumns);
+        if (item.Empty())
+            continue;
+        // A measured item shows its value: a number within its limits, or
+        // the text read.
+        std::string result;
+        if (item["TB015"] == "2") {
+            if (item["TB016"] == "4") {
+                result = item["TB018"];
+            } else {
+                result = item["TB017"];
+                if (item["TB020"] != "0" || item["TB021"] != "0")
+                    result += " (" + item["TB021"] + "~" + item["TB020"] + ")";
+            }
+        }
+        TReportRow row;
+        row.Cells = {item["TB004"], item["TB004C"],
+            Joined(item["TB006"], Word(item["TB006"], {{"CR", "严重"}, {"MA", "主要"}, {"MI", "次要"}, {"", ""}})),
+            item["TB005"], item["TB007"], item["TB008"], item["TB009"], result,
+            Word(item["TB010"], {{"Y", "允收"}, {"N", "拒收"}})};
+        if (row.Cells[2] == item["TB006"] + " " + item["TB006"])
+            row.Cells[2] = item["TB006"];
+        for (const Variant& reasonRow : detail::ItemsOf(item.Last())) {
+            const TNamedRow reason(reasonRow, kReportDefectColumns);
+            std::string line = "不良原因：" + Joined(reason["TC005"], reason["TC005C"]) + "　缺点数：" + reason["TC006"];
+            if (!reason["TC007"].empty())
+                line += "　备注：" + reason["TC007"];
+            row.Details.push_back(std::move(line));
+        }
+        if (!item["TB012"].empty())
+            row.Details.push_back("备注：" + item["TB012"]);
+        sheet.Rows.push_back(std::move(row));
     }
-    sheet.Footer = FileNameOf(key);
+    sheet.Closing = {"检验人员签名：____________________　　　　审核者签名：____________________"};
+    sheet.Footer = "进货检验单 " + KeyText(keys);
     return sheet;
 }
 
-AnsiString PrintReport(const TReportSheet& sheet, const std::string& name)
+namespace {
+
+[[noreturn]] void CannotWrite(const fs::path& folder)
 {
-    const std::string printer = DefaultPrinter();
-    if (!printer.empty()) {
-        const fs::path file = fs::temp_directory_path() / ("kw-" + std::to_string(getpid()) + "-" + name + ".pdf");
-        TScopeExit gone([file] {
-            std::error_code ec;
-            fs::remove(file, ec);
-        });
-        WriteReportPdf(sheet, file.string());
-        if (Run(OnPath("lp"), {"-d", printer, "--", file.string()}) == 0)
-            return detail::ToModuleText(printer);
+    throw EInOutError(GB("无法写入报表文件夹 ") + detail::ToModuleText(folder.string()));
+}
+
+fs::path ReportsFolder()
+{
+    fs::path folder;
+    try {
+        folder = EnsureUserDataFolder() / "reports";
+    } catch (const EInOutError&) {
+        CannotWrite(UserDataFolder() / "reports");
     }
-    const fs::path folder = EnsureUserDataFolder() / "reports";
     std::error_code ec;
     fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder))
+        CannotWrite(folder);
+    return folder;
+}
+
+} // namespace
+
+AnsiString PrintReport(TWorkCenterSession& session, const Variant& keys, const TReportSheet& sheet)
+{
+    // The report is made whole beside where it goes, counted, and only then
+    // put in its place: a print that fails on the way leaves neither a
+    // file nor a count.
+    const fs::path folder = ReportsFolder();
+    const std::string name = FileNameOf(keys);
+    const fs::path part = folder / ("." + name + "-" + std::to_string(getpid()) + ".part");
+    TScopeExit gone([part] {
+        std::error_code ec;
+        fs::remove(part, ec);
+    });
+    try {
+        WriteReportPdf(sheet, part.string());
+    } catch (const EInOutError&) {
+        CannotWrite(folder);
+    }
+    session.CallFunction("ReportPrinted", VarArrayOf({AnsiString(kReportedProgram), keys}));
+    const std::string printer = DefaultPrinter();
+    if (!printer.empty() && Run(OnPath("lp"), {"-d", printer, "--", part.string()}) == 0)
+        return detail::ToModuleText(printer);
     const fs::path file = folder / (name + ".pdf");
-    WriteReportPdf(sheet, file.string());
+    std::error_code ec;
+    fs::rename(part, file, ec);
+    if (ec)
+        CannotWrite(folder);
     return detail::ToModuleText(file.string());
 }
+
+// ---------------------------------------------------------------------------
+// The preview
+
+namespace {
+
+constexpr int kZooms[] = {50, 75, 100, 125, 150, 200};
+
+TButton* MakeButton(TfrmKWAR63* form, TWinControl* parent, const char* name, const char* caption, int left, int width,
+    void (TfrmKWAR63::*click)(TObject*))
+{
+    auto* button = New<TButton>(form);
+    button->SetName(name);
+    button->SetParent(parent);
+    button->SetBounds(left, 6, width, 24);
+    button->SetCaption(Shown(caption));
+    if (click)
+        button->OnClick = MakeEvent(form, click);
+    return button;
+}
+
+TLabel* MakeLabel(TfrmKWAR63* form, TWinControl* parent, const char* name, int left)
+{
+    auto* label = New<TLabel>(form);
+    label->SetName(name);
+    label->SetParent(parent);
+    label->SetLeft(left);
+    label->SetTop(10);
+    label->SetAutoSize(true);
+    return label;
+}
+
+} // namespace
 
 void TfrmKWAR63::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmKWAR63");
-    SetCaption(GB("预览"));
+    SetCaption(Shown("预览"));
+    if (InterfaceCodePage() == TCodePage::BIG5) {
+        Font()->SetName("SimSun");
+        Font()->SetCharset(CHINESEBIG5_CHARSET);
+    }
     SetPosition(poScreenCenter);
-    SetClientWidth(640);
-    SetClientHeight(400);
-
-    pnlHead = New<TPanel>(this);
-    pnlHead->SetName("pnlHead");
-    pnlHead->SetParent(this);
-    pnlHead->SetHeight(64);
-    pnlHead->SetAlign(alTop);
-    pnlHead->SetBevelOuter(bvNone);
-    pnlHead->SetCaption("");
-    lblHead = New<TLabel>(this);
-    lblHead->SetName("lblHead");
-    lblHead->SetParent(pnlHead);
-    lblHead->SetBounds(8, 4, 620, 56);
-    lblHead->SetWordWrap(true);
+    SetClientWidth(840);
+    SetClientHeight(640);
 
     pnlButtons = New<TPanel>(this);
     pnlButtons->SetName("pnlButtons");
     pnlButtons->SetParent(this);
     pnlButtons->SetHeight(36);
-    pnlButtons->SetAlign(alBottom);
+    pnlButtons->SetAlign(alTop);
     pnlButtons->SetBevelOuter(bvNone);
     pnlButtons->SetCaption("");
-    btnPrint = New<TButton>(this);
-    btnPrint->SetName("btnPrint");
-    btnPrint->SetParent(pnlButtons);
-    btnPrint->SetBounds(464, 6, 80, 24);
-    btnPrint->SetCaption(GB("打印"));
-    btnPrint->OnClick = MakeEvent(this, &TfrmKWAR63::btnPrintClick);
-    btnClose = New<TButton>(this);
-    btnClose->SetName("btnClose");
-    btnClose->SetParent(pnlButtons);
-    btnClose->SetBounds(552, 6, 80, 24);
-    btnClose->SetCaption(GB("关闭"));
+    btnPrior = MakeButton(this, pnlButtons, "btnPrior", "上一页", 8, 64, &TfrmKWAR63::btnPriorClick);
+    btnNext = MakeButton(this, pnlButtons, "btnNext", "下一页", 76, 64, &TfrmKWAR63::btnNextClick);
+    lblPage = MakeLabel(this, pnlButtons, "lblPage", 150);
+    btnZoomOut = MakeButton(this, pnlButtons, "btnZoomOut", "缩小", 240, 56, &TfrmKWAR63::btnZoomOutClick);
+    btnZoomIn = MakeButton(this, pnlButtons, "btnZoomIn", "放大", 300, 56, &TfrmKWAR63::btnZoomInClick);
+    lblZoom = MakeLabel(this, pnlButtons, "lblZoom", 364);
+    btnPrint = MakeButton(this, pnlButtons, "btnPrint", "打印", 680, 72, &TfrmKWAR63::btnPrintClick);
+    btnClose = MakeButton(this, pnlButtons, "btnClose", "关闭", 756, 72, nullptr);
     btnClose->SetCancel(true);
     btnClose->SetModalResult(mrCancel);
 
-    grdItems = New<TLookupGrid>(this);
-    grdItems->SetName("grdItems");
-    grdItems->SetParent(this);
-    grdItems->SetAlign(alClient);
+    sbPage = New<TScrollBox>(this);
+    sbPage->SetName("sbPage");
+    sbPage->SetParent(this);
+    sbPage->SetAlign(alClient);
+    sbPage->SetColor(clBtnShadow);
+    imgPage = New<TImage>(this);
+    imgPage->SetName("imgPage");
+    imgPage->SetParent(sbPage);
+    imgPage->SetLeft(8);
+    imgPage->SetTop(8);
+    imgPage->SetAutoSize(true);
 }
 
-void TfrmKWAR63::Show(TReportSheet sheet, std::string name)
+void TfrmKWAR63::Show(std::shared_ptr<TWorkCenterSession> session, Variant keys, TReportSheet sheet)
 {
+    m_session = std::move(session);
+    m_keys = std::move(keys);
     m_sheet = std::move(sheet);
-    m_name = std::move(name);
-    std::string head = m_sheet.Title;
-    for (const std::string& line : m_sheet.HeadLines)
-        head += "\n" + line;
-    lblHead->SetCaption(detail::ToModuleText(head));
-    std::vector<AnsiString> titles;
-    for (const std::string& c : m_sheet.Columns)
-        titles.push_back(detail::ToModuleText(c));
-    grdItems->SetColumns(std::move(titles));
-    std::vector<std::vector<AnsiString>> rows;
-    for (const auto& row : m_sheet.Rows) {
-        std::vector<AnsiString> texts;
-        for (const std::string& cell : row)
-            texts.push_back(detail::ToModuleText(cell));
-        rows.push_back(std::move(texts));
-    }
-    grdItems->SetRows(std::move(rows));
+    m_pages = ReportPageCount(m_sheet);
+    m_page = 0;
+    ShowPage();
 }
+
+// The page as it prints, at the zoom's share of a 96-dpi screen.
+void TfrmKWAR63::ShowPage()
+{
+    TOwned<TBitmap> picture = MakeOwned<TBitmap>();
+    DrawReportPage(m_sheet, m_page, 96 * m_zoom / 100, picture.get());
+    imgPage->Picture()->SetBitmap(picture.get());
+    sbPage->UpdateScrollRanges();
+    lblPage->SetCaption(Shown("第 " + std::to_string(m_page + 1) + "/" + std::to_string(m_pages) + " 页"));
+    lblZoom->SetCaption(AnsiString(std::to_string(m_zoom) + "%"));
+    btnPrior->SetEnabled(m_page > 0);
+    btnNext->SetEnabled(m_page + 1 < m_pages);
+    btnZoomOut->SetEnabled(m_zoom > kZooms[0]);
+    btnZoomIn->SetEnabled(m_zoom < kZooms[std::size(kZooms) - 1]);
+}
+
+void TfrmKWAR63::btnPriorClick(TObject*)
+{
+    if (m_page > 0) {
+        --m_page;
+        ShowPage();
+    }
+}
+
+void TfrmKWAR63::btnNextClick(TObject*)
+{
+    if (m_page + 1 < m_pages) {
+        ++m_page;
+        ShowPage();
+    }
+}
+
+void TfrmKWAR63::btnZoomInClick(TObject*)
+{
+    for (int z : kZooms)
+        if (z > m_zoom) {
+            m_zoom = z;
+            ShowPage();
+            return;
+        }
+}
+
+void TfrmKWAR63::btnZoomOutClick(TObject*)
+{
+    for (std::size_t i = std::size(kZooms); i-- > 0;)
+        if (kZooms[i] < m_zoom) {
+            m_zoom = kZooms[i];
+            ShowPage();
+            return;
+        }
+}
+
+namespace {
+
+AnsiString FailureText(const Variant& keys, const Exception& e)
+{
+    return GB("检验单 ") + detail::ToModuleText(KeyText(keys)) + GB(" 无法打印：") + e.Message();
+}
+
+} // namespace
 
 void TfrmKWAR63::btnPrintClick(TObject*)
 {
+    AnsiString where;
     try {
-        ShowMessage(GB("报表已打印至 ") + PrintReport(m_sheet, m_name));
+        where = PrintReport(*m_session, m_keys, m_sheet);
+    } catch (const EAbort&) {
+        throw;
     } catch (const Exception& e) {
-        MessageDlg(e.Message(), mtError, {mbOK}, 0);
+        MessageDlg(detail::ToInterfaceText(FailureText(m_keys, e), InterfaceCodePage()), mtError, {mbOK}, 0);
+        return;
     }
+    ShowMessage(Shown("报表已打印至 ") + where);
 }
 
 namespace {
@@ -273,19 +541,31 @@ int RunReport(const TWorkLaunch& launch, Variant& Result)
     const std::vector<Variant> params = detail::ItemsOf(mode[2]);
     if (mode[0].AsInteger() == 6) {
         if (params.size() < 2)
-            BadParam("KWAR63: printing takes [preview, [keys]]");
-        const TReportSheet sheet = ReadReportSheet(*launch.Session, params[1]);
-        if (params[0].AsBoolean()) {
-            auto* form = New<TfrmKWAR63>(nullptr);
-            TScopeExit release([form] { form->Free(); });
-            form->Show(sheet, sheet.Footer);
-            form->ShowModal();
+            BadParam("KWAR63: printing takes [preview, [keys](, batch)]");
+        const Variant& keys = params[1];
+        const bool batch = params.size() > 2 && VarIsNumeric(params[2]) && params[2].AsBoolean();
+        try {
+            TReportSheet sheet = InInterface(ReadReportSheet(*launch.Session, keys));
+            if (params[0].AsBoolean()) {
+                auto* form = New<TfrmKWAR63>(nullptr);
+                TScopeExit release([form] { form->Free(); });
+                form->Show(launch.Session, keys, std::move(sheet));
+                form->ShowModal();
+                return 0;
+            }
+            const AnsiString where = PrintReport(*launch.Session, keys, sheet);
+            Result = where;
+            if (!batch)
+                ShowMessage(Shown("报表已打印至 ") + where);
             return 0;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            Result = batch ? e.Message() : FailureText(keys, e);
+            if (!batch)
+                MessageDlg(detail::ToInterfaceText(Result.AsString(), InterfaceCodePage()), mtError, {mbOK}, 0);
+            return lfUnexpected;
         }
-        const AnsiString where = PrintReport(sheet, sheet.Footer);
-        ShowMessage(GB("报表已打印至 ") + where);
-        Result = where;
-        return 0;
     }
     if (mode[0].AsInteger() == 11) {
         if (params.size() < 5)

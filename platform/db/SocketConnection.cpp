@@ -177,6 +177,27 @@ Variant MakeError(const AnsiString& className, const AnsiString& message, int co
     return VarArrayOf({Variant(kTagError), Variant(className), Variant(message), Variant(code), Variant(source)});
 }
 
+namespace {
+// The idle notice's error code (an interface-defined failure), which no
+// server function answers with.
+constexpr int kIdleCloseCode = static_cast<int>(0x8004F1D1u);
+} // namespace
+
+Variant MakeIdleClose(int idleTimeoutMs)
+{
+    return MakeError("ESocketError", "Closed after " + std::to_string(idleTimeoutMs) + " ms without a request",
+        kIdleCloseCode, "");
+}
+
+bool IsIdleClose(const Variant& answer)
+{
+    if (!answer.IsArray() || VarArrayDimCount(answer) != 1 || answer.VarType() != (varArray | varVariant) ||
+        VarArrayLowBound(answer, 1) != 0 || VarArrayHighBound(answer, 1) != 4)
+        return false;
+    return IsInt(answer[0]) && answer[0].AsInteger() == kTagError && IsInt(answer[3]) &&
+        answer[3].AsInteger() == kIdleCloseCode;
+}
+
 THello ParseHello(const Variant& message)
 {
     std::vector<Variant> e = ArrayElements(message, 4, "not a hello");
@@ -438,6 +459,7 @@ std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
 {
     std::uint8_t buffer[64 * 1024];
     short want = POLLIN;
+    m_idleTimedOut = false;
     for (;;) {
         if (std::optional<std::vector<std::uint8_t>> payload = m_decoder.Next())
             return DecodeMessage(*payload, m_limits);
@@ -457,8 +479,10 @@ std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
                 continue;
             if (ready < 0)
                 throw ESocketError(SystemError("Waiting for the other side failed"));
-            if (ready == 0)
+            if (ready == 0) {
+                m_idleTimedOut = !m_decoder.Partial();
                 throw ESocketError(m_decoder.Partial() ? "Timed out in the middle of a message" : "Timed out waiting for the other side");
+            }
         }
         ssize_t n = ReadSome(buffer, sizeof buffer, want);
         if (n < 0)
@@ -502,12 +526,22 @@ public:
     Variant Call(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
     {
         std::lock_guard guard(m_lock);
-        if (!m_socket || m_socket->PeerClosed())
-            Resume();
-        Variant result = Exchange(member, kind, args);
-        if (kind == DispatchKind::Method && member == kOpeningCall && VarIsOrdinal(result) && result.AsInteger() == 0)
-            m_opening.assign(args.begin(), args.end());
-        return result;
+        // The server may close the connection as idle between the check
+        // and the request; it then says it did not read the request, which
+        // goes again on a new connection. A server closing each new
+        // connection at once is told apart by the count.
+        for (int attempt = 1;; ++attempt) {
+            const bool open = (m_socket && !m_socket->PeerClosed()) || Resume();
+            std::optional<Variant> result = open ? Exchange(member, kind, args) : std::nullopt;
+            if (result) {
+                if (kind == DispatchKind::Method && member == kOpeningCall && VarIsOrdinal(*result) && result->AsInteger() == 0)
+                    m_opening.assign(args.begin(), args.end());
+                return *result;
+            }
+            if (attempt == kAttempts)
+                throw ESocketError("Connection to the application server lost: it closed the connection as idle " +
+                    std::to_string(kAttempts) + " times before reading the request");
+        }
     }
 
     void SetToken(std::string token)
@@ -531,14 +565,21 @@ public:
 
 private:
     static constexpr const char* kOpeningCall = "Connect";
+    static constexpr int kAttempts = 3;
 
-    Variant Exchange(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
+    // The answer; empty when the server closed the connection as idle
+    // without reading the request (the link is dropped then).
+    std::optional<Variant> Exchange(const AnsiString& member, DispatchKind kind, std::span<Variant> args)
     {
         try {
             m_socket->Send(MakeRequest(member, kind, args));
             std::optional<Variant> answer = m_socket->Receive(m_timeout);
             if (!answer)
                 throw ESocketError("The application server closed the connection");
+            if (IsIdleClose(*answer)) {
+                m_socket.reset();
+                return std::nullopt;
+            }
             return TakeAnswer(*answer, args);
         } catch (const ESocketError& e) {
             // A failed exchange leaves the stream out of step: the link is
@@ -548,7 +589,9 @@ private:
         }
     }
 
-    void Resume()
+    // Opens the connection again and repeats the opening call; false when
+    // the server closed the new one as idle before reading that call.
+    bool Resume()
     {
         m_socket.reset();
         if (!m_reopen)
@@ -560,15 +603,18 @@ private:
                 e.Message().str() + "); what is being edited is kept: try again once the server answers");
         }
         if (m_opening.empty())
-            return;
+            return true;
         std::vector<Variant> args = m_opening;
-        Variant answer = Exchange(kOpeningCall, DispatchKind::Method, args);
-        if (!VarIsOrdinal(answer) || answer.AsInteger() != 0) {
+        std::optional<Variant> answer = Exchange(kOpeningCall, DispatchKind::Method, args);
+        if (!answer)
+            return false;
+        if (!VarIsOrdinal(*answer) || answer->AsInteger() != 0) {
             m_socket.reset();
             throw ESocketError("The connection to the application server was closed, and the server no longer takes "
-                "this session (answer " + VarToStr(answer).str() + "): what is being edited is kept, but it can "
+                "this session (answer " + VarToStr(*answer).str() + "): what is being edited is kept, but it can "
                 "be saved only after logging in again");
         }
+        return true;
     }
 
     std::mutex m_lock;

@@ -32,7 +32,9 @@
 // The daemon closes a connection left idle too long. The client then opens
 // a new one by itself before its next call, with the same token, and
 // repeats the session's accepted "Connect"; what the client holds (a data
-// set being edited) is untouched. Where that cannot be done (the server does
+// set being edited) is untouched. A call sent just as the daemon closed
+// meets the daemon's idle notice instead of an answer, which says the
+// request was not read: the client sends it again the same way. Where that cannot be done (the server does
 // not answer, or no longer takes the token) the call fails with a message
 // that says so.
 //
@@ -135,6 +137,12 @@ Variant MakeHello(const AnsiString& serverName, const std::string& token);
 Variant MakeRequest(const AnsiString& member, DispatchKind kind, std::span<const Variant> args);
 Variant MakeResult(const Variant& result, const std::vector<std::pair<int, Variant>>& changedArgs);
 Variant MakeError(const AnsiString& className, const AnsiString& message, int code, const AnsiString& source);
+// What a server sends as it closes a connection it has had no request on
+// for its idle time, before reading anything more of it: a request that
+// crossed the close was never read, so the client may send it again on a new
+// connection.
+Variant MakeIdleClose(int idleTimeoutMs);
+bool IsIdleClose(const Variant& answer);
 // Each raises ESocketError for a message of another shape.
 THello ParseHello(const Variant& message);
 TRequest ParseRequest(const Variant& message);
@@ -214,6 +222,9 @@ public:
     // True when the other side has closed the connection (seen between
     // exchanges, without waiting).
     bool PeerClosed() const;
+    // The last Receive raised because no frame began within its idle time
+    // (not a byte of one had arrived).
+    bool IdleTimedOut() const { return m_idleTimedOut; }
 
 private:
     void SendBytes(std::span<const std::uint8_t> bytes);
@@ -228,6 +239,7 @@ private:
     TFrameDecoder m_decoder;
     std::chrono::steady_clock::time_point m_frameStart;
     std::unique_ptr<detail::TTlsStream> m_tls;
+    bool m_idleTimedOut = false;
 };
 
 } // namespace socketwire

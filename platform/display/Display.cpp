@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -25,23 +26,46 @@ void InstallFontSubstitutions()
         QFont::insertSubstitution(QString::fromUtf8(name), cjkMono);
 }
 
+// A variable that names a display: set and not empty.
+const char* NamedDisplay(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value ? value : nullptr;
+}
+
+// The display the environment named and Qt could not open.
+std::string g_unreachableDisplay;
+
 } // namespace
 
 void InitDisplay()
 {
     if (QGuiApplication::instance())
         return;
-    // Without any display, Qt's offscreen platform draws just as well.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without any display, Qt's offscreen platform draws just as well. A
+    // display that is named but does not answer (a stale forwarding) would
+    // end the process inside Qt: Qt is given the offscreen platform to fall
+    // back on, and the display is remembered for those that need a window.
+    const char* x11 = NamedDisplay("DISPLAY");
+    const char* wayland = NamedDisplay("WAYLAND_DISPLAY");
+    const bool chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!chosen)
+        setenv("QT_QPA_PLATFORM", !x11 && !wayland ? "offscreen" : wayland ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
     static int argc = 1;
     static char name[] = "kw";
     static char* argv[] = {name, nullptr};
     // Lives as long as the process: windows and fonts need it to the end.
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
+    if (!chosen && (x11 || wayland) && QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        g_unreachableDisplay = x11 ? x11 : wayland;
     InstallFontSubstitutions();
     SetBitmapBackendFactory(&MakeRasterBackend);
+}
+
+std::string UnreachableDisplay()
+{
+    return g_unreachableDisplay;
 }
 
 void SaveToPng(TBitmap* picture, const AnsiString& fileName)

@@ -13,14 +13,20 @@
 #include "platform/ui/core/Graphics.h"
 
 #include <memory>
+#include <string>
 
 class TCanvasBackend;
 class TCustomForm;
 class TWinControl;
 
 // Starts Qt's GUI application on first use and installs the raster back end
-// for bitmap canvases.
+// for bitmap canvases. A display that is named (DISPLAY, WAYLAND_DISPLAY; an
+// empty value names none) but cannot be opened leaves pictures to the
+// offscreen platform, and UnreachableDisplay names it.
 void InitDisplay();
+// The display InitDisplay could not open; empty when it opened the one the
+// environment named, or none was named.
+std::string UnreachableDisplay();
 
 // A raster back end drawing into the bitmap's own pixels.
 std::unique_ptr<TCanvasBackend> MakeRasterBackend(TBitmap* target);
@@ -57,7 +63,8 @@ void RenderClientArea(TCustomForm* form, TBitmap* picture);
 // Registers the window back end: every shown top-level form (those shown
 // already, too) becomes a real window painted through the raster canvas,
 // taking the real mouse and keyboard; modal forms and message boxes nobody
-// scripted become real windows that wait for the user.
+// scripted become real windows that wait for the user. Raises, naming the
+// display, when the one the environment names cannot be opened.
 void EnableLiveWindows();
 // Closes the real windows and puts the headless back end back.
 void DisableLiveWindows();

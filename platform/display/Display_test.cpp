@@ -2,6 +2,7 @@
 #include "platform/display/RasterCanvas_p.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/TempFolder_test.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -80,7 +81,8 @@ TEST_F(RasterCanvas, PaintsAFormWithChineseCaptionsIntoAPng)
     c->Rectangle(12, 60, 120, 80);
     font->Free();
 
-    std::string file = (std::filesystem::temp_directory_path() / "kw_display_form.png").string();
+    testing_rtl::TTempFolder folder;
+    std::string file = (folder.Path() / "kw_display_form.png").string();
     SaveToPng(picture, file.c_str());
     QImage png(QString::fromStdString(file));
     ASSERT_FALSE(png.isNull());
@@ -103,9 +105,9 @@ TEST_F(RasterCanvas, PaintsAFormWithChineseCaptionsIntoAPng)
     EXPECT_GT(white, 20);
     EXPECT_GT(DarkPixelsIn(png, label), 20);
     EXPECT_EQ(DarkPixelsIn(png, Rect(130, 32, 230, 50)), 0);
-    // KW_KEEP_PNG=1 keeps the picture for a look.
-    if (!std::getenv("KW_KEEP_PNG"))
-        std::filesystem::remove(file);
+    // KW_KEEP_PNG=1 keeps a copy in the working folder, for a look.
+    if (std::getenv("KW_KEEP_PNG"))
+        std::filesystem::copy_file(file, "kw_display_form.png", std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(RasterCanvas, MeasuresChineseWiderThanLatinAndCentresByRealMetrics)

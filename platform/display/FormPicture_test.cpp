@@ -1,5 +1,6 @@
 #include "platform/display/Display.h"
 #include "platform/display/TestControls_p.h"
+#include "platform/rtl/TempFolder_test.h"
 
 #include <QImage>
 
@@ -60,7 +61,8 @@ TEST_F(FormPicture, PaintsFrameCaptionAndControlsWithChineseText)
     form->Show();
     ASSERT_TRUE(form->Active());
 
-    std::string file = (std::filesystem::temp_directory_path() / "kw_form_picture.png").string();
+    testing_rtl::TTempFolder folder;
+    std::string file = (folder.Path() / "kw_form_picture.png").string();
     RenderToPng(form, file.c_str());
     QImage png(QString::fromStdString(file));
     ASSERT_EQ(png.size(), QSize(260, 140));
@@ -75,8 +77,9 @@ TEST_F(FormPicture, PaintsFrameCaptionAndControlsWithChineseText)
     EXPECT_EQ(png.pixel(X(8), Y(40)), Rgb(clBtnShadow));            // the button's frame
     EXPECT_EQ(png.pixel(X(97), Y(64)), Rgb(clBtnShadow));
     EXPECT_GT(CountIn(png, Rect(X(20), Y(44), X(86), Y(61)), false), 20); // its caption
-    if (!std::getenv("KW_KEEP_PNG"))
-        std::filesystem::remove(file);
+    // KW_KEEP_PNG=1 keeps a copy in the working folder, for a look.
+    if (std::getenv("KW_KEEP_PNG"))
+        std::filesystem::copy_file(file, "kw_form_picture.png", std::filesystem::copy_options::overwrite_existing);
 
     form->Hide();
     TBitmap* picture = New<TBitmap>();

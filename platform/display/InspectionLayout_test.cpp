@@ -3,6 +3,7 @@
 // rendered to a PNG with real fonts.
 
 #include "platform/display/Display.h"
+#include "platform/rtl/TempFolder_test.h"
 
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/grids/Grids.h"
@@ -143,7 +144,8 @@ TEST(InspectionLayout, RendersToolBarPagesEditsGridTabsAndStatusBar)
     InitDisplay();
     auto* f = New<TLayoutForm>(Application);
     f->Show();
-    std::string file = (std::filesystem::temp_directory_path() / "kw_inspection_layout.png").string();
+    testing_rtl::TTempFolder folder;
+    std::string file = (folder.Path() / "kw_inspection_layout.png").string();
     RenderToPng(f, file.c_str());
     QImage png(QString::fromStdString(file));
     ASSERT_EQ(png.size(), QSize(640, 420));
@@ -174,8 +176,9 @@ TEST(InspectionLayout, RendersToolBarPagesEditsGridTabsAndStatusBar)
     // The tab set's first tab text.
     EXPECT_GT(DarkIn(png, f->At(f->tabSet, 0, 0), f->At(f->tabSet, 60, 21)), 10);
 
-    if (!std::getenv("KW_KEEP_PNG"))
-        std::filesystem::remove(file);
+    // KW_KEEP_PNG=1 keeps a copy in the working folder, for a look.
+    if (std::getenv("KW_KEEP_PNG"))
+        std::filesystem::copy_file(file, "kw_inspection_layout.png", std::filesystem::copy_options::overwrite_existing);
     f->Free();
 }
 

@@ -583,6 +583,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         QPoint p = e->position().toPoint() - QPoint(0, m_bar);
+        // A press beside a shown menu (on the bar too) only closes it.
+        bool dismissed = false;
+        Deliver([&] { dismissed = DismissMenusFor(m_form); });
+        if (dismissed)
+            return e->accept();
         m_altAlone = false;
         LeaveBar();
         if (p.y() < 0) {
@@ -807,7 +812,15 @@ private:
     {
         SelectBar(index);
         auto [exit, last] = DropBarMenu(menu, index, TMenuInput::Keyboard);
-        if (exit == TBarMenuExit::Chosen)
+        LeftBarMenu(exit, last);
+    }
+
+    // After a menu of the bar closed: left by Escape, the bar stays
+    // selected at the item whose menu was down last (a second Escape leaves
+    // it); chosen from or closed by a press beside it, the bar is left.
+    void LeftBarMenu(TBarMenuExit exit, int last)
+    {
+        if (exit == TBarMenuExit::Chosen || exit == TBarMenuExit::Dismissed)
             LeaveBar();
         else if (Alive())
             SelectBar(last);
@@ -868,13 +881,23 @@ private:
         case VK_F10: LeaveBar(); return true;
         default: break;
         }
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
-                open(i);
-                return true;
-            }
-        // The other keys (Alt among them) do nothing while the bar is selected.
-        return true;
+        // A letter or digit drops the menu of the item it is the accelerator
+        // of (and does nothing without one); so do the modifiers alone. Any
+        // other key gives the keys back: the bar is left and the key serves
+        // the form (F5 adds, as without the bar).
+        bool character = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+        if (character) {
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (items[i].first->Enabled() && IsAccel(key, items[i].first->Caption().c_str())) {
+                    open(i);
+                    return true;
+                }
+            return true;
+        }
+        if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+            return true;
+        LeaveBar();
+        return false;
     }
 
     void OpenBarAt(int x)
@@ -885,7 +908,8 @@ private:
         auto items = BarItems(menu);
         for (std::size_t i = 0; i < items.size(); ++i)
             if (x >= items[i].second.Left && x < items[i].second.Right) {
-                DropBarMenu(menu, static_cast<int>(i), TMenuInput::Mouse);
+                auto [exit, last] = DropBarMenu(menu, static_cast<int>(i), TMenuInput::Mouse);
+                LeftBarMenu(exit, last);
                 return;
             }
     }
@@ -943,7 +967,9 @@ void TLiveWindows::FormShown(TCustomForm* form)
     }
     w->Sync();
     if (form->FormState().Contains(fsModal)) {
-        w->setModality(Qt::ApplicationModal);
+        // A menu's loop is modal in the layer only: the window system lets
+        // a press beside it reach the other windows, which closes it.
+        w->setModality(dynamic_cast<TPopupMenuWindow*>(form) ? Qt::NonModal : Qt::ApplicationModal);
         // A dialog stays above the form it was opened from.
         std::vector<TCustomForm*> shown = ShownForms();
         for (auto it = shown.rbegin(); it != shown.rend(); ++it)
@@ -1236,6 +1262,8 @@ void TLiveWindows::CloseAll()
 void EnableLiveWindows()
 {
     InitDisplay();
+    if (const std::string display = UnreachableDisplay(); !display.empty())
+        throw Exception(Utf8ToAnsi("Cannot open the display " + display + ": no display server answers there"));
     if (g_enabled)
         return;
     g_enabled = true;

@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <functional>
 #include <poll.h>
 #include <signal.h>
@@ -159,9 +160,9 @@ TEST_F(LiveWindows, MirrorFormsAndPaintThemThroughTheRasterCanvas)
     EXPECT_EQ(w->geometry(), QRect(44, 53, 232, 123));
     EXPECT_TRUE(Shows(w, {30, 20}, clRed));
     EXPECT_TRUE(Shows(w, {150, 80}, clBtnFace));
-    // KW_KEEP_PNG=1 keeps what the screen showed, for a look.
+    // KW_KEEP_PNG=1 keeps what the screen showed in the working folder, for a look.
     if (std::getenv("KW_KEEP_PNG"))
-        Grab(w).save(QStringLiteral("/tmp/kw_live_window.png"));
+        Grab(w).save(QStringLiteral("kw_live_window.png"));
 
     box->SetColor(clBlue); // invalidates
     EXPECT_TRUE(Shows(w, {30, 20}, clBlue));
@@ -465,6 +466,23 @@ TEST_F(LiveWindows, AnUnscriptedMessageBoxIsARealModalWindow)
     EXPECT_TRUE(form->Active());
 }
 
+// The child's exit status once it has ended within limit; else it is
+// killed (and reaped) and the answer is empty.
+std::optional<int> EndOf(pid_t child, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return std::nullopt;
+        }
+        usleep(20000);
+    }
+    return status;
+}
+
 // An X server of the test's own, on a display number it chooses itself.
 class TXvfb {
 public:
@@ -472,7 +490,7 @@ public:
     {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
+            EndOf(m_pid, std::chrono::seconds(60));
         }
     }
 
@@ -502,7 +520,7 @@ public:
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (poll(&p, 1, 120000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty())
@@ -541,10 +559,12 @@ TEST(LiveWindowsOnX, PassOnAnXServerOfTheirOwn)
     if (!server.Start())
         GTEST_SKIP() << "no Xvfb could be started";
 
+    // The child runs every case of the filter: none of this run's
+    // GoogleTest settings (its shard above all) go with it.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string var = *e;
-        if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("QT_QPA_PLATFORM=", 0) != 0 && var.rfind("GTEST_", 0) != 0)
             env.push_back(var);
     }
     env.push_back("DISPLAY=" + server.Display());
@@ -566,21 +586,22 @@ TEST(LiveWindowsOnX, PassOnAnXServerOfTheirOwn)
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(failed, 0);
     // A dialog nobody answers must not hang the run.
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        usleep(20000);
-    }
+    const std::optional<int> status = EndOf(child, std::chrono::seconds(600));
     std::ifstream in(log);
     std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(log.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ]"), std::string::npos) << output;
+    ASSERT_TRUE(status) << "the run on the X server did not end\n" << output;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << output;
+    // Every case of the filter ran there and passed.
+    int cases = 0;
+    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < all.total_test_suite_count(); ++i) {
+        const std::string suite = all.GetTestSuite(i)->name();
+        if (suite == "LiveWindows" || suite == "FormPicture")
+            cases += all.GetTestSuite(i)->total_test_count();
+    }
+    EXPECT_GT(cases, 0);
+    EXPECT_NE(output.find("[  PASSED  ] " + std::to_string(cases) + " test"), std::string::npos) << cases << output;
     EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
 }
 

@@ -19,10 +19,10 @@ TReportSheet Sheet(int rows)
 {
     TReportSheet s;
     s.Title = "进货检验单";
-    s.HeadLines = {"单号: 20240009"};
+    s.Head = {{"单号", "20240009"}};
     s.Columns = {"检验项目", "判定"};
     for (int i = 0; i < rows; ++i)
-        s.Rows.push_back({"Q" + std::to_string(i), "合格"});
+        s.Rows.push_back({{"Q" + std::to_string(i), "允收"}, {}});
     return s;
 }
 
@@ -31,7 +31,7 @@ TEST(Report, PicturesAreOnePerPageAndDecodeToTheDrawnPage)
     const fs::path dir = fs::temp_directory_path() / ("kw-report-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (bool jpg : {true, false}) {
-        const auto files = WriteReportImages(Sheet(80), (dir / "A").string(), jpg, 96);
+        const auto files = WriteReportImages(Sheet(60), (dir / "A").string(), jpg, 96);
         ASSERT_EQ(files.size(), 2u);
         EXPECT_EQ(fs::path(files[1]).filename().string(), jpg ? "A_2.JPG" : "A_2.GIF");
         QImage page(QString::fromStdString(files[0]));
@@ -44,7 +44,7 @@ TEST(Report, PicturesAreOnePerPageAndDecodeToTheDrawnPage)
                 ink = qGray(page.pixel(x, y)) < 128;
         EXPECT_TRUE(ink);
     }
-    EXPECT_EQ(WriteReportPdf(Sheet(80), (dir / "r.pdf").string()), 2);
+    EXPECT_EQ(WriteReportPdf(Sheet(60), (dir / "r.pdf").string()), 2);
     EXPECT_EQ(WriteReportPdf(Sheet(0), (dir / "r.pdf").string()), 1);
     fs::remove_all(dir);
 }

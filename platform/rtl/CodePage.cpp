@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -409,6 +411,60 @@ AnsiString Utf8ToAnsi(std::string_view utf8, int codePage)
 std::string AnsiToUtf8(const AnsiString& s, int codePage)
 {
     return AnsiToWide(s, codePage).ToUtf8();
+}
+
+namespace {
+
+// The character set of the environment's locale (LC_ALL, LC_CTYPE, LANG),
+// read once, without changing the process's own locale.
+const std::string& LocaleCharacterSet()
+{
+    static const std::string set = [] {
+        std::string name = "UTF-8";
+        if (locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+            if (const char* codeset = nl_langinfo_l(CODESET, locale); codeset && *codeset)
+                name = codeset;
+            freelocale(locale);
+        }
+        return name;
+    }();
+    return set;
+}
+
+} // namespace
+
+std::string Utf8ToLocale(std::string_view utf8)
+{
+    const std::string& set = LocaleCharacterSet();
+    if (IsAscii(utf8) || set == "UTF-8" || set == "utf8")
+        return std::string(utf8);
+    iconv_t cd = iconv_open((set + "//TRANSLIT").c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::string(utf8);
+    std::string out(utf8.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    while (inLeft > 0 && iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) {
+        // A character the set lacks, even transliterated: a question mark.
+        if (errno != EILSEQ || outLeft == 0)
+            break;
+        *to++ = '?';
+        --outLeft;
+        do {
+            ++in;
+            --inLeft;
+        } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string AnsiToLocale(const AnsiString& s, int codePage)
+{
+    return IsAscii(s.str()) ? s.str() : Utf8ToLocale(AnsiToUtf8(s, codePage));
 }
 
 void SetCodePageExtension(int codePage, std::shared_ptr<const TCodePageExtension> extension)

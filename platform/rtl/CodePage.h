@@ -50,6 +50,12 @@ AnsiString WideToAnsiStrict(const WideString& w, int codePage = 0);
 AnsiString Utf8ToAnsi(std::string_view utf8, int codePage = 0);
 std::string AnsiToUtf8(const AnsiString& s, int codePage = 0);
 
+// Text for the terminal or a log: in the character set of the locale the
+// environment names (LC_ALL, LC_CTYPE, LANG), UTF-8 on a UTF-8 terminal; a
+// character the set lacks becomes '?'.
+std::string Utf8ToLocale(std::string_view utf8);
+std::string AnsiToLocale(const AnsiString& s, int codePage = 0);
+
 // True when no byte (character) lies above the ASCII range: every
 // supported code page, and UTF-8, keeps such text as it is.
 bool IsAscii(std::string_view bytes);

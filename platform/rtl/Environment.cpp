@@ -92,6 +92,9 @@ std::filesystem::path EnsureUserDataFolder()
     std::error_code ec;
     if (folder.has_parent_path())
         std::filesystem::create_directories(folder.parent_path(), ec);
+    // A folder made here is for its user alone; one that is there already
+    // keeps the rights its owner gave it (a shared folder keeps its sticky
+    // bit and everyone else's access).
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         fail(std::strerror(errno));
     // lstat: a link planted where the folder should be is not followed.
@@ -102,8 +105,6 @@ std::filesystem::path EnsureUserDataFolder()
         fail("it is not a folder");
     if (st.st_uid != geteuid())
         fail("it belongs to another user");
-    if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        fail(std::strerror(errno));
     return folder;
 }
 

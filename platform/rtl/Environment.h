@@ -33,7 +33,8 @@ std::filesystem::path UserDataFolder();
 void SetUserDataFolder(const std::filesystem::path& folder);
 // Makes the data folder (its parents as usual, the folder itself 0700: it
 // holds password hashes) and answers it. A folder that exists must be a
-// directory of this user; it is narrowed to 0700. Raises EInOutError with
+// directory of this user; it keeps the rights it has (only a folder made
+// here is made 0700). Raises EInOutError with
 // the folder's name when that cannot be had.
 std::filesystem::path EnsureUserDataFolder();
 

@@ -116,7 +116,7 @@ TEST(Environment, TheDataFolderFollowsOneRule)
     }
 }
 
-TEST(Environment, TheDataFolderIsMadeForThisUserAlone)
+TEST(Environment, TheDataFolderIsMadeForThisUserAloneAndAFolderThereIsLeftAsItIs)
 {
     testing_rtl::TTempFolder temp;
     TRealVariables vars;
@@ -124,11 +124,13 @@ TEST(Environment, TheDataFolderIsMadeForThisUserAlone)
     vars.Set(kDataFolderVariable, folder.c_str());
     EXPECT_EQ(EnsureUserDataFolder(), folder);
     EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
-    // A folder left open to others is narrowed; something other than a
-    // folder in its place is refused with its name.
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    // A folder that is there already keeps its rights (a shared folder its
+    // sticky bit); something other than a folder in its place is refused
+    // with its name.
+    const auto shared = std::filesystem::perms::all | std::filesystem::perms::sticky_bit;
+    std::filesystem::permissions(folder, shared);
     EnsureUserDataFolder();
-    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), shared);
     const std::filesystem::path link = temp.Path() / "link";
     std::filesystem::create_directory_symlink(folder, link);
     vars.Set(kDataFolderVariable, link.c_str());

@@ -273,12 +273,14 @@ std::size_t Utf8Length(const std::string& s)
 
 
 // What the client learns when the database refuses a row: the server's own
-// words, never the engine's text (which names tables, constraints and values).
+// words, never the engine's text (which names tables, constraints and values);
+// work cancelled by the server itself says why.
 std::string StorageRefusal(const EStorageError& e)
 {
     switch (e.Kind()) {
     case SqlErrorKind::Constraint: return "此记录与已存的记录重复，或缺少必要的资料";
     case SqlErrorKind::Busy: return "数据库忙碌中，请稍后再保存";
+    case SqlErrorKind::Cancelled: return e.Utf8Message();
     default: return "数据库无法保存此记录";
     }
 }

@@ -33,7 +33,7 @@ constexpr std::int64_t kSchemaLockKey = 0x4b5741543237; // "KWAT27"
 
 } // namespace
 
-bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::string& name)
+bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::string& name, SchemaChange* change)
 {
     // Several daemons may start at once on one database: the first takes the
     // schema's lock, creates or upgrades, and the others, waiting for it, then
@@ -58,6 +58,8 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
     if (db.Dialect() == SqlDialect::PostgreSQL)
         db.Query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey});
     const int version = StoredSchemaVersion(db);
+    if (change)
+        *change = {version, version};
     if (version == kSchemaVersion)
         return false;
     if (version > kSchemaVersion) {
@@ -75,10 +77,12 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
         InstallLookupCatalogue(db);
     }
     tx.Commit();
+    if (change)
+        *change = {version, kSchemaVersion};
     return true;
 }
 
-std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options)
+std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options, SchemaChange* change)
 {
     // The file holds password hashes: it is made for its owner alone, and
     // SQLite gives its journal files the same rights. Made here with O_EXCL,
@@ -102,15 +106,16 @@ std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions
                 std::filesystem::remove(path + suffix, ec);
         }
     });
-    InitializeIfEmpty(*db, options, path);
+    InitializeIfEmpty(*db, options, path, change);
     removeHalfMade.Dismiss();
     return db;
 }
 
-std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options)
+std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options,
+    SchemaChange* change)
 {
     std::unique_ptr<Storage> db = PgStorage::Open(connectionString);
-    InitializeIfEmpty(*db, options);
+    InitializeIfEmpty(*db, options, {}, change);
     return db;
 }
 

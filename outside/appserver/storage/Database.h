@@ -16,14 +16,25 @@
 
 namespace appserver {
 
-std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options = {});
-std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options = {});
+// What an opening did to the schema: From 0 when it made the database, From
+// == To when it found the database as this program makes it.
+struct SchemaChange {
+    int From = 0;
+    int To = 0;
+    bool Upgraded() const { return From != 0 && From != To; }
+};
+
+std::unique_ptr<Storage> OpenOrCreate(const std::string& path, const DemoOptions& options = {}, SchemaChange* change = nullptr);
+std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionString, const DemoOptions& options = {},
+    SchemaChange* change = nullptr);
 
 // Creates schema, catalogue and demo data when db has no schema yet, or
 // upgrades a database of an earlier version (true); does nothing to one of
 // this version (false). Safe when several servers start on one database at
 // once. A database of a later version is refused with an EDatabaseError
-// naming it (`name`, else the PostgreSQL database) and its version.
-bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {}, const std::string& name = {});
+// naming it (`name`, else the PostgreSQL database) and its version. change,
+// when given, learns what was done.
+bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {}, const std::string& name = {},
+    SchemaChange* change = nullptr);
 
 } // namespace appserver

@@ -42,6 +42,9 @@ SqlErrorKind KindOfState(const char* state)
         return SqlErrorKind::Connection;
     if (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0 || std::strcmp(state, "55P03") == 0)
         return SqlErrorKind::Busy;
+    // query_canceled: the statement ran past statement_timeout.
+    if (std::strcmp(state, "57014") == 0)
+        return SqlErrorKind::Timeout;
     return SqlErrorKind::Other;
 }
 
@@ -85,13 +88,34 @@ std::unique_ptr<PgStorage> PgStorage::Open(const std::string& connectionString)
     // a plan made anew at each run.
     if (PQserverVersion(s->m_conn) >= 120000)
         s->ExecuteScript("SET plan_cache_mode TO force_generic_plan");
+    s->ApplyStatementTimeout();
+    s->m_cancel = PQgetCancel(s->m_conn);
     return s;
+}
+
+void PgStorage::ApplyStatementTimeout()
+{
+    // The server stops a statement past it itself, cancelling the work
+    // where it is (a statement of a transaction fails the transaction,
+    // which its guard rolls back).
+    ExecuteScript("SET statement_timeout = " + std::to_string(StatementTimeoutMs()));
 }
 
 PgStorage::~PgStorage()
 {
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
     if (m_conn)
         PQfinish(m_conn);
+}
+
+void PgStorage::Cancel(const std::string& reason)
+{
+    Storage::Cancel(reason);
+    m_cancelled = true;
+    char failure[256];
+    if (m_cancel)
+        PQcancel(m_cancel, failure, sizeof failure);
 }
 
 std::int64_t PgStorage::Execute(std::string_view sql, const SqlParams& params)
@@ -167,6 +191,8 @@ const std::string* PgStorage::Prepared(const std::string& sql, const std::vector
 
 SqlResult PgStorage::Run(std::string_view sql, const SqlParams& params, std::int64_t* changes)
 {
+    if (m_cancelled)
+        Fail("the work was cancelled", SqlErrorKind::Other);
     detail::PlaceholderScan scan = detail::RewritePlaceholders(sql, &DollarPlaceholder);
     if (scan.Count != static_cast<int>(params.size())) {
         Fail("The statement takes " + std::to_string(scan.Count) + " parameters, " + std::to_string(params.size()) +

@@ -10,10 +10,12 @@
 // would a quoted literal (a number bound against a text column compares as
 // text, as it does on SQLite); blobs go as binary bytea. Unquoted identifiers
 // come back from PostgreSQL in lower case; the result reports them in upper
-// case, the case the schema and the clients use.
+// case, the case the schema and the clients use. The connection's statement
+// time limit is the server's statement_timeout.
 
 #include "outside/appserver/storage/Storage.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +23,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace appserver {
 
@@ -34,6 +37,10 @@ public:
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void ExecuteScript(std::string_view sql) override;
+    void Cancel(const std::string& reason) override;
+
+protected:
+    void ApplyStatementTimeout() override;
 
 private:
     PgStorage() = default;
@@ -49,6 +56,11 @@ private:
 
     static constexpr std::size_t kMaxPrepared = 256, kMaxSeenOnce = 1024;
     pg_conn* m_conn = nullptr;
+    // Made with the connection: Cancel may be called from another thread,
+    // which the connection itself must not be.
+    pg_cancel* m_cancel = nullptr;
+    // Set by Cancel: later statements fail at once.
+    std::atomic<bool> m_cancelled{false};
     std::unordered_map<std::string, std::string> m_prepared;
     std::unordered_set<std::string> m_seenOnce;
     std::uint64_t m_statements = 0;

@@ -857,7 +857,7 @@ private:
         ExpectSymbol("*");
         ExpectSymbol(")");
         ExpectWord("FROM");
-        m_frames.emplace_back();
+        PushQuery();
         TScopeExit pop([this] { m_frames.pop_back(); });
         std::string from = SubqueryTable();
         const GrammarTable main = m_frames.back().Tables.back();
@@ -912,8 +912,19 @@ private:
         return def->Name + " " + alias;
     }
 
+    // The frame of a query within the text; the outer frame holds the
+    // condition's own tables.
+    void PushQuery()
+    {
+        if (static_cast<int>(m_frames.size()) > kMaxQueryNesting)
+            Fail(GrammarCode::TooDeep, "the queries are nested more than " + std::to_string(kMaxQueryNesting) + " deep");
+        m_frames.emplace_back();
+    }
+
     void AddTable(GrammarTable t)
     {
+        if (++m_tables > kMaxGrammarTables)
+            Fail(GrammarCode::TooManyTables, "the text reads more than " + std::to_string(kMaxGrammarTables) + " tables");
         for (const auto& other : m_frames.back().Tables)
             if (Upper(other.Alias) == Upper(t.Alias))
                 Fail(GrammarCode::DuplicateAlias, "the alias " + t.Alias + " is used twice");
@@ -942,7 +953,7 @@ private:
         // FROM clause is read first and the list afterwards, each token once.
         const std::size_t listStart = m_pos;
         const std::size_t fromPos = FindFrom();
-        m_frames.emplace_back();
+        PushQuery();
         TScopeExit pop([this] { m_frames.pop_back(); });
         m_pos = fromPos;
         std::string from = From();
@@ -1146,6 +1157,8 @@ private:
             Fail(GrammarCode::UnknownTable, "unknown table " + name);
         if (!m_o.Readable || !m_o.Readable(*table))
             Fail(GrammarCode::Unreadable, "the table " + name + " cannot be read by a query");
+        if (m_o.Withheld && m_o.Withheld(*table))
+            Fail(GrammarCode::Unreadable, "the user's rights do not allow reading the table " + name);
         NoLockHint();
         std::string alias = table->Name;
         if (AcceptWord("AS"))
@@ -1167,6 +1180,8 @@ private:
     SqlParams m_params;
     std::vector<Frame> m_frames;
     int m_depth = 0;
+    // The tables the text has named in FROMs, joins and sub-queries.
+    int m_tables = 0;
 };
 
 } // namespace

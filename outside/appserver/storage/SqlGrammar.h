@@ -21,6 +21,7 @@
 #include "outside/appserver/storage/Schema.h"
 #include "outside/appserver/storage/Storage.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ enum class GrammarCode {
     QuotedName,      // "name", [name] or `name`
     TooLong,
     TooDeep,
+    TooManyTables,
     Syntax,          // a word or symbol where the grammar expects another
     UnknownTable,
     UnknownColumn,
@@ -69,6 +71,12 @@ struct GrammarTable {
 // Nesting (brackets, sub-queries, NOT and sign chains, function calls)
 // stops here, so no text can exhaust the stack.
 inline constexpr int kMaxGrammarDepth = 100;
+// A statement and the sub-queries within each other, and the tables a text
+// reads in all its FROMs, joins and sub-queries: each further level or
+// table can multiply what the database does, so texts stop here (the
+// clients' own use one sub-query level and two tables).
+inline constexpr int kMaxQueryNesting = 4;
+inline constexpr int kMaxGrammarTables = 8;
 
 struct GrammarOptions {
     // Leads every refusal's message: which grammar refused.
@@ -93,6 +101,9 @@ struct GrammarOptions {
     std::vector<const TableDef*> SubqueryTables;
     bool (*Readable)(const TableDef&) = nullptr;
     bool (*ColumnReadable)(const TableDef&, const ColumnDef&) = nullptr;
+    // Set: the tables it answers true for are the documents of programs in
+    // which the caller holds no right to read, and are refused as such.
+    std::function<bool(const TableDef&)> Withheld;
     // Not empty: every table a FROM reads that has a company column
     // (CompanyColumn) gives this company's rows only.
     std::string Company;

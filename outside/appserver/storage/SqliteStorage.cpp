@@ -98,6 +98,11 @@ void RpadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 namespace {
 
+// How many virtual-machine steps a statement takes between looks at the
+// clock: a few microseconds of work, so a statement stops within a
+// millisecond of its time.
+constexpr int kDeadlineSteps = 10000;
+
 // SQLite counts the memory it uses under one lock for the whole process,
 // which every allocation of every connection takes: with the daemon's
 // sessions reading side by side, they queue on it. Nothing here reads the
@@ -143,12 +148,18 @@ public:
         return turns;
     }
 
-    // False when the turn did not come by then.
-    bool Take(std::chrono::steady_clock::time_point until)
+    // False when the turn did not come by then, or the wait was cancelled
+    // (looked at every few milliseconds).
+    bool Take(std::chrono::steady_clock::time_point until, const std::atomic<bool>& cancelled)
     {
         std::unique_lock hold(m_lock);
-        if (!m_free.wait_until(hold, until, [&] { return !m_taken; }))
-            return false;
+        for (;;) {
+            const auto slice = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+            if (m_free.wait_until(hold, slice, [&] { return !m_taken || cancelled; }) && !cancelled)
+                break;
+            if (cancelled || std::chrono::steady_clock::now() >= until)
+                return false;
+        }
         m_taken = true;
         return true;
     }
@@ -182,6 +193,7 @@ std::unique_ptr<SqliteStorage> SqliteStorage::Open(const std::string& path, int 
     sqlite3_extended_result_codes(s->m_db, 1);
     s->m_busyTimeoutMs = busyTimeoutMs;
     sqlite3_busy_handler(s->m_db, &SqliteStorage::WaitWhileBusy, s.get());
+    sqlite3_progress_handler(s->m_db, kDeadlineSteps, &SqliteStorage::CheckDeadline, s.get());
     sqlite3_create_function(s->m_db, "rpad", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     sqlite3_create_function(s->m_db, "rpad", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RpadFunction, nullptr, nullptr);
     if (path != ":memory:" && !path.empty()) {
@@ -239,8 +251,9 @@ void SqliteStorage::Checkpoint()
 void SqliteStorage::BeginTransaction()
 {
     const auto asked = std::chrono::steady_clock::now();
-    if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs)))
-        Fail("database is locked", SqlErrorKind::Busy);
+    if (m_turns && !m_turns->Take(asked + std::chrono::milliseconds(m_busyTimeoutMs), m_cancelled))
+        Fail(m_cancelled ? "the work was cancelled while waiting for the database" : "database is locked",
+            SqlErrorKind::Busy);
     m_turnAskedAt = asked;
     m_inTurn = m_turns != nullptr;
     try {
@@ -259,6 +272,10 @@ void SqliteStorage::EndTransaction(std::string_view sql)
         GiveTurn();
         Checkpoint();
     });
+    // A write stopped for its time inside a transaction takes the whole
+    // transaction back with it: there is nothing left to roll back.
+    if (sql == "ROLLBACK" && sqlite3_get_autocommit(m_db))
+        return;
     Storage::EndTransaction(sql);
 }
 
@@ -281,10 +298,17 @@ int SqliteStorage::WaitWhileBusy(void* self, int attempts)
     using Clock = std::chrono::steady_clock;
     if (attempts == 0)
         s->m_busySince = s->m_turnAskedAt != Clock::time_point{} ? s->m_turnAskedAt : Clock::now();
-    if (Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
+    if (s->m_cancelled || Clock::now() - s->m_busySince >= std::chrono::milliseconds(s->m_busyTimeoutMs))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+void SqliteStorage::Cancel(const std::string& reason)
+{
+    Storage::Cancel(reason);
+    m_cancelled = true;
+    sqlite3_interrupt(m_db);
 }
 
 SqliteStorage::~SqliteStorage()
@@ -302,6 +326,15 @@ namespace {
 constexpr std::size_t kMaxPrepared = 64;
 
 } // namespace
+
+int SqliteStorage::CheckDeadline(void* self)
+{
+    auto* s = static_cast<SqliteStorage*>(self);
+    if (s->m_deadline == std::chrono::steady_clock::time_point::max() || std::chrono::steady_clock::now() < s->m_deadline)
+        return 0;
+    s->m_timedOut = true;
+    return 1;
+}
 
 std::size_t SqliteStorage::TextHash::operator()(std::string_view s) const noexcept
 {
@@ -436,6 +469,17 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     }
 
     SqlResult result;
+    // The statement's time starts here; one run from a row handler of
+    // another has a limit of its own and gives the outer one's back.
+    struct Limit {
+        SqliteStorage* self;
+        std::chrono::steady_clock::time_point outer;
+        ~Limit() { self->m_deadline = outer; }
+    } limit{this, m_deadline};
+    m_timedOut = false;
+    m_deadline = StatementTimeoutMs() > 0
+        ? std::chrono::steady_clock::now() + std::chrono::milliseconds(StatementTimeoutMs())
+        : std::chrono::steady_clock::time_point::max();
     // A statement kept prepared is prepared again by its first step when
     // the schema changed since, so its columns are read after that step.
     rc = sqlite3_step(stmt);
@@ -472,8 +516,12 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         else
             result.Rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_INTERRUPT && m_timedOut)
+            Fail("The statement ran longer than " + std::to_string(StatementTimeoutMs()) + " ms and was stopped",
+                SqlErrorKind::Timeout);
         FailFromDb("");
+    }
     // Expression columns take the kind of their first value.
     for (int c = 0; c < ncol; ++c) {
         auto& col = result.Columns[static_cast<std::size_t>(c)];

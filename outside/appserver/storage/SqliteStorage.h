@@ -9,7 +9,9 @@
 //   auto db = SqliteStorage::Open("/var/lib/kw/kw.db");
 //
 // It also provides RPAD(text, n), which the condition texts of the clients use
-// and SQLite lacks: the text cut or padded with blanks to n characters.
+// and SQLite lacks: the text cut or padded with blanks to n characters. Each
+// statement runs under the connection's time limit, which a progress
+// handler keeps (the schema scripts run without one).
 
 #include "outside/appserver/storage/Storage.h"
 
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <atomic>
 #include <unordered_map>
 
 struct sqlite3;
@@ -36,6 +39,7 @@ public:
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
     void ExecuteScript(std::string_view sql) override;
+    void Cancel(const std::string& reason) override;
 
     const std::string& Path() const { return m_path; }
     // The connection itself, for code that measures this class against
@@ -55,6 +59,9 @@ private:
         const std::function<void(const SqlRow&)>* each = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
+    // Asked by SQLite every few thousand steps of a statement: stops the
+    // statement once its time is up.
+    static int CheckDeadline(void* self);
     static int Committed(void* self, sqlite3*, const char*, int pages);
     void Checkpoint();
     void GiveTurn();
@@ -91,8 +98,14 @@ private:
     std::shared_ptr<WriterTurns> m_turns;
     std::chrono::steady_clock::time_point m_turnAskedAt;
     bool m_inTurn = false;
+    // Set by Cancel: waits for the file's lock or a writer's turn give up.
+    std::atomic<bool> m_cancelled{false};
     // The pages in the write-ahead log after this connection's last commit.
     int m_logPages = 0;
+    // When the running statement's time is up (none: no limit), and
+    // whether SQLite was told to stop it for that.
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    bool m_timedOut = false;
 };
 
 } // namespace appserver

@@ -90,14 +90,33 @@ EStorageError::EStorageError(const std::string& utf8Message, SqlErrorKind kind)
 
 void Storage::Fail(const std::string& message, SqlErrorKind kind)
 {
+    {
+        std::lock_guard guard(m_cancelLock);
+        if (!m_cancelReason.empty()) {
+            m_lastError = m_cancelReason;
+            throw EStorageError(m_lastError, SqlErrorKind::Cancelled);
+        }
+    }
     m_lastError = message;
     throw EStorageError(message, kind);
+}
+
+void Storage::Cancel(const std::string& reason)
+{
+    std::lock_guard guard(m_cancelLock);
+    m_cancelReason = reason;
 }
 
 void Storage::QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each)
 {
     for (const SqlRow& row : Query(sql, params).Rows)
         each(row);
+}
+
+void Storage::SetStatementTimeout(int ms)
+{
+    m_statementTimeoutMs = ms < 0 ? 0 : ms;
+    ApplyStatementTimeout();
 }
 
 void Storage::Begin()

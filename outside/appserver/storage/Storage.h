@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -106,7 +107,15 @@ inline constexpr int kMaxPadWidth = 4000;
 // Why a statement failed, as far as a caller needs to tell the cases apart
 // (a delta that collides with a stored key is refused row by row, a busy
 // database may be tried again).
-enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax };
+
+// The longest one statement runs before the database stops it (Timeout),
+// unless the connection is told otherwise: a query no index serves, or one
+// a client wrote to join or nest without end, then holds neither its
+// connection nor the database's processors for long.
+inline constexpr int kDefaultStatementTimeoutMs = 10000;
+// Cancelled: the work was cancelled from outside (Storage::Cancel); the
+// message is the canceller's reason.
+enum class SqlErrorKind { Other, Constraint, Busy, Connection, Syntax, Timeout, Cancelled };
 
 class EStorageError : public EDatabaseError {
 public:
@@ -151,6 +160,20 @@ public:
     // The last failure's message from the database; empty after a success.
     const std::string& LastError() const { return m_lastError; }
 
+    // The time limit of each statement from now on, in milliseconds (0: no
+    // limit); a statement past it fails with SqlErrorKind::Timeout and
+    // leaves the connection as it was before it (its transaction, if any,
+    // to be rolled back).
+    void SetStatementTimeout(int ms);
+    int StatementTimeoutMs() const { return m_statementTimeoutMs; }
+    // Called from another thread while this connection is at work: the
+    // statement under way, or waiting for a lock, fails, and so do later
+    // waits for locks, so that the work's transaction is rolled back. Every
+    // failure after it is of the kind Cancelled, with reason for its
+    // message. Back ends that can cancel their
+    // database's work override it, calling this one first.
+    virtual void Cancel(const std::string& reason);
+
     // Dialect differences
     // An identifier quoted for this database (aliases with mixed case).
     std::string QuoteIdentifier(std::string_view name) const;
@@ -173,6 +196,8 @@ protected:
     // A back end whose writers take turns may queue them here.
     virtual void BeginTransaction();
     virtual void EndTransaction(std::string_view sql) { ExecuteScript(sql); }
+    // Tells the database the limit SetStatementTimeout was given.
+    virtual void ApplyStatementTimeout() {}
     // Records a failure and raises it.
     [[noreturn]] void Fail(const std::string& message, SqlErrorKind kind);
     void ClearError() { m_lastError.clear(); }
@@ -180,6 +205,9 @@ protected:
 private:
     std::string m_lastError;
     bool m_inTransaction = false;
+    int m_statementTimeoutMs = kDefaultStatementTimeoutMs;
+    std::mutex m_cancelLock;
+    std::string m_cancelReason;
 };
 
 // Rolls back on scope exit unless Commit() ran; so an exception between

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace appserver {
 namespace {
@@ -220,6 +224,17 @@ TEST(SqliteStorage, OpensFilesInWalModeWithForeignKeys)
     std::filesystem::remove_all(dir);
 }
 
+// Whether the thread tid of this process is asleep (waiting on a lock, a
+// condition or a timer), as the kernel tells.
+bool Asleep(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+
 // Two connections of one process to one file, the second named by another
 // spelling of its path: a transaction waits for the other's to end,
 // whether it commits or rolls back, and is refused as busy when it does
@@ -229,12 +244,22 @@ TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
     auto dir = std::filesystem::temp_directory_path() / ("kw_sqlite_turns_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
+        // The waiting connection's timeout is one a loaded machine's turns
+        // keep within; the refused one's is short, as nothing ends its wait.
         auto a = SqliteStorage::Open((dir / "a.db").string());
-        auto b = SqliteStorage::Open((dir / "." / "a.db").string(), 300);
+        auto b = SqliteStorage::Open((dir / "." / "a.db").string(), 120000);
+        auto impatient = SqliteStorage::Open((dir / "a.db").string(), 300);
         a->ExecuteScript("CREATE TABLE T (K INTEGER PRIMARY KEY)");
         std::string failure;
+        std::atomic<pid_t> waiter{0};
+        std::atomic<bool> done{false};
+        // The second connection's insert in a thread, which is known to be
+        // waiting once it sleeps after it has begun.
         auto insertInTurn = [&](Storage& db, int k) {
-            return std::thread([&db, &failure, k] {
+            waiter = 0;
+            done = false;
+            std::thread t([&db, &failure, &waiter, &done, k] {
+                waiter = ::gettid();
                 try {
                     TransactionGuard tx(db);
                     db.Execute("INSERT INTO T (K) VALUES (?)", {k});
@@ -242,13 +267,18 @@ TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
                 } catch (const EStorageError& e) {
                     failure = e.Utf8Message();
                 }
+                done = true;
             });
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done && !(waiter != 0 && Asleep(waiter)) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_FALSE(done) << "the second transaction did not wait: " << failure;
+            return t;
         };
         {
             TransactionGuard tx(*a);
             a->Execute("INSERT INTO T (K) VALUES (1)");
             std::thread second = insertInTurn(*b, 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             EXPECT_EQ(a->Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInt(), 1);
             tx.Commit();
             second.join();
@@ -256,7 +286,6 @@ TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
         {
             std::optional<TransactionGuard> tx(std::in_place, *a);
             std::thread second = insertInTurn(*b, 3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             tx.reset();
             second.join();
         }
@@ -264,12 +293,12 @@ TEST(SqliteStorage, TransactionsOfOneFileTakeTurnsWithinTheBusyTimeout)
         EXPECT_EQ(a->Query("SELECT COUNT(*) FROM T").Rows[0][0].AsInt(), 3);
         TransactionGuard tx(*a);
         try {
-            b->Begin();
+            impatient->Begin();
             ADD_FAILURE() << "a second transaction began beside the first";
         } catch (const EStorageError& e) {
             EXPECT_EQ(e.Kind(), SqlErrorKind::Busy);
         }
-        EXPECT_FALSE(b->InTransaction());
+        EXPECT_FALSE(impatient->InTransaction());
     }
     std::filesystem::remove_all(dir);
 }

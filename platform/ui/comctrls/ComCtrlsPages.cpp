@@ -448,9 +448,11 @@ unsigned TPageControl::DialogCode()
 void TPageControl::KeyDown(WORD& key, TShiftState shift)
 {
     inherited::KeyDown(key, shift);
-    if (key != VK_LEFT && key != VK_RIGHT)
+    // Left and Up go to the previous tab, Right and Down to the next, as the
+    // platform's tab control does: none of them is lost on the focused tabs.
+    if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN)
         return;
-    bool forward = key == VK_RIGHT;
+    bool forward = key == VK_RIGHT || key == VK_DOWN;
     key = 0;
     // The arrows stop at the first and the last tab.
     auto tabs = VisibleTabs();

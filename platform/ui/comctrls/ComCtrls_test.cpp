@@ -126,11 +126,16 @@ TEST_F(TComCtrlsTest, ClickingATabFocusesTheControlAndShowsItsPage)
     ClickAt(f->pg, tab.Left + 3, tab.Top + 3);
     EXPECT_EQ(f->pg->ActivePage(), f->ts[1]);
     EXPECT_TRUE(f->pg->Focused());
-    // Then the arrows move between tabs, stopping at the last.
+    // Then the arrows move between tabs, stopping at the last; Up and Down
+    // as Left and Right.
     ScriptedUser().PressKey(VK_RIGHT);
     ScriptedUser().PressKey(VK_RIGHT);
     EXPECT_EQ(f->pg->ActivePage(), f->ts[2]);
-    EXPECT_EQ(Trace(), "exit ed0;changing ts0;change ts1;changing ts1;change ts2;");
+    ScriptedUser().PressKey(VK_UP);
+    EXPECT_EQ(f->pg->ActivePage(), f->ts[1]);
+    ScriptedUser().PressKey(VK_DOWN);
+    EXPECT_EQ(Trace(), "exit ed0;changing ts0;change ts1;changing ts1;change ts2;changing ts2;change ts1;changing ts1;"
+                       "change ts2;");
     f->Free();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/ui/core/Backend.h"
 #include "platform/ui/core/ControlTypes.h"
 #include "platform/ui/core/ImgList.h"
 #include "platform/ui/core/Forms.h"
@@ -560,9 +561,13 @@ TBarMenuExit TMainMenu::OpenBarItem(TMenuItem* item, int x, int y, TMenuInput in
     if (!IsLiveComponent(item) || item->Count() == 0)
         return TBarMenuExit::Chosen;
     int step = 0;
-    TMenuItem* chosen = TrackMenu(this, item, x, y, input, &step);
+    bool dismissed = false;
+    TMenuItem* chosen = TrackMenu(this, item, x, y, input, &step, &dismissed);
     if (!chosen)
-        return step < 0 ? TBarMenuExit::Previous : step > 0 ? TBarMenuExit::Next : TBarMenuExit::Left;
+        return dismissed ? TBarMenuExit::Dismissed
+            : step < 0   ? TBarMenuExit::Previous
+            : step > 0   ? TBarMenuExit::Next
+                         : TBarMenuExit::Left;
     if (IsLiveComponent(chosen))
         chosen->Click();
     return TBarMenuExit::Chosen;
@@ -718,6 +723,13 @@ void TPopupMenuWindow::Choose(TMenuItem* item, TMenuInput input)
     SetModalResult(mrOk);
 }
 
+void TPopupMenuWindow::Dismiss()
+{
+    m_dismissed = true;
+    m_barStep = 0;
+    SetModalResult(mrCancel);
+}
+
 bool TPopupMenuWindow::DropsFromBar() const
 {
     return m_parentItem && dynamic_cast<TMainMenu*>(m_menu) && m_parentItem->Parent() == m_menu->Items();
@@ -802,7 +814,7 @@ void TPopupMenuWindow::WndProc(TMessage& m)
     inherited::WndProc(m);
 }
 
-TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput input, int* barStep)
+TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput input, int* barStep, bool* dismissed)
 {
     if (!parent)
         return nullptr;
@@ -815,7 +827,22 @@ TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput in
     TMenuItem* chosen = window->ShowModal() == mrOk ? window->Chosen() : nullptr;
     if (barStep)
         *barStep = window->BarStep();
+    if (dismissed)
+        *dismissed = window->Dismissed();
     return chosen;
+}
+
+bool DismissMenusFor(TCustomForm* pressed)
+{
+    if (dynamic_cast<TPopupMenuWindow*>(pressed))
+        return false;
+    bool any = false;
+    for (TCustomForm* f : ShownForms())
+        if (auto* menu = dynamic_cast<TPopupMenuWindow*>(f); menu && menu->ModalResult() == mrNone) {
+            menu->Dismiss();
+            any = true;
+        }
+    return any;
 }
 
 // ---------------------------------------------------------------------------

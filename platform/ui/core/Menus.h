@@ -191,9 +191,10 @@ private:
 enum class TMenuInput { Mouse, Keyboard };
 
 // How the user left a menu dropped from the bar: with a choice, without
-// one, or by Left or Right towards the bar's previous or next item (whose
-// menu drops then, as the platform's bar does).
-enum class TBarMenuExit { Chosen, Left, Previous, Next };
+// one (Escape), by a press outside the menu, or by Left or Right towards the
+// bar's previous or next item (whose menu drops then, as the platform's bar
+// does).
+enum class TBarMenuExit { Chosen, Left, Dismissed, Previous, Next };
 
 // The menu bar of a form. Made with a form as its owner, it becomes that
 // form's Menu unless the form has one; freed, it is no form's menu.
@@ -277,6 +278,9 @@ public:
     // -1 or 1 when the menu (or a sub-menu of it) was left by Left or Right
     // towards the neighbour of the bar item it dropped from; else 0.
     int BarStep() const { return m_barStep; }
+    // Closes the menu without a choice, as a press outside it does.
+    void Dismiss();
+    bool Dismissed() const { return m_dismissed; }
 
     void WndProc(TMessage& message) override;
 
@@ -291,13 +295,21 @@ private:
     TMenuItem* m_selected = nullptr;
     TMenuItem* m_chosen = nullptr;
     int m_barStep = 0;
+    bool m_dismissed = false;
 };
 
 // Shows the sub-items of parent as a menu window at the screen point and
 // answers the item chosen, or nullptr (the item is not clicked). barStep,
-// when given, receives the window's BarStep.
+// when given, receives the window's BarStep; dismissed whether a press
+// outside closed it.
 TMenuItem* TrackMenu(TMenu* menu, TMenuItem* parent, int x, int y, TMenuInput input = TMenuInput::Mouse,
-    int* barStep = nullptr);
+    int* barStep = nullptr, bool* dismissed = nullptr);
+
+// A press of the mouse on a form while menus are shown: unless the form is
+// one of them, every shown menu closes without a choice, and the press does
+// nothing more (as on the platform, it only closes them). Answers whether
+// it closed any.
+bool DismissMenusFor(TCustomForm* pressed);
 
 // The form's menus take the key: its main menu (Menu), then the pop-up
 // menus of the focused control and its parents. TCustomForm::IsShortCut

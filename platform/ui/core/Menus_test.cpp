@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/GraphicsRecording.h"
 #include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,33 @@ TEST_F(TMenusTest, ABarMenuDroppedFromTheKeyboardSelectsItsFirstItemAndLeftAndRi
             key == VK_RIGHT ? TBarMenuExit::Next : TBarMenuExit::Left);
     }
     EXPECT_TRUE(ScriptedUser().Done());
+    f->Free();
+}
+
+TEST_F(TMenusTest, APressBesideAShownMenuClosesItAndDoesNothingMore)
+{
+    auto* f = New<TMenuForm>(nullptr);
+    auto* file = f->Item("mnFile", "资料(&D)");
+    auto* add = f->Item("mnAdd", "新增(&A)");
+    f->menu->Items()->Insert(0, file);
+    file->Add(add);
+    f->Show();
+    f->edit->OnMouseDown = MakeEvent<void(TObject*, TMouseButton, TShiftState, int, int)>(
+        [](TObject*, TMouseButton, TShiftState, int, int) { Trace() += "edit pressed;"; });
+    Trace().clear();
+    // A press on the menu itself keeps it; one on its form's edit closes it
+    // choosing nothing, and the edit hears nothing of it.
+    ScriptedUser().ActOnForm<TPopupMenuWindow>([&](TPopupMenuWindow* w) {
+        WindowInput::MouseDown(w, mbLeft, {}, 1, 1);
+        EXPECT_EQ(w->ModalResult(), mrNone);
+        WindowInput::MouseDown(f, mbLeft, {}, f->edit->Left() + 2, f->edit->Top() + 2);
+        EXPECT_TRUE(w->Dismissed());
+    });
+    EXPECT_EQ(f->menu->OpenBarItem(file, 0, 0, TMenuInput::Mouse), TBarMenuExit::Dismissed);
+    EXPECT_EQ(Trace(), "mnFile;");
+    EXPECT_FALSE(DismissMenusFor(f)) << "with no menu shown a press is the form's";
+    WindowInput::MouseDown(f, mbLeft, {}, f->edit->Left() + 2, f->edit->Top() + 2);
+    EXPECT_EQ(Trace(), "mnFile;edit pressed;");
     f->Free();
 }
 

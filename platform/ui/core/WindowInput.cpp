@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/core/Forms.h"
+#include "platform/ui/core/Menus.h"
 
 
 namespace {
@@ -179,6 +180,9 @@ void WindowInput::Text(TCustomForm* form, const WideString& text)
 
 void WindowInput::MouseDown(TCustomForm* form, TMouseButton button, TShiftState shift, int x, int y)
 {
+    // A press beside the shown menus closes them, and that is all it does.
+    if (form && IsLiveComponent(form) && DismissMenusFor(form))
+        return;
     if (!TakesInput(form))
         return;
     Guarded(form, [&] {

@@ -55,8 +55,40 @@ void TwwDBComboBox::SetMapList(bool v)
 
 AnsiString TwwDBComboBox::GetText() const
 {
+    if (Masked())
+        return m_mask.TextOf(m_buffer.Text());
     AnsiString text = inherited::GetText();
     return m_mapList ? DisplayPart(text) : text;
+}
+
+void TwwDBComboBox::SetText(const AnsiString& text)
+{
+    inherited::SetText(Masked() ? m_mask.Format(text) : text);
+}
+
+void TwwDBComboBox::TakeFieldMask()
+{
+    TField* field = Field();
+    AnsiString mask = field ? field->EditMask() : AnsiString();
+    if (mask == m_mask.Mask())
+        return;
+    AnsiString text = GetText();
+    m_mask.SetMask(mask);
+    m_buffer.MaxLength = m_mask.Length();
+    SetText(text);
+}
+
+void TwwDBComboBox::DataChange(TObject* sender)
+{
+    TakeFieldMask();
+    inherited::DataChange(sender);
+}
+
+void TwwDBComboBox::DoEnter()
+{
+    // A field's mask may be set after its data last changed.
+    TakeFieldMask();
+    inherited::DoEnter();
 }
 
 AnsiString TwwDBComboBox::GetComboValue(const AnsiString& display) const
@@ -103,7 +135,38 @@ void TwwDBComboBox::KeyDown(WORD& key, TShiftState shift)
         HandToGrid(this, key, shift);
         return;
     }
-    inherited::KeyDown(key, shift);
+    if (key != VK_DELETE || !Masked()) {
+        inherited::KeyDown(key, shift);
+        return;
+    }
+    // Delete empties positions under a mask; the text keeps its length.
+    TWinControl::KeyDown(key, shift);
+    if (key == 0 || !DataLink()->Edit())
+        return;
+    if (m_mask.Delete(m_buffer))
+        EditKey(detail::TEditKeyResult::Changed);
+    else
+        Invalidate();
+}
+
+void TwwDBComboBox::KeyPress(char& key)
+{
+    auto u = static_cast<unsigned char>(key);
+    if (!Masked() || u == 3) {
+        inherited::KeyPress(key);
+        return;
+    }
+    // The record goes into edit for a typed character, as in the plain
+    // box; then the box's own key handlers, then the mask types it.
+    if (u >= ' ' && !DataLink()->Edit())
+        key = 0;
+    TWinControl::KeyPress(key);
+    if (key == 0)
+        return;
+    if (m_mask.Type(m_buffer, key))
+        EditKey(detail::TEditKeyResult::Changed);
+    else
+        Invalidate();
 }
 
 void TwwDBComboBox::WriteField(TField* field)

@@ -4,8 +4,9 @@
 
 #include <cctype>
 
-void TCustomMaskEdit::Parse(const AnsiString& mask)
+void TEditMaskRule::SetMask(const AnsiString& mask)
 {
+    m_mask = mask;
     m_slots.clear();
     m_saveLiterals = true;
     m_blank = ' ';
@@ -63,7 +64,7 @@ void TCustomMaskEdit::Parse(const AnsiString& mask)
     }
 }
 
-bool TCustomMaskEdit::Accepts(const TSlot& slot, char c) const
+bool TEditMaskRule::Accepts(const TSlot& slot, char c) const
 {
     auto u = static_cast<unsigned char>(c);
     if (u < ' ' || IsLeadByte(u))
@@ -78,7 +79,7 @@ bool TCustomMaskEdit::Accepts(const TSlot& slot, char c) const
     }
 }
 
-int TCustomMaskEdit::DataSlot(int pos, bool back) const
+int TEditMaskRule::DataSlot(int pos, bool back) const
 {
     int n = static_cast<int>(m_slots.size());
     for (int i = pos; i >= 0 && i < n; i += back ? -1 : 1)
@@ -87,7 +88,7 @@ int TCustomMaskEdit::DataSlot(int pos, bool back) const
     return -1;
 }
 
-AnsiString TCustomMaskEdit::Format(const AnsiString& text) const
+AnsiString TEditMaskRule::Format(const AnsiString& text) const
 {
     // Saved literals: the text lines up with the mask position by position;
     // else its characters fill the data positions in turn.
@@ -103,48 +104,30 @@ AnsiString TCustomMaskEdit::Format(const AnsiString& text) const
         }
         char c = next <= text.Length() ? text[next] : ' ';
         ++next;
-        if (Accepts(slot, c))
-            c = slot.Case > 0 ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                : slot.Case < 0 ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
-        else
-            c = m_blank;
-        out += c;
+        out += Accepts(slot, c) ? Cased(slot, c) : m_blank;
     }
     return AnsiString(out);
 }
 
-void TCustomMaskEdit::SetEditMask(const AnsiString& mask)
+char TEditMaskRule::Cased(const TSlot& slot, char c) const
 {
-    if (mask == m_mask)
-        return;
-    AnsiString text = Text();
-    m_mask = mask;
-    Parse(mask);
-    m_buffer.MaxLength = IsMasked() ? static_cast<int>(m_slots.size()) : 0;
-    SetText(text);
+    auto u = static_cast<unsigned char>(c);
+    return slot.Case > 0 ? static_cast<char>(std::toupper(u)) : slot.Case < 0 ? static_cast<char>(std::tolower(u)) : c;
 }
 
-void TCustomMaskEdit::SetEditText(const AnsiString& text)
+AnsiString TEditMaskRule::FromEditText(const AnsiString& text) const
 {
-    if (!IsMasked()) {
-        TCustomEdit::SetText(text);
-        return;
-    }
-    // Shown text: each position's character as given.
     std::string shown;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         const TSlot& slot = m_slots[i];
         char c = static_cast<int>(i) < text.Length() ? text[static_cast<int>(i) + 1] : m_blank;
         shown += slot.Kind ? (Accepts(slot, c) ? c : m_blank) : slot.Literal;
     }
-    TCustomEdit::SetText(AnsiString(shown));
+    return AnsiString(shown);
 }
 
-AnsiString TCustomMaskEdit::GetText() const
+AnsiString TEditMaskRule::TextOf(const AnsiString& shown) const
 {
-    if (!IsMasked())
-        return TCustomEdit::GetText();
-    const AnsiString& shown = m_buffer.Text();
     std::string out;
     for (std::size_t i = 0; i < m_slots.size() && static_cast<int>(i) < shown.Length(); ++i) {
         const TSlot& slot = m_slots[i];
@@ -159,30 +142,99 @@ AnsiString TCustomMaskEdit::GetText() const
     return AnsiString(out);
 }
 
-void TCustomMaskEdit::SetText(const AnsiString& text)
+bool TEditMaskRule::Blank(detail::TEditBuffer& buffer, int from, int to) const
 {
-    if (!IsMasked()) {
-        TCustomEdit::SetText(text);
-        return;
-    }
-    TCustomEdit::SetText(Format(text));
-}
-
-bool TCustomMaskEdit::Blank(int from, int to)
-{
-    AnsiString text = m_buffer.Text();
+    AnsiString text = buffer.Text();
     bool changed = false;
-    for (int i = from; i < to && i < text.Length(); ++i)
+    for (int i = from; i < to && i < text.Length() && i < Length(); ++i)
         if (m_slots[static_cast<std::size_t>(i)].Kind && text[i + 1] != m_blank) {
             text[i + 1] = m_blank;
             changed = true;
         }
     if (changed) {
-        int caret = m_buffer.SelStart();
-        m_buffer.SetText(text);
-        m_buffer.SetSelStart(caret);
+        int caret = buffer.SelStart();
+        buffer.SetText(text);
+        buffer.SetSelStart(caret);
     }
     return changed;
+}
+
+bool TEditMaskRule::Type(detail::TEditBuffer& buffer, char c) const
+{
+    auto u = static_cast<unsigned char>(c);
+    int start = buffer.SelStart();
+    int length = buffer.SelLength();
+    if (u == 8) {
+        int from = length > 0 ? start : DataSlot(start - 1, true);
+        if (from < 0)
+            return false;
+        buffer.SetSelStart(from);
+        bool changed = Blank(buffer, from, length > 0 ? start + length : from + 1);
+        buffer.SetSelStart(from);
+        return changed;
+    }
+    if (u < ' ')
+        return false;
+    bool changed = length > 0 && Blank(buffer, start, start + length);
+    int pos = DataSlot(start, false);
+    if (pos >= 0 && pos < buffer.Text().Length() && Accepts(m_slots[static_cast<std::size_t>(pos)], c)) {
+        AnsiString text = buffer.Text();
+        text[pos + 1] = Cased(m_slots[static_cast<std::size_t>(pos)], c);
+        buffer.SetText(text);
+        // The caret goes on to the next position that takes a character.
+        int next = DataSlot(pos + 1, false);
+        buffer.SetSelStart(next >= 0 ? next : text.Length());
+        return true;
+    }
+    buffer.SetSelStart(start);
+    return changed;
+}
+
+bool TEditMaskRule::Delete(detail::TEditBuffer& buffer) const
+{
+    int from = buffer.SelStart();
+    int to = buffer.SelLength() > 0 ? from + buffer.SelLength() : from + 1;
+    buffer.SetSelStart(from);
+    return Blank(buffer, from, to);
+}
+
+int TEditMaskRule::FirstEmptyRequired(const AnsiString& shown) const
+{
+    for (std::size_t i = 0; i < m_slots.size() && static_cast<int>(i) < shown.Length(); ++i) {
+        char kind = m_slots[i].Kind;
+        bool required = kind == '0' || kind == 'L' || kind == 'A' || kind == 'C';
+        if (required && shown[static_cast<int>(i) + 1] == m_blank)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// TCustomMaskEdit
+
+void TCustomMaskEdit::SetEditMask(const AnsiString& mask)
+{
+    if (mask == m_rule.Mask())
+        return;
+    AnsiString text = Text();
+    m_rule.SetMask(mask);
+    m_buffer.MaxLength = m_rule.Length();
+    SetText(text);
+}
+
+void TCustomMaskEdit::SetEditText(const AnsiString& text)
+{
+    TCustomEdit::SetText(IsMasked() ? m_rule.FromEditText(text) : text);
+}
+
+AnsiString TCustomMaskEdit::GetText() const
+{
+    return IsMasked() ? m_rule.TextOf(m_buffer.Text()) : TCustomEdit::GetText();
+}
+
+void TCustomMaskEdit::SetText(const AnsiString& text)
+{
+    TCustomEdit::SetText(IsMasked() ? m_rule.Format(text) : text);
 }
 
 void TCustomMaskEdit::KeyDown(WORD& key, TShiftState shift)
@@ -194,10 +246,7 @@ void TCustomMaskEdit::KeyDown(WORD& key, TShiftState shift)
     TWinControl::KeyDown(key, shift);
     if (key == 0 || ReadOnly())
         return;
-    int from = m_buffer.SelStart();
-    int to = m_buffer.SelLength() > 0 ? from + m_buffer.SelLength() : from + 1;
-    m_buffer.SetSelStart(from);
-    if (Blank(from, to))
+    if (m_rule.Delete(m_buffer))
         UserChanged();
     else
         Invalidate();
@@ -214,37 +263,7 @@ void TCustomMaskEdit::KeyPress(char& key)
     TWinControl::KeyPress(key);
     if (key == 0 || ReadOnly())
         return;
-    int start = m_buffer.SelStart();
-    int length = m_buffer.SelLength();
-    if (u == 8) {
-        int from = length > 0 ? start : DataSlot(start - 1, true);
-        if (from < 0)
-            return;
-        m_buffer.SetSelStart(from);
-        bool changed = Blank(from, length > 0 ? start + length : from + 1);
-        m_buffer.SetSelStart(from);
-        if (changed)
-            UserChanged();
-        return;
-    }
-    if (u < ' ')
-        return;
-    bool changed = length > 0 && Blank(start, start + length);
-    int pos = DataSlot(start, false);
-    if (pos >= 0 && Accepts(m_slots[static_cast<std::size_t>(pos)], key)) {
-        const TSlot& slot = m_slots[static_cast<std::size_t>(pos)];
-        char c = slot.Case > 0 ? static_cast<char>(std::toupper(u)) : slot.Case < 0 ? static_cast<char>(std::tolower(u)) : key;
-        AnsiString text = m_buffer.Text();
-        text[pos + 1] = c;
-        m_buffer.SetText(text);
-        // The caret goes on to the next position that takes a character.
-        int next = DataSlot(pos + 1, false);
-        m_buffer.SetSelStart(next >= 0 ? next : text.Length());
-        changed = true;
-    } else {
-        m_buffer.SetSelStart(start);
-    }
-    if (changed)
+    if (m_rule.Type(m_buffer, key))
         UserChanged();
     else
         Invalidate();
@@ -254,15 +273,11 @@ void TCustomMaskEdit::ValidateEdit()
 {
     if (!IsMasked())
         return;
-    const AnsiString& text = m_buffer.Text();
-    for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        char kind = m_slots[i].Kind;
-        bool required = kind == '0' || kind == 'L' || kind == 'A' || kind == 'C';
-        if (required && text[static_cast<int>(i) + 1] == m_blank) {
-            m_buffer.SetSelStart(static_cast<int>(i));
-            Invalidate();
-            throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
-        }
+    int empty = m_rule.FirstEmptyRequired(m_buffer.Text());
+    if (empty >= 0) {
+        m_buffer.SetSelStart(empty);
+        Invalidate();
+        throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
     }
 }
 

@@ -24,13 +24,66 @@
 
 KW_DECLARE_EXCEPTION(EDBEditError, Exception);
 
+// The rule of an edit mask apart from any control: which positions take
+// which characters, how a text is shown under it and what typing does to
+// the shown text. A mask edit holds one, and so does a data-aware combo box
+// whose field has an edit mask.
+class TEditMaskRule {
+public:
+    void SetMask(const AnsiString& mask);
+    const AnsiString& Mask() const { return m_mask; }
+    bool IsMasked() const { return !m_slots.empty(); }
+    // The number of positions: the length of every shown text.
+    int Length() const { return static_cast<int>(m_slots.size()); }
+
+    // The shown text of a text: with saved literals position by position,
+    // else its characters fill the data positions in turn.
+    AnsiString Format(const AnsiString& text) const;
+    // The shown text of an edit text given position by position.
+    AnsiString FromEditText(const AnsiString& text) const;
+    // The text of a shown text: with literals saved, the shown text with
+    // blanks for empty positions; without, only the positions' characters.
+    AnsiString TextOf(const AnsiString& shown) const;
+
+    // A character typed into the shown text of buffer at its caret: over
+    // the selection (emptied first), into the first data position at or
+    // after the caret when the character fits it, the caret going on to the
+    // next one. Backspace (8) empties the position before the caret, or the
+    // selection. Answers whether the text changed.
+    bool Type(detail::TEditBuffer& buffer, char c) const;
+    // Delete: empties the selection, or the position at the caret.
+    bool Delete(detail::TEditBuffer& buffer) const;
+    // The first required position left empty in a shown text; -1 when none.
+    int FirstEmptyRequired(const AnsiString& shown) const;
+
+private:
+    // One position of the mask: a literal, or a kind of character wanted.
+    struct TSlot {
+        char Kind = 0; // 0 for a literal, else the mask character
+        char Literal = 0;
+        int Case = 0;  // 1 upper, -1 lower
+    };
+    bool Accepts(const TSlot& slot, char c) const;
+    char Cased(const TSlot& slot, char c) const;
+    // The first position at or after pos (or before, with back) that takes
+    // a character; -1 when none.
+    int DataSlot(int pos, bool back) const;
+    // Empties the data positions in [from, to) of the buffer's text.
+    bool Blank(detail::TEditBuffer& buffer, int from, int to) const;
+
+    AnsiString m_mask;
+    std::vector<TSlot> m_slots;
+    bool m_saveLiterals = true;
+    char m_blank = ' ';
+};
+
 class TCustomMaskEdit : public TCustomEdit {
     KW_CLASS(TCustomMaskEdit, TCustomEdit)
 public:
-    const AnsiString& EditMask() const { return m_mask; }
+    const AnsiString& EditMask() const { return m_rule.Mask(); }
     // Keeps the text (formatted again under the new mask).
     void SetEditMask(const AnsiString& mask);
-    bool IsMasked() const { return !m_slots.empty(); }
+    bool IsMasked() const { return m_rule.IsMasked(); }
     // The text as shown: literals in place, empty positions as the blank
     // character.
     AnsiString EditText() const { return m_buffer.Text(); }
@@ -50,25 +103,7 @@ protected:
     void DoExit() override;
 
 private:
-    // One position of the mask: a literal, or a kind of character wanted.
-    struct TSlot {
-        char Kind = 0; // 0 for a literal, else the mask character
-        char Literal = 0;
-        int Case = 0;  // 1 upper, -1 lower
-    };
-    void Parse(const AnsiString& mask);
-    bool Accepts(const TSlot& slot, char c) const;
-    // The first position at or after pos (or before, with back) that takes
-    // a character; -1 when none.
-    int DataSlot(int pos, bool back) const;
-    // Empties the data positions in [from, to).
-    bool Blank(int from, int to);
-    AnsiString Format(const AnsiString& text) const;
-
-    AnsiString m_mask;
-    std::vector<TSlot> m_slots;
-    bool m_saveLiterals = true;
-    char m_blank = ' ';
+    TEditMaskRule m_rule;
 };
 
 class TMaskEdit : public TCustomMaskEdit {

@@ -3,6 +3,35 @@
 #include "platform/ui/stdctrls/StdCtrls_p.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The character of a key the dropped list took (Escape's, Enter's) and the
+// box that took it: as on the platform, a key taken before it is
+// translated types nothing. Compared, never followed.
+const TCustomComboBox* g_keyTakenBy = nullptr;
+char g_takenChar = 0;
+
+// The position in the edit field's text nearest to x pixels from the
+// text's start.
+int PositionAt(TCanvas* c, const detail::TEditBuffer& buffer, int x)
+{
+    const AnsiString& text = buffer.Text();
+    int best = 0;
+    int bestDistance = std::abs(x);
+    for (int p = 0; p < text.Length();) {
+        p = buffer.NextPos(p);
+        int d = std::abs(c->TextWidth(text.SubString(1, p)) - x);
+        if (d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TCustomComboBox
@@ -395,6 +424,13 @@ void TCustomComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, i
             }
         } else if (!HasEdit() || ButtonRect().Contains({x, y})) {
             SetDroppedDown(!m_droppedDown);
+        } else if (TRect edit = EditRect(); edit.Contains({x, y})) {
+            // A press in the edit field puts the caret there (Shift: the
+            // selection reaches there), where typing goes on.
+            TCanvas* c = Canvas();
+            c->SetFont(Font());
+            m_buffer.MoveCaret(PositionAt(c, m_buffer, x - edit.Left - 1), shift.Contains(ssShift));
+            Invalidate();
         }
     }
     inherited::MouseDown(button, shift, x, y);
@@ -410,6 +446,23 @@ void TCustomComboBox::WndProc(TMessage& m)
 {
     if (m_canvas.Handle(m, this, [this] { Paint(); }))
         return;
+    if (m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN) {
+        g_keyTakenBy = nullptr;
+        WORD key = static_cast<WORD>(m.WParam);
+        if (m_droppedDown && Enabled() && (key == VK_ESCAPE || key == VK_RETURN)) {
+            // While the list is down these keys are the list's: it closes,
+            // and neither the form's key preview nor its default and cancel
+            // buttons hear of them or of the character they type.
+            g_keyTakenBy = this;
+            g_takenChar = key == VK_ESCAPE ? '\x1b' : '\r';
+            KeyDown(key, TWMKey(m).Shift());
+            return;
+        }
+    }
+    if (m.Msg == WM_CHAR && g_keyTakenBy == this && static_cast<char>(m.WParam) == g_takenChar) {
+        g_keyTakenBy = nullptr;
+        return;
+    }
     if (m.Msg == CM_EXIT || m.Msg == CM_ENTER)
         Invalidate();
     if (m.Msg == CB_SETDROPPEDWIDTH || m.Msg == CB_GETDROPPEDWIDTH) {

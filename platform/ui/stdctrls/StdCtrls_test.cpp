@@ -732,6 +732,56 @@ TEST_F(TComboTest, DroppingDownAndChoosingFromTheList)
     EXPECT_EQ(Trace(), "dropdown;closeup;");
 }
 
+TEST_F(TComboTest, ADroppedListTakesEscapeAndEnterBeforeTheFormAndItsButtons)
+{
+    // The form previews keys and has default and cancel buttons; while the
+    // list is down its closing keys are the list's alone, their characters
+    // too. With the list up they serve the form again.
+    auto* cbo = MakeCombo(csDropDownList);
+    auto* ok = Put<TButton>("ok", 10, 50, 75, 25);
+    ok->SetDefault(true);
+    ok->SetCancel(true);
+    ok->OnClick = Note("button");
+    form->SetKeyPreview(true);
+    form->OnKeyDown = MakeEvent<void(TObject*, WORD&, TShiftState)>([](TObject*, WORD&, TShiftState) {
+        Trace() += "form key;";
+    });
+    form->OnKeyPress = MakeEvent<void(TObject*, char&)>([](TObject*, char&) { Trace() += "form char;"; });
+    ShowForm();
+    cbo->SetFocus();
+    for (WORD key : {VK_ESCAPE, VK_RETURN}) {
+        SCOPED_TRACE(key);
+        Press(VK_F4);
+        Trace().clear();
+        Press(key);
+        EXPECT_FALSE(cbo->DroppedDown());
+        EXPECT_EQ(Trace(), "closeup;");
+        Trace().clear();
+        Press(key);
+        EXPECT_EQ(Trace(), "button;");
+    }
+}
+
+TEST_F(TComboTest, APressInTheEditFieldPutsTheCaretThere)
+{
+    auto* cbo = MakeCombo(csDropDown);
+    ShowForm();
+    cbo->SetFocus();
+    cbo->SetText("abcd");
+    cbo->SetSelStart(4);
+    // Left of the first character, then past the last.
+    for (auto [x, caret] : {std::pair{cbo->Left() + 3, 0}, std::pair{cbo->Left() + 90, 4}}) {
+        SCOPED_TRACE(x);
+        WindowInput::MouseDown(form, mbLeft, {}, x, cbo->Top() + 10);
+        WindowInput::MouseUp(form, mbLeft, {}, x, cbo->Top() + 10);
+        EXPECT_EQ(cbo->SelStart(), caret);
+    }
+    WindowInput::MouseDown(form, mbLeft, {}, cbo->Left() + 3, cbo->Top() + 10);
+    WindowInput::MouseUp(form, mbLeft, {}, cbo->Left() + 3, cbo->Top() + 10);
+    Type("x");
+    EXPECT_EQ(cbo->Text(), "xabcd") << "typing goes on from the caret";
+}
+
 TEST_F(TComboTest, ALongDroppedListScrollsByItsBarAndTheWheelAndKeepsTheChoice)
 {
     auto* cbo = MakeCombo(csDropDownList);
