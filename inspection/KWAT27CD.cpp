@@ -493,6 +493,9 @@ void TdmKWAT27::SetupFootFields()
 
 void TdmKWAT27::ApplyQuantityFormats(TDataSet* DataSet)
 {
+    // Every format set has each control of the data set show its value
+    // again; they do it once, when they are enabled again.
+    TControlsDisabled quiet(*DataSet);
     // Only the lists' items of this data set: the others keep what they
     // have until they open.
     auto ofThisSet = [DataSet](const AnsiString& Spec) {
