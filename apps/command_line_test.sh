@@ -16,6 +16,9 @@ D=$work
 failures=0 passed=0
 
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+# Every run of a program ends: one still running after five minutes has
+# hung, and is stopped (exit 124).
+bounded() { timeout -k 10 300 "$@"; }
 
 # program | arguments (word-split; $D is the test's folder) | exit | out/err | text
 table=$(cat <<'ROWS'
@@ -51,6 +54,8 @@ varnelhost | --no-such-flag                         | 2 | err | usage: varnelhos
 varnelhost | stray                                  | 2 | err | unexpected argument stray
 varnelhost | --data $D/b --server db1:2111          | 0 | out | created $D/b/kwat27.db
 varnelhost | --data $D/b --server [fd00::1]:2112    | 0 | out | opened $D/b/kwat27.db
+varnelhost | --interface 437                        | 2 | err | --interface needs 950 or 936, not "437"
+varnelhost | --data $D/c --interface 950            | 0 | out | created $D/c/kwat27.db
 varnelhost | --data $D/a --open --module $D/none.so | 5 | err | cannot load $D/none.so
 ROWS
 )
@@ -61,7 +66,7 @@ while IFS='|' read -r program args code stream text; do
   args=${args//\$D/$D}
   case $program in brennixd) exe=$brennixd ;; varnelhost) exe=$varnelhost ;; esac
   # shellcheck disable=SC2086
-  KW_PASSWORD=x "$exe" $args >"$work/out" 2>"$work/err" </dev/null
+  KW_PASSWORD=x bounded "$exe" $args >"$work/out" 2>"$work/err" </dev/null
   rc=$?
   row="$program$args"
   if [ "$rc" != "$code" ]; then
@@ -82,14 +87,15 @@ check '[ "$(stat -c %a "$D/a")" = 700 ]' "data folder mode $(stat -c %a "$D/a")"
 check '[ "$(stat -c %a "$D/a/kwat27.db")" = 600 ]' "database mode $(stat -c %a "$D/a/kwat27.db")"
 check 'grep -q "^ComputerName=fd00::1" "$D/b/client/HalvernC.ini" && grep -q "^ServerPort=2112" "$D/b/client/HalvernC.ini"' \
   "the configured server: $(cat "$D/b/client/HalvernC.ini" 2>&1)"
+check 'grep -q "^UICodePage=950" "$D/c/client/HalvernC.ini"' "the configured interface: $(cat "$D/c/client/HalvernC.ini" 2>&1)"
 echo "Extra=kept" >>"$D/b/client/HalvernC.ini"
-"$varnelhost" --data "$D/b" >/dev/null 2>&1
+bounded "$varnelhost" --data "$D/b" >/dev/null 2>&1
 check 'grep -q "^ComputerName=fd00::1" "$D/b/client/HalvernC.ini" && grep -q "^Extra=kept" "$D/b/client/HalvernC.ini"' \
   "a start without --server changed the configuration: $(cat "$D/b/client/HalvernC.ini")"
 
 # Without a home, a folder of this user's in the temporary folder.
 mkdir -p "$D/tmp"
-env -u HOME -u XDG_DATA_HOME -u KW_DATA_FOLDER TMPDIR="$D/tmp" "$varnelhost" >"$work/out" 2>&1
+env -u HOME -u XDG_DATA_HOME -u KW_DATA_FOLDER TMPDIR="$D/tmp" timeout -k 10 300 "$varnelhost" >"$work/out" 2>&1
 check 'grep -qF "created $D/tmp/kwat27-$(id -u)/kwat27.db" "$work/out"' "no home: $(cat "$work/out")"
 
 # Without KW_PASSWORD on a terminal: a prompt, and the typed password not
@@ -97,10 +103,10 @@ check 'grep -qF "created $D/tmp/kwat27-$(id -u)/kwat27.db" "$work/out"' "no home
 # server does not answer, so the launcher stops after the prompt.
 if command -v script >/dev/null; then
   mkfifo "$work/keys"
-  env -u KW_PASSWORD QT_QPA_PLATFORM=offscreen DISPLAY= script -qec \
+  env -u KW_PASSWORD QT_QPA_PLATFORM=offscreen DISPLAY= timeout -k 10 300 script -qec \
     "'$varnelhost' --data '$D/p' --server localhost:1 --open" /dev/null <"$work/keys" >"$work/tty" 2>&1 &
   exec 3>"$work/keys"
-  for _ in $(seq 300); do grep -q "Password for admin: " "$work/tty" && break; sleep 0.1; done
+  for _ in $(seq 3000); do grep -q "Password for admin: " "$work/tty" && break; sleep 0.1; done
   printf 'typed-secret\n' >&3
   exec 3>&-
   wait
@@ -122,7 +128,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
 fi
 if [ "$(id -u)" != 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   mkdir -p "$D/user" && chmod 777 "$D/user"
-  "${as_user[@]}" "$brennixd" --database "$D/user/u.db" --port 211 >"$work/out" 2>"$work/err"
+  bounded "${as_user[@]}" "$brennixd" --database "$D/user/u.db" --port 211 >"$work/out" 2>"$work/err"
   rc=$?
   check '[ $rc = 3 ] && grep -q "port 211 needs administrator rights" "$work/err"' "port 211: exit $rc $(cat "$work/err")"
 fi

@@ -14,8 +14,12 @@ the database file and the exported file read back.
     python3 apps/real_window_day_test.py build/apps/varnelhost
 
 Plays the day in-process without a window manager and, at the same time, over
-the daemon under openbox. Exits 77 (skipped) only when Xvfb is not installed.
-KW_X_DISPLAYS lists the display numbers it may take (default 90-99).
+the daemon under openbox, and on a Traditional Chinese (950) interface, where
+the inspector types Traditional text into the head's remark and a defect
+reason's (stored as their 936 texts, shown back as typed) and every window's
+title, box and button, the preview and the printed PDF speak Traditional.
+Each session runs on a display its X server finds free. Exits 77 (skipped)
+only when Xvfb is not installed.
 """
 import glob
 import os
@@ -27,8 +31,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_test import (MAIN_TITLE, QUERY_TITLE, SKIP, TRACK, Session, check, dark, failures,  # noqa: E402
-                              scroll_bar)
+from real_window_test import SKIP, TRACK, Session, black, check, dark, failures, scroll_bar  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
@@ -47,12 +50,15 @@ SHADOW = (128, 128, 128)  # the system's button-shadow colour: sunken frames, bl
 BODY_TABS = {"计数": 28, "计量-数值": 90, "计量-文字": 160}
 BODY_TAB_Y = 559
 BODY_ROW_Y = (377, 396)  # the body grid's first two rows
+BODY_ROWS = (70, 370, 360, 404)  # their items' codes, names and standards
 ITEM_BUTTON = (8, 357)  # the body grid's "+" (the item's defect reasons)
+REASON, COUNT = (100, 68, 320, 86), (320, 68, 390, 86)  # the defect window's first row: its reason, its count
 SPLITTER_Y = 346  # the bar between the head pages and the body
 LOWER = 135  # the splitter that much lower leaves the body grid one whole row
 BODY_STATUS = (385, 602, 412, 617)  # the status bar's "单身笔数" panel: the current item / items
 ACCEPTED = (393, 197)  # 验收数量
 REMARK = (330, 318)  # 备注
+REMARK_BOX = (95, 311, 400, 327)  # the text in it
 ARRIVAL_TYPE = (90, 58, 136, 76)  # 到货单别
 ITEM_NAME = (352, 104, 498, 124)  # 品名
 STATUS = (2, 602, 40, 617)  # the status bar's first panel: 浏览 / 新增 / 更改
@@ -70,7 +76,31 @@ LOOKUP_LINE = 18
 # A day's stored facts: the demo's documents and the one the inspector adds.
 DEMO_OPEN = ("3401", "20240002")
 NEW = ("3403", "20240001")
-REMARK_TEXT = "edited X1"
+
+
+class Interface:
+    """What the day types and sees on an interface: the texts typed into the
+    head's and the defect reason's remarks with the 936 texts the database
+    keeps of them, and every window title and text it reads."""
+    def __init__(self, code_page, remark, stored_remark, defect_remark, stored_defect_remark, texts):
+        self.code_page = code_page
+        self.remark, self.stored_remark = remark, stored_remark
+        self.defect_remark, self.stored_defect_remark = defect_remark, stored_defect_remark
+        self.t = texts
+
+
+SIMPLIFIED = Interface("936", "edited X1", "edited X1", "边角轻微划伤", "边角轻微划伤", {
+    "main": "进货检验[示范公司]", "query": "设置查询条件", "arrival": "到货检验信息", "text result": "文字型检验结果",
+    "reason": "不良原因信息", "confirm": "确认", "preview": "预览", "report": "进货检验单",
+    "export progress": "查询结果转 Excel 文件进度",
+    "type": "到货单别", "number": "到货单号", "confirm code": "审核码", "confirmed": "Y:已审核", "remark": "备注"})
+TRADITIONAL = Interface("950", "外觀良好", "外观良好", "邊角輕微劃傷", "边角轻微划伤", {
+    "main": "進貨檢驗[示範公司]", "query": "設置查詢條件", "arrival": "到貨檢驗信息", "text result": "文字型檢驗結果",
+    "reason": "不良原因信息", "confirm": "確認", "preview": "預覽", "report": "進貨檢驗單",
+    "export progress": "查詢結果轉 Excel 文件進度",
+    "type": "到貨單別", "number": "到貨單號", "confirm code": "審核碼", "confirmed": "Y:已審核", "remark": "備註"})
+# The preview window's print button, in its client area (640 x 400).
+PREVIEW_PRINT = (504, 382)
 
 
 def browse_row(k):
@@ -191,6 +221,12 @@ def glyphs(img, rect):
     return found
 
 
+def text_glyphs(img, rect):
+    """The glyphs of a one-line region without where they stand or a caret:
+    their widths and ink, left to right."""
+    return [g[1:] for g in glyphs(img, rect) if g[1] > 2]
+
+
 def shows(img, rect, glyph):
     """Where in the region the glyph is drawn exactly (its ink, and no ink in
     the rest of its box): (x, y) of its box, or None."""
@@ -234,12 +270,25 @@ def strokes(img, rect):
 
 
 class Day:
-    def __init__(self, session, launcher, socket, label):
+    def __init__(self, session, launcher, socket, label, interface=SIMPLIFIED):
         self.s = session
         self.launcher = launcher
         self.socket = socket
         self.label = label
+        self.ui = interface
+        self.t = interface.t
         self.db = os.path.join(session.data, "kwat27.db")
+        # Every window title seen during the day.
+        self.titles = set()
+        # The characters given keys of their own (map_keys).
+        self.mapped = set()
+        windows = session.windows
+
+        def seen():
+            found = windows()
+            self.titles.update(w[1] for w in found)
+            return found
+        session.windows = seen
 
     # -- what the display server and the files hold ------------------------------
     def say(self, what, ok, detail=""):
@@ -286,7 +335,26 @@ class Day:
         self.s.key(*keys)
 
     def type(self, text):
+        self.map_keys(text)
         self.s.x("xdotool", "type", "--delay", "60", text)
+
+    def map_keys(self, text):
+        """Gives each character outside the keyboard map a key of its own, and
+        the program the time to read the new map. (xdotool would map a key for
+        it only while it types, and a busy program may read that key by the
+        map before or after.)"""
+        wanted = [c for c in dict.fromkeys(text) if not c.isascii() and c not in self.mapped]
+        if not wanted:
+            return
+        table = self.s.x("xmodmap", "-pke").splitlines()
+        free = [int(line.split()[1]) for line in table
+                if line.startswith("keycode") and not line.partition("=")[2].strip()]
+        expressions = []
+        for c, code in zip(wanted, free):
+            expressions += ["-e", f"keycode {code} = U{ord(c):04X}"]
+            self.mapped.add(c)
+        self.s.x("xmodmap", *expressions)
+        time.sleep(1.0)
 
     def click(self, w, xy):
         # One call: the server takes the move and the press in order (a
@@ -307,19 +375,29 @@ class Day:
     def closed(self, w, seconds=20):
         self.s.wait(lambda: all(x[0] != w[0] for x in self.s.windows()), seconds, f"{w[1]!r} to close")
 
+    def drawn(self, w, test=None):
+        """The window's image once it is drawn (and test(image) holds), or
+        the last one after a minute, for the check to judge."""
+        return self.s.settled(w, lambda img: img.share((0, 0, img.width, img.height), black) < 0.2
+                              and (test is None or test(img)))
+
     def answer(self, known, keys, what, judge=None):
         """A message box opened since known, answered with keys; it goes.
         judge(box, image) looks at it first."""
+        def text(img):
+            return inked(img, (40, 8, img.width - 8, img.height // 2))
         box = self.opened(known)
-        time.sleep(0.3)
         # A window shown only while the work runs (the export's progress
-        # window) may be gone by now: the box is the window that stays.
-        while all(w[0] != box[0] for w in self.s.windows()):
+        # window) goes once the work is done: the box is the window that
+        # stays.
+        while True:
+            self.s.quiet()
+            if any(w[0] == box[0] for w in self.s.windows()):
+                break
             known = known | {box[0]}
             box = self.opened(known)
-            time.sleep(0.3)
-        img = self.s.image(box)
-        self.say(f"{what}: its box shows its text", inked(img, (40, 8, img.width - 8, img.height // 2)))
+        img = self.drawn(box, text)
+        self.say(f"{what}: its box shows its text", text(img))
         if judge:
             judge(box, img)
         self.key(*keys)
@@ -328,10 +406,16 @@ class Day:
 
     # -- the day ----------------------------------------------------------------
     def start(self):
-        self.main = self.s.window(MAIN_TITLE, 60)
+        self.main = self.s.window(self.t["main"], 60)
         self.until(lambda img: inked(img, STATUS), "the main window to be drawn", 60)
 
     def browse(self):
+        # The first document's items on its first page, as the first read
+        # shows them.
+        self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
+        img = self.until(lambda img: inked(img, BODY_ROWS), "the first document's items")
+        time.sleep(0.5)
+        self.first_body = ink(self.shot(), BODY_ROWS)
         self.click(self.main, (HEAD_TABS["信息浏览"], HEAD_TAB_Y))
         img = self.until(lambda img: self.rows_shown(img) >= 2, "the browse list")
         self.demo_rows = [ink(img, browse_row(0)), ink(img, browse_row(1))]
@@ -341,11 +425,11 @@ class Day:
     def query(self, prepare):
         known = self.others()
         self.key("F6")
-        dlg = self.s.window(QUERY_TITLE)
-        time.sleep(0.5)
+        dlg = self.s.window(self.t["query"])
+        self.drawn(dlg)
         prepare(dlg, known)
         self.click(dlg, QUERY_OK)
-        self.s.gone(QUERY_TITLE)
+        self.s.gone(self.t["query"])
 
     def query_general(self):
         def prepare(dlg, known):
@@ -369,8 +453,7 @@ class Day:
             self.click(dlg, VALUE_BOX)
             self.type(NEW[1])
             self.click(dlg, ADD_BUTTON)
-            time.sleep(0.5)
-            img = self.s.image(dlg)
+            img = self.drawn(dlg, lambda img: inked(img, CONDITION_TEXT))
             self.say("the advanced page's 添加 writes the condition", inked(img, CONDITION_TEXT))
         self.query(prepare)
         img = self.until(lambda img: self.rows_shown(img) == 1, "the advanced page's query to show one document")
@@ -385,8 +468,8 @@ class Day:
         self.new_status = ink(img, STATUS)
         # F2 on the arrival type: the look-up window; its third line, Enter.
         self.key("F2")
-        lookup = self.s.window("到货检验信息")
-        time.sleep(0.5)
+        lookup = self.s.window(self.t["arrival"])
+        self.drawn(lookup)
         self.click(lookup, (150, 57 + 2 * LOOKUP_LINE))
         time.sleep(0.3)
         self.key("Return")
@@ -413,16 +496,17 @@ class Day:
             self.key("Return")
         # The page with one item and hidden columns: its blank rows keep the
         # lines of the cells above, with no stripe where the columns hide.
-        time.sleep(0.5)
-        img = self.shot()
-        runs = shadow_runs(img, BODY_ROW_Y[1], 16, img.width - 20)
+        def stripes(img):
+            return shadow_runs(img, BODY_ROW_Y[1], 16, img.width - 20)
+        img = self.drawn(self.main, lambda img: (r := stripes(img)) and max(w for _, w in r) == 1)
+        runs = stripes(img)
         self.say("the measured page's blank rows show no stripe", runs and max(w for _, w in runs) == 1,
                  str([r for r in runs if r[1] > 1]))
         # 计量-文字: the text result from its look-up, the second line by Down.
         self.to_cell("计量-文字", 780, BODY_ROW_Y[0])
         self.key("F2")
-        lookup = self.s.window("文字型检验结果")
-        time.sleep(0.5)
+        lookup = self.s.window(self.t["text result"])
+        self.drawn(lookup)
         self.key("Down", "Return")
         self.closed(lookup)
         img = self.until(lambda img: inked(img, (690, BODY_ROW_Y[0] - 8, 780, BODY_ROW_Y[0] + 8)), "the text result")
@@ -433,8 +517,7 @@ class Day:
         计数 page's two items fits: its vertical bar moves the current item
         by an arrow and the track; an arrow held down goes on scrolling."""
         self.click(self.main, (BODY_TABS["计数"], BODY_TAB_Y))
-        time.sleep(0.8)
-        before = self.shot()
+        before = self.until(lambda img: inked(img, (18, BODY_ROW_Y[1] - 8, 360, BODY_ROW_Y[1] + 8)), "the 计数 page's items")
         self.drag((400, SPLITTER_Y), (400, SPLITTER_Y + LOWER))
         # Above the horizontal bar, which stays where it is.
         hbar = scroll_bar(before, (0, BODY_ROW_Y[0], before.width, BODY_TAB_Y - 10))
@@ -509,26 +592,27 @@ class Day:
         known = self.others()
         self.click(self.main, ITEM_BUTTON)
         defects = self.opened(known)
-        time.sleep(0.5)
+        self.drawn(defects)
         # F2 on the reason: its look-up by the filter, Enter; Tab to the count.
         self.key("F2")
-        lookup = self.s.window("不良原因信息")
-        time.sleep(0.5)
+        lookup = self.s.window(self.t["reason"])
+        self.drawn(lookup)
         self.type("D02")
         time.sleep(0.3)
         self.key("Return")
         self.closed(lookup)
-        time.sleep(0.5)
-        img = self.s.image(defects)
-        self.say("the reason chosen shows its text in the defect window", inked(img, (100, 68, 320, 86)))
+        img = self.drawn(defects, lambda img: inked(img, REASON))
+        self.say("the reason chosen shows its text in the defect window", inked(img, REASON))
         self.key("Tab", "Tab")
         self.type("2")
+        # Enter goes on to the remark.
         self.key("Return")
+        time.sleep(0.3)
+        self.type(self.ui.defect_remark)
         # F7 ends the editing with the row kept; Enter closes the window.
         self.key("F7")
-        time.sleep(0.5)
-        img = self.s.image(defects)
-        self.say("the defect row stays shown once kept", inked(img, (14, 68, 540, 86)))
+        img = self.drawn(defects, lambda img: inked(img, REASON) and inked(img, COUNT))
+        self.say("the defect row shows its reason and count", inked(img, REASON) and inked(img, COUNT))
         self.key("Return")
         self.closed(defects)
 
@@ -553,12 +637,12 @@ class Day:
         self.s.wait(lambda: self.count("QMSTA", NEW) == 1, 20, "the document to be stored")
         items = dict(self.rows("SELECT TB004, TB009 || '/' || TB017 || '/' || COALESCE(TB018, '') FROM QMSTB "
                                "WHERE TB001 = ? AND TB002 = ?", *NEW))
-        defects = self.rows("SELECT TC004, TC005, TC006 FROM QMSTC WHERE TC001 = ? AND TC002 = ?", *NEW)
+        defects = self.rows("SELECT TC004, TC005, TC006, TC007 FROM QMSTC WHERE TC001 = ? AND TC002 = ?", *NEW)
         head = self.rows("SELECT TA014, TAC01 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
-        self.say("the save stores the head, the results and the defect reason",
+        self.say("the save stores the head, the results and the defect reason with its remark in 936",
                  head == [("N", 1000.0)] and items.get("Q003", "").startswith("2.0/")
                  and items.get("Q007", "").split("/")[1:2] == ["120.0"] and items.get("Q008", "").endswith("/不一致")
-                 and defects == [("Q003", "D02", 2.0)], f"{head} {items} {defects}")
+                 and defects == [("Q003", "D02", 2.0, self.ui.stored_defect_remark)], f"{head} {items} {defects}")
         # The next document starts at once; Escape gives it up (nothing
         # entered, nothing asked).
         self.until(lambda img: not inked(img, ARRIVAL_TYPE) and same_text(ink(img, STATUS), self.new_status),
@@ -572,6 +656,16 @@ class Day:
         img = self.until(lambda img: self.rows_shown(img) == 2, "the query to show both documents")
         self.say("the query shows the saved document beside the demo's",
                  same_text(ink(img, browse_row(0)), self.demo_rows[0]))
+        # The first document, current again: its items read again.
+        self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
+        try:
+            self.until(lambda img: same_text(ink(img, BODY_ROWS), self.first_body), "the items as first read", 10)
+            again = True
+        except RuntimeError:
+            again = False
+        self.say("the items read again by the query show as their first read", again)
+        self.click(self.main, (HEAD_TABS["信息浏览"], HEAD_TAB_Y))
+        self.until(lambda img: self.rows_shown(img) == 2, "the browse list again")
         self.saved_row = ink(img, browse_row(1))
         self.click(self.main, (120, 208 + BROWSE_ROW))
         time.sleep(0.5)
@@ -580,20 +674,23 @@ class Day:
         self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
         time.sleep(0.5)
         self.click(self.main, REMARK)
-        self.type(REMARK_TEXT)
+        shown = text_glyphs(self.shot(), REMARK_BOX)
+        self.type(self.ui.remark)
+        typed = text_glyphs(self.until(lambda img: text_glyphs(img, REMARK_BOX) != shown, "the typed remark"), REMARK_BOX)
         self.key("F12")
-        self.s.wait(lambda: self.rows("SELECT TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW) == [(REMARK_TEXT,)],
-                    20, "the change to be stored")
-        self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing after the change")
+        self.s.wait(lambda: self.rows("SELECT TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
+                    == [(self.ui.stored_remark,)], 20, "the change to be stored")
+        img = self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing after the change")
         self.say("the change is stored and the form browses again", True)
+        self.say("the stored remark shows back as it was typed", typed and text_glyphs(img, REMARK_BOX) == typed,
+                 f"{len(typed)} glyphs typed")
 
     def confirm(self):
         form = self.shot()
         known = self.others()
         self.tool("confirm")
         dlg = self.opened(known)
-        time.sleep(0.5)
-        img = self.s.image(dlg)
+        img = self.drawn(dlg, lambda img: inked(img, (100, 40, 210, 58)))
         self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
         # Its label "审核检验日期" ends with the characters of the head's
         # "检验日期" label, drawn whole left of the date edit's frame.
@@ -636,9 +733,11 @@ class Day:
         labels = {c: v for (r, c), v in cells.items() if r == 0}
         col = {v: c for c, v in labels.items()}
         row = {labels[c]: v for (r, c), v in cells.items() if r == 1 and c in labels}
+        t = self.t
         self.say("the exported file reads back with the document as the list shows it",
-                 row.get("到货单别") == NEW[0] and row.get("到货单号") == NEW[1] and row.get("审核码") == "Y:已审核"
-                 and row.get("备注") == REMARK_TEXT and "到货单号" in col, str(row)[:300])
+                 row.get(t["type"]) == NEW[0] and row.get(t["number"]) == NEW[1]
+                 and row.get(t["confirm code"]) == t["confirmed"] and row.get(t["remark"]) == self.ui.remark
+                 and t["number"] in col, str(row)[:300])
 
     def judge_export_box(self, box, img):
         """The box speaks the interface's language, shows its last line whole
@@ -656,8 +755,8 @@ class Day:
         question = glyphs(img, (text[0], last_top, text[2], last_bottom))
         buttons = (0, img.height - 40, img.width, img.height)
         yes, no = (shows(img, buttons, g) for g in question[:2]) if len(question) >= 2 else (None, None)
-        self.say("the export's box is captioned 确认 with the buttons 是 and 否",
-                 box[1] == "确认" and yes and no and yes[0] < no[0], f"{box[1]!r} {yes} {no}")
+        self.say(f"the export's box is captioned {self.t['confirm']} with the buttons 是 and 否",
+                 box[1] == self.t["confirm"] and yes and no and yes[0] < no[0], f"{box[1]!r} {yes} {no}")
         # The path: starts with a slash, and no backslash in it.
         path = (text[0], bands[1][0], text[2], bands[1][1])
         first = glyphs(img, path)[0]
@@ -692,7 +791,7 @@ class Day:
         except subprocess.TimeoutExpired:
             rc = None
         self.say("退出 closes the program", rc == 0, f"exit {rc}")
-        self.s.gone(MAIN_TITLE, 10)
+        self.s.gone(self.t["main"], 10)
         args = [self.launcher, "--open", "--data", self.s.data] + (["--socket"] if self.socket else [])
         self.s.app = self.s.start(args, out=self.s.log)
         self.start()
@@ -702,7 +801,37 @@ class Day:
                  self.rows_shown(img) == 2 and same_text(ink(img, browse_row(0)), self.demo_rows[0])
                  and same_text(ink(img, browse_row(1)), self.saved_row))
         self.say("after reopening the stored document is confirmed with its change",
-                 self.rows("SELECT TA014, TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW) == [("Y", REMARK_TEXT)])
+                 self.rows("SELECT TA014, TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
+                 == [("Y", self.ui.stored_remark)])
+        # Every window the day met was titled in the interface's language.
+        if self.ui is TRADITIONAL:
+            # (The message box's title is the program's name.)
+            known = set(self.t.values()) | {"", "kw", "varnelhost"}
+            self.say("every window's title is Traditional", self.titles <= known,
+                     repr(sorted(self.titles - known)))
+
+    def preview(self):
+        """The document's preview (资料(D), 预览(B)) in its window, printed from
+        there to a PDF that holds the report in the interface's language."""
+        folder = os.path.join(self.s.data, "reports")
+        before = set(glob.glob(os.path.join(folder, "*.pdf")))
+        self.key("alt+d")
+        time.sleep(0.8)
+        self.key("b")
+        window = self.s.window(self.t["preview"], 30)
+        self.say("the preview shows the report", inked(self.drawn(window, lambda img: inked(img, (8, 4, 400, 60))),
+                                                       (8, 4, 400, 60)))
+        known = self.others()
+        self.click(window, PREVIEW_PRINT)
+        self.answer(known, ["Return"], "the print says where the report went")
+        self.key("Escape")
+        self.closed(window)
+        files = sorted(set(glob.glob(os.path.join(folder, "*.pdf"))) - before)
+        if not self.say("the print writes one PDF", len(files) == 1, str(files)):
+            return
+        text = subprocess.run(["pdftotext", files[0], "-"], capture_output=True, text=True, timeout=60).stdout
+        self.say("the PDF holds the report in the interface's language",
+                 self.t["report"] in text and self.t["confirm code"] in text and NEW[1] in text, text[:300])
 
     def play(self):
         steps = [("browse", self.browse), ("query by the general page", self.query_general),
@@ -710,7 +839,8 @@ class Day:
                  ("results", self.enter_results), ("the body grid's scroll bars", self.body_bars),
                  ("a defect reason", self.defect_reason),
                  ("a refused save", self.refused_save), ("save", self.save), ("edit and save", self.edit),
-                 ("confirm", self.confirm), ("export", self.export), ("delete", self.delete),
+                 ("confirm", self.confirm), ("preview and print", self.preview), ("export", self.export),
+                 ("delete", self.delete),
                  ("close and reopen", self.close_and_reopen)]
         self.start()
         for name, step in steps:
@@ -727,39 +857,35 @@ def main(args):
         print("SKIP: Xvfb is not installed, so the day cannot be played in a real window")
         return SKIP
     launcher = os.path.abspath(args[0])
-    missing = [t for t in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo", "openbox") if not shutil.which(t)]
+    missing = [t for t in ("xdotool", "xmodmap", "xwd", "xwininfo", "xprop", "xdpyinfo", "openbox", "pdftotext")
+               if not shutil.which(t)]
     if missing:
         print(f"FAIL: {' '.join(missing)} missing (scripts/deps.sh installs them)")
         return 1
-    displays = os.environ.get("KW_X_DISPLAYS", "90 91 92 93 94 95 96 97 98 99").split()
     # Two of the four ways keep the day within minutes: the in-process server
-    # without a window manager, the daemon under openbox; side by side, each
-    # on a display of its own that is free now (a server just stopped may
-    # still hold its number for a while).
-    runs = [(None, False), ("openbox", True)]
-    # From the end of the list: the real-window suite, run just before under
-    # the same lock, takes its displays from the start.
-    free = [d for d in reversed(displays) if not os.path.exists(f"/tmp/.X{d}-lock")]
-    if len(free) < len(runs):
-        print("FAIL: not enough free X displays among " + " ".join(displays))
-        return 1
+    # without a window manager, the daemon under openbox; and the first once
+    # more on a Traditional interface. Side by side, each on a display its X
+    # server finds free.
+    runs = [(None, False, SIMPLIFIED), ("openbox", True, SIMPLIFIED), (None, False, TRADITIONAL)]
 
-    def start(display, wm, socket):
-        """A session on display run by an X server of its own, else None."""
-        try:
-            return Session(launcher, display, wm, socket)
-        except RuntimeError:  # no server of its own answered there
-            return None
+    def start(wm, socket, interface):
+        """A session on an X server of its own, else None."""
+        for _ in range(3):
+            try:
+                return Session(launcher, None, wm, socket, interface.code_page)
+            except RuntimeError:  # the server found no display, or another answered there
+                continue
+        return None
 
-    def session(n, wm, socket):
-        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        mine = free[n::len(runs)]
-        s = next((s for s in (start(d, wm, socket) for d in mine) if s), None)
+    def session(n, wm, socket, interface):
+        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process") \
+            + (", a 950 interface" if interface is TRADITIONAL else "")
+        s = start(wm, socket, interface)
         if not s:
-            check(label, False, "no X server of its own could be started on " + " ".join(mine))
+            check(label, False, "no X server of its own could be started")
             return
         try:
-            Day(s, launcher, socket, label).play()
+            Day(s, launcher, socket, label, interface).play()
         except Exception as e:  # a step that timed out or a tool that failed
             check(label, False, str(e))
             keep = os.environ.get("KW_DAY_SHOTS")
@@ -773,7 +899,8 @@ def main(args):
         finally:
             s.close()
 
-    days = [threading.Thread(target=session, args=(n, wm, socket)) for n, (wm, socket) in enumerate(runs)]
+    days = [threading.Thread(target=session, args=(n, wm, socket, interface))
+            for n, (wm, socket, interface) in enumerate(runs)]
     for t in days:
         t.start()
     for t in days:

@@ -10,10 +10,11 @@ also measures the idle program's CPU time.
 
     python3 apps/real_window_test.py build/apps/varnelhost
 
-Exits 77 (skipped) only when Xvfb is not installed. KW_X_DISPLAYS lists the
-display numbers it may take (default 90-99).
+Exits 77 (skipped) only when Xvfb is not installed. Each session runs on an
+X server of its own, on a display number the server chooses (-displayfd).
 """
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -115,30 +116,70 @@ def dark(c):
 
 
 class Session:
-    def __init__(self, launcher, display, wm, socket):
-        self.display = display
-        self.env = dict(os.environ, DISPLAY=f":{display}", KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
+    """A launcher on an X server of its own: on display (a number), or on a
+    free one the server picks (None). interface: the code page the client
+    configuration sets for the interface ("950", "936"), None to keep it."""
+    def __init__(self, launcher, display, wm, socket, interface=None):
+        self.env = dict(os.environ, KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.data = tempfile.mkdtemp(prefix="kw-window-")
         self.procs = []
         self.log = None
         try:
-            self.start(["Xvfb", f":{display}", "-screen", "0", "1400x1000x24", "-nolisten", "tcp"])
-            self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 10,
+            screen = ["-screen", "0", "1400x1000x24", "-nolisten", "tcp"]
+            # A display the server found free is its own.
+            chosen = display is None
+            if chosen:
+                display = self.free_display(screen)
+            else:
+                self.start(["Xvfb", f":{display}"] + screen)
+            self.display = display
+            self.env["DISPLAY"] = f":{display}"
+            self.wait(lambda: subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0, 60,
                       "Xvfb")
-            # A server just stopped may still answer on the number for a
+            # A server just stopped may still answer on a number given for a
             # while: the session goes on only on its own X server.
-            self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
+            if not chosen:
+                self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
             if wm:
                 self.start([wm])
-                time.sleep(1.0)
+                self.wait(self.managed, 60, f"{wm} to manage the display")
+            if interface:
+                subprocess.run([launcher, "--data", self.data, "--interface", interface], env=self.env,
+                               stdout=subprocess.DEVNULL, timeout=120, check=True)
             args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
             self.log = open(os.path.join(self.data, "launcher.log"), "w")
             self.app = self.start(args, out=self.log)
         except BaseException:
             self.close()
             raise
+
+    def free_display(self, screen):
+        """Starts Xvfb on a display it finds free; that display's number."""
+        read, write = os.pipe()
+        try:
+            p = subprocess.Popen(["Xvfb", "-displayfd", str(write)] + screen, env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, pass_fds=(write,))
+            self.procs.append(p)
+            os.close(write)
+            write = None
+            number = b""
+            end = time.time() + 120
+            while not number.endswith(b"\n") and time.time() < end and p.poll() is None:
+                ready, _, _ = select.select([read], [], [], 1)
+                if ready:
+                    chunk = os.read(read, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+            if not number.strip().isdigit():
+                raise RuntimeError("Xvfb named no free display")
+            return number.strip().decode()
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
 
     def serving(self):
         """Whether the display's lock names this session's X server, still running."""
@@ -147,6 +188,11 @@ class Session:
                 return self.procs[0].poll() is None and int(f.read().strip()) == self.procs[0].pid
         except (OSError, ValueError):
             return False
+
+    def managed(self):
+        """Whether a window manager has said it runs on the display."""
+        out = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", env=self.env, check_rc=False)
+        return "window id" in out
 
     def start(self, args, out=subprocess.DEVNULL):
         p = subprocess.Popen(args, env=self.env, stdout=out, stderr=subprocess.STDOUT)
@@ -174,6 +220,27 @@ class Session:
                 return v
             time.sleep(0.2)
         raise RuntimeError(f"timed out waiting for {what}")
+
+    def settled(self, w, test, seconds=60):
+        """The window's image once test(image) holds, within seconds; else
+        the last image, for the check to judge."""
+        end = time.time() + seconds
+        while True:
+            img = self.image(w)
+            if test(img) or time.time() > end:
+                return img
+            time.sleep(0.2)
+
+    def quiet(self, seconds=60):
+        """Waits, within seconds, until the launcher (and the daemon it
+        started) has used no CPU for half a second: it has done what the
+        input asked, so what did not happen by then will not happen."""
+        end, ticks, still = time.time() + seconds, self.tree_ticks(), time.time()
+        while time.time() < end and time.time() - still < 0.5:
+            time.sleep(0.1)
+            now = self.tree_ticks()
+            if now != ticks:
+                ticks, still = now, time.time()
 
     def x(self, *args):
         return run(*args, env=self.env)
@@ -231,6 +298,8 @@ class Session:
 
     def image(self, w):
         data = subprocess.run(["xwd", "-silent", "-id", w[0]], env=self.env, capture_output=True, timeout=30).stdout
+        if len(data) < 100:
+            raise RuntimeError(f"xwd read no image of window {w[0]} (it went)")
         return Image(data)
 
     def click(self, w, x, y):
@@ -245,14 +314,31 @@ class Session:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
 
+    def tree_ticks(self):
+        """The CPU time of the launcher and of the processes it started (the
+        daemon it talks to over the socket)."""
+        total, todo = 0, [self.app.pid]
+        while todo:
+            pid = todo.pop()
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                total += int(fields[11]) + int(fields[12])
+                for task in os.listdir(f"/proc/{pid}/task"):
+                    with open(f"/proc/{pid}/task/{task}/children") as f:
+                        todo += [int(c) for c in f.read().split()]
+            except OSError:  # it ended meanwhile
+                pass
+        return total
+
 
 def play(session, label):
     s = session
     # A launcher over the daemon under sanitizers on a busy machine may take
     # long to show its window.
     main = s.window(MAIN_TITLE, 180)
-    time.sleep(2.0)
-    img = s.image(main)
+    img = s.settled(main, lambda img: img.share((0, 0, img.width, img.height), black) < 0.2
+                    and img.share((0, 0, 300, MENU_BAR), dark) > 0.03)
     check(f"{label}: the main window is drawn", img.share((0, 0, img.width, img.height), black) < 0.2)
 
     # The menu bar shows its items; Alt and an item's letter drops its menu
@@ -290,12 +376,16 @@ def play(session, label):
     # The query dialog: drawn while it lies wholly inside the main window.
     s.click(main, 48, MENU_BAR + 12)
     query = s.window(QUERY_TITLE)
-    time.sleep(1.0)
+
+    # Its text area: the grid of conditions.
+    def text_area(img):
+        return (img.width // 3, img.height // 6, img.width - 10, img.height * 3 // 4)
+    img = s.settled(query, lambda img: img.share(text_area(img), black) < 0.3
+                    and img.share(text_area(img), lambda c: min(c) > 200) > 0.3)
+    query = s.window(QUERY_TITLE)  # where it is now it is drawn
     inside = main[2] <= query[2] and query[2] + query[4] <= main[2] + main[4] and main[3] <= query[3] \
         and query[3] + query[5] <= main[3] + main[5]
-    img = s.image(query)
-    # Its text area: the grid of conditions.
-    area = (img.width // 3, img.height // 6, img.width - 10, img.height * 3 // 4)
+    area = text_area(img)
     check(f"{label}: the query dialog's text area is drawn" + (" inside the main window" if inside else ""),
           img.share(area, black) < 0.3 and img.share(area, lambda c: min(c) > 200) > 0.3)
     check(f"{label}: the query dialog's buttons have their captions",
@@ -487,7 +577,7 @@ def play_visual(session, label):
     known = {w[0] for w in s.windows()}
     before = s.image(main)
     s.click(main, *METHOD_BUTTON)
-    time.sleep(1.5)
+    s.quiet()
     check(f"{label}: the browse state's method box drops no list",
           all(w[0] in known for w in s.windows())
           and changed(before, s.image(main), (100, 236, 200, 254)) == 0)
@@ -501,8 +591,7 @@ def play_visual(session, label):
 
     # The browse list: dragging the title line right of a column widens it.
     s.click(main, *PAGE_TABS["信息浏览"])
-    time.sleep(1.0)
-    img = s.image(main)
+    img = s.settled(main, lambda img: len(grid_lines(img, BROWSE_ROW)) > 9)
     lines = grid_lines(img, BROWSE_ROW)
     if not check(f"{label}: the browse list shows its columns", len(lines) > 9, str(lines)):
         return
@@ -574,7 +663,7 @@ def play_platform(session, label):
     try:
         owner.stdin.write("检验单 A1".encode("utf-8"))
         owner.stdin.close()
-        time.sleep(0.5)
+        s.wait(lambda: clipboard_text(s) == "检验单 A1", 60, "the other program's text on the clipboard")
         s.click(main, *REMARK_EDIT)
         s.key("ctrl+v", "End")
         s.x("xdotool", "type", "--delay", "60", "Z")
@@ -596,14 +685,14 @@ def play_platform(session, label):
     # of the query dialog's advanced page.
     s.key("F6")
     query = s.window(QUERY_TITLE)
-    time.sleep(1.0)
+    s.settled(query, lambda img: img.share((img.width // 3, img.height // 6, img.width - 10, img.height * 3 // 4),
+                                           lambda c: min(c) > 200) > 0.3)
     s.click(query, *ADVANCED_TAB)
-    time.sleep(1.0)
     # The page's field list box holds more fields than fit: its scroll bar
     # shows and its down arrow scrolls it.
-    img = s.image(query)
     x0, y0, x1, y1 = FIELD_LIST
     bar, items = (x1 - 17, y0, x1 - 1, y1), (x0, y0, x1 - 19, y1)
+    img = s.settled(query, lambda img: img.share(bar, lambda c: c == TRACK) > 0.2)
     check(f"{label}: a list box with more items than fit has a scroll bar", img.share(bar, lambda c: c == TRACK) > 0.2)
     s.click(query, x1 - 9, y1 - 9)
     scrolled = soon(s, lambda: (i := s.image(query)) and changed(img, i, items) > 0.03 and i)
@@ -678,26 +767,19 @@ def main():
         if not shutil.which(tool):
             print(f"FAIL: {tool} is missing (scripts/deps.sh installs it)")
             return 1
-    displays = os.environ.get("KW_X_DISPLAYS", "90 91 92 93 94 95 96 97 98 99").split()
-    free = [d for d in displays if not os.path.exists(f"/tmp/.X{d}-lock")]
-    if not free:
-        print("FAIL: no free X display among " + " ".join(displays))
-        return 1
     wms = [None] + (["openbox"] if shutil.which("openbox") else [])
     if len(wms) == 1:
         print("FAIL: openbox is missing (scripts/deps.sh installs it)")
         failures.append("window manager")
-    # Each session on a display of its own (a server just stopped may still
-    # hold its number while the next one starts), and the sessions side by
-    # side, as many at once as there are displays: each waits mostly on its
-    # own launcher and X server.
+    # Each session on an X server of its own, the sessions side by side:
+    # each waits mostly on its own launcher and X server.
     runs = [(wm, socket) for wm in wms for socket in (False, True)]
 
     def session(n, wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
         try:
-            s = Session(launcher, free[n % len(free)], wm, socket)
-        except RuntimeError as e:  # no X server of its own answered there
+            s = Session(launcher, None, wm, socket)
+        except RuntimeError as e:  # no X server of its own came up
             check(label, False, str(e))
             return
         try:
@@ -712,13 +794,11 @@ def main():
         finally:
             s.close()
 
-    for first in range(0, len(runs), len(free)):
-        batch = [threading.Thread(target=session, args=(n, wm, socket))
-                 for n, (wm, socket) in enumerate(runs[first:first + len(free)], first)]
-        for t in batch:
-            t.start()
-        for t in batch:
-            t.join()
+    batch = [threading.Thread(target=session, args=(n, wm, socket)) for n, (wm, socket) in enumerate(runs)]
+    for t in batch:
+        t.start()
+    for t in batch:
+        t.join()
     print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
     return 1 if failures else 0
 

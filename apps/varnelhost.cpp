@@ -33,6 +33,7 @@
 #include "platform/ole/ComObj.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Registry.h"
@@ -83,8 +84,9 @@ enum ExitCode {
 void Usage(std::ostream& out)
 {
     out << "usage: varnelhost [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
+           "                  [--interface 950|936]\n"
            "       varnelhost --open [--data FOLDER] [--server HOST[:PORT]] [--tls-trust FILE]\n"
-           "                  [--module FILE] [--user ID] [--company ID] [--database ID]\n"
+           "                  [--interface 950|936] [--module FILE] [--user ID] [--company ID] [--database ID]\n"
            "                  [--password-file FILE] [--mode N] [--rights MASK] [--param TEXT]\n"
            "                  [--modal] [--socket] [--png FILE | --window] [--walk]\n"
            "       varnelhost --help | --version\n"
@@ -102,6 +104,11 @@ void Usage(std::ostream& out)
            "  --tls-trust FILE the certificates (PEM) a daemon off this computer must show,\n"
            "                   saved in the client configuration (default: the system's); the\n"
            "                   file must be there\n"
+           "  --interface 950|936\n"
+           "                   the interface's code page: 950 Traditional Chinese, 936\n"
+           "                   Simplified, saved in the client configuration ([CodePage]\n"
+           "                   UICodePage) for the next starts (default: 936); the\n"
+           "                   database keeps its 936 texts either way\n"
            "  --open           load the module and drive its program form as the host does\n"
            "  --module FILE    the module library (default: libKWAT27C.so next to this program,\n"
            "                   else in ../inspection)\n"
@@ -196,6 +203,8 @@ struct TServerChoice {
     std::string Address; // empty: as configured
     int Port = 0;        // 0: as configured (211 for a new address)
     std::string TrustFile;
+    // The interface's code page to configure; 0: as configured.
+    int Interface = 0;
 };
 
 bool HasDisplay()
@@ -242,6 +251,8 @@ std::filesystem::path InstallHost(const TServerChoice& choice)
             const std::filesystem::path trust = std::filesystem::absolute(choice.TrustFile);
             ini->WriteString(kServerSection, "TlsTrustFile", Utf8ToAnsi(trust.string()));
         }
+        if (choice.Interface)
+            ini->WriteString("CodePage", "UICodePage", TCodePage(choice.Interface).Text());
     }
     if (!EnsureLanguageMappingFile(client / "Language"))
         std::cerr << "varnelhost: cannot write " << (client / "Language").string() << "\n";
@@ -557,8 +568,10 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         }
         {
             TOwned<THalvernIniC> ini = MakeOwned<THalvernIniC>();
+            // The interface's code page, for every window of the process.
+            SetInterfaceCodePage(ini->UICodePage);
             if (ini->UICodePage != ini->SysCodePage)
-                std::cout << "interface in code page " << ini->UICodePage.str() << "\n";
+                std::cout << "interface in code page " << ini->UICodePage.Text().str() << "\n";
         }
         workcenter::InitWorkCenter();
         // The host's main-menu window: the message centre a program hands
@@ -570,7 +583,7 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         settings.Address = daemon ? AnsiString("localhost") : server.Address;
         settings.Port = daemon ? daemon->Port() : server.Port;
         settings.OpenDatabase = open;
-        settings.InterfaceCodePage = StrToIntDef(MakeOwned<THalvernIniC>()->UICodePage, 936);
+        settings.InterfaceCodePage = InterfaceCodePage();
         settings.Login = {options.User, ReadPassword(options), "", options.Company, options.Database};
         auto workCenter = workcenter::CreateWorkCenter(settings);
         workcenter::SetWorkCenterSettings(settings);
@@ -659,7 +672,7 @@ int main(int argc, char** argv)
     TServerChoice server;
     enum {
         kData = 256, kOpen, kModule, kUser, kCompany, kDatabase, kPasswordFile, kMode, kRights, kParam, kModal,
-        kSocket, kPng, kWindow, kWalk, kServer, kTrust, kVersionOption,
+        kSocket, kPng, kWindow, kWalk, kServer, kTrust, kInterface, kVersionOption,
     };
     static const option longOptions[] = {
         {"data", required_argument, nullptr, kData},
@@ -679,6 +692,7 @@ int main(int argc, char** argv)
         {"walk", no_argument, nullptr, kWalk},
         {"server", required_argument, nullptr, kServer},
         {"tls-trust", required_argument, nullptr, kTrust},
+        {"interface", required_argument, nullptr, kInterface},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersionOption},
         {nullptr, 0, nullptr, 0},
@@ -725,6 +739,11 @@ int main(int argc, char** argv)
                 return BadUsage(std::string("--tls-trust needs a file of certificates, and \"") + optarg + "\" is none");
             server.TrustFile = optarg;
             break;
+        case kInterface:
+            if (!apps::ReadNumber(optarg, 0, 99999, number) || !TCodePage(static_cast<int>(number)).IsChinese())
+                return BadUsage(std::string("--interface needs 950 or 936, not \"") + optarg + "\"");
+            server.Interface = static_cast<int>(number);
+            break;
         case 'h': Usage(std::cout); return kDone;
         case kVersionOption: std::cout << "varnelhost " << apps::kVersion << ", database schema " << appserver::kSchemaVersion << "\n"; return kDone;
         case ':': return BadUsage(std::string(argv[optind - 1]) + " needs a value");
@@ -737,7 +756,7 @@ int main(int argc, char** argv)
         return HostModule(options, server);
     try {
         // The server options are saved for the next --open.
-        if (!server.Address.empty() || !server.TrustFile.empty())
+        if (!server.Address.empty() || !server.TrustFile.empty() || server.Interface)
             InstallHost(server);
         return ReportDatabase();
     } catch (const std::exception& e) {

@@ -12,7 +12,7 @@ void TInteraParam::Clear()
     ToUIProc = nullptr;
     DBToUIProc = nullptr;
     FormCaption = AnsiString();
-    UICodePage = AnsiString();
+    UICodePage = TCodePage();
 }
 
 void TQvBtnDBCombo::Create(TComponent* owner)

@@ -18,6 +18,7 @@
 
 #include "controls/QvzEdit.h"
 
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 
 #include <functional>
@@ -42,7 +43,7 @@ public:
     std::function<void(Variant&)> ToUIProc;
     std::function<void(Variant&)> DBToUIProc;
     AnsiString FormCaption;
-    AnsiString UICodePage;
+    TCodePage UICodePage;
 
     // Forgets everything the form handed over.
     void Clear();

@@ -265,8 +265,9 @@ void TdmBase::cdsMainAfterScroll(TDataSet* DataSet)
 
 void TdmBase::cdsMainBeforeOpen(TDataSet*) {}
 
-void TdmBase::cdsMainAfterOpen(TDataSet*)
+void TdmBase::cdsMainAfterOpen(TDataSet* DataSet)
 {
+    InstallCodeConversion(DataSet);
     ApplyAllCurrencyFormats();
     // Rows made here, not fetched from the server, count themselves.
     FRecCount = AppServer.VarType() == varDispatch ? AppServer.OleFunction("GetRecCount").AsInteger()

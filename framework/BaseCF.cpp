@@ -712,9 +712,8 @@ void TfrmBase::ShowFormState(std::uint8_t State)
     static const char* const english[] = {"Browse", "Edit", "Insert"};
     static const char* const chinese[] = {"浏览", "更改", "新增"};
     const int i = State >= 1 && State <= 3 ? State - 1 : 0;
-    const AnsiString cp = UICodePage();
     AnsiString text;
-    if (cp != "950" && cp != "936")
+    if (!UICodePage().IsChinese())
         text = english[i];
     else if (CodePageConverted)
         text = VarToStr(ToUI(GB(chinese[i])));
@@ -787,6 +786,10 @@ bool TfrmBase::DoDelete(bool Confirm)
     if (ok) {
         try {
             CascadeDelete(cds, true, true);
+            // The head leaves the list, and the total the counters show with
+            // it (a refused delete reads the list and its total again).
+            if (dm->FRecCount > 0)
+                --dm->FRecCount;
             if (cds->ApplyUpdates(0) > 0)
                 throw Exception("The application server refused the delete");
         } catch (const EAbort&) {

@@ -21,6 +21,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
 #include "platform/ui/gridkit/wwdbgrid.h"
 #include "platform/display/Display.h"
@@ -201,6 +202,7 @@ protected:
 
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmTestBase* form = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(BaseFormTest, OpensTheHeadInBrowseStateWithItsPositionAndServer)
@@ -229,36 +231,41 @@ TEST_P(BaseFormTest, AddEditCancelAndEscapeFollowTheStates)
     Start();
     form->Show();
     // F5 adds: the head is emptied and a new record appended.
-    ScriptedUser().PressKey(VK_F5);
+    user.Press(VK_F5);
     EXPECT_EQ(form->FFormState, 2);
     EXPECT_EQ(Head()->State(), dsInsert);
     EXPECT_EQ(Panel(0), GB("新增").str());
     EXPECT_FALSE(form->miAdd->Enabled());
     EXPECT_FALSE(form->miExit->Enabled());
     // Esc with a typed value asks; Cancel keeps the record.
-    Head()->FieldByName("TA015")->SetAsString("x");
-    ScriptedUser().AnswerMessage(mbCancel);
-    ScriptedUser().PressKey(VK_ESCAPE);
+    ASSERT_TRUE(user.Click("edTA015"));
+    user.Type("x");
+    user.Press(VK_TAB);
+    user.Answer(mbCancel);
+    user.Press(VK_ESCAPE);
     EXPECT_EQ(form->FFormState, 2);
     EXPECT_EQ(Head()->State(), dsInsert);
-    ScriptedUser().AnswerMessage(mbOK);
-    ScriptedUser().PressKey(VK_ESCAPE);
+    EXPECT_EQ(user.TextOf("edTA015"), "x");
+    user.Answer(mbOK);
+    user.Press(VK_ESCAPE);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Head()->State(), dsBrowse);
     EXPECT_EQ(Head()->ChangeCount(), 0);
 
     // Edit: F6 reads the head again through the query dialog; F7 puts the
     // record into edit.
-    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
-    ScriptedUser().PressKey(VK_F6);
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    user.Press(VK_F6);
     ASSERT_FALSE(Head()->IsEmpty());
-    ScriptedUser().PressKey(VK_F7);
+    user.Press(VK_F7);
     EXPECT_EQ(form->FFormState, 1);
     EXPECT_EQ(Head()->State(), dsEdit);
     EXPECT_EQ(Panel(0), GB("更改").str());
     // The audit stamp of the edit is there.
     EXPECT_EQ(Head()->FieldByName("MODIFIER")->AsString(), "admin");
-    EXPECT_TRUE(form->DoCancel(false));
+    user.Answer(mbOK); // C 000002: the stamp is a change
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Head()->State(), dsBrowse);
 }
 
@@ -278,13 +285,15 @@ TEST_P(BaseFormTest, TheCloseQuestionSavesDropsOrKeepsTheChanges)
         {"no drops", mbNo, true, true, ""},
     };
     Start();
+    form->Show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form->Trace.clear();
         form->SaveAnswer = c.saveAnswer;
-        ASSERT_TRUE(form->DoEdit());
-        Head()->FieldByName("TA015")->SetAsString("y");
-        ScriptedUser().AnswerMessage(c.answer);
+        user.Press(VK_F7);
+        ASSERT_EQ(form->FFormState, 1);
+        ASSERT_TRUE(user.TypeOver("edTA015", "y"));
+        user.Answer(c.answer);
         EXPECT_EQ(form->CloseQuery(), c.closes);
         EXPECT_EQ(form->Trace, c.trace);
         if (c.answer == mbNo) {
@@ -301,9 +310,12 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
     Start();
     form->SetRequiredFields("cdsMain:TA015 , TA016;cdsMain:TA016,TA017; cdsBody1 :TB004;x:");
     EXPECT_EQ(form->FRequiredFields, "cdsMain:TA015,TA016,TA017;cdsBody1:TB004");
-    ASSERT_TRUE(form->DoEdit());
-    Head()->FieldByName("TA015")->SetAsString("");
-    ScriptedUser().AnswerMessage(mbOK);
+    form->Show();
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    ASSERT_TRUE(user.TypeOver("edTA015", ""));
+    user.Press(VK_DELETE);
+    user.Answer(mbOK);
     EXPECT_THROW(Head()->Post(), EAbort);
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(Head()->FieldByName("TA015")->DisplayLabel()), 0);
@@ -340,8 +352,12 @@ TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
     dm->cdsMain->CancelUpdates();
     dm->cdsMain->First();
     const int itemsOfHead = dm->cdsBody1->RecordCount();
-    // The command: the head goes with its items, and the server stores it.
-    EXPECT_TRUE(form->DoDelete(true));
+    // The command: the head goes with its items, and the server stores it;
+    // the counter's total loses it.
+    const int total = form->Dm()->FRecCount;
+    form->Show();
+    user.Press(VK_F8);
+    EXPECT_EQ(form->Dm()->FRecCount, total - 1);
     EXPECT_EQ(Rows("QMSTA"), heads - 1);
     EXPECT_EQ(Rows("QMSTB"), items - itemsOfHead);
     EXPECT_EQ(dm->cdsMain->ChangeCount(), 0);
@@ -357,9 +373,10 @@ TEST_P(BaseFormTest, ADeleteTheServerRefusesLeavesNothingInTheChangeLog)
     // Someone else saved the document meanwhile: the server refuses the
     // delete of the version this form holds.
     world.Db()->Execute("UPDATE QMSTA SET FLAG = COALESCE(FLAG, 0) + 7");
-    ScriptedUser().AnswerMessage(mbOK);
-    ScriptedUser().AnswerMessage(mbOK, "");
-    EXPECT_FALSE(form->DoDelete(true));
+    form->Show();
+    user.Answer(mbOK);
+    user.Answer(mbOK);
+    user.Press(VK_F8);
     EXPECT_EQ(ScriptedUser().Shown().size(), 2u);
     EXPECT_EQ(Head()->ChangeCount(), 0);
     EXPECT_EQ(Head()->RecordCount(), rows);
@@ -396,17 +413,18 @@ TEST_P(BaseFormTest, ALargeHeadOpensInPacketsAndScrollingFetchesTheNext)
     EXPECT_GE(form->Dm()->FRecCount, 46);
     // "Next" through the first packet: at its last row the next one comes
     // and the cursor stands on its first row.
+    form->Show();
     for (int i = 1; i < packet; ++i)
-        form->miNextClick(nullptr);
+        ASSERT_TRUE(user.ClickTool("下一个"));
     EXPECT_EQ(Head()->RecNo(), packet);
-    form->miNextClick(nullptr);
+    ASSERT_TRUE(user.ClickTool("下一个"));
     EXPECT_EQ(Head()->RecordCount(), 2 * packet);
     EXPECT_EQ(Head()->RecNo(), packet + 1);
     EXPECT_EQ(Panel(3), std::to_string(packet + 1) + "/" + std::to_string(form->Dm()->FRecCount));
     // Ctrl+E: the last fetched row, then the next packet.
-    form->miLastClick(nullptr);
+    user.Press('E', {ssCtrl});
     EXPECT_EQ(Head()->RecNo(), 2 * packet);
-    form->miLastClick(nullptr);
+    user.Press('E', {ssCtrl});
     EXPECT_GT(Head()->RecordCount(), 2 * packet);
 }
 
@@ -583,24 +601,23 @@ TEST_P(BaseFormTest, CtrlFOpensTheQuickSearchInChineseAndMovesToTheRowFound)
     form->Show();
     TClientDataSet* head = form->Dm()->cdsMain;
     head->First();
-    form->gdHead->SetFocus();
-    form->gdHead->SetSelectedField(head->FieldByName("TA002"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, WideString(head->FieldByName("TA002")->DisplayLabel()).ToUtf8()));
     std::string seen;
     ScriptedUser().ActOnForm<TfrmSearchDlg>([&](TfrmSearchDlg* dlg) {
         seen = (dlg->Caption() == GB("快速定位") ? "caption;" : "other caption;") +
             std::string(dlg->btnNext->Caption() == GB("下一个(&N)") ? "next;" : "other next;");
         EXPECT_EQ(dlg->SelectedFieldName(), "TA002");
-        dlg->cbbText->SetText("20240002");
-        dlg->btnNext->Click();
+        user.TypeOver("cbbText", "20240002");
+        user.Click("btnNext");
         seen += head->FieldByName("TA002")->AsString().str() + ";";
         // Not found: E 000032 names the text, and the row stays.
-        ScriptedUser().AnswerMessage(mbOK);
-        dlg->cbbText->SetText("29999999");
-        dlg->btnNext->Click();
+        user.Answer(mbOK);
+        user.TypeOver("cbbText", "29999999");
+        user.Click("btnNext");
         seen += head->FieldByName("TA002")->AsString().str() + ";";
-        dlg->btnClose->Click();
+        user.Click("btnClose");
     });
-    ScriptedUser().PressKey('F', {ssCtrl});
+    user.Press('F', {ssCtrl});
     EXPECT_EQ(seen, "caption;next;20240002;20240002;");
     ASSERT_FALSE(ScriptedUser().Shown().empty());
     EXPECT_NE(ScriptedUser().Shown().back().Text.Pos("\"29999999\""), 0);

@@ -403,8 +403,10 @@ void TdmDouble::cdsBody1AfterDelete(TDataSet* /*DataSet*/)
 
 void TdmDouble::cdsBody1AfterEdit(TDataSet* DataSet) { StampAuditFields(DataSet); }
 
-void TdmDouble::cdsBody1AfterOpen(TDataSet* /*DataSet*/)
+void TdmDouble::cdsBody1AfterOpen(TDataSet* DataSet)
 {
+    // The body's fields are new at each opening.
+    InstallCodeConversion(DataSet);
     CloneBody(this);
     if (auto* link = DoubleLink())
         link->BodyOpened();

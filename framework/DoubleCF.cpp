@@ -27,8 +27,9 @@
 namespace {
 
 // The stamps are drawn when they are loaded: a ring in the stamp's colour
-// with the word in it, as the printed stamps look.
-void DrawStamp(TBitmap* b, TColor colour)
+// with the word in it, as the printed stamps look, the word drawn by the
+// canvas in bold type of the stamp's colour.
+void DrawStamp(TBitmap* b, TColor colour, const AnsiString& word)
 {
     b->SetSize(49, 48);
     TCanvas* c = b->Canvas();
@@ -38,13 +39,27 @@ void DrawStamp(TBitmap* b, TColor colour)
     c->Pen()->SetWidth(3);
     c->Brush()->SetStyle(bsClear);
     c->Ellipse(2, 2, 47, 46);
+    c->Font()->SetName(GB("宋体"));
+    c->Font()->SetSize(9);
+    c->Font()->SetStyle(TFontStyles{fsBold});
+    c->Font()->SetColor(colour);
+    TRect inside(5, 5, 44, 43);
+    c->DrawText(word, inside, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 }
 
 const TResourceRegistration kStampResources([] {
-    for (const char* suffix : {"", "_ENG"}) {
-        RegisterBitmapResource(AnsiString("CONFIRM") + suffix, [](TBitmap* b) { DrawStamp(b, clRed); });
-        RegisterBitmapResource(AnsiString("INVALID") + suffix, [](TBitmap* b) { DrawStamp(b, clGray); });
-        RegisterBitmapResource(AnsiString("NOGOOD") + suffix, [](TBitmap* b) { DrawStamp(b, clBlue); });
+    struct Stamp {
+        const char* name;
+        TColor colour;
+        const char* word;
+        const char* english;
+    };
+    static const Stamp stamps[] = {
+        {"CONFIRM", clRed, "已审核", "OK"}, {"INVALID", clGray, "作废", "VOID"}, {"NOGOOD", clBlue, "不良", "NG"}};
+    for (const Stamp& s : stamps) {
+        RegisterBitmapResource(AnsiString(s.name), [s](TBitmap* b) { DrawStamp(b, s.colour, GB(s.word)); });
+        RegisterBitmapResource(
+            AnsiString(s.name) + "_ENG", [s](TBitmap* b) { DrawStamp(b, s.colour, AnsiString(s.english)); });
     }
 });
 
@@ -204,7 +219,7 @@ void TfrmDouble::FormCreate(TObject* Sender)
     FSignOffRows = New<TStringList>();
     TfrmSingle::FormCreate(Sender);
     FHeadPageHeight = pgHead->Height();
-    const bool english = UICodePage() == "437";
+    const bool english = UICodePage() == TCodePage::English;
     auto load = [english](const char* name) {
         TBitmap* b = New<TBitmap>();
         b->LoadFromResourceName(HInstance, AnsiString(name) + (english ? "_ENG" : ""));
@@ -1096,7 +1111,7 @@ void TfrmDouble::AddComboRequiredFields()
 {
     TfrmSingle::AddComboRequiredFields();
     TdmDouble* dm = DoubleModule();
-    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+    if (!dm || (OSCodePage() == TCodePage::GB && UICodePage() == TCodePage::GB))
         return;
     // The combo boxes that edit the body grid's cells.
     AnsiString names;

@@ -274,7 +274,7 @@ bool TfrmDouble::BuildTxnParams(std::uint8_t Action, bool AskDate, Variant& Para
     docs.push_back(date);
     docs.emplace_back(program);
     Params = VarArrayOf({"TXN" + VarToStr(Info[1]), Brokers->CompanyID, AnsiString("S"), Brokers->UserID, AnsiString(),
-        VarArrayOf(std::span<const Variant>(docs)), UICodePage(), OSCodePage(), Brokers->SignOffEnabled, Variant()});
+        VarArrayOf(std::span<const Variant>(docs)), UICodePage().Text(), OSCodePage().Text(), Brokers->SignOffEnabled, Variant()});
     return true;
 }
 

@@ -240,15 +240,16 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
 {
     Start();
     form->Show();
-    ASSERT_TRUE(form->DoAdd(true));
-    EXPECT_EQ(form->FFormState, 2);
+    ui_testing::TUser user;
+    user.Press(VK_F5);
+    ASSERT_EQ(form->FFormState, 2);
     EXPECT_TRUE(form->pgBody->Visible());
     EXPECT_TRUE(form->gdBody1->KeyOptions().Contains(dgAllowInsert));
     FillNewDocument("0003", 2, 1);
     // The placeholders stand in the item keys until the head's are final.
     EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
-    ScriptedUser().AnswerMessage(mbOK); // I 000006: the number the server gave
-    ASSERT_TRUE(form->DoSave());
+    user.Answer(mbOK); // I 000006: the number the server gave
+    user.Press(VK_F12);
     EXPECT_FALSE(form->FLastSaveFailed);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(form->Trace, "saved;");
@@ -267,8 +268,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     // the current item's key.
     form->FKeyDisplayFieldNames = "TB004,TB013";
     form->BindKeyDisplay();
-    ASSERT_TRUE(form->DoEdit());
-    EXPECT_EQ(form->FFormState, 1);
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
     EXPECT_EQ(form->Status->Panels()->Items(2)->Text(), GB("单身笔数"));
     EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "1/2");
     Body()->Last();
@@ -284,17 +285,19 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     Body()->Edit();
     Body()->FieldByName("TB013")->SetAsString("first item edited");
     Body()->Post();
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA" + doc), "edited");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB013 = 'first item edited'"), "1");
 
     // Sorting the items by a title: ascending, descending.
-    form->gdBody1TitleButtonClick(nullptr, "TB005");
-    Body()->First();
-    EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 10);
-    form->gdBody1TitleButtonClick(nullptr, "TB005");
-    Body()->First();
-    EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 11);
+    {
+        const std::string title = WideString(Body()->FieldByName("TB005")->DisplayLabel()).ToUtf8();
+        ASSERT_TRUE(user.ClickTitle("gdBody1", title));
+        EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"10", "11"}));
+        ASSERT_TRUE(user.ClickTitle("gdBody1", title));
+        EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"11", "10"}));
+    }
 
     // After saving an edited document the refresh shows it alone; the next
     // one reads from it on (the second arrival's document follows it).
@@ -304,8 +307,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     EXPECT_EQ(Head()->RecordCount(), 2);
     EXPECT_EQ(Head()->FieldByName("TA003")->AsString(), "0003");
 
-    ScriptedUser().AnswerMessage(mbOK); // C 000001
-    ASSERT_TRUE(form->DoDelete(true));
+    user.Answer(mbOK); // C 000001
+    user.Press(VK_F8);
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA" + doc), "0");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items), "0");
 }
@@ -831,29 +834,41 @@ TEST_P(DoubleFormTest, CtrlDeleteRemovesAnItemWithItsDefectsOnlyWhileEditing)
 {
     Start();
     Show("QMSTA.TA002 = '20240002'");
-    WORD key = VK_DELETE;
+    form->Show();
+    ui_testing::TUser user;
+    // Ctrl+Delete on the first item, the body grid in hand (a click in an
+    // empty grid would start an item: the grid keeps the focus instead).
+    auto deleteItem = [&] {
+        const std::vector<std::string> titles = user.ColumnCaptions("gdBody1");
+        ASSERT_FALSE(titles.empty());
+        if (user.ShownRows("gdBody1") > 0) {
+            ASSERT_TRUE(user.ClickCell("gdBody1", 1, titles[0]));
+        }
+        user.Press(VK_DELETE, {ssCtrl});
+    };
     // Browsing: nothing is asked, nothing goes.
-    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
-    EXPECT_EQ(key, 0);
+    deleteItem();
     EXPECT_EQ(Body()->RecordCount(), 1);
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
     ASSERT_EQ(Foot()->RecordCount(), 1);
-    ScriptedUser().AnswerMessage(mbCancel); // C 000005
-    key = VK_DELETE;
-    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    user.Answer(mbCancel); // C 000005
+    deleteItem();
     EXPECT_EQ(Body()->RecordCount(), 1);
-    ScriptedUser().AnswerMessage(mbOK);
-    key = VK_DELETE;
-    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
+    user.Answer(mbOK);
+    deleteItem();
     EXPECT_EQ(Body()->RecordCount(), 0);
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002'"), "0");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240002'"), "0");
     // An empty body: the key does nothing.
-    ASSERT_TRUE(form->DoEdit());
-    key = VK_DELETE;
-    form->gdBody1KeyDown(form->gdBody1, key, {ssCtrl});
-    EXPECT_TRUE(form->DoCancel(false));
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    deleteItem();
+    user.Answer(mbOK); // C 000002: the edit's stamps are changes
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
 }
 
 // The first arrival's document unconfirmed, with its two lines: a void

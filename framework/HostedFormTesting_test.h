@@ -56,8 +56,10 @@ inline workcenter::TWorkCenterSettings DemoLogin(appserver::testing::ServerWorld
 {
     workcenter::TWorkCenterSettings s;
     s.OpenDatabase = [&world] { return world.Open(); };
-    // The host shows its windows in the interface of its client configuration.
-    s.InterfaceCodePage = StrToIntDef(MakeOwned<THalvernIniC>()->UICodePage, 936);
+    // The host shows its windows in the interface of its client
+    // configuration, the process's interface code page from then on.
+    s.InterfaceCodePage = MakeOwned<THalvernIniC>()->UICodePage;
+    SetInterfaceCodePage(s.InterfaceCodePage);
     s.Login.UserID = user;
     s.Login.Password = appserver::testing::DemoPassword(user);
     s.Login.CompanyID = "DEMO";

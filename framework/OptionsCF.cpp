@@ -296,10 +296,7 @@ void TfrmOptions::Destroy()
 void TfrmOptions::FormCreate(TObject* Sender)
 {
     TfrmQVDialog::FormCreate(Sender);
-    AnsiString caption = QvConverter->FromUI(Variant(mmoMsg->Lines()->Strings(0))).AsString();
-    if (OSCodePage() == "950")
-        caption = QvConverter->GBToBIG5(caption);
-    SetCaption(caption);
+    SetCaption(QvConverter->TitleOf(QvConverter->FromUI(Variant(mmoMsg->Lines()->Strings(0))).AsString()));
     pgMain->SetActivePageIndex(0);
     pnlNumber->SetVisible(false);
     pnlMoney->SetVisible(false);

@@ -240,7 +240,7 @@ TEST_P(TfrmQVDialogTest, FindCaptionTakesTheControlsOwnCaptionOrItsLabels)
 
 TEST_P(TfrmQVDialogTest, UnderACodePageConversionBoundCombosShowTheirSelectedItemsDisplayText)
 {
-    for (const char* codePage : {"936", "950"}) {
+    for (const auto& [codePage, converted] : {std::pair{"936", false}, std::pair{"950", true}}) {
         SCOPED_TRACE(codePage);
         UseInterfaceCodePage(codePage);
         Start();
@@ -258,7 +258,7 @@ TEST_P(TfrmQVDialogTest, UnderACodePageConversionBoundCombosShowTheirSelectedIte
         ASSERT_GT(whole.Pos("\t"), 0);
         d->Show();
         // Only a combo bound to data, under a conversion, is put right.
-        EXPECT_EQ(bound->Text(), std::string(codePage) == "950" ? GB("乙") : whole);
+        EXPECT_EQ(bound->Text(), converted ? GB("乙") : whole);
         EXPECT_EQ(loose->Text(), whole);
         form->Free();
         form = nullptr;

@@ -98,7 +98,7 @@ void TQVForm::FormCreate(TObject*)
 {
     CodePageConverted = false;
     TranslateOnShow = true;
-    const bool english = UICodePage() == "437";
+    const bool english = UICodePage() == TCodePage::English;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (IsPublishedProp(c, "ImeName"))
@@ -150,9 +150,9 @@ int TQVForm::MessageDlg(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgB
     return QvConverter->MessageDlg(Text, DialogType, Buttons);
 }
 
-AnsiString TQVForm::OSCodePage() const { return QvConverter->OSCodePage; }
-AnsiString TQVForm::UICodePage() const { return QvConverter->UICodePage; }
-AnsiString TQVForm::DBCodePage() const { return QvConverter->DBCodePage; }
+TCodePage TQVForm::OSCodePage() const { return QvConverter->OSCodePage; }
+TCodePage TQVForm::UICodePage() const { return QvConverter->UICodePage; }
+TCodePage TQVForm::DBCodePage() const { return QvConverter->DBCodePage; }
 std::uint8_t TQVForm::UIConvertMode() const { return QvConverter->UIMode; }
 std::uint8_t TQVForm::DBConvertMode() const { return QvConverter->UIDBMode; }
 

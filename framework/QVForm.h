@@ -41,9 +41,9 @@ public:
     // The converter's message dialog: captioned by the form, with a font for
     // the interface code page.
     int MessageDlg(const AnsiString& Text, TMsgDlgType DialogType, TMsgDlgButtons Buttons);
-    AnsiString OSCodePage() const;
-    AnsiString UICodePage() const;
-    AnsiString DBCodePage() const;
+    TCodePage OSCodePage() const;
+    TCodePage UICodePage() const;
+    TCodePage DBCodePage() const;
     std::uint8_t UIConvertMode() const;
     std::uint8_t DBConvertMode() const;
 

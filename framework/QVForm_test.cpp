@@ -75,9 +75,9 @@ TEST(TQVForm, CarriesItsConverterAndAnInactiveLanguageController)
     EXPECT_EQ(form->FindComponent("LangController"), form->LangController);
     EXPECT_EQ(form->QvConverter->DesignType(), dtClient);
     EXPECT_FALSE(form->LangController->Active());
-    EXPECT_EQ(form->OSCodePage(), "936");
-    EXPECT_EQ(form->UICodePage(), "950");
-    EXPECT_EQ(form->DBCodePage(), "936");
+    EXPECT_EQ(form->OSCodePage(), TCodePage::GB);
+    EXPECT_EQ(form->UICodePage(), TCodePage::BIG5);
+    EXPECT_EQ(form->DBCodePage(), TCodePage::GB);
     EXPECT_EQ(form->UIConvertMode(), 2);
     EXPECT_EQ(form->DBConvertMode(), 2);
     form->Free();
@@ -118,11 +118,10 @@ TEST(TQVForm, MessageDlgIsTheConvertersCaptionedByTheForm)
 
 TEST(TQVForm, AnEnglishInterfaceGivesEveryOwnedFontTahomaWithCharset134)
 {
-    for (const char* codePage : {"437", "936"}) {
+    for (const auto& [codePage, english] : {std::pair{"437", true}, std::pair{"936", false}}) {
         SCOPED_TRACE(codePage);
         TInterfaceHost host(codePage);
         auto* form = New<TTextsForm>(nullptr);
-        const bool english = std::string(codePage) == "437";
         for (TControl* c : std::initializer_list<TControl*>{form->Label, form->Edit, form->Button}) {
             SCOPED_TRACE(c->Name().str());
             TFont* font = static_cast<TFont*>(GetObjectProp(c, "Font"));

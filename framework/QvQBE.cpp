@@ -296,7 +296,7 @@ void TQBEForm::Create(TComponent* owner)
     TCanvas* canvas = cboField->Canvas();
     canvas->SetFont(cboField->Font());
     cboField->SetItemHeight(canvas->TextHeight(GB("测试")) + 2);
-    if (UICodePage() != "936" && UICodePage() != "950") {
+    if (!UICodePage().IsChinese()) {
         FLabelWidth = 22;
         FTabStops = 8;
         cboField->SetItemHeight(canvas->TextHeight("Test") + 5);
@@ -538,6 +538,9 @@ void TQBEForm::BuildLayout()
     ListBox2->SetName("ListBox2");
     place(ListBox2, TabSheet2, 246, 190, 190, 110);
     ListBox2->OnDblClick = MakeEvent(this, &TQBEForm::ListBox2DblClick);
+    ListBox2->SetDragMode(dmAutomatic);
+    ListBox2->OnDragOver = MakeEvent(this, &TQBEForm::ListBox2DragOver);
+    ListBox2->OnDragDrop = MakeEvent(this, &TQBEForm::ListBox2DragDrop);
     ListBox2->OnMouseMove = MakeEvent(this, &TQBEForm::ListBox1MouseMove);
     TabSheet2->OnMouseMove = MakeEvent(this, &TQBEForm::TabSheet2MouseMove);
     chkBody = New<TCheckBox>(this);
@@ -586,6 +589,11 @@ void TQBEForm::BuildLayout()
     BBCancel->SetCaption(GB("取消(&C)"));
     BBCancel->SetCancel(true);
     BBCancel->SetModalResult(mrCancel);
+    // Alt+O is the dialog's 确定(&O), though the scheme bar's 开启(&O) has
+    // the letter too: the dialog's own buttons hear the accelerators first
+    // (their tab order stays).
+    BBCancel->SendToBack();
+    BBOK->SendToBack();
     ExtPageControl1->SetActivePage(TabSheet1);
     ExtPageControl1->OnChange = MakeEvent(this, &TQBEForm::ExtPageControl1Change);
 }
@@ -722,7 +730,7 @@ void TQBEForm::FormShow(TObject* Sender)
 {
     TQVForm::FormShow(Sender);
     WidenDropDowns();
-    if (UICodePage() == "950")
+    if (UICodePage() == TCodePage::BIG5)
         cbTopRow->SetStyle(csDropDown);
 }
 
@@ -790,7 +798,7 @@ void TQBEForm::ListBox1MouseMove(TObject* Sender, TShiftState, int X, int Y)
     FHintWindow->Font()->Assign(list->Font());
     const TRect need = FHintWindow->CalcHintRect(Screen->Width(), AnsiString(text));
     const int width = std::max(need.Width(), item.Width());
-    const int height = need.Height() + (UICodePage() == "437" ? 4 : 0);
+    const int height = need.Height() + (UICodePage() == TCodePage::English ? 4 : 0);
     TPoint at = list->ClientToScreen(Point(item.Left, item.Top));
     // Moved left as far as it takes to stay on the desktop.
     if (at.X + width > Screen->Width())
@@ -1603,6 +1611,32 @@ void TQBEForm::ListBox2DblClick(TObject*)
     const int i = ListBox2->ItemIndex();
     if (i >= 0)
         ListBox2->Items()->Delete(i);
+}
+
+void TQBEForm::ListBox2DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept)
+{
+    Accept = Source == ListBox2;
+}
+
+void TQBEForm::ListBox2DragDrop(TObject*, TObject* Source, int X, int Y)
+{
+    // The dragged item goes to the place of the item it is dropped on, or
+    // to the end below the last; its check mark goes with it.
+    const int from = ListBox2->ItemIndex();
+    const int count = ListBox2->Items()->Count();
+    if (Source != ListBox2 || from < 0 || from >= count)
+        return;
+    int to = ListBox2->ItemAtPos({X, Y}, true);
+    if (to < 0)
+        to = count - 1;
+    if (to == from)
+        return;
+    const AnsiString item = ListBox2->Items()->Strings(from);
+    const bool descending = ListBox2->GetChecked(from);
+    ListBox2->Items()->Delete(from);
+    ListBox2->Items()->Insert(to, item);
+    ListBox2->SetChecked(to, descending);
+    ListBox2->SetItemIndex(to);
 }
 
 // ---------------------------------------------------------------------------

@@ -139,7 +139,7 @@ public:
     // Event handlers
     void BBOKClick(TObject* Sender);
     // The field and operator lists drop wide enough for their longest item
-    // (WidenDropDowns); on a "950" interface the row limit is a plain
+    // (WidenDropDowns); on a 950 interface the row limit is a plain
     // drop-down box.
     void FormShow(TObject* Sender);
     void FormActivate(TObject* Sender);
@@ -189,6 +189,8 @@ public:
     void DateFieldDBComboDlgExit(TObject* Sender);
     void ListBox1DblClick(TObject* Sender);
     void ListBox2DblClick(TObject* Sender);
+    void ListBox2DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    void ListBox2DragDrop(TObject* Sender, TObject* Source, int X, int Y);
     void btnInsertClick(TObject* Sender);
     void btnOpenClick(TObject* Sender);
     void btnDeleteClick(TObject* Sender);

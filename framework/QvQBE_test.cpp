@@ -26,6 +26,8 @@
 #include "controls/ChkList.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
+#include "platform/ui/core/WindowInput.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -300,9 +302,9 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
         // a click on an item's mark makes it descending.
         const TRect item = d->ListBox2->ItemRect(0);
         EXPECT_EQ(item.Height(), 24);
-        const LPARAM onMark = TWMMouse::MakePos(10, item.Top + item.Height() / 2);
-        d->ListBox2->Perform(WM_LBUTTONDOWN, MK_LBUTTON, onMark);
-        d->ListBox2->Perform(WM_LBUTTONUP, 0, onMark);
+        const TPoint onMark = d->ScreenToClient(d->ListBox2->ClientToScreen({10, item.Top + item.Height() / 2}));
+        WindowInput::MouseDown(d, mbLeft, {}, onMark.X, onMark.Y);
+        WindowInput::MouseUp(d, mbLeft, {}, onMark.X, onMark.Y);
         EXPECT_TRUE(d->ListBox2->GetChecked(0));
     }));
     TQBEForm* d = Qbe();

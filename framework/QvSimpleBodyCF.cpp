@@ -177,7 +177,7 @@ void TfrmSimpleBody::FormCreate(TObject*)
     for (int i = 0; i < ComponentCount(); ++i)
         if (IsPublishedProp(Components(i), "ImeName"))
             SetStrProp(Components(i), "ImeName", "");
-    if (owner && owner->UICodePage() == "437") {
+    if (owner && owner->UICodePage() == TCodePage::English) {
         for (int i = 0; i < ComponentCount(); ++i)
             if (auto* control = dynamic_cast<TControl*>(Components(i))) {
                 control->Font()->SetCharset(134);
@@ -679,6 +679,8 @@ void TfrmSimpleBody::DetailBeforePost(TDataSet* DataSet)
 
 void TfrmSimpleBody::DetailAfterPost(TDataSet* DataSet)
 {
+    // A row kept or removed changes the count without a scroll.
+    ShowDetailCounter();
     if (FSavedDetailAfterPost)
         FSavedDetailAfterPost(DataSet);
     if (IsEditing(FMaster))
@@ -687,6 +689,7 @@ void TfrmSimpleBody::DetailAfterPost(TDataSet* DataSet)
 
 void TfrmSimpleBody::DetailAfterDelete(TDataSet* DataSet)
 {
+    ShowDetailCounter();
     if (FSavedDetailAfterDelete)
         FSavedDetailAfterDelete(DataSet);
     if (IsEditing(FMaster))
@@ -701,12 +704,20 @@ void TfrmSimpleBody::DetailAfterOpen(TDataSet* DataSet)
 
 void TfrmSimpleBody::DetailAfterScroll(TDataSet* DataSet)
 {
-    const int n = DataSet->RecNo();
-    const int count = DataSet->RecordCount();
-    const AnsiString text = n > 0 && count > 0 ? IntToStr(n) + "/" + IntToStr(count) : AnsiString("0/0");
-    Status->Panels()->Items(3)->SetText(VarToStr(ToUI(text)));
+    ShowDetailCounter();
     if (FSavedDetailAfterScroll)
         FSavedDetailAfterScroll(DataSet);
+}
+
+void TfrmSimpleBody::ShowDetailCounter()
+{
+    if (!FDetail || !Status || Status->Panels()->Count() < 4)
+        return;
+    const bool open = FDetail->Active();
+    const int n = open ? FDetail->RecNo() : 0;
+    const int count = open ? FDetail->RecordCount() : 0;
+    const AnsiString text = n > 0 && count > 0 ? IntToStr(n) + "/" + IntToStr(count) : AnsiString("0/0");
+    Status->Panels()->Items(3)->SetText(VarToStr(ToUI(text)));
 }
 
 void TfrmSimpleBody::DetailNewRecord(TDataSet* DataSet)
@@ -745,6 +756,8 @@ void TfrmSimpleBody::FormShow(TObject* Sender)
     UpdateCommands();
     FitDBGridColumns(DBGrid);
     SetEditMode(RootMasterEditing() && FDetail && FDetail->IsEmpty());
+    // The rows were there before the window: no scroll has counted them.
+    ShowDetailCounter();
     // The layout is done again at the new width.
     SetWidth(Width() + 2);
     SetWidth(Width() - 2);

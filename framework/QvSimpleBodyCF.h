@@ -108,6 +108,8 @@ public:
     void StampAuditFields(TDataSet* DataSet);
     bool CheckDetailKeys(TDataSet* DataSet, bool OmitLast, const AnsiString& Keys);
     void HookDateCombos();
+    // Status panel 3: the detail's record number and count, or "0/0".
+    void ShowDetailCounter();
 
     // Overrides of the base form
     void ConnectData() override;

@@ -229,6 +229,7 @@ TEST_P(SimpleBodyTest, OverABrowsingDocumentTheWindowOnlyShowsTheRowsAndEscClose
         EXPECT_FALSE(f->btnRedact->Enabled());
         EXPECT_FALSE(f->miRedact->Enabled());
         EXPECT_EQ(Panel(0), GB("浏览").str());
+        EXPECT_EQ(Panel(3), "1/1") << "the row the window opens with is counted, with no scroll";
         // Ctrl+Del on the read-only grid does nothing.
         f->DBGrid->SetFocus();
         ScriptedUser().PressKey(VK_DELETE, {ssCtrl});
@@ -275,6 +276,7 @@ TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonI
         EXPECT_EQ(dm->Trace, "") << "a refused post goes no further";
         foot->FieldByName("TC005")->SetAsString("D02");
         foot->Post();
+        EXPECT_EQ(Panel(3).substr(1), "/2") << "a row kept is counted";
         EXPECT_EQ(dm->Trace, "module BeforePost;module AfterPost;");
         EXPECT_EQ(f->Trace, "AfterDetailPost;") << "the item is being edited";
 

@@ -16,10 +16,12 @@
 //   if (dm->ConnectAppServer()) ... // raises when refused or unreachable
 
 #include "platform/db/SocketConnection.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 #include "platform/ui/core/DataModule.h"
 
 #include <map>
+#include <optional>
 
 class TBrokers;
 class TClientDataSet;
@@ -203,6 +205,11 @@ public:
     // through SetFieldLabel, or converted before and not rewritten since)
     // is left as it stands.
     void InstallCodeConversion();
+    // The same for one client data set that was opened again with fields
+    // made anew (a query, a nested data set bound to the new rows), so that
+    // rows read again show and take texts as the first ones did; nothing
+    // before the module's conversion is installed.
+    void InstallCodeConversion(TDataSet* DataSet);
     // Field's label from Label in the database's code page, shown in the
     // interface's.
     void SetFieldLabel(TField* Field, const AnsiString& Label);
@@ -216,8 +223,8 @@ public:
     Variant FormFromUI(const Variant& Value) const;
     void FormLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default, bool ConvertDefault,
         AnsiString& Text) const;
-    // The interface's code page ("936", "950", ...); '' without a form.
-    AnsiString FormUICodePage() const;
+    // The interface's code page; none without a form.
+    std::optional<TCodePage> FormUICodePage() const;
 
     // Components
     TRadicalConnection* MIDAS = nullptr;
@@ -240,6 +247,9 @@ private:
     // The label each field shows in the interface's code page, as last
     // converted: a label still equal to it is not converted again.
     std::map<const TField*, AnsiString> FShownLabels;
+    // InstallCodeConversion ran: data sets opened from then on get it too.
+    bool FCodeConversion = false;
+    void ConvertFields(TClientDataSet* DataSet);
 };
 
 using TDataModuleClass = TClassOf<TdmRadical>;

@@ -514,10 +514,10 @@ void TdmRadical::FormLangMsg(const AnsiString& Package, const AnsiString& Id, co
         form->GetLangMsg(Package, Id, Default, ConvertDefault, Text);
 }
 
-AnsiString TdmRadical::FormUICodePage() const
+std::optional<TCodePage> TdmRadical::FormUICodePage() const
 {
     auto* form = dynamic_cast<TQVForm*>(Owner());
-    return form ? form->UICodePage() : AnsiString();
+    return form ? std::optional<TCodePage>(form->UICodePage()) : std::nullopt;
 }
 
 void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool)
@@ -543,24 +543,34 @@ void TdmRadical::LabelShown(TField* Field) { FShownLabels[Field] = Field->Displa
 
 void TdmRadical::InstallCodeConversion()
 {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* cds = dynamic_cast<TClientDataSet*>(Components(i));
-        if (!cds)
+    FCodeConversion = true;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* cds = dynamic_cast<TClientDataSet*>(Components(i)))
+            ConvertFields(cds);
+}
+
+void TdmRadical::InstallCodeConversion(TDataSet* DataSet)
+{
+    auto* cds = dynamic_cast<TClientDataSet*>(DataSet);
+    if (FCodeConversion && cds && cds->Owner() == this)
+        ConvertFields(cds);
+}
+
+void TdmRadical::ConvertFields(TClientDataSet* cds)
+{
+    TControlsDisabled controls(*cds);
+    for (int f = 0; f < cds->FieldCount(); ++f) {
+        TField* field = cds->Fields()[f];
+        const auto shown = FShownLabels.find(field);
+        if (shown == FShownLabels.end() || shown->second != field->DisplayLabel())
+            SetFieldLabel(field, field->DisplayLabel());
+        const TFieldType t = field->DataType();
+        if (t != ftString && t != ftFixedChar && t != ftWideString && t != ftMemo)
             continue;
-        TControlsDisabled controls(*cds);
-        for (int f = 0; f < cds->FieldCount(); ++f) {
-            TField* field = cds->Fields()[f];
-            const auto shown = FShownLabels.find(field);
-            if (shown == FShownLabels.end() || shown->second != field->DisplayLabel())
-                SetFieldLabel(field, field->DisplayLabel());
-            const TFieldType t = field->DataType();
-            if (t != ftString && t != ftFixedChar && t != ftWideString && t != ftMemo)
-                continue;
-            if (!field->OnGetText)
-                field->OnGetText = MakeEvent(this, &TdmRadical::DOGetText);
-            if (!field->OnSetText)
-                field->OnSetText = MakeEvent(this, &TdmRadical::DOSetText);
-        }
+        if (!field->OnGetText)
+            field->OnGetText = MakeEvent(this, &TdmRadical::DOGetText);
+        if (!field->OnSetText)
+            field->OnSetText = MakeEvent(this, &TdmRadical::DOSetText);
     }
 }
 

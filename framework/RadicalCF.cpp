@@ -208,7 +208,7 @@ bool TfrmRadical::Initialize(const OleVariant& Param)
     ApplyLanguage();
     PrepareDataModule();
     SetCaption(Brokers->GetProgramName() + "[" + Brokers->GetSysValue("QVZ002") + "]");
-    // A system in code page 950 shows window captions in BIG5.
+    // The caption is the window's title: BIG5 where titles show in BIG5.
     QvConverter->ConvertFormCaption(this);
     SetupForm();
     HostWindow = static_cast<std::uintptr_t>(Param[3].AsInt64());

@@ -144,8 +144,8 @@ public:
     void AfterMessage() override {}
 
     // What the gateway reads of the form
-    AnsiString UICodePage() const override { return TQVForm::UICodePage(); }
-    AnsiString OSCodePage() const override { return TQVForm::OSCodePage(); }
+    TCodePage UICodePage() const override { return TQVForm::UICodePage(); }
+    TCodePage OSCodePage() const override { return TQVForm::OSCodePage(); }
     std::uint8_t UIConvertMode() const override { return TQVForm::UIConvertMode(); }
     AnsiString FormCaption() const override { return Caption(); }
     std::uintptr_t FormHandle() const override { return const_cast<TfrmRadical*>(this)->Handle(); }

@@ -404,8 +404,8 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet)
         f->SetFieldKind(fkInternalCalc);
         f->SetReadOnly(true);
         f->SetVisible(FMultiSelectVisible);
-        const AnsiString cp = form ? FormUICodePage() : AnsiString();
-        if (cp == "950" || cp == "936")
+        const std::optional<TCodePage> cp = form ? FormUICodePage() : std::nullopt;
+        if (cp && cp->IsChinese())
             SetFieldLabel(f, GB("选定"));
         else
             f->SetDisplayLabel("Selected");

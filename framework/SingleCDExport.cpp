@@ -31,7 +31,7 @@ AnsiString ExportLangText(TdmSingle* Module, const char* Id, const char* Default
 
 int ExportTextCodePage(TdmSingle* Module)
 {
-    return Module->SingleLink() && Module->FormUICodePage() == "950" ? CodePages::BIG5 : 0;
+    return Module->SingleLink() && Module->FormUICodePage() == TCodePage::BIG5 ? CodePages::BIG5 : 0;
 }
 
 AnsiString ExportFixedText(TdmSingle* Module, const AnsiString& Text)

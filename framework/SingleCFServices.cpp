@@ -967,7 +967,7 @@ bool TfrmSingle::IsRequiredField(TDataSet* DataSet, const AnsiString& FieldName)
 void TfrmSingle::AddComboRequiredFields()
 {
     TdmSingle* dm = SingleModule();
-    if (!dm || (OSCodePage() == "936" && UICodePage() == "936"))
+    if (!dm || (OSCodePage() == TCodePage::GB && UICodePage() == TCodePage::GB))
         return;
     AnsiString names;
     for (int i = 0; i < ComponentCount(); ++i) {

@@ -296,7 +296,7 @@ void TfrmSingle::SetupUDFFields()
                 labels = Variant();
         }
         AnsiString label;
-        const int column = UICodePage() == "950" || UICodePage() == "936" ? 1 : 2;
+        const int column = UICodePage().IsChinese() ? 1 : 2;
         for (const Variant& row : Elements(labels)) {
             const std::vector<Variant> cells = Elements(row);
             if (cells.size() > static_cast<std::size_t>(column) && VarToStr(cells[0]) == name) {

@@ -30,6 +30,7 @@
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,14 @@ protected:
         Application->ProcessMessages();
     }
 
+    // The title the head list shows over a field's column.
+    static std::string TitleOf(TClientDataSet* h, const char* field)
+    {
+        return WideString(h->FieldByName(field)->DisplayLabel()).ToUtf8();
+    }
+
+    ui_testing::TUser user;
+
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmTestSingle* form = nullptr;
     TfrmTestSingle* second = nullptr;
@@ -154,8 +163,8 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     const std::int64_t before = Rows("SELECT COUNT(*) FROM QMSTA");
 
     form->FIsKeepOnAdd = false;
-    ASSERT_TRUE(form->DoAdd(true));
-    EXPECT_EQ(form->FFormState, 2);
+    user.Press(VK_F5);
+    ASSERT_EQ(form->FFormState, 2);
     EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
     EXPECT_FALSE(form->tbsBrowse->TabVisible());
     EXPECT_TRUE(form->btnOK->Enabled());
@@ -165,8 +174,8 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     ASSERT_NE(number, "unknown");
     ASSERT_FALSE(number.IsEmpty());
     h->FieldByName("TA026")->SetAsString(number);
-    h->FieldByName("TA015")->SetAsString("single-1");
-    ASSERT_TRUE(form->DoSave());
+    ASSERT_TRUE(user.TypeOver("edTA015", "single-1"));
+    user.Press(VK_F12);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_FALSE(form->FLastSaveFailed);
     EXPECT_TRUE(form->tbsBrowse->TabVisible());
@@ -174,27 +183,30 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     const std::string where = " FROM QMSTA WHERE TA026 = '" + number.str() + "' AND TA001 = '" + keys[0].str()
         + "' AND TA002 = '" + keys[1].str() + "' AND TA003 = '" + keys[2].str() + "' AND TAC04 = '" + keys[3].str() + "'";
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'single-1'"), 1);
-    // The next number follows the saved one.
-    ASSERT_TRUE(form->DoAdd(true));
+    // The next number follows the saved one; Escape drops the new
+    // document once the user agrees.
+    user.Press(VK_F5);
     FillNewKeys(form, keys);
     AnsiString next;
     form->GetNewDocNo(next);
     EXPECT_EQ(StrToInt(next), StrToInt(number) + 1);
-    EXPECT_TRUE(form->DoCancel(false));
+    user.Answer(mbOK);
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
 
     // Query it back, edit it, save.
     ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA026 = '" + number + "' AND QMSTA.TA001 = '" + keys[0] + "' AND QMSTA.TA002 = '" + keys[1] + "' AND QMSTA.TAC04 = '" + keys[3] + "'", ""));
     ASSERT_EQ(h->RecordCount(), 1);
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
     EXPECT_EQ(form->FFormState, 1);
-    h->FieldByName("TA015")->SetAsString("single-2");
-    ASSERT_TRUE(form->DoSave());
+    ASSERT_TRUE(user.TypeOver("edTA015", "single-2"));
+    user.Press(VK_F12);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'single-2'"), 1);
 
     // Delete it.
-    ScriptedUser().AnswerMessage(mbOK);
-    ASSERT_TRUE(form->DoDelete(true));
+    user.Answer(mbOK);
+    user.Press(VK_F8);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), before);
 }
 
@@ -264,31 +276,35 @@ TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
         keys[i] = h->FieldByName(names[i])->AsString();
     dm->SetCarryFields(" TA015 , TA016");
     form->FIsKeepOnAdd = true;
-    ASSERT_TRUE(form->DoAdd(true));
+    form->Show();
+    user.Press(VK_F5);
     FillNewKeys(form, keys);
     AnsiString number;
     form->GetNewDocNo(number);
     h->FieldByName("TA026")->SetAsString(number);
-    h->FieldByName("TA015")->SetAsString("kept");
+    ASSERT_TRUE(user.TypeOver("edTA015", "kept"));
     h->FieldByName("TA016")->Clear();
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
     // Keep-on-add: the next new document at once, with the carried texts.
     EXPECT_EQ(form->FFormState, 2);
     EXPECT_EQ(h->State(), dsInsert);
     EXPECT_EQ(h->FieldByName("TA015")->AsString(), "kept");
     EXPECT_EQ(h->FieldByName("TA016")->AsString(), "");
     EXPECT_EQ(dm->CarryFields()->Values("TA016"), " ");
-    EXPECT_TRUE(form->DoCancel(false));
+    EXPECT_EQ(user.TextOf("edTA015"), "kept");
+    user.Press(VK_ESCAPE);
     // The add command clears them.
-    ASSERT_TRUE(form->DoAdd(true));
+    user.Press(VK_F5);
     EXPECT_EQ(h->FieldByName("TA015")->AsString(), "");
-    EXPECT_TRUE(form->DoCancel(false));
+    EXPECT_EQ(user.TextOf("edTA015"), "");
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
     // A changed stored document goes back to browse after its save.
-    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
-    ASSERT_TRUE(form->DoQuery());
-    ASSERT_TRUE(form->DoEdit());
-    h->FieldByName("TA017")->SetAsString("x");
-    ASSERT_TRUE(form->DoSave());
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    user.Press(VK_F6);
+    user.Press(VK_F7);
+    ASSERT_TRUE(user.TypeOver("edTA015", "x"));
+    user.Press(VK_F12);
     EXPECT_EQ(form->FFormState, 0);
 }
 
@@ -373,44 +389,44 @@ TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
     ASSERT_EQ(form->PageLastControls()->Count(), 2);
     EXPECT_EQ(form->PageLastControls()->Strings(0), "edTA010");
     EXPECT_EQ(form->LastHeadControl(), form->edTA033);
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
     EXPECT_FALSE(form->tbsBrowse->TabVisible());
+    ASSERT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
     // Ctrl+Tab from the last head page wraps to the first without the
     // browse page; Ctrl+Shift+Tab on the first goes to the last head page.
-    form->pgHead->SetActivePage(form->tbsHead2);
-    ScriptedUser().PressKey(VK_TAB, {ssCtrl});
+    user.Press(VK_TAB, {ssCtrl});
+    ASSERT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
+    user.Press(VK_TAB, {ssCtrl});
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
-    ScriptedUser().PressKey(VK_TAB, {ssCtrl, ssShift});
+    user.Press(VK_TAB, {ssCtrl, ssShift});
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
-    ScriptedUser().PressKey(VK_NEXT, {ssCtrl});
+    user.Press(VK_NEXT, {ssCtrl});
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead1);
 
     // Enter on a page's last control goes to the next page.
-    form->edTA010->SetFocus();
-    ScriptedUser().PressKey(VK_RETURN);
+    ASSERT_TRUE(user.Click("edTA010"));
+    user.Press(VK_RETURN);
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsHead2);
 
     // "+" in a number field runs the calculator and is not typed.
-    form->edTA007->SetFocus();
     TField* amount = Head()->FieldByName("TA007");
-    amount->SetAsFloat(2);
-    ScriptedUser().ActOnForm<workcenter::TfrmCalculator>([](workcenter::TfrmCalculator* calc) {
-        calc->edExpr->SetText("2+3");
-        calc->SetModalResult(mrOk);
+    ASSERT_TRUE(user.Click("edTA007"));
+    user.OnDialog("TfrmCalculator", [&] {
+        user.TypeOver("edExpr", "2+3");
+        user.Click("btnOK");
     });
-    ScriptedUser().TypeText("+");
+    user.Type("+");
     EXPECT_DOUBLE_EQ(amount->AsFloat(), 5);
+    EXPECT_EQ(user.TextOf("edTA007"), "5");
     // In a text field "+" is typed.
-    form->pgHead->SetActivePage(form->tbsHead1);
-    form->edTA015->SetFocus();
-    Head()->FieldByName("TA015")->SetAsString("");
-    ScriptedUser().TypeText("+");
-    EXPECT_EQ(form->edTA015->Text(), "+");
+    user.Press(VK_TAB, {ssCtrl});
+    ASSERT_TRUE(user.TypeOver("edTA015", "+"));
+    EXPECT_EQ(user.TextOf("edTA015"), "+");
 
     // Enter on the last control of the last head page saves.
-    form->pgHead->SetActivePage(form->tbsHead2);
-    form->edTA033->SetFocus();
-    ScriptedUser().PressKey(VK_RETURN);
+    user.Press(VK_TAB, {ssCtrl});
+    ASSERT_TRUE(user.Click("edTA033"));
+    user.Press(VK_RETURN);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Head()->ChangeCount(), 0);
 }
@@ -418,41 +434,44 @@ TEST_P(SingleFormTest, PageKeysEnterAndTheCalculatorWhileEditing)
 TEST_P(SingleFormTest, TitleClicksSortTheHeadUpDownAndUpAndNotWhileEditing)
 {
     form = Start();
+    form->Show();
     TdmSingle* dm = form->SingleModule();
+    dm->SetMultiSelectVisible(true);
     TClientDataSet* h = Head();
-    const AnsiString before = h->IndexFieldNames();
-    auto order = [&](const char* field) {
-        std::vector<std::string> v;
-        for (h->First(); !h->Eof(); h->Next())
-            v.push_back(h->FieldByName(field)->AsString().str());
-        return v;
-    };
-    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    const std::string remark = TitleOf(h, "TA015"), other = TitleOf(h, "TA016");
+    ASSERT_TRUE(user.ClickTitle("gdHead", remark));
     EXPECT_EQ(h->IndexFieldNames(), "TA015");
     EXPECT_TRUE(dm->IsIndexAscending(h));
-    std::vector<std::string> up = order("TA015");
+    std::vector<std::string> up = user.ColumnTexts("gdHead", remark);
     EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
-    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    ASSERT_TRUE(user.ClickTitle("gdHead", remark));
     EXPECT_EQ(h->IndexName(), "TA015");
     EXPECT_FALSE(dm->IsIndexAscending(h));
-    std::vector<std::string> down = order("TA015");
+    std::vector<std::string> down = user.ColumnTexts("gdHead", remark);
     EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
-    form->gdHeadTitleButtonClick(form->gdHead, "TA015");
+    EXPECT_EQ(down.size(), up.size());
+    ASSERT_TRUE(user.ClickTitle("gdHead", remark));
     EXPECT_EQ(h->IndexFieldNames(), "TA015");
     // The selection column does not sort; another column starts ascending.
-    form->gdHeadTitleButtonClick(form->gdHead, "MultiSelected");
+    ASSERT_TRUE(user.ClickTitle("gdHead", "选定"));
     EXPECT_EQ(h->IndexFieldNames(), "TA015");
-    form->gdHeadTitleButtonClick(form->gdHead, "TA016");
+    ASSERT_TRUE(user.ClickTitle("gdHead", other));
     EXPECT_EQ(h->IndexFieldNames(), "TA016");
-    ASSERT_TRUE(form->DoEdit());
+    // While the head is edited the list is out of sight; a title click that
+    // still arrived would not sort.
+    user.Press(VK_F7);
+    EXPECT_FALSE(form->tbsBrowse->TabVisible());
     form->gdHeadTitleButtonClick(form->gdHead, "TA015");
     EXPECT_EQ(h->IndexFieldNames(), "TA016");
-    EXPECT_TRUE(form->DoCancel(false));
-    // An empty request returns to the query's order.
+    user.Answer(mbOK); // C 000002: the edit's stamps are changes
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
+    // An empty request returns to the query's order: no index.
     dm->SortByField("");
-    EXPECT_EQ(h->IndexFieldNames(), dm->DefaultSort());
+    EXPECT_EQ(h->IndexFieldNames(), "");
+    EXPECT_EQ(h->IndexName(), "");
     EXPECT_EQ(dm->SortField(), nullptr);
-    (void)before;
 }
 
 TEST_P(SingleFormTest, AFieldTakesTheDecimalsOfTheFirstGroupWhoseListHoldsItsName)
@@ -461,15 +480,15 @@ TEST_P(SingleFormTest, AFieldTakesTheDecimalsOfTheFirstGroupWhoseListHoldsItsNam
     TdmSingle* dm = form->SingleModule();
     dm->SetDecimalGroupFields(2, "cdsMain:MAXQTY");
     dm->SetDecimalGroupFields(4, "cdsMain:QTY,PRICE");
+    // A group's digits are its number.
     struct Case {
         const char* field;
-        int group; // -1: none, the default
-    } cases[] = {{"QTY", 2}, {"MAXQTY", 2}, {"TY", 2}, {"PRICE", 4}, {"RIC", 4}, {"COST", -1}};
+        int digits;
+    } cases[] = {{"QTY", 2}, {"MAXQTY", 2}, {"TY", 2}, {"PRICE", 4}, {"RIC", 4}, {"COST", 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        EXPECT_EQ(dm->GetGroupDigits(c.field, 7), c.group < 0 ? 7 : dm->GetDecimalGroupDigits(c.group));
+        EXPECT_EQ(dm->GetGroupDigits(c.field, 7), c.digits);
     }
-    EXPECT_NE(dm->GetDecimalGroupDigits(2), dm->GetDecimalGroupDigits(4));
 }
 
 TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)
@@ -524,20 +543,22 @@ TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEf
 {
     form = Start();
     form->Show();
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
     Head()->FieldByName("TA001")->SetAsString("");
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->DoSave(), EAbort);
+    user.Answer(mbOK);
+    user.Press(VK_F12);
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Head()->State(), dsEdit);
-    EXPECT_TRUE(form->DoCancel(false));
+    user.Answer(mbOK);
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(form->FFormState, 0);
 
     const bool keep = form->FIsKeepOnAdd;
-    ScriptedUser().ActOnForm<TfrmOptions>([](TfrmOptions* dlg) {
-        ScriptedUser().Click(dlg->chkKeepOnAdd);
-        ScriptedUser().Click(dlg->btnOK);
+    user.OnDialog("TfrmOptions", [&] {
+        user.Click("chkKeepOnAdd");
+        user.Click("btnOK");
     });
-    form->miOptions->Click();
+    ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
     EXPECT_EQ(form->FIsKeepOnAdd, !keep);
 }
 
@@ -548,21 +569,19 @@ TEST_P(SingleFormTest, TheSelectionColumnTogglesRowsAndADoubleClickElsewhereShow
     TdmSingle* dm = form->SingleModule();
     dm->SetMultiSelectVisible(true);
     ASSERT_TRUE(dm->MultiSelectField()->Visible());
-    form->pgHead->SetActivePage(form->tbsBrowse);
-    form->gdHead->SetSelectedField(dm->MultiSelectField());
-    WORD key = VK_SPACE;
-    form->gdHeadKeyDown(form->gdHead, key, {});
-    EXPECT_EQ(key, 0);
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, "选定"));
+    user.Press(VK_SPACE);
     EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "Y");
-    form->gdHeadDblClick(form->gdHead);
+    ASSERT_TRUE(user.DblClickCell("gdHead", 1, "选定"));
     EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "N");
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+    // The selection popup's items (no control shows that popup).
     form->miSelectAllClick(nullptr);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), Head()->RecordCount());
     form->miUnSelectAllClick(nullptr);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
-    form->gdHead->SetSelectedField(Head()->FieldByName("TA015"));
-    form->gdHeadDblClick(form->gdHead);
+    ASSERT_TRUE(user.DblClickCell("gdHead", 1, TitleOf(Head(), "TA015")));
     EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
 }
 

@@ -79,7 +79,7 @@ THostedForm* TBrokers::Form() const
 bool TBrokers::EnglishInterface() const
 {
     THostedForm* form = Form();
-    return form && form->UICodePage() == "437";
+    return form && form->UICodePage() == TCodePage::English;
 }
 
 // ---------------------------------------------------------------------------

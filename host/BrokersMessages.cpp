@@ -114,9 +114,9 @@ int TBrokers::ShowCodedMessage(const AnsiString& Kind, const AnsiString& Code, s
     const TKindLayout layout = LayoutOf(Kind);
     AnsiString text = ToInterface(GetMessageText(layout.FetchKind ? AnsiString(layout.FetchKind) : Kind, Code));
     THostedForm* form = Form();
-    const AnsiString uiCodePage = form ? form->UICodePage() : AnsiString("936");
-    const AnsiString osCodePage = form ? form->OSCodePage() : AnsiString("936");
-    if (uiCodePage == "950" || osCodePage == "950")
+    const TCodePage uiCodePage = form ? form->UICodePage() : TCodePage::GB;
+    const TCodePage osCodePage = form ? form->OSCodePage() : TCodePage::GB;
+    if (uiCodePage == TCodePage::BIG5 || osCodePage == TCodePage::BIG5)
         text += "    ";
     const std::vector<Variant> args(Args);
     text = Format(text + " ", std::span<const Variant>(args));

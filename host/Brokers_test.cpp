@@ -251,19 +251,19 @@ TEST_F(BrokersTest, ProgramRecordFillsTheProgramFields)
     struct Case {
         const char* name;
         Variant row; // Empty: not found
-        const char* codePage;
+        TCodePage codePage;
         const char* programName;
         bool signOff;
         int signOffKind;
     };
     const Variant full = VarArrayOf({GB("进货检验"), "KWAR63", "TXN1", "TXP1", "i4", GB("§"), "i6", "Y", "E", "Incoming inspection"});
     const Case cases[] = {
-        {"ten items, Chinese interface", full, "936", "进货检验", true, 2},
-        {"ten items, English interface", full, "437", "Incoming inspection", true, 2},
-        {"nine items, English interface", VarArrayOf({"A", "", "", "", "", "", "", "N", "w"}), "437", "A", false, 0},
-        {"kind W", VarArrayOf({"A", "", "", "", "", "", "", "y", "W"}), "936", "A", false, 1},
-        {"kind Z", VarArrayOf({"A", "", "", "", "", "", "", "Y", "Z"}), "936", "A", true, 3},
-        {"not found", Variant(), "936", "", false, 0},
+        {"ten items, Chinese interface", full, TCodePage::GB, "进货检验", true, 2},
+        {"ten items, English interface", full, TCodePage::English, "Incoming inspection", true, 2},
+        {"nine items, English interface", VarArrayOf({"A", "", "", "", "", "", "", "N", "w"}), TCodePage::English, "A", false, 0},
+        {"kind W", VarArrayOf({"A", "", "", "", "", "", "", "y", "W"}), TCodePage::GB, "A", false, 1},
+        {"kind Z", VarArrayOf({"A", "", "", "", "", "", "", "Y", "Z"}), TCodePage::GB, "A", true, 3},
+        {"not found", Variant(), TCodePage::GB, "", false, 0},
     };
     ASSERT_TRUE(b->CreateServiceObjects());
     for (const Case& c : cases) {
@@ -309,7 +309,7 @@ TEST_F(BrokersTest, GetProgramNameOfAsksTheProgramTableWithAQuotedId)
         "SimpleSQL(SELECT MB002,MB011,MB012,MB013 FROM ADMMB WHERE MB001='O''X'|MB002,MB011,MB012,MB013|DB1|N|) [C01,DB1];");
     counter->Rows = VarArrayOf({VarArrayOf({GB("领料单"), "Requisition", "", ""})});
     EXPECT_EQ(b->GetProgramNameOf("MR006"), GB("领料单"));
-    form->CodePage = "437";
+    form->CodePage = TCodePage::English;
     EXPECT_EQ(b->GetProgramNameOf("MR006"), "Requisition");
     counter->Rows = VarArrayCreate({0, -1}, varVariant);
     EXPECT_EQ(b->GetProgramNameOf("MR006"), "MR006");
@@ -494,11 +494,11 @@ TEST_F(BrokersCallsTest, TheTextTakesItsArgumentsAndTheBlanksOfTheCodePages)
     ScriptedUser().AnswerMessage(mbOK);
     b->ShowCodedMessage("E", "000001", {"TA001"});
     EXPECT_EQ(Last().Text, "TA001: code does not exist ");
-    form->CodePage = "950";
+    form->CodePage = TCodePage::BIG5;
     ScriptedUser().AnswerMessage(mbOK);
     b->ShowCodedMessage("E", "000001", {"TA001"});
     EXPECT_EQ(Last().Text, "TA001: code does not exist     ");
-    form->CodePage = "936";
+    form->CodePage = TCodePage::GB;
     SetACP(950);
     ScriptedUser().AnswerMessage(mbOK);
     b->ShowCodedMessage("E", "000001", {"TA001"});

@@ -180,10 +180,19 @@ void TCodeConverter::SetFontCharset(int mode, TFont* font)
     }
 }
 
+AnsiString TCodeConverter::TitleOf(const AnsiString& caption)
+{
+    // A title shows in the code page the display speaks: the interface's,
+    // or the system's where the host set none.
+    if (InterfaceCodePage() != TCodePage::BIG5)
+        return caption;
+    return ConvertValue(ckGBToBIG5, caption).AsString();
+}
+
 void TCodeConverter::ConvertFormCaption(TForm* form)
 {
-    if (form && OSCodePage == "950")
-        form->SetCaption(ConvertValue(ckGBToBIG5, form->Caption()).AsString());
+    if (form)
+        form->SetCaption(TitleOf(form->Caption()));
 }
 
 void TCodeConverter::ConvertFormByList(TForm* form, const Variant& names, bool deep)
@@ -451,7 +460,7 @@ int TCodeConverter::MessageDlg(const AnsiString& message, TMsgDlgType type, TMsg
     if (message.IsEmpty())
         return 0;
     AnsiString text = message;
-    if (UICodePage == "936" || OSCodePage == "936")
+    if (UICodePage == TCodePage::GB || OSCodePage == TCodePage::GB)
         text += "      ";
     TOwned<TForm> dialog(CreateMessageDialog(text, type, buttons));
     if (auto* owner = dynamic_cast<TForm*>(Owner())) {

@@ -20,6 +20,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
 #include "platform/ui/core/Dialogs.h"
@@ -46,7 +47,7 @@ inline constexpr int ckGBToBIG5 = 2;
 class TCodeConverter : public TComponent {
     KW_CLASS(TCodeConverter, TComponent)
 public:
-    // Code pages "936", modes 0 and dtClient, then the settings of the
+    // Code pages 936, modes 0 and dtClient, then the settings of the
     // client configuration; a translator when UIMode is not 0 (which raises
     // when the library is missing).
     void Create(TComponent* owner) override;
@@ -78,6 +79,11 @@ public:
     // gets ParentFont False and nothing else; a name with property groups
     // gets every group except those named.
     void ConvertFormByList(TForm* form, const Variant& names, bool deep);
+    // A caption in GB as a window's title takes it: converted to BIG5 when
+    // titles show in BIG5, that is on a 950 interface (or on a 950 system
+    // before the host sets the interface's code page), else unchanged.
+    AnsiString TitleOf(const AnsiString& caption);
+    // The form's caption through TitleOf.
     void ConvertFormCaption(TForm* form);
     // Modes 0, 1 and 4: SimSun, character set 134; 2 and 3: SimSun, 136;
     // other modes leave the font.
@@ -93,9 +99,9 @@ public:
     static void DeclareProperties(TPropertyRegistrar& r);
 
     TTranslator* Translator = nullptr;
-    AnsiString OSCodePage = "936";
-    AnsiString UICodePage = "936";
-    AnsiString DBCodePage = "936";
+    TCodePage OSCodePage = TCodePage::GB;
+    TCodePage UICodePage = TCodePage::GB;
+    TCodePage DBCodePage = TCodePage::GB;
     std::uint8_t UIMode = 0;
     std::uint8_t UIDBMode = 0;
     // The names of the last ConvertFormByList: a name, or a name followed by

@@ -88,7 +88,7 @@ TEST(TCodeConverter, SettingsDecideWhetherThereIsATranslator)
         SCOPED_TRACE(std::string(c.ui) + "/" + c.db + " on " + std::to_string(c.acp));
         TConverterFixture fx(c.acp, c.ui, c.db);
         TCodeConverter* cv = New<TCodeConverter>(nullptr);
-        EXPECT_EQ(cv->UICodePage, c.ui);
+        EXPECT_EQ(cv->UICodePage, TCodePage::Parse(c.ui));
         EXPECT_EQ(cv->UIMode, c.uiMode);
         EXPECT_EQ(cv->UIDBMode, c.dbMode);
         EXPECT_EQ(cv->Translator != nullptr, c.translator);
@@ -346,11 +346,12 @@ TEST(TCodeConverter, ABig5InterfaceGetsAListViewsColumnsItemsAndShownSubItemsCon
 {
     struct Case {
         const char* uiCodePage;
+        int acp;
         bool converted;
     };
-    for (const Case& c : {Case{"950", true}, Case{"936", false}}) {
+    for (const Case& c : {Case{"950", 936, true}, Case{"936", 950, false}}) {
         SCOPED_TRACE(c.uiCodePage);
-        TConverterFixture fx(c.uiCodePage == std::string("936") ? 950 : 936, c.uiCodePage);
+        TConverterFixture fx(c.acp, c.uiCodePage);
         TConvertForm f;
         auto* empty = f.Add<TListView>("lvEmpty");
         empty->Columns()->Add()->SetCaption(GB("检验"));

@@ -2,6 +2,7 @@
 
 #include "host/Brokers.h"
 #include "host/DLLFunc.h"
+#include "host/HalvernINI.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
@@ -64,6 +65,9 @@ THostedForm* TDLLMTCtrller::Program() const
 std::int32_t TDLLMTCtrller::Open(const OleVariant& Param)
 {
     if (!Form) {
+        // The program's texts meet the display in the interface's code page
+        // of the client configuration, from its first window on.
+        SetInterfaceCodePage(MakeOwned<THalvernIniC>()->UICodePage);
         if (!frmRadicalClass)
             throw Exception(InternalError("frmRadicalClass"));
         TOwned<TForm> form(frmRadicalClass.Create(nullptr));

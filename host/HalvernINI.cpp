@@ -4,6 +4,7 @@
 #include "host/LibStrs.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
@@ -28,7 +29,8 @@ namespace detail {
 // The fields a client-file reader ends a load with.
 struct TClientRead {
     bool Loaded = false;
-    AnsiString ProfilePath, ProfileType, UserName, UICodePage, DBCodePage, SysCodePage;
+    AnsiString ProfilePath, ProfileType, UserName;
+    TCodePage UICodePage, DBCodePage, SysCodePage;
     std::uint8_t UIMode = 0, UIDBMode = 0;
     bool SupportCallBack = false;
     AnsiString IniFileName, ErrorText, Version;
@@ -79,7 +81,8 @@ struct TReads {
     // reader that came to it with the same key, user and code page.
     std::optional<AnsiString> ClientFile;
     TFileStamp ClientStamp;
-    AnsiString ClientRoot, ClientUser, ClientProfileType, ClientSysCodePage;
+    AnsiString ClientRoot, ClientUser, ClientProfileType;
+    TCodePage ClientSysCodePage;
     detail::TClientRead Client;
 
     // Single values of one client file in one state (ReadClientFileValue),
@@ -199,9 +202,8 @@ void TCustomHalvernIni::ResetCommon()
     ProfilePath = "";
     ProfileType = "0";
     UserName = "Default";
-    DBCodePage = "936";
-    const int acp = GetACP();
-    SysCodePage = acp == 936 || acp == 950 ? IntToStr(acp) : AnsiString("437");
+    DBCodePage = TCodePage::GB;
+    SysCodePage = TCodePage::System();
     UICodePage = SysCodePage;
     SupportCallBack = false;
     IniFileName = "";
@@ -246,8 +248,10 @@ void TCustomHalvernIni::FindIniFile(const AnsiString& root, const AnsiString& fi
 
 void TCustomHalvernIni::ReadCodePages(TCustomIniFile* ini)
 {
-    UICodePage = ini->ReadString("CodePage", "UICodePage", SysCodePage);
-    DBCodePage = ini->ReadString("CodePage", "DBCodePage", "936");
+    // The one place the code pages' texts are read: from here on they are
+    // values.
+    UICodePage = TCodePage::Parse(ini->ReadString("CodePage", "UICodePage", SysCodePage.Text()));
+    DBCodePage = TCodePage::Parse(ini->ReadString("CodePage", "DBCodePage", TCodePage::GB.Text()));
 }
 
 void TCustomHalvernIni::ReadSupportCallBack(TCustomIniFile* ini, const AnsiString& section)
@@ -268,10 +272,15 @@ void TCustomHalvernIni::ReadWorkDLLPaths(TCustomIniFile* ini, const AnsiString& 
 
 void TCustomHalvernIni::ComputeModes()
 {
-    UIMode = UICodePage == "950" ? 2 : UICodePage == "936" && SysCodePage == "950" ? 4 : 0;
-    if (UICodePage == "950" && DBCodePage == "936")
+    if (UICodePage == TCodePage::BIG5)
+        UIMode = 2;
+    else if (UICodePage == TCodePage::GB && SysCodePage == TCodePage::BIG5)
+        UIMode = 4;
+    else
+        UIMode = 0;
+    if (UICodePage == TCodePage::BIG5 && DBCodePage == TCodePage::GB)
         UIDBMode = 2;
-    else if (UICodePage == "936" && DBCodePage == "950")
+    else if (UICodePage == TCodePage::GB && DBCodePage == TCodePage::BIG5)
         UIDBMode = 1;
     else
         UIDBMode = 0;
@@ -329,8 +338,8 @@ bool THalvernIniC::LoadCached()
             return r.Client.Loaded;
         }
     }
-    const AnsiString file = IniFileName, root = ClientPath, user = UserName, profileType = ProfileType,
-                     sysCodePage = SysCodePage;
+    const AnsiString file = IniFileName, root = ClientPath, user = UserName, profileType = ProfileType;
+    const TCodePage sysCodePage = SysCodePage;
     const bool loaded = LoadFromFile();
     std::lock_guard<std::mutex> hold(r.Lock);
     ++r.DiskReads;

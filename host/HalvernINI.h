@@ -23,6 +23,7 @@
 
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
@@ -64,11 +65,13 @@ public:
     AnsiString ProfileType = "0";
     // The Windows user name when per-user folders are in use.
     AnsiString UserName = "Default";
-    // "936", "950" or "437".
-    AnsiString UICodePage;
-    AnsiString DBCodePage = "936";
-    // The system's ANSI code page as text when it is 936 or 950, else "437".
-    AnsiString SysCodePage;
+    // The interface's code page ([CodePage] UICodePage): 936, 950 or 437;
+    // the system's when the file names none.
+    TCodePage UICodePage;
+    // The database texts' code page ([CodePage] DBCodePage).
+    TCodePage DBCodePage = TCodePage::GB;
+    // The system's ANSI code page when it is 936 or 950, else 437.
+    TCodePage SysCodePage;
     // Conversion of the user interface: 2 when it is in 950, 4 when it is in
     // 936 on a 950 system (fonts only), else 0.
     std::uint8_t UIMode = 0;

@@ -94,9 +94,9 @@ TEST(THalvernIniC, MissingFileGivesTheDefaults)
     EXPECT_EQ(ini->LangType, "ENG");
     EXPECT_EQ(ini->Version, "");
     EXPECT_EQ(ini->CreateGifBeforeSendML, "Y");
-    EXPECT_EQ(ini->UICodePage, "936");
-    EXPECT_EQ(ini->DBCodePage, "936");
-    EXPECT_EQ(ini->SysCodePage, "936");
+    EXPECT_EQ(ini->UICodePage, TCodePage::GB);
+    EXPECT_EQ(ini->DBCodePage, TCodePage::GB);
+    EXPECT_EQ(ini->SysCodePage, TCodePage::GB);
     EXPECT_EQ(ini->UIMode, 0);
     EXPECT_EQ(ini->UIDBMode, 0);
     EXPECT_FALSE(ini->SupportCallBack);
@@ -120,7 +120,7 @@ TEST(THalvernIniC, ReadsTheFileWithValuesTrimmed)
     EXPECT_EQ(ini->LangType, "CHT");
     EXPECT_EQ(ini->Version, "8.0.1");
     EXPECT_EQ(ini->CreateGifBeforeSendML, "N");
-    EXPECT_EQ(ini->UICodePage, "950");
+    EXPECT_EQ(ini->UICodePage, TCodePage::BIG5);
     EXPECT_EQ(ini->UIMode, 2);
     EXPECT_EQ(ini->UIDBMode, 2);
     EXPECT_TRUE(ini->SupportCallBack);
@@ -248,20 +248,20 @@ TEST(THalvernIniC, ConversionModesFromTheCodePages)
     struct Case {
         int acp;
         const char* codePages;
-        const char* sys;
-        const char* ui;
+        int sys;
+        int ui;
         int uiMode;
         int uiDbMode;
     };
     const Case cases[] = {
-        {950, "UICodePage=936\r\nDBCodePage=950", "950", "936", 4, 1},
-        {950, "UICodePage=950\r\nDBCodePage=936", "950", "950", 2, 2},
-        {950, "", "950", "950", 2, 2},
-        {936, "", "936", "936", 0, 0},
-        {936, "UICodePage=936\r\nDBCodePage=950", "936", "936", 0, 1},
-        {936, "UICodePage=950\r\nDBCodePage=950", "936", "950", 2, 0},
-        {1252, "", "437", "437", 0, 0},
-        {437, "DBCodePage=950", "437", "437", 0, 0},
+        {950, "UICodePage=936\r\nDBCodePage=950", 950, 936, 4, 1},
+        {950, "UICodePage=950\r\nDBCodePage=936", 950, 950, 2, 2},
+        {950, "", 950, 950, 2, 2},
+        {936, "", 936, 936, 0, 0},
+        {936, "UICodePage=936\r\nDBCodePage=950", 936, 936, 0, 1},
+        {936, "UICodePage=950\r\nDBCodePage=950", 936, 950, 2, 0},
+        {1252, "", 437, 437, 0, 0},
+        {437, "DBCodePage=950", 437, 437, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.acp) + " " + c.codePages);
@@ -270,8 +270,8 @@ TEST(THalvernIniC, ConversionModesFromTheCodePages)
         fx.WriteFile(kClientIni, std::string("[CodePage]\r\n") + c.codePages + "\r\n");
         SetACP(c.acp);
         auto ini = Read<THalvernIniC>();
-        EXPECT_EQ(ini->SysCodePage, c.sys);
-        EXPECT_EQ(ini->UICodePage, c.ui);
+        EXPECT_EQ(ini->SysCodePage.Number(), c.sys);
+        EXPECT_EQ(ini->UICodePage.Number(), c.ui);
         EXPECT_EQ(ini->UIMode, c.uiMode);
         EXPECT_EQ(ini->UIDBMode, c.uiDbMode);
     }

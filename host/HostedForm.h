@@ -9,13 +9,14 @@
 //   class TfrmRadical : public TQVForm, public THostedForm {
 //       ...
 //       bool Initialize(const OleVariant& Param) override;
-//       AnsiString UICodePage() const override { return TQVForm::UICodePage(); }
+//       TCodePage UICodePage() const override { return TQVForm::UICodePage(); }
 //   };
 //
 // The fields here are the form's own fields: descendants read and write them
 // as members of the form.
 
 #include "platform/rtl/AnsiString.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
@@ -49,8 +50,8 @@ public:
     virtual bool Initialize(const OleVariant& Param) = 0;
     // Enables and disables the commands after HostRights changed.
     virtual void UpdateCommands() = 0;
-    // The interface code page: "936", "950" or "437".
-    virtual AnsiString UICodePage() const = 0;
+    // The interface code page: 936, 950 or 437.
+    virtual TCodePage UICodePage() const = 0;
 
     // What the gateway's coded messages and server calls read of the form;
     // the root document form answers them from its code-page converter and
@@ -58,8 +59,8 @@ public:
     // How texts are converted for the interface: 1 BIG5 to GB, 2 GB to BIG5,
     // 4 fonts only, 0 nothing.
     virtual std::uint8_t UIConvertMode() const { return 0; }
-    // The system's code page as the converter names it ("936", "950", "437").
-    virtual AnsiString OSCodePage() const { return "936"; }
+    // The system's code page as the converter takes it (936, 950 or 437).
+    virtual TCodePage OSCodePage() const { return TCodePage::GB; }
     // The caption coded messages take, and the window their pickers belong to.
     virtual AnsiString FormCaption() const { return AnsiString(); }
     virtual std::uintptr_t FormHandle() const { return 0; }

@@ -57,7 +57,7 @@ void SplitIndexed(const AnsiString& part, AnsiString& name, int& index)
 
 // The folder the configuration of the design type names, and the interface
 // code page it gives.
-void ReadLanguageSettings(TDesignType designType, AnsiString& base, AnsiString& codePage)
+void ReadLanguageSettings(TDesignType designType, AnsiString& base, TCodePage& codePage)
 {
     if (designType == dtServer) {
         TOwned<THalvernIniS> ini = MakeOwned<THalvernIniS>();
@@ -70,13 +70,9 @@ void ReadLanguageSettings(TDesignType designType, AnsiString& base, AnsiString& 
     }
 }
 
-int TextCodePageOf(const AnsiString& uiCodePage)
+int TextCodePageOf(TCodePage uiCodePage)
 {
-    if (uiCodePage == "950")
-        return CodePages::BIG5;
-    if (uiCodePage == "936")
-        return CodePages::GB;
-    return 0;
+    return uiCodePage.IsChinese() ? uiCodePage.Number() : 0;
 }
 
 } // namespace
@@ -85,9 +81,13 @@ int TextCodePageOf(const AnsiString& uiCodePage)
 
 AnsiString LangFolder(TDesignType designType)
 {
-    AnsiString base, codePage;
+    AnsiString base;
+    TCodePage codePage;
     ReadLanguageSettings(designType, base, codePage);
-    const AnsiString code = codePage == "936" ? "CHS" : codePage == "950" ? "CHT" : codePage == "437" ? "ENG" : "";
+    const AnsiString code = codePage == TCodePage::GB ? "CHS"
+        : codePage == TCodePage::BIG5                 ? "CHT"
+        : codePage == TCodePage::English              ? "ENG"
+                                                      : "";
     if (code.IsEmpty())
         return {};
     const AnsiString folder = base + "MultiLanguage\\" + code + "\\";
@@ -96,7 +96,8 @@ AnsiString LangFolder(TDesignType designType)
 
 int LangTextCodePage(TDesignType designType)
 {
-    AnsiString base, codePage;
+    AnsiString base;
+    TCodePage codePage;
     ReadLanguageSettings(designType, base, codePage);
     return TextCodePageOf(codePage);
 }

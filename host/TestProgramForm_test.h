@@ -47,7 +47,7 @@ public:
         return InitializeAnswer;
     }
     void UpdateCommands() override { Record("UpdateCommands(" + std::to_string(HostRights) + ");"); }
-    AnsiString UICodePage() const override { return CodePage; }
+    TCodePage UICodePage() const override { return CodePage; }
 
     void FormShow(TObject*) { Record("OnShow;"); }
     void FormHide(TObject*) { Record("OnHide;"); }
@@ -80,7 +80,7 @@ public:
     }
 
     AnsiString ModulePath;
-    AnsiString CodePage = "936";
+    TCodePage CodePage = TCodePage::GB;
     bool InitializeAnswer = true;
     bool FailInitialize = false;
     bool FreeOnClose = false;

@@ -14,13 +14,19 @@
 #include "framework/HostedStart_test.h"
 #include "framework/QvQBE.h"
 #include "outside/gbbig5/LanguageFile.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuards.h"
 #include "platform/sheet/ExcelServer.h"
 #include "platform/sheet/SheetTesting_test.h"
 #include "platform/ui/comctrls/Tabs.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,7 +176,8 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     StartShown();
     form->FIsKeepOnAdd = false;
 
-    // The browse list and the status bar.
+    // The window's title, the browse list and the status bar.
+    EXPECT_EQ(user.Caption(), "進貨檢驗[示範公司]");
     ExpectShows(Painted(user.Find("gdHead")),
         {"選定", "到貨單別", "到貨單號", "檢驗日期", "判定", "審核碼", "品名", "供應商名稱", "進貨單", "十字螺絲", "華東五金",
             "2:允收", "3:拒收", "1:抽檢(減量)", "Y:已審核", "N:未審核", "阻值超出允差"},
@@ -211,6 +218,7 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
 
     // The query dialog and its scheme-name dialog.
     ScriptedUser().ActOnForm<TQBEForm>([&](TQBEForm*) {
+        EXPECT_EQ(user.Caption(), "設置查詢條件");
         ExpectShows(Front(), {"一般選項", "高級設置", "查詢字段", "操作符", "條件", "到貨單別", "等於", "確定(O)", "取消(C)"},
             "query dialog");
         user.OnDialog("TfrmDocuCondition", [&] {
@@ -239,6 +247,7 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     });
     ASSERT_TRUE(user.Click("btnCopy"));
     user.OnDialog("TfrmLookup", [&] {
+        EXPECT_EQ(user.Caption(), "到貨檢驗信息");
         ExpectShows(Front(), {"篩選", "確定", "取消", "到貨單別", "到貨單號", "品名", "到貨數量", "塑膠外殼", "電阻", "鋁支架"},
             "arrival look-up");
         // The filter typed in BIG5 finds the line by its item's name.
@@ -254,12 +263,15 @@ TEST_P(InspectionBig5Test, EveryScreenShowsItsTextsInBig5)
     user.Press(VK_ESCAPE);
     ASSERT_FALSE(Messages().empty());
     EXPECT_NE(Messages().back().find("是否放棄新增的資料"), std::string::npos) << Messages().back();
+    // Its title is the program window's.
+    EXPECT_EQ(AnsiToUtf8(ScriptedUser().Shown().back().Caption, CodePages::BIG5), "進貨檢驗[示範公司]");
 }
 
-// A remark typed in BIG5 (by an input method of the Traditional interface)
-// is stored in 936 and reads back equal, in Simplified characters, in a
+// Remarks typed in Traditional characters, as the display delivers them, in
+// the head and on a defect reason are stored as their 936 texts, are shown
+// back in Traditional and read back equal, in Simplified characters, in a
 // client of a 936 interface.
-TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Client)
+TEST_P(InspectionBig5Test, RemarksTypedInTraditionalAreStoredIn936AndReadBackInA936Client)
 {
     StartShown();
     form->FIsKeepOnAdd = false;
@@ -271,11 +283,35 @@ TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Clie
     user.Press(VK_F2);
     ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
     ASSERT_TRUE(user.Click("edTA015"));
-    ScriptedUser().TypeText(Big5("外觀檢查合格，包裝完好"));
+    user.Type("外觀檢查合格，包裝完好");
     ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark typed");
+
+    // The second item's defect reason: its look-up, Tab past its text, the
+    // count, Enter to the remark.
+    for (int i = 0; i < 80 && user.Focused() != "gdBody1"; ++i)
+        user.Press(VK_TAB);
+    ASSERT_EQ(user.Focused(), "gdBody1") << user.Trace();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "檢驗編號"));
+    user.OnDialog("TfrmKWAT27FF", [&] {
+        user.OnDialog("TfrmLookup", [&] {
+            user.Type("D02");
+            user.Press(VK_RETURN);
+        });
+        user.Press(VK_F2);
+        user.Press(VK_TAB);
+        user.Press(VK_TAB);
+        user.Type("2");
+        user.Press(VK_RETURN);
+        user.Type("邊角輕微劃傷");
+        user.Press(VK_F7);
+        ExpectShows(Front(), {"D02", "毛邊", "邊角輕微劃傷"}, "defect window");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
     user.Press(VK_F12);
     ASSERT_TRUE(Messages().empty()) << user.Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = '外观检查合格，包装完好'"), 1);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE TC005 = 'D02' AND TC007 = '边角轻微划伤'"), 1);
     ExpectShows(Painted(user.Find("edTA015")), {"外觀檢查合格，包裝完好"}, "remark saved");
 
     // The same document in a client of a 936 interface.
@@ -291,6 +327,66 @@ TEST_P(InspectionBig5Test, ARemarkTypedInBig5IsStoredIn936AndReadsBackInA936Clie
     ASSERT_TRUE(user.ClickCell("gdHead", static_cast<int>(row - kinds.begin()) + 1, "到货单号"));
     ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
     EXPECT_EQ(user.TextOf("edTA015"), "外观检查合格，包装完好");
+}
+
+// Rows read again by a query show as the first read showed them: the head's
+// texts, and the body's item names and standards.
+TEST_P(InspectionBig5Test, RowsReadAgainByAQueryShowAsTheFirstRead)
+{
+    StartShown();
+    ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
+    ASSERT_TRUE(OpenTab("TabSet1", "計數"));
+    const std::vector<std::string> head = Painted(user.Find("pnlHead"));
+    const std::vector<std::string> body = Painted(user.Find("gdBody1"));
+    ExpectShows(head, {"十字螺絲", "華東五金"}, "head before the query");
+    ExpectShows(body, {"外觀", "無劃傷、無毛邊"}, "body before the query");
+    ScriptedUser().ActOnForm<TQBEForm>([&](TQBEForm*) { user.Click("BBOK"); });
+    user.Press(VK_F6);
+    ASSERT_TRUE(OpenTab("pgHead", "檢驗信息"));
+    EXPECT_EQ(Joined(Painted(user.Find("pnlHead"))), Joined(head));
+    EXPECT_EQ(Joined(Painted(user.Find("gdBody1"))), Joined(body));
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "檢驗編號"));
+    user.OnDialog("TfrmKWAT27FF", [&] {
+        ExpectShows(Front(), {"D01", "劃傷", "輕微劃痕"}, "defect window after the query");
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+}
+
+// The report program speaks the interface's language: the preview window,
+// its buttons, the message saying where the report went, and the PDF.
+TEST_P(InspectionBig5Test, ThePreviewAndThePrintedReportAreInTraditional)
+{
+    // No printing service here: the report goes to a PDF file.
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
+    TScopeExit restore([&] { setenv("PATH", saved.c_str(), 1); });
+    StartShown();
+    user.OnDialog("TfrmKWAR63", [&] {
+        EXPECT_EQ(user.Caption(), "預覽");
+        ExpectShows(Front(), {"進貨檢驗單", "檢驗項目", "判定", "打印", "關閉"}, "preview");
+        Answer(mbOK, "報表已打印至");
+        user.Click("btnPrint");
+        user.Click("btnClose");
+    });
+    ASSERT_TRUE(ChooseMenu("資料(D)|預覽(B)"));
+    const std::filesystem::path folder = UserDataFolder() / "reports";
+    std::vector<std::filesystem::path> reports;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".pdf")
+            reports.push_back(e.path());
+    ASSERT_EQ(reports.size(), 1u);
+    const std::filesystem::path text = reports[0].string() + ".txt";
+    const std::string command = "/usr/bin/pdftotext '" + reports[0].string() + "' '" + text.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ostringstream read;
+    read << std::ifstream(text).rdbuf();
+    for (const char* expected : {"進貨檢驗單", "審核碼", "檢驗項目", "外觀"})
+        EXPECT_NE(read.str().find(expected), std::string::npos) << expected << " in\n" << read.str();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("報表已打印至"), std::string::npos) << Messages().back();
 }
 
 // The browse list exported, with the spreadsheet application and as the

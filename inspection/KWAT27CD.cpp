@@ -493,6 +493,9 @@ void TdmKWAT27::SetupFootFields()
 
 void TdmKWAT27::ApplyQuantityFormats(TDataSet* DataSet)
 {
+    // Every format set has each control of the data set show its value
+    // again; they do it once, when they are enabled again.
+    TControlsDisabled quiet(*DataSet);
     // Only the lists' items of this data set: the others keep what they
     // have until they open.
     auto ofThisSet = [DataSet](const AnsiString& Spec) {
@@ -508,6 +511,8 @@ void TdmKWAT27::cdsMainAfterOpen(TDataSet* DataSet)
 {
     TdmBase::cdsMainAfterOpen(DataSet);
     SetupHeadFields();
+    // Labels and handlers set up above are converted as at the first read.
+    InstallCodeConversion(DataSet);
     if (IInspectionFormView* view = View())
         view->FieldsOpened(cdsMain);
 }
@@ -523,9 +528,11 @@ void TdmKWAT27::cdsBody1AfterOpen(TDataSet* DataSet)
     TdmDouble::cdsBody1AfterOpen(DataSet);
 }
 
-void TdmKWAT27::cdsFootAfterOpen(TDataSet*)
+void TdmKWAT27::cdsFootAfterOpen(TDataSet* DataSet)
 {
     SetupFootFields();
+    // Bound to the items opened again, the defect rows' fields are new.
+    InstallCodeConversion(DataSet);
     if (IInspectionFormView* view = View())
         view->FieldsOpened(cdsFoot);
 }

@@ -701,8 +701,8 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
 
     // The browse list: the current document in the focus colour, titles
     // written.
-    form->pgHead->SetActivePage(form->tbsBrowse);
-    form->pgHeadChange(form->pgHead);
+    auto tab = [](TTabSheet* sheet) { return ui_testing::detail::Shown(sheet->Caption()); };
+    ASSERT_TRUE(user.ClickTab("pgHead", tab(form->tbsBrowse)));
     {
         ui_testing::TPicture p(form, "browse");
         TFDBGrid* grid = form->gdHead;
@@ -730,8 +730,7 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
         {form->tbsHead3, "head-arrival", form->edCD008C, nullptr}};
     for (const Page& pg : pages) {
         SCOPED_TRACE(pg.name);
-        form->pgHead->SetActivePage(pg.sheet);
-        form->pgHeadChange(form->pgHead);
+        ASSERT_TRUE(user.ClickTab("pgHead", tab(pg.sheet)));
         ui_testing::TPicture p(form, pg.name);
         EXPECT_TRUE(p.Of(pg.edit->EditLabel()).HasText());
         EXPECT_TRUE(p.Of(pg.edit).HasText());
@@ -749,11 +748,10 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
         const char* name;
         const char* item;
     } bodyPages[] = {{0, "body-count", "Q001"}, {1, "body-numeric", "Q002"}, {2, "body-text", nullptr}};
-    form->pgHead->SetActivePage(form->tbsHead1);
-    form->pgHeadChange(form->pgHead);
+    ASSERT_TRUE(user.ClickTab("pgHead", tab(form->tbsHead1)));
     for (const BodyPage& bp : bodyPages) {
         SCOPED_TRACE(bp.name);
-        form->TabSet1->SetTabIndex(bp.tab);
+        ASSERT_TRUE(user.ClickTab("TabSet1", ui_testing::detail::Shown(form->TabSet1->Tabs()->Strings(bp.tab))));
         body->First();
         ui_testing::TPicture p(form, bp.name);
         TFDBGrid* grid = form->gdBody1;

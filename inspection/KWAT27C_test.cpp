@@ -165,8 +165,10 @@ struct TLauncherRun {
 
 TLauncherRun RunLauncher(const std::string& arguments, const char* password)
 {
+    // A launcher still running after ten minutes has hung: it is stopped
+    // (exit 124), its children with it.
     const std::string command = "KW_PASSWORD=" + std::string(password) + " QT_QPA_PLATFORM=offscreen DISPLAY= "
-        + std::string(KW_LAUNCHER) + " --open " + arguments + " 2>&1";
+        + "timeout -k 10 600 " + std::string(KW_LAUNCHER) + " --open " + arguments + " 2>&1";
     TLauncherRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

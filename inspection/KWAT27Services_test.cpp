@@ -253,21 +253,21 @@ TEST_P(InspectionServicesTest, ADocumentSentForSignOffShowsItsStatusAndCannotBeE
     ASSERT_TRUE(form->btnMarlith->Enabled());
     // The inspection form's own check before a confirm: the document's
     // supplier is suspended, and the inspector goes on.
-    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
-    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
-    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
-        dlg->ed02->SetText("viewer");
-        ScriptedUser().Click(dlg->btnOK);
+    user.Answer(mbOK, "供应商已暂停交易");
+    user.OnDialog("TQVConfirmDateForm", [&] { user.Click("btnOK"); });
+    user.OnDialog("TfrmSetMLINFO", [&] {
+        ASSERT_TRUE(user.TypeOver("ed02", "viewer"));
+        user.Click("btnOK");
     });
-    ScriptedUser().AnswerMessage(mbOK);
-    form->btnMarlith->Click();
+    user.Answer(mbOK);
+    ASSERT_TRUE(user.Click("btnMarlith"));
     EXPECT_EQ(Value("SELECT TA021 FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), "S");
     EXPECT_EQ(head->FieldByName("TA021")->AsString(), "S");
     for (TMenuItem* item : {form->miEdit, form->miDelete, form->miGoConfirm})
         EXPECT_FALSE(item->Enabled()) << item->Name().str();
     EXPECT_FALSE(form->btnEdit->Enabled());
     // The edit key refuses it too.
-    ScriptedUser().PressKey(VK_F3);
+    user.Press(VK_F3);
     EXPECT_FALSE(form->DoEdit());
     EXPECT_EQ(form->FFormState, 0);
 }

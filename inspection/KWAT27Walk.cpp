@@ -48,7 +48,7 @@ public:
     {
         ScriptedUser().ActOnForm<TfrmLookup>([filter](TfrmLookup* dlg) {
             // Typed in the interface's code page, as its input method types.
-            dlg->edFilter->SetText(Utf8ToAnsi(filter, dlg->InterfaceCodePage()));
+            dlg->edFilter->SetText(Utf8ToAnsi(filter, dlg->InterfaceCodePage().AnsiCodePage()));
             ScriptedUser().PressKey(VK_RETURN);
         });
         ScriptedUser().PressKey(VK_F2);

@@ -14,7 +14,7 @@ program_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth python3-xlrd
-  xdotool x11-apps x11-utils openbox xclip poppler-utils openssl iproute2
+  xdotool x11-apps x11-utils x11-xserver-utils openbox xclip poppler-utils openssl iproute2
 )
 packages=("${program_packages[@]}")
 case "${1-}" in

@@ -52,6 +52,9 @@ AnsiString TComVovodi::ShowInputDay(const Variant& Args)
         TryEncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)), std::stoi(text.substr(6, 2)), given))
         start = given;
     TOwned<TfrmInputDay> dlg = MakeOwned<TfrmInputDay>(nullptr);
+    // The picker's title shows in the interface's code page; its texts are
+    // its own.
+    dlg->SetCaption(detail::ToInterfaceText(dlg->Caption(), m_interfaceCodePage));
     dlg->SetDate(start, roc);
     return dlg->ShowModal() == mrOk ? FormatDateTime("yyyymmdd", dlg->Date()) : AnsiString();
 }
@@ -61,6 +64,7 @@ int TComVovodi::GetPhrase2(const AnsiString& UserID, const AnsiString& CompanyID
     if (Trim(UserID) != m_session->UserID() || Trim(CompanyID) != m_session->CompanyID())
         throw EOleException("GetPhrase2: the phrases of another user are not shown", E_UNEXPECTED, "Com_Vovodi");
     TOwned<TfrmPhrase> dlg = MakeOwned<TfrmPhrase>(nullptr);
+    dlg->SetCaption(detail::ToInterfaceText(dlg->Caption(), m_interfaceCodePage));
     for (const AnsiString& phrase : Phrases())
         dlg->lstPhrases->Items()->Add(phrase);
     dlg->edText->SetText(VarToStr(Text));
@@ -85,6 +89,7 @@ Variant TComVovodi::ShowCharaters(const Variant&, const Variant&, const Variant&
 AnsiString TComVovodi::GetCalcValue(const AnsiString& Expr, const Variant&)
 {
     TOwned<TfrmCalculator> dlg = MakeOwned<TfrmCalculator>(nullptr);
+    dlg->SetCaption(detail::ToInterfaceText(dlg->Caption(), m_interfaceCodePage));
     dlg->edExpr->SetText(Expr);
     if (dlg->ShowModal() != mrOk)
         return AnsiString();

@@ -9,6 +9,7 @@
 #include "outside/workcenter/Forward.h"
 
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/InterfaceCodePage.h"
 
 #include <memory>
 #include <vector>
@@ -22,7 +23,7 @@ inline constexpr const char* kPhraseSection = "CommonPhrases";
 class TComVovodi : public TAutoObject {
     KW_AUTO_MEMBERS()
 public:
-    explicit TComVovodi(std::shared_ptr<TWorkCenterSession> session, int interfaceCodePage = 936)
+    explicit TComVovodi(std::shared_ptr<TWorkCenterSession> session, TCodePage interfaceCodePage = TCodePage::GB)
         : m_session(std::move(session)), m_interfaceCodePage(interfaceCodePage)
     {
     }
@@ -53,7 +54,7 @@ public:
 
 private:
     std::shared_ptr<TWorkCenterSession> m_session;
-    int m_interfaceCodePage = 936;
+    TCodePage m_interfaceCodePage = TCodePage::GB;
 };
 
 } // namespace workcenter

@@ -2,7 +2,6 @@
 
 #include "outside/workcenter/WorkCenterText_p.h"
 
-#include "outside/gbbig5/GBBig5.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/core/Graphics.h"
@@ -90,10 +89,10 @@ void TfrmLookup::Create(TComponent* owner)
     SetActiveControl(edFilter);
 }
 
-void TfrmLookup::SetInterfaceCodePage(int codePage)
+void TfrmLookup::SetInterfaceCodePage(TCodePage codePage)
 {
     m_codePage = codePage;
-    if (codePage == CodePages::BIG5) {
+    if (codePage == TCodePage::BIG5) {
         Font()->SetName("SimSun");
         Font()->SetCharset(CHINESEBIG5_CHARSET);
     }
@@ -102,21 +101,13 @@ void TfrmLookup::SetInterfaceCodePage(int codePage)
     btnCancel->SetCaption(Shown(GB("取消")));
 }
 
-AnsiString TfrmLookup::Shown(const AnsiString& text) const
-{
-    if (m_codePage != CodePages::BIG5 || text.IsEmpty())
-        return text;
-    const int length = GBtoBIG5(text.c_str(), nullptr, 0);
-    std::string big5(static_cast<std::size_t>(length) + 1, '\0');
-    GBtoBIG5(text.c_str(), big5.data(), length + 1);
-    return AnsiString(big5.c_str(), static_cast<std::size_t>(length));
-}
+AnsiString TfrmLookup::Shown(const AnsiString& text) const { return detail::ToInterfaceText(text, m_codePage); }
 
 void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titles, std::vector<Variant> rows,
     const AnsiString& filter)
 {
-    // The title bar is the system's: in its code page.
-    SetCaption(GetACP() == CodePages::BIG5 ? Shown(caption) : caption);
+    // The title shows in the interface's code page, as the window's texts.
+    SetCaption(Shown(caption));
     for (AnsiString& title : titles)
         title = Shown(title);
     grdRows->SetColumns(std::move(titles));
@@ -141,13 +132,13 @@ void TfrmLookup::SetRows(const AnsiString& caption, std::vector<AnsiString> titl
 
 void TfrmLookup::ApplyFilter()
 {
-    const std::wstring filter = Folded(edFilter->Text(), m_codePage);
+    const std::wstring filter = Folded(edFilter->Text(), m_codePage.AnsiCodePage());
     m_shown.clear();
     std::vector<std::vector<AnsiString>> shown;
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         bool keep = filter.empty();
         for (std::size_t c = 0; !keep && c < m_texts[i].size(); ++c)
-            keep = Folded(m_texts[i][c], m_codePage).find(filter) != std::wstring::npos;
+            keep = Folded(m_texts[i][c], m_codePage.AnsiCodePage()).find(filter) != std::wstring::npos;
         if (keep) {
             m_shown.push_back(static_cast<int>(i));
             shown.push_back(m_texts[i]);

@@ -14,13 +14,14 @@
 // titles and the rows in BIG5, and the typed filter is BIG5 too.
 //
 //   auto* dlg = New<TfrmLookup>(nullptr);
-//   dlg->SetInterfaceCodePage(950);             // before SetRows
+//   dlg->SetInterfaceCodePage(TCodePage::BIG5); // before SetRows
 //   dlg->SetRows(caption, titles, rows, typedText);
 //   if (dlg->ShowModal() == mrOk) chosen = dlg->ChosenRows();
 //   dlg->Free();
 
 #include "outside/workcenter/LookupGrid.h"
 
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/core/Forms.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -36,8 +37,8 @@ public:
 
     // The interface's code page (936 unless set), and the window's texts and
     // font in it.
-    void SetInterfaceCodePage(int codePage);
-    int InterfaceCodePage() const { return m_codePage; }
+    void SetInterfaceCodePage(TCodePage codePage);
+    TCodePage InterfaceCodePage() const { return m_codePage; }
     // What to list: each row an array of its column values.
     void SetRows(const AnsiString& caption, std::vector<AnsiString> titles, std::vector<Variant> rows,
         const AnsiString& filter);
@@ -70,7 +71,7 @@ private:
     std::vector<std::vector<AnsiString>> m_texts;
     std::vector<int> m_shown;
     std::vector<int> m_chosen;
-    int m_codePage = 936;
+    TCodePage m_codePage = TCodePage::GB;
 };
 
 } // namespace workcenter

@@ -40,7 +40,7 @@ void TfrmKWAT25::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmKWAT25");
-    SetCaption(GB("检验测量数据"));
+    SetCaption(detail::ToInterfaceText(GB("检验测量数据"), InterfaceCodePage()));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientWidth(560);

@@ -4,7 +4,9 @@
 #include "outside/workcenter/WorkCenter.h"
 #include "outside/workcenter/WorkCenterText_p.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
@@ -45,6 +47,45 @@ std::string Text(const Variant& v)
         return text == "-0" ? "0" : text;
     }
     return Trim(AnsiString(detail::ToUtf8(v))).str();
+}
+
+// A text of the report in the interface's language: its Traditional
+// characters on a 950 interface (the report is made in Simplified, as the
+// database keeps it).
+std::string InInterface(const std::string& utf8)
+{
+    const TCodePage ui = InterfaceCodePage();
+    if (ui != TCodePage::BIG5)
+        return utf8;
+    return AnsiToUtf8(detail::ToInterfaceText(Utf8ToAnsi(utf8, CodePages::GB), ui), CodePages::BIG5);
+}
+
+// The same as the interface's windows take it: in its code page.
+AnsiString Shown(const std::string& utf8)
+{
+    return Utf8ToAnsi(InInterface(utf8), InterfaceCodePage().AnsiCodePage());
+}
+
+// The report as the interface shows and prints it.
+TReportSheet InInterface(TReportSheet sheet)
+{
+    sheet.Title = InInterface(sheet.Title);
+    for (TReportField& field : sheet.Head) {
+        field.Caption = InInterface(field.Caption);
+        field.Value = InInterface(field.Value);
+    }
+    for (std::string& column : sheet.Columns)
+        column = InInterface(column);
+    for (TReportRow& row : sheet.Rows) {
+        for (std::string& cell : row.Cells)
+            cell = InInterface(cell);
+        for (std::string& line : row.Details)
+            line = InInterface(line);
+    }
+    for (std::string& line : sheet.Closing)
+        line = InInterface(line);
+    sheet.Footer = InInterface(sheet.Footer);
+    return sheet;
 }
 
 // A YYYYMMDD date as the form shows it.
@@ -339,7 +380,7 @@ TButton* MakeButton(TfrmKWAR63* form, TWinControl* parent, const char* name, con
     button->SetName(name);
     button->SetParent(parent);
     button->SetBounds(left, 6, width, 24);
-    button->SetCaption(GB(caption));
+    button->SetCaption(Shown(caption));
     if (click)
         button->OnClick = MakeEvent(form, click);
     return button;
@@ -362,7 +403,11 @@ void TfrmKWAR63::Create(TComponent* owner)
 {
     inherited::Create(owner);
     SetName("frmKWAR63");
-    SetCaption(GB("预览"));
+    SetCaption(Shown("预览"));
+    if (InterfaceCodePage() == TCodePage::BIG5) {
+        Font()->SetName("SimSun");
+        Font()->SetCharset(CHINESEBIG5_CHARSET);
+    }
     SetPosition(poScreenCenter);
     SetClientWidth(840);
     SetClientHeight(640);
@@ -415,7 +460,7 @@ void TfrmKWAR63::ShowPage()
     DrawReportPage(m_sheet, m_page, 96 * m_zoom / 100, picture.get());
     imgPage->Picture()->SetBitmap(picture.get());
     sbPage->UpdateScrollRanges();
-    lblPage->SetCaption(detail::ToModuleText("第 " + std::to_string(m_page + 1) + "/" + std::to_string(m_pages) + " 页"));
+    lblPage->SetCaption(Shown("第 " + std::to_string(m_page + 1) + "/" + std::to_string(m_pages) + " 页"));
     lblZoom->SetCaption(AnsiString(std::to_string(m_zoom) + "%"));
     btnPrior->SetEnabled(m_page > 0);
     btnNext->SetEnabled(m_page + 1 < m_pages);
@@ -476,10 +521,10 @@ void TfrmKWAR63::btnPrintClick(TObject*)
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        MessageDlg(FailureText(m_keys, e), mtError, {mbOK}, 0);
+        MessageDlg(detail::ToInterfaceText(FailureText(m_keys, e), InterfaceCodePage()), mtError, {mbOK}, 0);
         return;
     }
-    ShowMessage(GB("报表已打印至 ") + where);
+    ShowMessage(Shown("报表已打印至 ") + where);
 }
 
 namespace {
@@ -500,7 +545,7 @@ int RunReport(const TWorkLaunch& launch, Variant& Result)
         const Variant& keys = params[1];
         const bool batch = params.size() > 2 && VarIsNumeric(params[2]) && params[2].AsBoolean();
         try {
-            TReportSheet sheet = ReadReportSheet(*launch.Session, keys);
+            TReportSheet sheet = InInterface(ReadReportSheet(*launch.Session, keys));
             if (params[0].AsBoolean()) {
                 auto* form = New<TfrmKWAR63>(nullptr);
                 TScopeExit release([form] { form->Free(); });
@@ -511,14 +556,14 @@ int RunReport(const TWorkLaunch& launch, Variant& Result)
             const AnsiString where = PrintReport(*launch.Session, keys, sheet);
             Result = where;
             if (!batch)
-                ShowMessage(GB("报表已打印至 ") + where);
+                ShowMessage(Shown("报表已打印至 ") + where);
             return 0;
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
             Result = batch ? e.Message() : FailureText(keys, e);
             if (!batch)
-                MessageDlg(Result.AsString(), mtError, {mbOK}, 0);
+                MessageDlg(detail::ToInterfaceText(Result.AsString(), InterfaceCodePage()), mtError, {mbOK}, 0);
             return lfUnexpected;
         }
     }

@@ -25,6 +25,7 @@
 #include "outside/workcenter/Session.h"
 
 #include "platform/ole/ComObj.h"
+#include "platform/rtl/InterfaceCodePage.h"
 
 #include <functional>
 #include <memory>
@@ -48,7 +49,7 @@ struct TWorkCenterSettings {
     int ProductID = 3;
     // The code page of the interface ([CodePage] UICodePage of the client
     // configuration): the look-up windows show their texts in it.
-    int InterfaceCodePage = 936;
+    TCodePage InterfaceCodePage = TCodePage::GB;
 };
 
 void SetWorkCenterSettings(TWorkCenterSettings settings);

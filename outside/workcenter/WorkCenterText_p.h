@@ -6,6 +6,7 @@
 #include "outside/appserver/storage/Storage.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/Variants.h"
 
 #include <string>
@@ -26,6 +27,10 @@ inline std::string ToUtf8(const Variant& v)
 }
 
 inline AnsiString ToModuleText(std::string_view utf8) { return Utf8ToAnsi(utf8, kModuleCodePage); }
+
+// A text of the module's (GB) as an interface in the code page shows it:
+// in BIG5 on a 950 interface, else as it is.
+AnsiString ToInterfaceText(const AnsiString& gb, TCodePage codePage);
 
 // A stored value as the module reads it: texts in its code page, numbers as
 // numbers, null as unassigned.

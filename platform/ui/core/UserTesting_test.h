@@ -326,6 +326,17 @@ public:
         ADD_FAILURE() << tabs << " shows no tab \"" << caption << "\"";
         return false;
     }
+    // The named edit's text typed over, as a user replaces it: a click in
+    // it, End, Shift+Home over what it holds, then the text.
+    bool TypeOver(const std::string& name, std::string_view utf8)
+    {
+        if (!Click(name))
+            return false;
+        Press(VK_END);
+        Press(VK_HOME, {ssShift});
+        Type(utf8);
+        return true;
+    }
     // The next message box is answered with the button; its text must
     // contain expected (UTF-8) when given.
     void Answer(TMsgDlgBtn button, std::string_view expected = {})
