@@ -77,15 +77,16 @@ class FreeSession(Session):
         self.log = None
         self.data = tempfile.mkdtemp(prefix="kw-keys-")
         try:
-            # A server that chose a number another one takes at the same
-            # time goes; the next try chooses again.
-            for attempt in range(3):
-                if self.own_server():
+            # Display 0 may be the machine's own, reached through a socket
+            # the new server cannot see: a server given 0 stays, unused,
+            # while the next one chooses another number. One that does not
+            # answer goes, and the next try chooses again.
+            for attempt in range(4):
+                if self.own_server() and self.display != "0":
                     break
-                for p in self.procs:
-                    p.kill()
-                    p.wait(10)
-                self.procs = []
+                if self.display != "0":
+                    self.procs[-1].kill()
+                    self.procs[-1].wait(10)
             else:
                 raise RuntimeError("no X server of its own could be started")
             if wm:
@@ -126,9 +127,10 @@ class FreeSession(Session):
         self.env = dict(os.environ, DISPLAY=f":{self.display}", KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
+        server = self.procs[-1]
         try:
-            self.wait(lambda: self.serving() and subprocess.run(["xdpyinfo"], env=self.env,
-                                                                 capture_output=True).returncode == 0, 30, "Xvfb")
+            self.wait(lambda: server.poll() is None and subprocess.run(["xdpyinfo"], env=self.env,
+                                                                       capture_output=True).returncode == 0, 30, "Xvfb")
             return True
         except RuntimeError:
             return False
@@ -411,12 +413,22 @@ class Keys(Day):
                 closed = True
             except RuntimeError:
                 closed = False
-            self.say(f"Escape on a dropped list in a new document {what} closes the list",
-                     closed and self.no_new_window(known) and same_text(self.status(), self.new_status))
-            if not self.no_new_window(known):
-                box = self.opened(known)
-                self.key("Escape")
-                self.closed(box)
+            kept = closed and self.no_new_window(known) and same_text(self.status(), self.new_status)
+            if kept:
+                # Still the new document: its box drops the list again (a
+                # browsing form's drops none), and Escape closes it again.
+                self.click(self.main, JUDGE_BUTTON)
+                try:
+                    again = self.s.popup(known, 30)
+                    self.key("Escape")
+                    self.s.wait(lambda: all(w[0] != again[0] for w in self.s.windows()), 30, "the list to close")
+                except RuntimeError:
+                    kept = False
+            self.say(f"Escape on a dropped list in a new document {what} closes the list and keeps the document",
+                     kept)
+            if not kept:
+                self.recover()
+                return
         # Escape now is the form's: it asks before the typed document goes.
         known = self.others()
         self.key("Escape")
