@@ -99,8 +99,8 @@ TRADITIONAL = Interface("950", "外觀良好", "外观良好", "邊角輕微劃�
     "reason": "不良原因信息", "confirm": "確認", "preview": "預覽", "report": "進貨檢驗單",
     "export progress": "查詢結果轉 Excel 文件進度",
     "type": "到貨單別", "number": "到貨單號", "confirm code": "審核碼", "confirmed": "Y:已審核", "remark": "備註"})
-# The preview window's print button, in its client area (640 x 400).
-PREVIEW_PRINT = (504, 382)
+# The preview window's print button, in its client area (840 x 640).
+PREVIEW_PRINT = (716, 18)
 
 
 def browse_row(k):
@@ -819,8 +819,8 @@ class Day:
         time.sleep(0.8)
         self.key("b")
         window = self.s.window(self.t["preview"], 30)
-        self.say("the preview shows the report", inked(self.drawn(window, lambda img: inked(img, (8, 4, 400, 60))),
-                                                       (8, 4, 400, 60)))
+        self.say("the preview shows the report's page", inked(self.drawn(window, lambda img: inked(img, (8, 44, 600, 200))),
+                                                          (8, 44, 600, 200)))
         known = self.others()
         self.click(window, PREVIEW_PRINT)
         self.answer(known, ["Return"], "the print says where the report went")

@@ -365,7 +365,7 @@ TEST_P(InspectionBig5Test, ThePreviewAndThePrintedReportAreInTraditional)
     StartShown();
     user.OnDialog("TfrmKWAR63", [&] {
         EXPECT_EQ(user.Caption(), "預覽");
-        ExpectShows(Front(), {"進貨檢驗單", "檢驗項目", "判定", "打印", "關閉"}, "preview");
+        ExpectShows(Front(), {"上一頁", "下一頁", "打印", "關閉", "第 1/1 頁"}, "preview");
         Answer(mbOK, "報表已打印至");
         user.Click("btnPrint");
         user.Click("btnClose");
@@ -383,7 +383,7 @@ TEST_P(InspectionBig5Test, ThePreviewAndThePrintedReportAreInTraditional)
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ostringstream read;
     read << std::ifstream(text).rdbuf();
-    for (const char* expected : {"進貨檢驗單", "審核碼", "檢驗項目", "外觀"})
+    for (const char* expected : {"進貨檢驗單", "審核碼", "檢驗名稱", "外觀", "第 1/1 頁"})
         EXPECT_NE(read.str().find(expected), std::string::npos) << expected << " in\n" << read.str();
     ASSERT_FALSE(Messages().empty());
     EXPECT_NE(Messages().back().find("報表已打印至"), std::string::npos) << Messages().back();

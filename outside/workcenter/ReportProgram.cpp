@@ -85,6 +85,7 @@ TReportSheet InInterface(TReportSheet sheet)
     for (std::string& line : sheet.Closing)
         line = InInterface(line);
     sheet.Footer = InInterface(sheet.Footer);
+    sheet.PageNumber = InInterface(sheet.PageNumber);
     return sheet;
 }
 

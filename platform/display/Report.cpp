@@ -338,7 +338,7 @@ struct TLayout {
         const qreal footer = kPageHeight - kMarginBottom - kLine;
         p.drawLine(QPointF(left, footer - 3), QPointF(right, footer - 3));
         DrawLines(p, Wrap(Q(Sheet.Footer), Text, kWidth / 2), left, footer);
-        DrawLines(p, Wrap(QStringLiteral("第 %1/%2 页").arg(page + 1).arg(Pages.size()), Text, kWidth / 2),
+        DrawLines(p, Wrap(Q(Sheet.PageNumber).arg(page + 1).arg(Pages.size()), Text, kWidth / 2),
             left + kWidth / 2, footer, kWidth / 2, true);
     }
 };

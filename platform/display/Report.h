@@ -39,6 +39,8 @@ struct TReportSheet {
     std::vector<TReportRow> Rows;
     std::vector<std::string> Closing;
     std::string Footer;
+    // The page number after the footer: %1 the page, %2 the pages.
+    std::string PageNumber = "第 %1/%2 页";
 };
 
 // The number of pages the sheet takes.
