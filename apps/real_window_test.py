@@ -717,6 +717,9 @@ def play_platform(session, label):
     s.click(drop, first.width - 9, first.height - 8)
     s.wait(lambda: changed(wheeled, s.image(drop), items) > 0.05, 5, "the list to scroll by the arrow")
     check(f"{label}: the bar's down arrow scrolls the list", True)
+    # The first Escape belongs to the dropped list, the second to the dialog.
+    s.key("Escape")
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the list to close")
     s.key("Escape")
     s.gone(QUERY_TITLE)
 
