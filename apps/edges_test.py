@@ -29,7 +29,7 @@ import time
 
 from real_window_day_test import HEAD_TABS, HEAD_TAB_Y, REMARK, REMARK_BOX, same_text, text_glyphs
 from real_window_keys_test import Keys
-from window_session import Session, check, failures, holds
+from window_session import Session, check, failures, holds, stop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OLD_DATABASE = os.path.join(HERE, "..", "outside", "appserver", "storage", "testdata", "schema-v3.sqlite.sql")
@@ -191,13 +191,7 @@ def lost_server(brennixd, varnelhost, work):
     finally:
         s.close()
         for p in daemons:
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(60)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop(p, 60)
 
 
 def stored_remark(database):

@@ -174,12 +174,7 @@ class Session:
 
     def close(self):
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            stop(p)
         if self.log:
             self.log.close()
         shutil.rmtree(self.data, ignore_errors=True)
@@ -316,6 +311,18 @@ class Session:
             except OSError:  # it ended meanwhile
                 pass
         return total
+
+
+def stop(p, seconds=10):
+    """Ends a process the suite started: asked first (SIGTERM), killed when
+    it does not end within seconds."""
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(seconds)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
 
 
 def holds(wait, *args, **kwargs):
