@@ -1142,7 +1142,7 @@ TMT_Doc* TfrmBase::GetMTDoc()
         }
     }
     doc->Converter = QvConverter;
-    doc->RightsDecide = [this](TComponent* c, const AnsiString& prop, const AnsiString& value) {
+    doc->OnRightsDecide = [this](TComponent* c, const AnsiString& prop, const AnsiString& value) {
         return RightsDecide(c, prop, value);
     };
     FMTDoc = doc;

@@ -39,15 +39,13 @@ bool IsNumericKey(TField* f)
     }
 }
 
-AnsiString Quoted(const AnsiString& text) { return "'" + StringReplace(text, "'", "''", {rfReplaceAll}) + "'"; }
-
 // A key value as a literal the server binds: numbers in the invariant form
 // (never the locale's decimal comma), everything else (bytes included) as a
 // quoted text with its quotes doubled.
 AnsiString Literal(TField* f)
 {
     if (!IsNumericKey(f))
-        return Quoted(f->AsString());
+        return QuotedStr(f->AsString());
     if (f->IsNull())
         return "0";
     if (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD) {
@@ -180,7 +178,7 @@ AnsiString TfrmDouble::BuildHeadKeyCondition(const AnsiString& NewNumber)
             continue;
         const AnsiString column = table.IsEmpty() ? key : table + "." + key;
         const AnsiString value =
-            !NewNumber.IsEmpty() && SameText(key, numbering) ? Quoted(NewNumber) : Literal(f);
+            !NewNumber.IsEmpty() && SameText(key, numbering) ? QuotedStr(NewNumber) : Literal(f);
         condition += (condition.IsEmpty() ? "" : " and ") + column + "=" + value;
     }
     return condition;
@@ -218,7 +216,7 @@ AnsiString TfrmDouble::BuildRefreshCondition()
     }
     if (used == 0)
         return {};
-    AnsiString condition = allText && used > 1 ? combinedExpr + ">=" + Quoted(combinedValue) : terms;
+    AnsiString condition = allText && used > 1 ? combinedExpr + ">=" + QuotedStr(combinedValue) : terms;
     AnsiString where;
     if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
         where = Trim(qbe->GetWhere());

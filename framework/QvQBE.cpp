@@ -60,18 +60,6 @@ std::vector<std::string> Split(const std::string& text, char sep)
     }
 }
 
-// Text between single quotes, inner quotes doubled.
-std::string Quoted(const std::string& v)
-{
-    std::string out = "'";
-    for (char c : v) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 // The number a text reads as, written in invariant form ("" when the text
 // is no plain decimal number), whatever the user's number format.
 std::string InvariantNumber(const std::string& text)
@@ -1263,13 +1251,13 @@ AnsiString TQBEForm::GridRowToSQL(int Row) const
                 return AnsiString();
         }
         if (o == "LLIKE")
-            shownOp = "like", value = Quoted(value + "%");
+            shownOp = "like", value = QuotedStr(AnsiString(value + "%")).str();
         else if (o == "RLIKE")
-            shownOp = "like", value = Quoted("%" + value);
+            shownOp = "like", value = QuotedStr(AnsiString("%" + value)).str();
         else if (o == "ILIKE")
-            shownOp = "like", value = Quoted("%" + value + "%");
+            shownOp = "like", value = QuotedStr(AnsiString("%" + value + "%")).str();
         else if (!numeric)
-            value = Quoted(value);
+            value = QuotedStr(AnsiString(value)).str();
     } else {
         std::string list;
         for (const std::string& raw : Split(value, ',')) {
@@ -1281,7 +1269,7 @@ AnsiString TQBEForm::GridRowToSQL(int Row) const
             } else {
                 if (item.empty())
                     continue;
-                item = Quoted(code(item));
+                item = QuotedStr(AnsiString(code(item))).str();
             }
             list += (list.empty() ? "" : ",") + item;
         }
@@ -1568,12 +1556,12 @@ void TQBEForm::AddTerm(bool Body)
     std::string opText, v;
     if (op < 6) {
         opText = kAdvancedOperators[op];
-        v = numeric ? InvariantNumber(value) : Quoted(value);
+        v = numeric ? InvariantNumber(value) : QuotedStr(AnsiString(value)).str();
         if (v.empty())
             return;
     } else {
         opText = "like";
-        v = Quoted(op == 6 ? value + "%" : op == 7 ? "%" + value : "%" + value + "%");
+        v = QuotedStr(AnsiString(op == 6 ? value + "%" : op == 7 ? "%" + value : "%" + value + "%")).str();
     }
     const bool qualified = TdmBase::FindWholeWord(AnsiString(column), expressions) == 0;
     const std::string dot = alias.IsEmpty() ? "" : ".";
