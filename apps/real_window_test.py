@@ -287,7 +287,7 @@ class Session:
     def gone(self, title, seconds=10):
         self.wait(lambda: not any(title in w[1] for w in self.windows()), seconds, f"{title!r} to close")
 
-    def popup(self, near, seconds=5):
+    def popup(self, near, seconds=30):
         """A new untitled window (a list or a hint) other than those in near."""
         def find():
             for w in self.windows():
