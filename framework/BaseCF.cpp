@@ -1,3 +1,7 @@
+// The document form: its creation and layout, start-up, keys, menus and
+// tool bar, states and commands, conditions and the document view. The
+// search, the rights and the settings have files of their own.
+
 #include "framework/BaseCF.h"
 #include "framework/BaseCF_p.h"
 #include "framework/QvQBE.h"

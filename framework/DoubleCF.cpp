@@ -1,3 +1,9 @@
+// The master-detail form: its creation and layout, the descendants'
+// settings, start-up, the pages and the status bar, the form's state and
+// commands and its menus. The keys, the body grid, saving, sign-off, the
+// message centre, copying, confirming, exporting, colours and user-defined
+// fields have files of their own.
+
 #include "framework/DoubleCF.h"
 
 #include "framework/KnlBase.h"
