@@ -9,7 +9,7 @@ for its OK button, its value box types a date over a date under the date
 mask, its chosen sort fields are reordered by dragging, a page tab clicked
 takes the next key, the record counters follow a delete and count the rows
 a window opens with, and the confirm stamp carries its word. It judges by
-the windows' own images (xwd), compared by named regions.
+the windows' own images (window_image.py), compared by named regions.
 
     python3 apps/real_window_keys_test.py build/apps/varnelhost
 
@@ -23,10 +23,10 @@ import shutil
 import sys
 import time
 
-from real_window_day_test import (BODY_STATUS, HEAD_TABS, HEAD_TAB_Y, ITEM_BUTTON, QUERY_OK, REMARK, STAMP,  # noqa: E402
+from real_window_day_test import (BODY_STATUS, HEAD_TABS, HEAD_TAB_Y, ITEM_BUTTON, QUERY_OK, REMARK, STAMP,
                                   STATUS, Day, glyphs, ink, inked, lines, same_text)
-from real_window_test import ADVANCED_TAB, MAIN_TITLE, MENU_BAR, QUERY_TITLE, lit_run  # noqa: E402
-from window_session import SKIP, Session, check, holds, play_side_by_side  # noqa: E402
+from real_window_test import ADVANCED_TAB, MAIN_TITLE, MENU_BAR, QUERY_TITLE, lit_run
+from window_session import SKIP, Session, check, holds, play_side_by_side
 
 # The main window (its own image: the menu bar, then the client area).
 JUDGE_BUTTON = (190, 270)  # the drop button of the "判定" box on the first head page

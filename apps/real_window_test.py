@@ -3,7 +3,7 @@
 
 Starts its own Xvfb (with and without a window manager), starts the launcher
 on it (in-process and over the daemon), sends real input through the XTest
-extension (xdotool) and reads window images back from the server (xwd),
+extension (xdotool) and reads window images back from the server (window_image.py),
 comparing named regions of them: a dialog's text area is drawn, a combo box's
 list lies under the box, a tool-bar button's hint lies under the pointer. It
 also measures the idle program's CPU time.

@@ -1,6 +1,7 @@
 """What the real-window suites share: the checks they report and count,
 an X server of a session's own on a display it finds free (-displayfd),
-the launcher on it, window images read back from the server (xwd), and
+the launcher on it, window images read back from the server
+(window_image.py), and
 sessions played side by side.
 
 Each suite imports it from its own folder (a script's folder is on Python's
@@ -9,13 +10,14 @@ path), so the CTest commands run from a clean checkout.
 import os
 import select
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
 SKIP = 77
+WINDOW_IMAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "window_image.py")
 
 failures = []
 
@@ -35,16 +37,15 @@ def run(*args, env=None, check_rc=True):
 
 
 class Image:
-    """A window's image as xwd reads it from the server (24-bit TrueColor)."""
+    """A window's image as the X server holds it (24-bit TrueColor, four bytes
+    a pixel): window_image.py's header line, then its rows."""
 
     def __init__(self, data):
-        header = struct.unpack(">25I", data[:100])
-        size, self.width, self.height = header[0], header[4], header[5]
-        byte_order, bpp, self.stride, ncolors = header[7], header[11], header[12], header[19]
+        line, _, self.pixels = data.partition(b"\n")
+        self.width, self.height, self.stride, bpp, lsb = (int(v) for v in line.split())
         if bpp != 32:
-            raise RuntimeError(f"xwd: {bpp} bits per pixel")
-        self.lsb = byte_order == 0
-        self.pixels = data[size + 12 * ncolors:]
+            raise RuntimeError(f"window image: {bpp} bits per pixel")
+        self.lsb = bool(lsb)
 
     def at(self, x, y):
         i = y * self.stride + 4 * x
@@ -262,7 +263,7 @@ class Session:
     def gone(self, title, seconds=10):
         self.wait(lambda: not any(title in w[1] for w in self.windows()), seconds, f"{title!r} to close")
 
-    def popup(self, near, seconds=5):
+    def popup(self, near, seconds=30):
         """A new untitled window (a list or a hint) other than those in near."""
         def find():
             for w in self.windows():
@@ -275,13 +276,12 @@ class Session:
         # A window that went while it was read gives no image: a wait's
         # failure, not the session's.
         try:
-            data = subprocess.run(["xwd", "-silent", "-id", w[0]], env=self.env, capture_output=True,
-                                  timeout=30).stdout
-            if len(data) >= 100:
-                return Image(data)
-        except (struct.error, subprocess.TimeoutExpired) as e:
+            r = subprocess.run([sys.executable, WINDOW_IMAGE, w[0]], env=self.env, capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired as e:
             raise RuntimeError(f"no image of {w[1]!r}: {e}") from None
-        raise RuntimeError(f"xwd read no image of window {w[0]} (it went)")
+        if r.returncode != 0:
+            raise RuntimeError(f"read no image of window {w[0]} (it went)")
+        return Image(r.stdout)
 
     def click(self, w, x, y):
         self.x("xdotool", "mousemove", "--sync", str(w[2] + x), str(w[3] + y))
