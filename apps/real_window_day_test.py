@@ -23,14 +23,13 @@ only when Xvfb is not installed.
 """
 import glob
 import os
-import shutil
 import sqlite3
 import subprocess
 import sys
 import time
 
 from real_window_test import TRACK, black, dark, scroll_bar
-from window_session import SKIP, Session, check, play_side_by_side
+from window_session import Session, check, label_of, play_side_by_side, suite_launcher
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
@@ -877,18 +876,11 @@ class Day:
 
 
 def main(args):
-    if len(args) != 1:
-        print(__doc__)
-        return 2
-    if not shutil.which("Xvfb"):
-        print("SKIP: Xvfb is not installed, so the day cannot be played in a real window")
-        return SKIP
-    launcher = os.path.abspath(args[0])
-    missing = [t for t in ("xdotool", "xmodmap", "xwd", "xwininfo", "xprop", "xdpyinfo", "openbox", "pdftotext")
-               if not shutil.which(t)]
-    if missing:
-        print(f"FAIL: {' '.join(missing)} missing (scripts/deps.sh installs them)")
-        return 1
+    launcher, code = suite_launcher(args, __doc__, ("xdotool", "xmodmap", "xwd", "xwininfo", "xprop", "xdpyinfo",
+                                                    "openbox", "pdftotext"),
+                                    "the day cannot be played in a real window")
+    if not launcher:
+        return code
     # Two of the four ways keep the day within minutes: the in-process server
     # without a window manager, the daemon under openbox; and the first once
     # more on a Traditional interface. Side by side, each on a display its X
@@ -905,8 +897,7 @@ def main(args):
         return None
 
     def session(n, wm, socket, interface):
-        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process") \
-            + (", a 950 interface" if interface is TRADITIONAL else "")
+        label = label_of(wm, socket) + (", a 950 interface" if interface is TRADITIONAL else "")
         s = start(wm, socket, interface)
         if not s:
             check(label, False, "no X server of its own could be started")

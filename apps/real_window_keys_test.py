@@ -18,15 +18,13 @@ daemon under openbox, each on an X server of its own that chose a free
 display (-displayfd). Exits 77 (skipped) only when Xvfb is not installed.
 Every wait is for a condition, with a bound.
 """
-import os
-import shutil
 import sys
 import time
 
 from real_window_day_test import (BODY_STATUS, HEAD_TABS, HEAD_TAB_Y, ITEM_BUTTON, QUERY_OK, REMARK, STAMP,
                                   STATUS, Day, glyphs, ink, inked, lines, same_text)
 from real_window_test import ADVANCED_TAB, MAIN_TITLE, MENU_BAR, QUERY_TITLE, lit_run
-from window_session import SKIP, Session, check, holds, play_side_by_side
+from window_session import holds, play_in_session, play_side_by_side, suite_launcher
 
 # The main window (its own image: the menu bar, then the client area).
 JUDGE_BUTTON = (190, 270)  # the drop button of the "判定" box on the first head page
@@ -422,34 +420,13 @@ class Keys(Day):
 
 
 def main(args):
-    if len(args) != 1:
-        print(__doc__)
-        return 2
-    if not shutil.which("Xvfb"):
-        print("SKIP: Xvfb is not installed, so the real window cannot be driven")
-        return SKIP
-    launcher = os.path.abspath(args[0])
-    missing = [t for t in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo", "openbox") if not shutil.which(t)]
-    if missing:
-        print(f"FAIL: {' '.join(missing)} missing (scripts/deps.sh installs them)")
-        return 1
+    launcher, code = suite_launcher(args, __doc__, ("xdotool", "xwininfo", "xprop", "xdpyinfo", "openbox"),
+                                    "the real window cannot be driven")
+    if not launcher:
+        return code
 
     def session(wm, socket):
-        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        try:
-            s = Session(launcher, None, wm, socket)
-        except RuntimeError as e:
-            check(label, False, str(e))
-            return
-        try:
-            Keys(s, launcher, socket, label).play()
-        except Exception as e:  # a tool that failed
-            check(label, False, str(e))
-            s.log.flush()
-            with open(s.log.name) as f:
-                print(f.read()[-2000:], flush=True)
-        finally:
-            s.close()
+        play_in_session(lambda s, label: Keys(s, launcher, socket, label).play(), launcher, wm, socket)
 
     return play_side_by_side(session, [(None, False), ("openbox", True)])
 

@@ -19,7 +19,7 @@ import subprocess
 import sys
 import time
 
-from window_session import SKIP, Session, check, failures, play_side_by_side
+from window_session import check, failures, play_in_session, play_side_by_side, suite_launcher
 
 MAIN_TITLE = "进货检验"
 QUERY_TITLE = "设置查询条件"
@@ -493,17 +493,10 @@ def play_platform(session, label):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    launcher = os.path.abspath(sys.argv[1])
-    if not shutil.which("Xvfb"):
-        print("SKIP: Xvfb is not installed, so the real-window suite cannot run")
-        return SKIP
-    for tool in ("xdotool", "xwd", "xwininfo", "xprop", "xdpyinfo", "xclip"):
-        if not shutil.which(tool):
-            print(f"FAIL: {tool} is missing (scripts/deps.sh installs it)")
-            return 1
+    launcher, code = suite_launcher(sys.argv[1:], __doc__, ("xdotool", "xwininfo", "xprop", "xdpyinfo", "xclip"),
+                                    "the real-window suite cannot run")
+    if not launcher:
+        return code
     wms = [None] + (["openbox"] if shutil.which("openbox") else [])
     if len(wms) == 1:
         print("FAIL: openbox is missing (scripts/deps.sh installs it)")
@@ -512,23 +505,8 @@ def main():
     runs = [(wm, socket) for wm in wms for socket in (False, True)]
 
     def session(wm, socket):
-        label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
-        try:
-            s = Session(launcher, None, wm, socket)
-        except RuntimeError as e:  # no X server of its own came up
-            check(label, False, str(e))
-            return
-        try:
-            play(s, label)
-            play_visual(s, label)
-            play_platform(s, label)
-        except Exception as e:  # a step that timed out or a tool that failed
-            check(label, False, str(e))
-            s.log.flush()
-            with open(s.log.name) as f:
-                print(f.read()[-2000:], flush=True)
-        finally:
-            s.close()
+        play_in_session(lambda s, label: [part(s, label) for part in (play, play_visual, play_platform)],
+                        launcher, wm, socket)
 
     return play_side_by_side(session, runs)
 

@@ -325,6 +325,49 @@ def stop(p, seconds=10):
             p.wait()
 
 
+def suite_launcher(args, usage, tools, without_xvfb):
+    """The launcher the suite's command line names, else the exit code: 2
+    (bad usage, said by usage), 77 (skipped, why said by without_xvfb)
+    where Xvfb is not installed, 1 where another tool is missing."""
+    if len(args) != 1:
+        print(usage)
+        return None, 2
+    if not shutil.which("Xvfb"):
+        print(f"SKIP: Xvfb is not installed, so {without_xvfb}")
+        return None, SKIP
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        print(f"FAIL: {' '.join(missing)} missing (scripts/deps.sh installs them)")
+        return None, 1
+    return os.path.abspath(args[0]), None
+
+
+def label_of(wm, socket):
+    """How a session's checks are named: its window manager and its server."""
+    return ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
+
+
+def play_in_session(play, launcher, wm, socket, **options):
+    """play(session, label) on a session of its own, closed after. A session
+    that does not start, or a step that timed out or a tool that failed, is
+    the label's failure, reported with the launcher's last lines."""
+    label = label_of(wm, socket)
+    try:
+        s = Session(launcher, None, wm, socket, **options)
+    except RuntimeError as e:  # no X server of its own came up
+        check(label, False, str(e))
+        return
+    try:
+        play(s, label)
+    except Exception as e:
+        check(label, False, str(e))
+        s.log.flush()
+        with open(s.log.name) as f:
+            print(f.read()[-2000:], flush=True)
+    finally:
+        s.close()
+
+
 def holds(wait, *args, **kwargs):
     """Whether a wait ends with its condition met: False where it ran out
     (RuntimeError), so that a case reports a failure and the next goes on."""
