@@ -492,21 +492,25 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
     auto* dm = static_cast<TdmQueryDoc*>(form->DataModule);
     d->SetupBody(dm->cdsBody1, "QMSTB", "TB001,TB002,TB003,TBC01,TB014", "", "");
     ASSERT_TRUE(d->chkBody->Visible());
-    auto bodyTerm = [](TQBEForm* q, const char* head, const char* item) {
-        q->ExtPageControl1->SetActivePage(q->TabSheet2);
-        q->BBClearClick(nullptr);
+    auto bodyTerm = [this](TQBEForm* q, const char* head, const char* item) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        user.Click("BBClear");
         if (head) {
             q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
             q->CbOperator->SetItemIndex(0);
-            q->cdsTemp->FieldByName("QBE")->SetAsString(head);
-            q->BbAssignClick(nullptr);
+            user.TypeOver("cboValue", head);
+            user.Click("BbAssign");
         }
-        q->chkBody->SetChecked(true);
-        q->BBClear2Click(nullptr);
+        // The body's check shows its page; once on, its tab is there.
+        if (q->chkBody->Checked())
+            user.ClickTab("ExtPageControl1", "单身设置");
+        else
+            user.Click("chkBody");
+        user.Click("BBClear2");
         q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
         q->CbOperator2->SetItemIndex(0);
-        q->cdsTemp2->FieldByName("QBE")->SetAsString(item);
-        q->BbAssign2Click(nullptr);
+        user.TypeOver("cboValue2", item);
+        user.Click("BbAssign2");
     };
     ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, nullptr, "Q005"); }));
     const std::string links = " (QMSTA.TA001=QMSTB.TB001) and  (QMSTA.TA002=QMSTB.TB002) and  (QMSTA.TA003=QMSTB.TB003) "
@@ -525,7 +529,7 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
     // The general page reads the grid even with the body filter left on.
     ASSERT_TRUE(Query([&](TQBEForm* q) {
         bodyTerm(q, nullptr, "Q005");
-        q->ExtPageControl1->SetActivePage(q->TabSheet1);
+        user.ClickTab("ExtPageControl1", "一般选项");
         ClearGrid(q);
         SetRow(q, 1, Label("TA002"), "等于", "20240001");
     }));

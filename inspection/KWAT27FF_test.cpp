@@ -145,31 +145,40 @@ TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsR
 {
     NewDocument();
     ToItem("Q001");
-    defects->SetEditMode(true);
-    ASSERT_TRUE(defects->EditMode());
-    ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
-    EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
-    EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
-    foot->FieldByName("TC005")->SetAsString("D01");
-    foot->Post();
-    // The same reason again in this item: refused, and the row stays.
-    ASSERT_TRUE(defects->DoAdd(true));
-    foot->FieldByName("TC005")->SetAsString("D01");
-    ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
-    EXPECT_THROW(foot->Post(), EAbort);
-    EXPECT_EQ(foot->State(), dsInsert);
-    foot->FieldByName("TC005")->SetAsString("D02");
-    foot->Post();
-    defects->SetEditMode(false);
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        ASSERT_TRUE(f->EditMode()) << "a new document's item without rows opens editing";
+        ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
+        EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
+        EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
+        foot->FieldByName("TC005")->SetAsString("D01");
+        foot->Post();
+        // The same reason again in this item: refused, and the row stays.
+        user.Press(VK_F5);
+        ASSERT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D01");
+        ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
+        EXPECT_THROW(foot->Post(), EAbort);
+        EXPECT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D02");
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(user.ShownRows("DBGrid"), 2) << "the row was posted as editing ended";
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(defects->ShowModal(), mrCancel);
 
     // In another item the reason is free.
     ToItem("Q003");
-    defects->SetEditMode(true);
-    ASSERT_EQ(foot->State(), dsInsert);
-    foot->FieldByName("TC005")->SetAsString("D01");
-    foot->Post();
-    defects->SetEditMode(false);
-    EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        ASSERT_TRUE(f->EditMode());
+        ASSERT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D01");
+        user.Press(VK_F7);
+        EXPECT_EQ(foot->State(), dsBrowse);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(defects->ShowModal(), mrCancel);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 3u) << "the refusal and the window twice";
 
     // Saved whole: the window's sync gives each item's rows that item's keys.
     ASSERT_TRUE(form->DoSave());
