@@ -43,7 +43,7 @@
 #include "inspection/KWAT27CD.h"
 #include "inspection/KWAT27CF.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 
 #include "controls/FDBGrid.h"
 

@@ -24,17 +24,7 @@ namespace {
 using testing_sheet::Joined;
 using testing_sheet::ReadBack;
 
-class TfrmBodyExport : public TfrmSingle {
-    KW_CLASS(TfrmBodyExport, TfrmSingle)
-public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmBodyExport");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
-};
+using TfrmBodyExport = framework_testing::TFormUnderTest<"TfrmBodyExport", TfrmSingle, TdmDouble>;
 
 class BodyExportTest : public framework_testing::HostedFormTest {
 protected:

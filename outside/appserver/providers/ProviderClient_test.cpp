@@ -3,7 +3,7 @@
 
 #include "outside/appserver/providers/ProviderServer.h"
 
-#include "outside/appserver/providers/ProviderTestFixture.h"
+#include "outside/appserver/providers/ProviderTesting_test.h"
 
 #include "platform/db/DBClient.h"
 

@@ -1,6 +1,6 @@
 #include "outside/appserver/providers/ProviderServer.h"
 
-#include "outside/appserver/providers/ProviderTestFixture.h"
+#include "outside/appserver/providers/ProviderTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 
