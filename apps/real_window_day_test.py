@@ -7,7 +7,7 @@ page, add a document from an arrival chosen in the look-up window, enter
 results and a defect reason, a refused save answered by keyboard, save, edit
 and save again, confirm, export, delete, close the program and open it again.
 It judges by what the display server holds (each window's own image read
-with xwd, compared by named regions: a list's rows, a cell, a status panel,
+with window_image.py, compared by named regions: a list's rows, a cell, a status panel,
 a dialog appearing and going) and by what the user gets: the rows stored in
 the database file and the exported file read back.
 
@@ -308,6 +308,20 @@ class Day:
                 raise RuntimeError(f"timed out waiting for {what}")
             time.sleep(0.3)
 
+    def steady(self, value, test, what, seconds=30):
+        """value(image) of the main window once it holds test and two images
+        in a row give it."""
+        end = time.time() + seconds
+        last = None
+        while True:
+            v = value(self.shot())
+            if test(v) and v == last:
+                return v
+            if time.time() > end:
+                raise RuntimeError(f"timed out waiting for {what}")
+            last = v
+            time.sleep(0.4)
+
     def rows_shown(self, img):
         """The browse list's rows that show a document; -1 where no list shows
         (its key columns' titles not shown in their colour, or a row drawn
@@ -571,10 +585,12 @@ class Day:
 
         # The splitter back: the body as it was.
         self.drag((400, SPLITTER_Y + LOWER), (400, SPLITTER_Y))
-        img = self.until(lambda img: vertical_bar(img, (700, SPLITTER_Y, img.width, bottom)) is None,
-                         "the body grid back")
-        self.say("the splitter dragged back shows the body as before", same_text(ink(img, (18, 368, 560, 405)),
-                                                                                  ink(before, (18, 368, 560, 405))))
+        self.until(lambda img: vertical_bar(img, (700, SPLITTER_Y, img.width, bottom)) is None, "the body grid back")
+
+        def as_before(img):
+            return same_text(ink(img, (18, 368, 560, 405)), ink(before, (18, 368, 560, 405)))
+
+        self.say("the splitter dragged back shows the body as before", as_before(self.s.settled(self.main, as_before, 15)))
 
     def drag(self, start, end):
         w = self.main
@@ -676,29 +692,41 @@ class Day:
         self.click(self.main, REMARK)
         shown = text_glyphs(self.shot(), REMARK_BOX)
         self.type(self.ui.remark)
-        typed = text_glyphs(self.until(lambda img: text_glyphs(img, REMARK_BOX) != shown, "the typed remark"), REMARK_BOX)
+        # A busy program draws the keys it was sent some time after they were
+        # sent: the remark as typed is the one that stays.
+        typed = self.steady(lambda img: text_glyphs(img, REMARK_BOX), lambda v: v != shown, "the typed remark")
         self.key("F12")
         self.s.wait(lambda: self.rows("SELECT TA015 FROM QMSTA WHERE TA001 = ? AND TA002 = ?", *NEW)
                     == [(self.ui.stored_remark,)], 20, "the change to be stored")
-        img = self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing after the change")
+        self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), "browsing after the change")
         self.say("the change is stored and the form browses again", True)
-        self.say("the stored remark shows back as it was typed", typed and text_glyphs(img, REMARK_BOX) == typed,
-                 f"{len(typed)} glyphs typed")
+        try:
+            self.until(lambda img: text_glyphs(img, REMARK_BOX) == typed, "the remark as typed", 10)
+            shown_back = True
+        except RuntimeError:
+            shown_back = False
+        self.say("the stored remark shows back as it was typed", shown_back, f"{len(typed)} glyphs typed")
 
     def confirm(self):
         form = self.shot()
         known = self.others()
         self.tool("confirm")
         dlg = self.opened(known)
-        img = self.drawn(dlg, lambda img: inked(img, (100, 40, 210, 58)))
-        self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
         # Its label "审核检验日期" ends with the characters of the head's
         # "检验日期" label, drawn whole left of the date edit's frame.
         rows = range(42, 58)
-        frame = next((x for x in range(30, img.width // 2) if all(img.at(x, y) == SHADOW for y in rows)), img.width)
         band = lines(form, DATE_LABEL)
         wanted = glyphs(form, (DATE_LABEL[0], band[0][0], DATE_LABEL[2], band[0][1])) if band else []
-        found = [shows(img, (10, 40, frame, 60), g) for g in wanted]
+
+        def edit_at(img):
+            return next((x for x in range(30, img.width // 2) if all(img.at(x, y) == SHADOW for y in rows)), img.width)
+
+        def label(img):
+            return [shows(img, (10, 40, edit_at(img), 60), g) for g in wanted]
+
+        img = self.drawn(dlg, lambda img: inked(img, (100, 40, 210, 58)) and all(label(img)))
+        self.say("the confirm-date dialog shows its date", inked(img, (100, 40, 210, 58)))
+        found, frame = label(img), edit_at(img)
         self.say("the confirm-date dialog's label is drawn whole, left of its date edit",
                  len(found) == 4 and all(found) and [p[0] for p in found] == sorted(p[0] for p in found),
                  f"{found}, edit at {frame}")

@@ -9,7 +9,7 @@ for its OK button, its value box types a date over a date under the date
 mask, its chosen sort fields are reordered by dragging, a page tab clicked
 takes the next key, the record counters follow a delete and count the rows
 a window opens with, and the confirm stamp carries its word. It judges by
-the windows' own images (xwd), compared by named regions.
+the windows' own images (window_image.py), compared by named regions.
 
     python3 apps/real_window_keys_test.py build/apps/varnelhost
 

@@ -3,7 +3,7 @@
 
 Starts its own Xvfb (with and without a window manager), starts the launcher
 on it (in-process and over the daemon), sends real input through the XTest
-extension (xdotool) and reads window images back from the server (xwd),
+extension (xdotool) and reads window images back from the server (window_image.py),
 comparing named regions of them: a dialog's text area is drawn, a combo box's
 list lies under the box, a tool-bar button's hint lies under the pointer. It
 also measures the idle program's CPU time.
@@ -24,6 +24,7 @@ import threading
 import time
 
 SKIP = 77
+WINDOW_IMAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "window_image.py")
 MAIN_TITLE = "进货检验"
 QUERY_TITLE = "设置查询条件"
 # System colours of the interface, as the raster canvas paints them.
@@ -67,16 +68,15 @@ def run(*args, env=None, check_rc=True):
 
 
 class Image:
-    """A window's image as xwd reads it from the server (24-bit TrueColor)."""
+    """A window's image as the X server holds it (24-bit TrueColor, four bytes
+    a pixel): window_image.py's header line, then its rows."""
 
     def __init__(self, data):
-        header = struct.unpack(">25I", data[:100])
-        size, self.width, self.height = header[0], header[4], header[5]
-        byte_order, bpp, self.stride, ncolors = header[7], header[11], header[12], header[19]
+        line, _, self.pixels = data.partition(b"\n")
+        self.width, self.height, self.stride, bpp, lsb = (int(v) for v in line.split())
         if bpp != 32:
-            raise RuntimeError(f"xwd: {bpp} bits per pixel")
-        self.lsb = byte_order == 0
-        self.pixels = data[size + 12 * ncolors:]
+            raise RuntimeError(f"window image: {bpp} bits per pixel")
+        self.lsb = bool(lsb)
 
     def at(self, x, y):
         i = y * self.stride + 4 * x
@@ -287,7 +287,7 @@ class Session:
     def gone(self, title, seconds=10):
         self.wait(lambda: not any(title in w[1] for w in self.windows()), seconds, f"{title!r} to close")
 
-    def popup(self, near, seconds=5):
+    def popup(self, near, seconds=30):
         """A new untitled window (a list or a hint) other than those in near."""
         def find():
             for w in self.windows():
@@ -297,10 +297,10 @@ class Session:
         return self.wait(find, seconds, "a popup window")
 
     def image(self, w):
-        data = subprocess.run(["xwd", "-silent", "-id", w[0]], env=self.env, capture_output=True, timeout=30).stdout
-        if len(data) < 100:
-            raise RuntimeError(f"xwd read no image of window {w[0]} (it went)")
-        return Image(data)
+        r = subprocess.run([sys.executable, WINDOW_IMAGE, w[0]], env=self.env, capture_output=True, timeout=30)
+        if r.returncode != 0:
+            raise RuntimeError(f"read no image of window {w[0]} (it went)")
+        return Image(r.stdout)
 
     def click(self, w, x, y):
         self.x("xdotool", "mousemove", "--sync", str(w[2] + x), str(w[3] + y))

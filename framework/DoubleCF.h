@@ -237,7 +237,8 @@ public:
     void cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
         TReconcileAction& Action);
 
-    // Sign-off and the message centre (DoubleCFSignOff.cpp)
+    // Sign-off (DoubleCFSignOff.cpp) and the message centre
+    // (DoubleCFMessages.cpp)
     // The sign-off button's visibility, the settings and the handlers of
     // the sign-off menu and the message-centre item (at set-up).
     void SetupSignOff();
@@ -389,6 +390,23 @@ public:
 
 private:
     void BuildDoubleLayout();
+    // The steps of DoSave: the empty-body rule (True when it refuses the
+    // save, having said why); what a saved new document starts (its number
+    // from the server, then sign-off or confirm, and print), NewNumber set
+    // first; and the form after the save (closed, a new document, or the
+    // saved one shown).
+    bool EmptyBodyRefusesSave();
+    void AfterNewDocumentSaved(const AnsiString& Numbering, AnsiString& NewNumber);
+    void ShowSavedDocument(bool Adding, const AnsiString& NewNumber);
+    // The steps of SendForSignOff: the fields the flow passes on (the flow,
+    // the values and the field list; ResultValue for the descendants); the
+    // transaction manager's check of the request (False after its answer
+    // was shown); the document's images and their sizes; and the status and
+    // save count the server stored with the job, shown as a read would.
+    bool SignOffFields(AnsiString& Flow, AnsiString& Values, AnsiString& Fields);
+    bool CheckSignOffRequest(Variant& Params, Variant& Info);
+    bool SignOffImageBytes(const AnsiString& Keys, const AnsiString& Format, Variant& Bytes, AnsiString& Sizes);
+    void ShowStoredSignOffStatus(const AnsiString& Condition);
     // Enables one of the confirm commands by the form's right and the host
     // mask bit.
     void EnableConfirmCommand(TToolButton* Button, TMenuItem* Item, TMenuItem* SignOffItem, bool Right, int Mask);

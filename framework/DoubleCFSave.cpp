@@ -39,15 +39,13 @@ bool IsNumericKey(TField* f)
     }
 }
 
-AnsiString Quoted(const AnsiString& text) { return "'" + StringReplace(text, "'", "''", {rfReplaceAll}) + "'"; }
-
 // A key value as a literal the server binds: numbers in the invariant form
 // (never the locale's decimal comma), everything else (bytes included) as a
 // quoted text with its quotes doubled.
 AnsiString Literal(TField* f)
 {
     if (!IsNumericKey(f))
-        return Quoted(f->AsString());
+        return QuotedStr(f->AsString());
     if (f->IsNull())
         return "0";
     if (f->DataType() == ftFloat || f->DataType() == ftCurrency || f->DataType() == ftBCD) {
@@ -180,7 +178,7 @@ AnsiString TfrmDouble::BuildHeadKeyCondition(const AnsiString& NewNumber)
             continue;
         const AnsiString column = table.IsEmpty() ? key : table + "." + key;
         const AnsiString value =
-            !NewNumber.IsEmpty() && SameText(key, numbering) ? Quoted(NewNumber) : Literal(f);
+            !NewNumber.IsEmpty() && SameText(key, numbering) ? QuotedStr(NewNumber) : Literal(f);
         condition += (condition.IsEmpty() ? "" : " and ") + column + "=" + value;
     }
     return condition;
@@ -218,7 +216,7 @@ AnsiString TfrmDouble::BuildRefreshCondition()
     }
     if (used == 0)
         return {};
-    AnsiString condition = allText && used > 1 ? combinedExpr + ">=" + Quoted(combinedValue) : terms;
+    AnsiString condition = allText && used > 1 ? combinedExpr + ">=" + QuotedStr(combinedValue) : terms;
     AnsiString where;
     if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
         where = Trim(qbe->GetWhere());
@@ -271,21 +269,11 @@ bool TfrmDouble::DoSave()
             FDocNoBeforeSave = f->AsString();
 
     // 3. The empty-body rule.
-    if (pgBody->Visible() && gdBody1->Visible() && pgBody->Height() > 5 && b->Active() && b->IsEmpty()
-        && (FEmptyBodyRule == 1 || FEmptyBodyRule == 2)) {
-        AnsiString text;
-        GetLangMsg("TfrmDouble", "sNoBodyRec", GB("单身没有资料"), true, text);
-        bool refused = true;
-        if (FEmptyBodyRule == 2)
-            Brokers->ShowCodedMessage("E", "000032", {text});
-        else
-            refused = Brokers->ShowCodedMessage("W", "100079", {text}, 936, false) != mrOk;
-        if (refused) {
-            btnOK->SetEnabled(true);
-            miOK->SetEnabled(true);
-            backToEdit();
-            return false;
-        }
+    if (EmptyBodyRefusesSave()) {
+        btnOK->SetEnabled(true);
+        miOK->SetEnabled(true);
+        backToEdit();
+        return false;
     }
     // 4. The keys of the document as they are now.
     dm->SaveKeyValues();
@@ -299,29 +287,7 @@ bool TfrmDouble::DoSave()
     // 6. The save.
     bool applied = false;
     AnsiString newNumber;
-    auto finish = [&] {
-        if (FCloseAfterSave) {
-            SetFormState(0);
-            Close();
-        } else if (FIsKeepOnAdd && adding) {
-            FRefreshFromCurrent = true;
-            DoAdd(false);
-        } else {
-            const bool confirmedAfterSave =
-                adding && FAutoConfirmAfterSave == 1 && FCanConfirm && (HostRights & hrConfirm);
-            if (confirmedAfterSave) {
-                ReadHeadBy(BuildHeadKeyCondition(dm->AutoNumber() ? newNumber : AnsiString()));
-                FRefreshFromCurrent = true;
-            } else {
-                FRefreshFromCurrent = false;
-            }
-            SetFormState(0);
-            if (adding && !confirmedAfterSave && dm->AutoNumber() && !newNumber.IsEmpty()
-                && newNumber != FDocNoBeforeSave)
-                ReadHeadBy(BuildHeadKeyCondition(newNumber));
-        }
-        ApplyRights();
-    };
+    auto finish = [&] { ShowSavedDocument(adding, newNumber); };
     try {
         {
             // 6.1 The head's values reach every body row, with the head's
@@ -348,24 +314,8 @@ bool TfrmDouble::DoSave()
             h->MergeChangeLog();
             gdBody1->SetKeyOptions(gdBody1->KeyOptions() >> dgAllowInsert >> dgAllowDelete);
             AfterSave();
-            if (adding) {
-                newNumber = Trim(VarToStr(dm->AppServer.OleFunction("WhatIs", "SEQNO")));
-                FNewDocNo = newNumber;
-                if (dm->AutoNumber() && !newNumber.IsEmpty() && newNumber != FDocNoBeforeSave) {
-                    TField* f = h->FindField(numbering);
-                    Brokers->ShowCodedMessage("I", "000006", {f ? f->DisplayLabel() : numbering, newNumber});
-                }
-                if (CanSendForSignOff(3)) {
-                    if (FAutoSendMode == "Y" || FAutoSendMode == "C")
-                        SendForSignOff(3);
-                } else if (FAutoConfirmAfterSave == 1 && FCanConfirm && (HostRights & hrConfirm)) {
-                    ChangeConfirmState(3, false);
-                }
-                if (FPrintAfterSave == 1) {
-                    FPrintPreview = false;
-                    DoPrint();
-                }
-            }
+            if (adding)
+                AfterNewDocumentSaved(numbering, newNumber);
         }
     } catch (const EAbort&) {
         if (applied)
@@ -398,6 +348,66 @@ bool TfrmDouble::DoSave()
     }
     backToEdit();
     return false;
+}
+
+bool TfrmDouble::EmptyBodyRefusesSave()
+{
+    TClientDataSet* b = DoubleModule()->cdsBody1;
+    if (!(pgBody->Visible() && gdBody1->Visible() && pgBody->Height() > 5 && b->Active() && b->IsEmpty()
+            && (FEmptyBodyRule == 1 || FEmptyBodyRule == 2)))
+        return false;
+    AnsiString text;
+    GetLangMsg("TfrmDouble", "sNoBodyRec", GB("单身没有资料"), true, text);
+    if (FEmptyBodyRule == 2) {
+        Brokers->ShowCodedMessage("E", "000032", {text});
+        return true;
+    }
+    return Brokers->ShowCodedMessage("W", "100079", {text}, 936, false) != mrOk;
+}
+
+void TfrmDouble::AfterNewDocumentSaved(const AnsiString& Numbering, AnsiString& NewNumber)
+{
+    TdmDouble* dm = DoubleModule();
+    NewNumber = Trim(VarToStr(dm->AppServer.OleFunction("WhatIs", "SEQNO")));
+    FNewDocNo = NewNumber;
+    if (dm->AutoNumber() && !NewNumber.IsEmpty() && NewNumber != FDocNoBeforeSave) {
+        TField* f = dm->cdsMain->FindField(Numbering);
+        Brokers->ShowCodedMessage("I", "000006", {f ? f->DisplayLabel() : Numbering, NewNumber});
+    }
+    if (CanSendForSignOff(3)) {
+        if (FAutoSendMode == "Y" || FAutoSendMode == "C")
+            SendForSignOff(3);
+    } else if (FAutoConfirmAfterSave == 1 && FCanConfirm && (HostRights & hrConfirm)) {
+        ChangeConfirmState(3, false);
+    }
+    if (FPrintAfterSave == 1) {
+        FPrintPreview = false;
+        DoPrint();
+    }
+}
+
+void TfrmDouble::ShowSavedDocument(bool Adding, const AnsiString& NewNumber)
+{
+    TdmDouble* dm = DoubleModule();
+    if (FCloseAfterSave) {
+        SetFormState(0);
+        Close();
+    } else if (FIsKeepOnAdd && Adding) {
+        FRefreshFromCurrent = true;
+        DoAdd(false);
+    } else {
+        const bool confirmedAfterSave = Adding && FAutoConfirmAfterSave == 1 && FCanConfirm && (HostRights & hrConfirm);
+        if (confirmedAfterSave) {
+            ReadHeadBy(BuildHeadKeyCondition(dm->AutoNumber() ? NewNumber : AnsiString()));
+            FRefreshFromCurrent = true;
+        } else {
+            FRefreshFromCurrent = false;
+        }
+        SetFormState(0);
+        if (Adding && !confirmedAfterSave && dm->AutoNumber() && !NewNumber.IsEmpty() && NewNumber != FDocNoBeforeSave)
+            ReadHeadBy(BuildHeadKeyCondition(NewNumber));
+    }
+    ApplyRights();
 }
 
 // ---------------------------------------------------------------------------

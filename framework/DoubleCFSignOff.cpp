@@ -1,8 +1,8 @@
-// The master-detail form's side of the sign-off workflow and of the message
-// centre: which documents may be sent and which commands their status
-// locks, the send itself (the job handed to the workflow's queue, with the
-// document's images), the status view and the opinion page, and the link
-// to the current document handed to the host's message centre.
+// The master-detail form's side of the sign-off workflow: which documents
+// may be sent and which commands their status locks, the send itself (the
+// job handed to the workflow's queue, with the document's images), the
+// status view and the opinion page. The link to the current document for
+// the host's message centre has a file of its own.
 
 #include "framework/DoubleCF.h"
 
@@ -89,26 +89,6 @@ AnsiString XmlEscaped(const AnsiString& text)
         case '\'': out += "&#39;"; break;
         default: out += c;
         }
-    }
-    return AnsiString(out);
-}
-
-// A text placed into the message-centre HTML, escaped only where it would
-// otherwise stop being text: "&" always (it starts a character reference),
-// "<" in element text (it starts a tag), '"' in an attribute value (it ends
-// the attribute). Blanks, quotes and the rest go in as they are.
-AnsiString HtmlKept(const AnsiString& text, bool attribute)
-{
-    std::string out;
-    for (char c : text.str()) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<' && !attribute)
-            out += "&lt;";
-        else if (c == '"' && attribute)
-            out += "&quot;";
-        else
-            out += c;
     }
     return AnsiString(out);
 }
@@ -374,56 +354,10 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     if (!BeforeConfirm(Action))
         return false;
     dm->SaveKeyValues();
-    const AnsiString docType = VarToStr(dm->KeyValues[0]);
 
-    Variant fieldRows;
-    if (!Brokers->QueryData("ADMMQ", "02", VarArrayOf({Brokers->ProgramID, docType}), fieldRows))
+    AnsiString flow, values, fields;
+    if (!SignOffFields(flow, values, fields))
         return false;
-    const std::vector<Variant> rows = RowsOf(fieldRows);
-    if (rows.empty()) {
-        Brokers->ShowCodedMessage("E", "200132");
-        return false;
-    }
-    const AnsiString headTable = Brokers->ServerData->Values("M11_TABLE");
-    const AnsiString bodyTable = Brokers->ServerData->Values("D11_TABLE");
-    const AnsiString numbering = Trim(GetToken(dm->GetAutoNumberField(), ",", 1));
-    AnsiString flow;
-    AnsiString values;
-    AnsiString fields;
-    std::vector<AnsiString> names, texts;
-    for (const Variant& r : rows) {
-        if (!VarIsArray(r))
-            break;
-        const std::vector<AnsiString> v = Elements(r);
-        if (v.size() < 6)
-            continue;
-        if (flow.IsEmpty())
-            flow = v[1];
-        const AnsiString name = Trim(v[3]);
-        const AnsiString table = Trim(v[4]);
-        const AnsiString passed = Trim(v[5]);
-        const bool head = SameText(table, headTable);
-        const bool body = !head && SameText(table, bodyTable);
-        TField* f = head ? dm->cdsMain->FindField(name) : body ? dm->cdsBody1->FindField(name) : nullptr;
-        if (!f)
-            continue;
-        const AnsiString text =
-            head && FFormState == 2 && dm->AutoNumber() && SameText(name, numbering) ? FNewDocNo : f->Text();
-        const char letter = TypeLetter(f);
-        values += passed + "," + AnsiString(std::string(1, letter)) + "," + text + ";";
-        fields += (fields.IsEmpty() ? AnsiString() : AnsiString("||")) + (head ? "M;" : "D;") + name + ","
-            + AnsiString(std::string(1, letter)) + "," + passed;
-        names.push_back(name);
-        texts.push_back(text);
-    }
-    if (!names.empty()) {
-        Variant result = VarArrayCreate({0, 1, 0, static_cast<int>(names.size()) - 1}, varVariant);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            result.PutElement(names[i], {0, static_cast<int>(i)});
-            result.PutElement(texts[i], {1, static_cast<int>(i)});
-        }
-        ResultValue = result;
-    }
 
     AnsiString condition;
     if (!dm->GetKeyCondition(condition))
@@ -434,35 +368,8 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     Variant params, info;
     if (!BuildTxnParams(Action, true, params, info))
         return false;
-    {
-        // Only a request the transaction manager found in order is sent.
-        bool checked = false;
-        Variant answer;
-        const TCursor cursor = Screen->Cursor();
-        Screen->SetCursor(crHourGlass);
-        TScopeExit back([&] { Screen->SetCursor(cursor); });
-        try {
-            Variant tm = CreateOleObject("DurevarC.Class1");
-            checked = tm.OleFunctionRef("DoCheck", {&params, &info}).AsBoolean();
-            // The outcome as the confirm reads it: [code, result, text].
-            answer = checked ? VarArrayOf({Variant(), Variant(), tm.OlePropertyGet("ReturnSeq")})
-                             : VarArrayOf({tm.OlePropertyGet("ErrorCode"), tm.OlePropertyGet("ResultDesc"),
-                                   tm.OlePropertyGet("ErrorDescript")});
-            tm.OleProcedure("CloseCOM");
-        } catch (const EAbort&) {
-            throw;
-        } catch (const std::exception& e) {
-            WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff DoCheck: ") + e.what(), "D");
-            answer = VarArrayOf({AnsiString(), Variant(), AnsiString(e.what())});
-            checked = false;
-        }
-        Screen->SetCursor(cursor);
-        // A refusal of kind "E" ends the send silently there (EAbort); any
-        // other refusal ends it too: only a request found in order is sent.
-        ShowTxnResult(answer, checked);
-        if (!checked)
-            return false;
-    }
+    if (!CheckSignOffRequest(params, info))
+        return false;
 
     Variant signOffInfo;
     if (NeedSignOffInfo()) {
@@ -488,30 +395,8 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     const bool images = !SameText(Trim(CreateGifBeforeSendML), "N") && !web;
     Variant bytes;
     AnsiString sizes;
-    if (images) {
-        Variant files;
-        bool made = false;
-        AnsiString failure;
-        for (int attempt = 0; attempt < 2 && !made; ++attempt) {
-            try {
-                made = MakeSignOffImages(Brokers->CompanyID, ReportID, keys, format, files);
-                if (!made)
-                    failure = "the report program made no images";
-            } catch (const EAbort&) {
-                throw;
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-        }
-        if (!made) {
-            WriteAlertLog(Brokers->ProgramID, FormatDateTime("YYYY-mm-DD HH:nn:ss", Now()) + " " + failure, "D");
-            ShowMessage(VarToStr(ToUI(GB("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"))));
-            return false;
-        }
-        std::string stream;
-        CollectSignOffImages(files, sizes, true, stream);
-        bytes = StreamToByteArray(stream);
-    }
+    if (images && !SignOffImageBytes(keys, format, bytes, sizes))
+        return false;
 
     AnsiString txnServer, txnProgram;
     GetTxnServerName(txnServer);
@@ -529,6 +414,123 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     if (!Brokers->SendDocument(1, VarArrayOf(std::span<const Variant>(job))))
         return false;
 
+    ShowStoredSignOffStatus(condition);
+    return true;
+}
+
+bool TfrmDouble::SignOffFields(AnsiString& Flow, AnsiString& Values, AnsiString& Fields)
+{
+    TdmDouble* dm = DoubleModule();
+    const AnsiString docType = VarToStr(dm->KeyValues[0]);
+    Variant fieldRows;
+    if (!Brokers->QueryData("ADMMQ", "02", VarArrayOf({Brokers->ProgramID, docType}), fieldRows))
+        return false;
+    const std::vector<Variant> rows = RowsOf(fieldRows);
+    if (rows.empty()) {
+        Brokers->ShowCodedMessage("E", "200132");
+        return false;
+    }
+    const AnsiString headTable = Brokers->ServerData->Values("M11_TABLE");
+    const AnsiString bodyTable = Brokers->ServerData->Values("D11_TABLE");
+    const AnsiString numbering = Trim(GetToken(dm->GetAutoNumberField(), ",", 1));
+    std::vector<AnsiString> names, texts;
+    for (const Variant& r : rows) {
+        if (!VarIsArray(r))
+            break;
+        const std::vector<AnsiString> v = Elements(r);
+        if (v.size() < 6)
+            continue;
+        if (Flow.IsEmpty())
+            Flow = v[1];
+        const AnsiString name = Trim(v[3]);
+        const AnsiString table = Trim(v[4]);
+        const AnsiString passed = Trim(v[5]);
+        const bool head = SameText(table, headTable);
+        const bool body = !head && SameText(table, bodyTable);
+        TField* f = head ? dm->cdsMain->FindField(name) : body ? dm->cdsBody1->FindField(name) : nullptr;
+        if (!f)
+            continue;
+        const AnsiString text =
+            head && FFormState == 2 && dm->AutoNumber() && SameText(name, numbering) ? FNewDocNo : f->Text();
+        const char letter = TypeLetter(f);
+        Values += passed + "," + AnsiString(std::string(1, letter)) + "," + text + ";";
+        Fields += (Fields.IsEmpty() ? AnsiString() : AnsiString("||")) + (head ? "M;" : "D;") + name + ","
+            + AnsiString(std::string(1, letter)) + "," + passed;
+        names.push_back(name);
+        texts.push_back(text);
+    }
+    if (!names.empty()) {
+        Variant result = VarArrayCreate({0, 1, 0, static_cast<int>(names.size()) - 1}, varVariant);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            result.PutElement(names[i], {0, static_cast<int>(i)});
+            result.PutElement(texts[i], {1, static_cast<int>(i)});
+        }
+        ResultValue = result;
+    }
+    return true;
+}
+
+bool TfrmDouble::CheckSignOffRequest(Variant& Params, Variant& Info)
+{
+    // Only a request the transaction manager found in order is sent.
+    bool checked = false;
+    Variant answer;
+    const TCursor cursor = Screen->Cursor();
+    Screen->SetCursor(crHourGlass);
+    TScopeExit back([&] { Screen->SetCursor(cursor); });
+    try {
+        Variant tm = CreateOleObject("DurevarC.Class1");
+        checked = tm.OleFunctionRef("DoCheck", {&Params, &Info}).AsBoolean();
+        // The outcome as the confirm reads it: [code, result, text].
+        answer = checked ? VarArrayOf({Variant(), Variant(), tm.OlePropertyGet("ReturnSeq")})
+                         : VarArrayOf({tm.OlePropertyGet("ErrorCode"), tm.OlePropertyGet("ResultDesc"),
+                               tm.OlePropertyGet("ErrorDescript")});
+        tm.OleProcedure("CloseCOM");
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff DoCheck: ") + e.what(), "D");
+        answer = VarArrayOf({AnsiString(), Variant(), AnsiString(e.what())});
+        checked = false;
+    }
+    Screen->SetCursor(cursor);
+    // A refusal of kind "E" ends the send silently there (EAbort); any
+    // other refusal ends it too: only a request found in order is sent.
+    ShowTxnResult(answer, checked);
+    return checked;
+}
+
+bool TfrmDouble::SignOffImageBytes(const AnsiString& Keys, const AnsiString& Format, Variant& Bytes, AnsiString& Sizes)
+{
+    Variant files;
+    bool made = false;
+    AnsiString failure;
+    for (int attempt = 0; attempt < 2 && !made; ++attempt) {
+        try {
+            made = MakeSignOffImages(Brokers->CompanyID, ReportID, Keys, Format, files);
+            if (!made)
+                failure = "the report program made no images";
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (!made) {
+        WriteAlertLog(Brokers->ProgramID, FormatDateTime("YYYY-mm-DD HH:nn:ss", Now()) + " " + failure, "D");
+        ShowMessage(VarToStr(ToUI(GB("送签生成图片失败，请检查相关设置，\r并把log文件发给研发相关人员进行分析！"))));
+        return false;
+    }
+    std::string stream;
+    CollectSignOffImages(files, Sizes, true, stream);
+    Bytes = StreamToByteArray(stream);
+    return true;
+}
+
+
+void TfrmDouble::ShowStoredSignOffStatus(const AnsiString& Condition)
+{
+    TdmDouble* dm = DoubleModule();
     // The server queued the job and locked the document in one step; the
     // form shows the status and save count it stored, as a read would,
     // with no change of its own left to save.
@@ -536,23 +538,23 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     TField* flag = dm->cdsMain->FindField("FLAG");
     const AnsiString table = Brokers->ServerData->Values("M11_TABLE");
     if (!status || table.IsEmpty())
-        return true;
+        return;
     Variant stored;
     try {
         Brokers->CallCounter("SimpleSql",
             VarArrayOf({"SELECT " + table + "." + FSignOffStatusFieldName + " AS ST, " + table + ".FLAG AS FG FROM " + table
-                    + " WITH (NOLOCK) WHERE " + table + ".COMPANY = " + QuotedStr(Brokers->CompanyID) + " AND " + condition,
+                    + " WITH (NOLOCK) WHERE " + table + ".COMPANY = " + QuotedStr(Brokers->CompanyID) + " AND " + Condition,
                 "ST,FG", Brokers->Database, "N"}),
             stored);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
         WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff status: ") + e.what(), "D");
-        return true;
+        return;
     }
     const std::vector<Variant> storedRows = RowsOf(stored);
     if (storedRows.empty())
-        return true;
+        return;
     const std::vector<AnsiString> got = Elements(storedRows.front());
     dm->cdsMain->Edit();
     // The status is read-only for the user, not for the form.
@@ -565,7 +567,6 @@ bool TfrmDouble::SendForSignOff(std::uint8_t Action)
     dm->cdsMain->Post();
     dm->cdsMain->MergeChangeLog();
     UpdateCommands();
-    return true;
 }
 
 bool TfrmDouble::AskSignOffInfo(TComponent* Owner, Variant& Info)
@@ -928,59 +929,4 @@ void TfrmDouble::mUpdateConfirmClick(TObject*)
     dm->cdsMain->Post();
     UpdateCommands();
     dm->ApplyDataSet(dm->cdsMain);
-}
-
-// ---------------------------------------------------------------------------
-// The message centre
-
-void TfrmDouble::BuildMessageLink(AnsiString& Text)
-{
-    Text = "";
-    TdmDouble* dm = DoubleModule();
-    AnsiString condition;
-    if (!dm || !dm->GetKeyCondition(condition))
-        return;
-    // The link carries the key condition itself: the host finds the
-    // document by it. Each key wraps the key text so far in one more
-    // paragraph.
-    AnsiString keyText;
-    for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
-        TField* f = dm->cdsMain->FindField(Trim(GetToken(dm->FKeyFields, ",", i)));
-        if (f)
-            keyText = "<p>" + keyText + HtmlKept(f->DisplayLabel(), false) + " : " + HtmlKept(f->Text(), false) + "</p>";
-    }
-    AnsiString name;
-    GetProgramName(Brokers->ProgramID, name);
-    Text = "PXTL:" + name + "$$" + "<font size=\"2\"><p>&nbsp</p> " + "<A href=\"pxtl://Korvel/"
-        + HtmlKept(Brokers->CompanyID, true) + "/" + HtmlKept(Brokers->ProgramID, true) + "/query/"
-        + HtmlKept(condition, true) + "\">" + keyText + "</font>" + "</A>";
-}
-
-bool TfrmDouble::SendToMessageCenter()
-{
-    AnsiString text;
-    BuildMessageLink(text);
-    std::string block = text.str();
-    block.push_back('\0');
-    bool sent = false;
-    const HWND target = FindWindow("QVZ_Halvern_MainMenu", nullptr);
-    // Only a window of this process takes the document.
-    if (target && FindControl(target)) {
-        COPYDATASTRUCT data;
-        data.cbData = static_cast<std::uint32_t>(block.size());
-        data.lpData = block.data();
-        sent = SendMessage(target, WM_COPYDATA, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&data)) != 0;
-    } else {
-        ShowMessage(VarToStr(ToUI(GB("目标窗口没找到！"))));
-    }
-    SetWindowState(wsMinimized);
-    return sent;
-}
-
-void TfrmDouble::QVPagerClick(TObject*)
-{
-    TdmDouble* dm = DoubleModule();
-    AnsiString condition;
-    if (dm && dm->GetKeyCondition(condition))
-        SendToMessageCenter();
 }

@@ -295,7 +295,13 @@ public:
     TNotifyEvent OnSchemesChanged;
 
 private:
+    // The layout: the top row limit and the dialog's buttons, the scheme
+    // panel, the pages, and the term editors the advanced and the body
+    // pages share.
     void BuildLayout();
+    void BuildSchemePanel();
+    void BuildPages();
+    void BuildTermEditors(TTabSheet* Page, bool Body);
     void WidenDropDowns();
     void SetupValueEditor(bool Body);
     void RemoveHint();

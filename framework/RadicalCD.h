@@ -52,6 +52,21 @@ private:
     Variant m_local;
 };
 
+// What the root module asks of its owner form: texts through the form's
+// code-page converter and language files, and the interface's code page.
+// The module knows its form only by this link.
+class TRadicalFormLink {
+public:
+    virtual Variant ToUI(const Variant& Value) = 0;
+    virtual Variant FromUI(const Variant& Value) = 0;
+    virtual void GetLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default,
+        bool ConvertDefault, AnsiString& Text) = 0;
+    virtual TCodePage UICodePage() const = 0;
+
+protected:
+    ~TRadicalFormLink() = default;
+};
+
 class TdmRadical : public TDataModule {
     KW_CLASS(TdmRadical, TDataModule)
 public:
@@ -225,6 +240,8 @@ public:
         AnsiString& Text) const;
     // The interface's code page; none without a form.
     std::optional<TCodePage> FormUICodePage() const;
+    // The owner form, when it is a form of the program.
+    TRadicalFormLink* RadicalLink() const;
 
     // Components
     TRadicalConnection* MIDAS = nullptr;

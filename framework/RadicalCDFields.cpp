@@ -4,8 +4,6 @@
 
 #include "framework/RadicalCD.h"
 
-#include "framework/RadicalCF.h"
-
 #include "host/Brokers.h"
 #include "host/LibStrs.h"
 #include "host/LibVCLs.h"
@@ -88,11 +86,6 @@ AnsiString InvariantNumber(double value)
     return AnsiString(std::string(buffer, result.ptr));
 }
 
-AnsiString QuotedLiteral(const AnsiString& text)
-{
-    return "'" + ReplaceAll(text, "'", "''", false) + "'";
-}
-
 // The stored value of Field as an SQL literal.
 AnsiString KeyLiteral(TField* field)
 {
@@ -105,10 +98,10 @@ AnsiString KeyLiteral(TField* field)
     case ftFloat:
     case ftCurrency:
     case ftBCD: return InvariantNumber(field->AsFloat());
-    case ftDate: return QuotedLiteral(FormatDateTime("yyyymmdd", field->AsDateTime()));
-    case ftTime: return QuotedLiteral(FormatDateTime("hhnnss", field->AsDateTime()));
-    case ftDateTime: return QuotedLiteral(FormatDateTime("yyyymmddhhnnss", field->AsDateTime()));
-    default: return QuotedLiteral(field->AsString());
+    case ftDate: return QuotedStr(FormatDateTime("yyyymmdd", field->AsDateTime()));
+    case ftTime: return QuotedStr(FormatDateTime("hhnnss", field->AsDateTime()));
+    case ftDateTime: return QuotedStr(FormatDateTime("yyyymmddhhnnss", field->AsDateTime()));
+    default: return QuotedStr(field->AsString());
     }
 }
 
@@ -495,28 +488,30 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool)
 // ---------------------------------------------------------------------------
 // Code-page texts
 
+TRadicalFormLink* TdmRadical::RadicalLink() const { return dynamic_cast<TRadicalFormLink*>(Owner()); }
+
 Variant TdmRadical::FormToUI(const Variant& Value) const
 {
-    auto* form = dynamic_cast<TfrmRadical*>(Owner());
+    TRadicalFormLink* form = RadicalLink();
     return form ? form->ToUI(Value) : Value;
 }
 
 Variant TdmRadical::FormFromUI(const Variant& Value) const
 {
-    auto* form = dynamic_cast<TfrmRadical*>(Owner());
+    TRadicalFormLink* form = RadicalLink();
     return form ? form->FromUI(Value) : Value;
 }
 
 void TdmRadical::FormLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default,
     bool ConvertDefault, AnsiString& Text) const
 {
-    if (auto* form = dynamic_cast<TQVForm*>(Owner()))
+    if (TRadicalFormLink* form = RadicalLink())
         form->GetLangMsg(Package, Id, Default, ConvertDefault, Text);
 }
 
 std::optional<TCodePage> TdmRadical::FormUICodePage() const
 {
-    auto* form = dynamic_cast<TQVForm*>(Owner());
+    const TRadicalFormLink* form = RadicalLink();
     return form ? std::optional<TCodePage>(form->UICodePage()) : std::nullopt;
 }
 

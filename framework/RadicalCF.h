@@ -39,7 +39,7 @@ class TWinControl;
 // to 59 except 15 to 21.
 inline constexpr std::uint64_t DefaultFormRights = ((std::uint64_t(1) << 60) - 1) & ~(std::uint64_t(0x7F) << 15);
 
-class TfrmRadical : public TQVForm, public THostedForm, public TLookupComboHost {
+class TfrmRadical : public TQVForm, public THostedForm, public TLookupComboHost, public TRadicalFormLink {
     KW_CLASS(TfrmRadical, TQVForm)
 public:
     void Create(TComponent* owner) override;
@@ -88,8 +88,8 @@ public:
     // Code pages on variants
     Variant ConvertValue(int Kind, const Variant& Value);
     Variant DBToUI(const Variant& Value);
-    Variant ToUI(const Variant& Value);
-    Variant FromUI(const Variant& Value);
+    Variant ToUI(const Variant& Value) override;
+    Variant FromUI(const Variant& Value) override;
     void DBToUIProc(Variant& Value) { Value = DBToUI(Value); }
     void ToUIProc(Variant& Value) { Value = ToUI(Value); }
 
@@ -143,8 +143,13 @@ public:
     virtual void ApplyUserRights(const AnsiString& PowerData, const AnsiString& AGroupList, const AnsiString& AExPower);
     void AfterMessage() override {}
 
-    // What the gateway reads of the form
+    // What the gateway and the data module read of the form
     TCodePage UICodePage() const override { return TQVForm::UICodePage(); }
+    void GetLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default, bool ConvertDefault,
+        AnsiString& Text) override
+    {
+        TQVForm::GetLangMsg(Package, Id, Default, ConvertDefault, Text);
+    }
     TCodePage OSCodePage() const override { return TQVForm::OSCodePage(); }
     std::uint8_t UIConvertMode() const override { return TQVForm::UIConvertMode(); }
     AnsiString FormCaption() const override { return Caption(); }

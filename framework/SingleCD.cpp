@@ -357,33 +357,11 @@ void TdmSingle::AddSelectionColumn()
     TClientDataSet* cds = cdsMain;
     cds->Close();
     TFieldDefs* defs = cds->FieldDefs();
-    for (int i = 0; i < defs->Count(); ++i) {
-        TFieldDef* def = defs->Items(i);
-        TClass cls = DefaultFieldClass(def->DataType);
-        if (!cls)
-            continue;
-        TField* f = TClassOf<TField>(cls).Create(static_cast<TComponent*>(this));
-        f->SetFieldName(def->Name);
-        if (def->DataType == ftFixedChar || def->DataType == ftString || def->DataType == ftWideString
-            || def->DataType == ftBytes || def->DataType == ftVarBytes || def->DataType == ftBCD)
-            f->SetSize(def->Size);
-        if (auto* sf = dynamic_cast<TStringField*>(f))
-            sf->SetFixedChar(def->FixedChar || def->DataType == ftFixedChar);
-        if (def->DataType == ftFixedChar)
-            f->SetDataType(ftFixedChar);
-        if (auto* bf = dynamic_cast<TBCDField*>(f))
-            bf->Precision = def->Precision > 0 ? def->Precision : 18;
-        f->SetRequired(def->Required);
-        f->SetReadOnly(def->ReadOnly);
-        f->SetOrigin(def->Origin);
-        TProviderFlags flags = def->ProviderFlags;
-        if (def->Hidden)
-            flags << pfHidden;
-        f->SetProviderFlags(flags);
-        if (auto* dsf = dynamic_cast<TDataSetField*>(f); dsf && def->HasChildDefs())
-            dsf->SetChildDefs(def->ChildDefs());
-        f->SetDataSet(cds);
-    }
+    // A column of a type no field class stands for is left out rather
+    // than stopping the opening.
+    for (int i = 0; i < defs->Count(); ++i)
+        if (TFieldDef* def = defs->Items(i); DefaultFieldClass(def->DataType))
+            def->CreateField(this, cds);
     cdsMainBeforeOpen(cds);
     cds->Open();
     SetAuditFieldLabels(cds);

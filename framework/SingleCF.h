@@ -185,8 +185,9 @@ public:
     void ReportUDFError(const AnsiString& FieldName, TDataSet* DataSet) override;
     // The head's definitions with inputs (kind "Z01"), owned.
     TUDFFields* FUDFFields = nullptr;
-    // Services: attachments, links, voucher formats, saved conditions, the
-    // colour filter and batch print (SingleCFServices.cpp)
+    // Services: attachments, links (SingleCFLinks.cpp), voucher formats,
+    // saved conditions, the colour filter (SingleCFColour.cpp) and batch
+    // print (SingleCFServices.cpp)
     // The head key texts, each followed by Separator, the last one dropped;
     // a new auto-numbered document gives FNewDocNo for its number.
     void JoinKeyValues(const AnsiString& Separator, AnsiString& Text);
@@ -335,6 +336,8 @@ private:
     // Runs "SimpleSql" with the query and the column list, for the
     // program's database; the rows, or unassigned.
     Variant SimpleSql(const AnsiString& Sql, const AnsiString& Columns);
+    // The texts of those rows, each from its first column.
+    static std::vector<std::vector<AnsiString>> SqlRows(const Variant& Rows);
     // Leaves the link state: hint cleared, default cursor.
     void LinkOff();
     void ComputePageLastControls();

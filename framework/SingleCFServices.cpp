@@ -1,7 +1,8 @@
-// The single-table form's services beside its commands: attachments, links
-// from a head-grid column to another program, voucher-format menus with the
-// workstation's default, saved query conditions, the colour filter and batch
-// print and selection.
+// The single-table form's services beside its commands: attachments,
+// voucher-format menus with the workstation's default, saved query
+// conditions, batch print and selection, and the sign-off settings its
+// descendants read. Links to other programs and the colour filter have
+// files of their own.
 //
 // Every value that goes into a query or a condition is written as a quoted
 // literal (inner quotes doubled); the server reads the text with its own
@@ -40,8 +41,6 @@
 
 namespace {
 
-const char kLinkSeparator = '\x03';
-
 // The texts of a "SimpleSql" row, from its first column.
 std::vector<AnsiString> RowTexts(const Variant& row)
 {
@@ -53,61 +52,17 @@ std::vector<AnsiString> RowTexts(const Variant& row)
     return out;
 }
 
-std::vector<std::vector<AnsiString>> Rows(const Variant& rows)
+} // namespace
+
+std::vector<std::vector<AnsiString>> TfrmSingle::SqlRows(const Variant& Rows)
 {
     std::vector<std::vector<AnsiString>> out;
-    if (!VarIsArray(rows))
+    if (!VarIsArray(Rows))
         return out;
-    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i)
-        out.push_back(RowTexts(rows[i]));
+    for (int i = VarArrayLowBound(Rows, 1); i <= VarArrayHighBound(Rows, 1); ++i)
+        out.push_back(RowTexts(Rows[i]));
     return out;
 }
-
-// The text with "$$" outside quoted literals replaced: a literal that holds
-// "$$" is data and stays as it is.
-AnsiString ReplaceDatabasePrefix(const AnsiString& text, const AnsiString& prefix)
-{
-    const std::string& s = text.str();
-    std::string out;
-    bool quoted = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\'')
-            quoted = !quoted;
-        if (!quoted && s[i] == '$' && i + 1 < s.size() && s[i + 1] == '$') {
-            out += prefix.str();
-            ++i;
-            continue;
-        }
-        out += s[i];
-    }
-    return AnsiString(out);
-}
-
-// The colour string's value of Name ("msg=...;"), empty when missing.
-AnsiString ColorValue(const AnsiString& colors, const AnsiString& name)
-{
-    const std::string& s = colors.str();
-    const std::string key = name.str() + "=";
-    std::size_t at = 0;
-    while ((at = s.find(key, at)) != std::string::npos) {
-        if (at == 0 || s[at - 1] == ';') {
-            const std::size_t start = at + key.size();
-            const std::size_t end = s.find(';', start);
-            const std::string value = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            return value == "'" ? AnsiString() : AnsiString(value);
-        }
-        at += key.size();
-    }
-    return AnsiString();
-}
-
-TColor ColorOf(const AnsiString& text, TColor fallback)
-{
-    int value = 0;
-    return TryStrToInt(Trim(text), value) ? TColor(value) : fallback;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -175,7 +130,7 @@ void TfrmSingle::LoadAttachmentKeys()
         const Variant rows = SimpleSql("SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = "
                 + QuotedStr(Brokers->ProgramID) + " AND CompanyID = " + QuotedStr(Brokers->CompanyID),
             "KeyValues");
-        for (const auto& row : Rows(rows))
+        for (const auto& row : SqlRows(rows))
             if (!row.empty())
                 FAttachmentKeys->Add(row[0]);
     } catch (const EAbort&) {
@@ -247,212 +202,6 @@ bool TfrmSingle::DoDelete(bool Confirm)
 }
 
 // ---------------------------------------------------------------------------
-// Links
-
-void TfrmSingle::LoadLinkFields()
-{
-    FLinkFields = "";
-    FLinkArmed = false;
-    try {
-        const Variant rows =
-            SimpleSql("SELECT MR004,MR005 FROM ADMMR WHERE MR001= " + QuotedStr(Brokers->ProgramID), "MR004,MR005");
-        std::vector<AnsiString> names;
-        for (const auto& row : Rows(rows))
-            for (const AnsiString& v : row) {
-                const AnsiString name = UpperCase(Trim(v));
-                if (!name.IsEmpty() && std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(name);
-            }
-        for (const AnsiString& name : names)
-            FLinkFields += (FLinkFields.IsEmpty() ? AnsiString() : AnsiString(std::string(1, kLinkSeparator))) + name;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF LoadLinkFields: ") + e.what(), "D");
-    }
-}
-
-namespace {
-
-// A whole name of the #3-separated list, letter case ignored.
-bool IsLinkField(const AnsiString& list, const AnsiString& name)
-{
-    if (name.IsEmpty())
-        return false;
-    for (int i = 1; i <= TokenCount(list, AnsiString(std::string(1, kLinkSeparator))); ++i)
-        if (SameText(GetToken(list, AnsiString(std::string(1, kLinkSeparator)), i), name))
-            return true;
-    return false;
-}
-
-} // namespace
-
-bool TfrmSingle::IsLinkFieldName(const AnsiString& Name) const { return IsLinkField(FLinkFields, Name); }
-
-void TfrmSingle::gdHeadCalcCellColors(TObject*, TField* Field, TGridDrawState, bool, TFont* AFont, TBrush* ABrush)
-{
-    AFont->SetColor(clBlack);
-    AFont->SetStyle({});
-    if (FFormState == 0 && Field && IsLinkField(FLinkFields, Field->FieldName())) {
-        AFont->SetColor(clBlue);
-        AFont->SetStyle({fsUnderline});
-    }
-    // The rules paint over the link colours.
-    ApplyHeadColorRules(Field, AFont, ABrush);
-}
-
-void TfrmSingle::LinkOff()
-{
-    gdHead->SetHint("");
-    gdHead->SetShowHint(false);
-    gdHead->SetCursor(crDefault);
-    FLinkArmed = false;
-}
-
-void TfrmSingle::gdHeadMouseMove(TObject*, TShiftState Shift, int X, int Y)
-{
-    TdmSingle* dm = SingleModule();
-    if (!dm || FFormState != 0)
-        return;
-    const bool ctrl = Shift.Contains(ssCtrl);
-    if (!ctrl)
-        gdHead->SetCursor(crDefault);
-    const TGridCoord cell = gdHead->MouseCoord(X, Y);
-    const int column = gdHead->ColumnAt(cell.X);
-    TField* f = column >= 0 && column < gdHead->Columns()->Count() ? gdHead->Columns()->Items(column)->Field() : nullptr;
-    if (f && !f->Text().IsEmpty() && IsLinkField(FLinkFields, UpperCase(f->FieldName()))
-        && cell.Y >= gdHead->TitleOffset()) {
-        AnsiString hint;
-        GetLangMsg("TfrmSingle", "sGridHint", GB("按住CTRL并单击鼠标以跟踪链接"), true, hint);
-        gdHead->SetHint(hint);
-        gdHead->SetShowHint(true);
-        gdHead->SetCursor(ctrl ? crHandPoint : crDefault);
-        FLinkArmed = ctrl;
-    } else {
-        LinkOff();
-    }
-    if (!gdHead->Hint().IsEmpty() || !FColorManage || !dm->cdsMainColor->Active()
-        || !dm->cdsMainColor->FindField("gdHead"))
-        return;
-    std::vector<Variant> values;
-    for (int i = 1; i <= TokenCount(dm->FKeyFields, ","); ++i) {
-        TField* key = dm->cdsMain->FindField(Trim(GetToken(dm->FKeyFields, ",", i)));
-        values.push_back(key ? key->AsString() : AnsiString());
-    }
-    try {
-        const Variant keys = values.size() == 1 ? values[0] : VarArrayOf(std::span<const Variant>(values));
-        if (dm->cdsMainColor->Locate(StringReplace(dm->FKeyFields, ",", ";", {rfReplaceAll}), keys, {})) {
-            const AnsiString msg = ColorValue(dm->cdsMainColor->FieldByName("gdHead")->AsString(), "msg");
-            gdHead->SetHint(VarToStr(ToUI(msg)));
-            gdHead->SetShowHint(true);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        // A colour row that cannot be found shows no hint.
-    }
-}
-
-void TfrmSingle::gdHeadMouseDown(TObject*, TMouseButton Button, TShiftState, int, int)
-{
-    TdmSingle* dm = SingleModule();
-    if (!dm || Button != mbLeft || !FLinkArmed)
-        return;
-    FollowLink(gdHead, dm->cdsMain);
-    FLinkArmed = false;
-}
-
-void TfrmSingle::gdHeadKeyUp(TObject*, WORD&, TShiftState)
-{
-    FLinkArmed = false;
-    gdHead->SetCursor(crDefault);
-}
-
-AnsiString TfrmSingle::LinkCondition(TDataSet* DataSet, const AnsiString (&Row)[6]) const
-{
-    const AnsiString& A = Row[0];
-    const AnsiString& B = Row[1];
-    const AnsiString& X = Row[3];
-    const AnsiString& Y = Row[4];
-    const AnsiString& SEP = Row[5];
-    auto text = [&](const AnsiString& name) {
-        TField* f = name.IsEmpty() ? nullptr : DataSet->FindField(name);
-        return f ? f->AsString() : AnsiString();
-    };
-    const AnsiString VA = text(A);
-    const AnsiString VB = text(B);
-    const bool sameSource = SameText(A, B);
-    const bool sameTarget = SameText(X, Y);
-    if (sameSource && sameTarget)
-        return Trim(VA).IsEmpty() ? AnsiString() : X + "=" + QuotedStr(VA);
-    if (!sameSource && !sameTarget) {
-        if (Trim(VA).IsEmpty() && Trim(VB).IsEmpty())
-            return AnsiString();
-        return X + "=" + QuotedStr(VA) + " and " + Y + "=" + QuotedStr(VB);
-    }
-    if (!sameSource && sameTarget) {
-        if (Trim(VA).IsEmpty() && Trim(VB).IsEmpty())
-            return AnsiString();
-        return X + "=" + QuotedStr(VA + SEP + VB);
-    }
-    // One source field holds both target values.
-    if (!SEP.IsEmpty()) {
-        const AnsiString L1 = GetToken(VA, SEP, 1);
-        const AnsiString L2 = GetToken(VA, SEP, 2);
-        if (Trim(L1).IsEmpty() && Trim(L2).IsEmpty())
-            return AnsiString();
-        // The separator is written as a literal too.
-        const AnsiString sepLiteral = QuotedStr(SEP);
-        if (SQLType == 0)
-            return "SUBSTRING(" + X + ",1," + IntToStr(L1.Length()) + ")+" + sepLiteral + "+SUBSTRING(" + Y + ",1,"
-                + IntToStr(L2.Length()) + ")=" + QuotedStr(L1 + SEP + L2);
-        return X + "||" + sepLiteral + "||" + Y + "=" + QuotedStr(L1 + SEP + L2);
-    }
-    if (Trim(VA).IsEmpty())
-        return AnsiString();
-    return X + (SQLType == 0 ? "+" : "||") + Y + "=" + QuotedStr(VA.SubString(1, 15));
-}
-
-void TfrmSingle::FollowLink(TCustomDBGrid* Grid, TDataSet* DataSet)
-{
-    if (!Grid || !DataSet || !Grid->SelectedField())
-        return;
-    const TCursor cursor = Screen->Cursor();
-    Screen->SetCursor(crHourGlass);
-    TScopeExit back([&] { Screen->SetCursor(cursor); });
-    const AnsiString F = Grid->SelectedField()->FieldName();
-    TField* source = DataSet->FindField(F);
-    if (!source || Trim(source->AsString()).IsEmpty())
-        return;
-    const auto rows = Rows(SimpleSql("SELECT * FROM ADMMR ADMMR WHERE MR001 = " + QuotedStr(Brokers->ProgramID)
-            + " AND (MR004 = " + QuotedStr(F) + " OR MR005 = " + QuotedStr(F) + ") ORDER BY MR011",
-        "MR002,MR003,MR004,MR005,MR006,MR007,MR008,MR009,MR010,MR011"));
-    if (rows.empty() || rows[0].size() < 10)
-        return;
-    const std::vector<AnsiString>* chosen = &rows[0];
-    const AnsiString selector = Trim(rows[0][1]);
-    if (!selector.IsEmpty()) {
-        TField* s = DataSet->FindField(selector);
-        const AnsiString S = s ? Trim(s->AsString()) : AnsiString();
-        chosen = nullptr;
-        for (const auto& row : rows)
-            if (row.size() >= 10 && !Trim(row[8]).IsEmpty() && Trim(row[8]) == S) {
-                chosen = &row;
-                break;
-            }
-        if (!chosen)
-            return;
-    }
-    const AnsiString row[6] = {Trim((*chosen)[2]), Trim((*chosen)[3]), Trim((*chosen)[4]), Trim((*chosen)[5]),
-        Trim((*chosen)[6]), Trim((*chosen)[7])};
-    const AnsiString P = row[2];
-    const AnsiString cond = LinkCondition(DataSet, row);
-    if (P.IsEmpty() || cond.IsEmpty())
-        return;
-    RunProgram(P, cond);
-}
-
-// ---------------------------------------------------------------------------
 // Voucher formats
 
 void TfrmSingle::GetFormatKeyValue(AnsiString& Value)
@@ -480,7 +229,7 @@ void TfrmSingle::LoadVoucherFormats(TMenuItem* Menu, bool Reload)
                         + QuotedStr("%" + UpperCase(ReportID) + "%") + " ORDER BY NT002",
                     "NT002"}),
                 rows);
-            for (const auto& r : Rows(rows)) {
+            for (const auto& r : SqlRows(rows)) {
                 if (r.empty())
                     continue;
                 auto* item = New<TMenuItem>(this);
@@ -643,194 +392,6 @@ void TfrmSingle::QueryConditionClick(TObject* Sender)
 }
 
 // ---------------------------------------------------------------------------
-// Colour filter
-
-void TfrmSingle::GetColorSetting(AnsiString& Setting)
-{
-    Setting = "";
-    const auto rows = Rows(SimpleSql(
-        "SELECT NH003 FROM $$ADMNH WHERE NH001 = " + QuotedStr(UpperCase(Brokers->ProgramID)), "NH003"));
-    if (!rows.empty() && !rows[0].empty())
-        Setting = rows[0][0];
-}
-
-void TfrmSingle::ReadColorFilterConditions(const AnsiString& Setting)
-{
-    FColorFilterConditions.clear();
-    IXMLDOMDocument doc = CoDOMDocument();
-    if (Setting.IsEmpty() || !doc.loadXML(LibStrs::AnsiToWide(Setting, 936)))
-        return;
-    IXMLDOMNodeList components = doc.selectNodes(u"//colormanager/head/component[@enable=\"Y\"]");
-    for (int i = 0; i < components.length(); ++i) {
-        IXMLDOMNode component = components.item(i);
-        if (LibStrs::WideToAnsi(VarToWideStr(component.getAttribute(u"name")), 936) != "gdHead")
-            continue;
-        IXMLDOMNodeList conditions = component.selectNodes(u"condition");
-        for (int j = 0; j < conditions.length(); ++j) {
-            IXMLDOMNode c = conditions.item(j);
-            auto attribute = [&](const char16_t* name) {
-                const Variant v = c.getAttribute(name);
-                return VarIsNull(v) || VarIsEmpty(v) ? AnsiString() : LibStrs::WideToAnsi(VarToWideStr(v), 936);
-            };
-            TColorFilterCondition condition;
-            condition.Value = attribute(u"value");
-            condition.ColorX = attribute(u"colorx");
-            condition.BkColor = attribute(u"bkcolor");
-            condition.Msg = attribute(u"msg");
-            FColorFilterConditions.push_back(condition);
-        }
-        break;
-    }
-}
-
-void TfrmSingle::SetupColorFilter()
-{
-    if (!FColorManage)
-        return;
-    try {
-        AnsiString setting;
-        GetColorSetting(setting);
-        ReadColorFilterConditions(setting);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        WriteAlertLog(Brokers->ProgramID, AnsiString("SingleCF SetupColorFilter: ") + e.what(), "D");
-        FColorFilterConditions.clear();
-    }
-    BuildColorMenu();
-    if (!FColorQBEForm && !FColorFilterConditions.empty()) {
-        TOwned<TColorConditions> conditions = MakeOwned<TColorConditions>();
-        HeadColorConditions(conditions.get());
-        FColorQBEForm = CreateColorQBEForm(this, conditions.get());
-    }
-    FColorButton->SetVisible(FColorQBEForm && !FColorFilterConditions.empty() && btnQuery->Visible());
-}
-
-void TfrmSingle::HeadColorConditions(TColorConditions* Conditions) const
-{
-    Conditions->Clear();
-    for (const TColorFilterCondition& c : FColorFilterConditions) {
-        TColorCondition* item = Conditions->Add();
-        item->Value = c.Value;
-        item->ColorX = c.ColorX;
-        item->BkColor = c.BkColor;
-        item->Msg = c.Msg;
-        item->Checked = c.Checked;
-    }
-}
-
-void TfrmSingle::btnColorQueryClick(TObject*)
-{
-    if (!FColorQBEForm)
-        return;
-    TOwned<TColorConditions> conditions = MakeOwned<TColorConditions>();
-    HeadColorConditions(conditions.get());
-    if (!FColorQBEForm->Execute(FColorManage, conditions.get()))
-        return;
-    for (int i = 0; i < conditions->Count() && i < static_cast<int>(FColorFilterConditions.size()); ++i)
-        FColorFilterConditions[static_cast<std::size_t>(i)].Checked = conditions->Items(i)->Checked;
-    if (FColorComponents && !FColorQBEForm->IsColorManage()) {
-        FColorComponents->RestoreColors();
-        FColorButton->SetVisible(false);
-        FColorManage = false;
-        ArrangeToolButtons(ToolBar1);
-    }
-    ApplyColorFilter();
-}
-
-void TfrmSingle::BuildColorMenu()
-{
-    if (FColorFilterConditions.empty())
-        return;
-    pmColorCondition->Items()->Clear();
-    pmColorCondition->SetOwnerDraw(true);
-    for (std::size_t i = 0; i < FColorFilterConditions.size(); ++i) {
-        auto* item = New<TMenuItem>(this);
-        item->SetName("mnuColor" + IntToStr(static_cast<int>(i)));
-        item->SetCaption(VarToStr(ToUI(FColorFilterConditions[i].Msg)));
-        item->SetTag(static_cast<int>(i));
-        item->OnClick = MakeEvent(this, &TfrmSingle::ColorConditionClick);
-        item->OnDrawItem = MakeEvent(this, &TfrmSingle::ColorMenuDrawItem);
-        pmColorCondition->Items()->Add(item);
-    }
-}
-
-void TfrmSingle::ColorMenuDrawItem(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)
-{
-    auto* item = dynamic_cast<TMenuItem*>(Sender);
-    if (!item || item->Tag() < 0 || item->Tag() >= static_cast<int>(FColorFilterConditions.size()))
-        return;
-    const TColorFilterCondition& c = FColorFilterConditions[static_cast<std::size_t>(item->Tag())];
-    ACanvas->Font()->SetColor(ColorOf(c.ColorX, clBlack));
-    if (Selected)
-        ACanvas->Brush()->SetColor(clHighlight);
-    else
-        ACanvas->Brush()->SetColor(Trim(c.BkColor).IsEmpty() ? clMenu : ColorOf(c.BkColor, clMenu));
-    ACanvas->FillRect(ARect);
-    const AnsiString text = item->Caption();
-    const int x = ARect.Left + (ARect.Right - ARect.Left - ACanvas->TextWidth(text)) / 2;
-    const int y = ARect.Top + (ARect.Bottom - ARect.Top - ACanvas->TextHeight(text)) / 2;
-    ACanvas->TextOut(x, y, text);
-}
-
-void TfrmSingle::ColorConditionClick(TObject* Sender)
-{
-    auto* item = dynamic_cast<TMenuItem*>(Sender);
-    if (!item)
-        return;
-    for (std::size_t i = 0; i < FColorFilterConditions.size(); ++i)
-        FColorFilterConditions[i].Checked = static_cast<int>(i) == item->Tag();
-    ApplyColorFilter();
-}
-
-void TfrmSingle::ApplyColorFilter()
-{
-    TdmSingle* dm = SingleModule();
-    if (!dm)
-        return;
-    AnsiString T;
-    for (const TColorFilterCondition& c : FColorFilterConditions)
-        if (c.Checked)
-            T += " ( " + c.Value + " ) or ";
-    if (!T.IsEmpty())
-        T = T.SubString(1, T.Length() - 3);
-    // The filter narrows the user's own query and never replaces it.
-    if (!T.IsEmpty() && !Trim(FWhere).IsEmpty())
-        T = "(" + FWhere + ") and (" + T + ")";
-    if (T.IsEmpty())
-        T = FWhere;
-    T = ReplaceDatabasePrefix(T, Brokers->Database + "..");
-    TScopeExit browse([&] {
-        pgHead->SetActivePage(tbsBrowse);
-        if (gdHead->CanFocus())
-            gdHead->SetFocus();
-    });
-    try {
-        const TCursor cursor = Screen->Cursor();
-        Screen->SetCursor(crHourGlass);
-        TScopeExit back([&] { Screen->SetCursor(cursor); });
-        if (SQLType == 0)
-            if (auto* qbe = dynamic_cast<TQBEForm*>(FQBEForm))
-                dm->AppServer.OleProcedure("SetTopRow", qbe->GetTopRows());
-        const AnsiString W = FWhere;
-        const AnsiString O = FOrderBy;
-        const bool ok = SetCondition(dm->cdsMain, T, O);
-        // The filter is not the form's query: the next filter starts from it.
-        FWhere = W;
-        if (!ok) {
-            Brokers->ShowCodedMessage("E", "000032", {GB("颜色筛选出错！！")});
-            SetCondition(dm->cdsMain, FWhere, FOrderBy);
-        }
-        SetFormState(0);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        ::MessageDlg(VarToStr(ToUI(AnsiString(e.what()))), mtError, {mbOK}, 0);
-        Brokers->ShowCodedMessage("W", "000001", {""}, 936, false);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Batch print and selection
 
 void TfrmSingle::P1Click(TObject*) { UpdateBatchCommands(); }
@@ -899,7 +460,7 @@ void TfrmSingle::GetSignSetting(const AnsiString& ProgramID, const AnsiString& D
             + " AND (MC002=" + QuotedStr(DocType) + " OR MC002='****') "
         : " SELECT MQ001,MQ002,MQ003 \r FROM $$ADMMQ AS ADMMQ   \r WHERE MQ001=" + QuotedStr(ProgramID)
             + " AND (MQ002=" + QuotedStr(DocType) + " OR MQ002='****') ";
-    const auto rows = Rows(SimpleSql(sql, web ? "MC006" : "MQ003"));
+    const auto rows = SqlRows(SimpleSql(sql, web ? "MC006" : "MQ003"));
     if (!rows.empty() && !rows[0].empty())
         Result = VarArrayOf({"0", rows[0][0]});
 }
@@ -916,7 +477,7 @@ void TfrmSingle::GetSignFlow(const AnsiString& ProgramID, const AnsiString& DocT
                 + QuotedStr(DocType) + " OR MC002='****') \r ORDER  BY  MC002 DESC  "
             : " SELECT top  1  MQ003,MQ004 \r FROM  $$ADMMQ  \r WHERE MQ001=" + QuotedStr(ProgramID) + " AND (MQ002="
                 + QuotedStr(DocType) + " OR MQ002='****') \r ORDER  BY  MQ002 DESC  ";
-        const auto rows = Rows(SimpleSql(sql, web ? "MC006,MC009" : "MQ003,MQ004"));
+        const auto rows = SqlRows(SimpleSql(sql, web ? "MC006,MC009" : "MQ003,MQ004"));
         if (!rows.empty() && rows[0].size() >= 2)
             Result = VarArrayOf({rows[0][0], rows[0][1]});
     } catch (const EAbort&) {
@@ -930,7 +491,7 @@ void TfrmSingle::GetLinkedSQL(const AnsiString& ProgramID, const AnsiString& Tab
     const AnsiString& Where, const AnsiString& DocType, const AnsiString& Alias)
 {
     Result = "";
-    const auto links = Rows(SimpleSql("  SELECT  MR005,MR004,MR007 \r  FROM $$ADMMR \r  WHERE  MR001=" + QuotedStr(ProgramID)
+    const auto links = SqlRows(SimpleSql("  SELECT  MR005,MR004,MR007 \r  FROM $$ADMMR \r  WHERE  MR001=" + QuotedStr(ProgramID)
             + " AND MR002=" + QuotedStr(DocType),
         "MR005,MR004,MR007"));
     for (const auto& link : links) {

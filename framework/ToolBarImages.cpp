@@ -52,7 +52,9 @@ void Tick(TCanvas* c, int l, int t, TColor colour)
         c->FillRect(Rect(l + 4 + i, t + 6 - i, l + 6 + i, t + 8 - i));
 }
 
-void Draw(TCanvas* c, TToolBarImage image)
+// The record commands: add, query, edit, delete, print, refresh, save and
+// cancel.
+void DrawRecordCommand(TCanvas* c, TToolBarImage image)
 {
     switch (image) {
     case tiAdd: // a new sheet with a star of green
@@ -88,20 +90,6 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->Brush()->SetColor(clLime);
         c->FillRect(Rect(13, 9, 15, 11));
         break;
-    case tiFirst:
-        Bar(c, 3, clNavy);
-        Arrow(c, 6, -1, clNavy);
-        break;
-    case tiPrior:
-        Arrow(c, 6, -1, clNavy);
-        break;
-    case tiNext:
-        Arrow(c, 12, 1, clNavy);
-        break;
-    case tiLast:
-        Arrow(c, 12, 1, clNavy);
-        Bar(c, 13, clNavy);
-        break;
     case tiRefresh: // two green arrows round a circle
         c->Pen()->SetColor(clGreen);
         c->Brush()->SetColor(clWhite);
@@ -129,6 +117,38 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->Brush()->SetColor(clWhite);
         c->FillRect(Rect(5, 8, 13, 10));
         break;
+    default:
+        break;
+    }
+}
+
+// The moves to the first, prior, next and last record.
+void DrawNavigation(TCanvas* c, TToolBarImage image)
+{
+    switch (image) {
+    case tiFirst:
+        Bar(c, 3, clNavy);
+        Arrow(c, 6, -1, clNavy);
+        break;
+    case tiPrior:
+        Arrow(c, 6, -1, clNavy);
+        break;
+    case tiNext:
+        Arrow(c, 12, 1, clNavy);
+        break;
+    case tiLast:
+        Arrow(c, 12, 1, clNavy);
+        Bar(c, 13, clNavy);
+        break;
+    default:
+        break;
+    }
+}
+
+// The document's state: confirm, un-confirm, void, its flow and sign-off.
+void DrawDocumentState(TCanvas* c, TToolBarImage image)
+{
+    switch (image) {
     case tiConfirm: // a sheet with a green tick
         Sheet(c, 2, 1, 13, 16);
         Tick(c, 5, 5, clGreen);
@@ -156,6 +176,23 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->LineTo(14, 13);
         c->LineTo(12, 13);
         break;
+    case tiSignOff: // a pen signing a line
+        c->Pen()->SetColor(clBlack);
+        c->MoveTo(1, 15);
+        c->LineTo(17, 15);
+        c->Brush()->SetColor(clBlue);
+        c->Polygon({Point(13, 1), Point(16, 4), Point(7, 13), Point(3, 14), Point(4, 10)});
+        break;
+    default:
+        break;
+    }
+}
+
+// The services: attachments, the calculator, the colour filter, copying and
+// measuring.
+void DrawService(TCanvas* c, TToolBarImage image)
+{
+    switch (image) {
     case tiAttach: // a paper clip
         c->Pen()->SetColor(clGray);
         c->Brush()->SetStyle(bsClear);
@@ -170,13 +207,6 @@ void Draw(TCanvas* c, TToolBarImage image)
         c->RoundRect(2, 0, 9, 14, 6, 6);
         c->RoundRect(4, 3, 8, 11, 4, 4);
         c->Brush()->SetStyle(bsSolid);
-        break;
-    case tiSignOff: // a pen signing a line
-        c->Pen()->SetColor(clBlack);
-        c->MoveTo(1, 15);
-        c->LineTo(17, 15);
-        c->Brush()->SetColor(clBlue);
-        c->Polygon({Point(13, 1), Point(16, 4), Point(7, 13), Point(3, 14), Point(4, 10)});
         break;
     case tiCalculator: // a calculator with its display and keys
         c->Pen()->SetColor(clBlack);
@@ -212,6 +242,45 @@ void Draw(TCanvas* c, TToolBarImage image)
             c->FillRect(Rect(x, 10, x + 1, x % 2 ? 13 : 12));
         c->Brush()->SetColor(clBlue);
         c->Polygon({Point(6, 2), Point(12, 2), Point(9, 8)});
+        break;
+    default:
+        break;
+    }
+}
+
+void Draw(TCanvas* c, TToolBarImage image)
+{
+    switch (image) {
+    case tiAdd:
+    case tiQuery:
+    case tiEdit:
+    case tiDelete:
+    case tiPrint:
+    case tiRefresh:
+    case tiSave:
+    case tiCancel:
+        DrawRecordCommand(c, image);
+        break;
+    case tiFirst:
+    case tiPrior:
+    case tiNext:
+    case tiLast:
+        DrawNavigation(c, image);
+        break;
+    case tiConfirm:
+    case tiUnConfirm:
+    case tiInvalid:
+    case tiFlow:
+    case tiSignOff:
+        DrawDocumentState(c, image);
+        break;
+    case tiAttach:
+    case tiAttached:
+    case tiCalculator:
+    case tiColourFilter:
+    case tiCopyDocument:
+    case tiMeasure:
+        DrawService(c, image);
         break;
     }
 }

@@ -167,7 +167,7 @@ bool TMT_Doc::LeftAlone(TComponent* component, const AnsiString& propName, const
     // A field's name and size are what its data set knows it by.
     if (dynamic_cast<TField*>(component) && (SameText(propName, "FieldName") || SameText(propName, "Size")))
         return true;
-    return RightsDecide && RightsDecide(component, propName, value);
+    return OnRightsDecide && OnRightsDecide(component, propName, value);
 }
 
 void TMT_Doc::CheckValue(TComponent* component, const AnsiString& propName, const AnsiString& value) const

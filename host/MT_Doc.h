@@ -18,7 +18,7 @@
 // truth value), or one of the special names Parent, DCVisible,
 // DisplayLabel and Items. The settings change the layout, never what the
 // user's rights decide: the properties through which a form applies them
-// (Enabled, ReadOnly, Required) and those its RightsDecide answers for are
+// (Enabled, ReadOnly, Required) and those its OnRightsDecide answers for are
 // never taken from the settings, nor are the names that identify a
 // component or a field. A value that does not convert, or a data field
 // that its data set lacks, stops the whole application before anything
@@ -77,7 +77,7 @@ public:
     // Whether the user's rights decided that property of the component
     // (for that value); the settings then leave it as it is. Unset: only
     // the rights properties are left alone.
-    std::function<bool(TComponent* Component, const AnsiString& PropName, const AnsiString& Value)> RightsDecide;
+    std::function<bool(TComponent* Component, const AnsiString& PropName, const AnsiString& Value)> OnRightsDecide;
 
 private:
     struct TStep {

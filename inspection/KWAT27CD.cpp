@@ -142,18 +142,6 @@ using namespace kwat27::detail;
 // ---------------------------------------------------------------------------
 // Free functions
 
-AnsiString SqlQuote(const AnsiString& Value)
-{
-    std::string out = "'";
-    for (char c : Value.str()) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    out += "'";
-    return AnsiString(out);
-}
-
 AnsiString DefaultProgramText(int Line)
 {
     static const char* const texts[] = {

@@ -101,11 +101,6 @@ protected:
 // are required: RGB(255,255,175).
 inline constexpr TColor kRequiredPlaceColor = RGB(255, 255, 175);
 
-// The text Value as a quoted literal of a "SimpleSQL" query: in single
-// quotes, each single quote doubled. Every value this program puts into a
-// query text goes through here; the server binds the literals.
-AnsiString SqlQuote(const AnsiString& Value);
-
 // The program's own text of a line of its translatable texts (0 "1.计数"
 // ... 14 "进行复检"), in the data code page; empty for another line.
 AnsiString DefaultProgramText(int Line);

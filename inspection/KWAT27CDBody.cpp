@@ -49,7 +49,7 @@ public:
         Variant rows;
         m_brokers->CallCounter("SimpleSQL",
             VarArrayOf({"select MI005,MI006 FROM $$QMSMI AS QMSMI where MI003 = '****' and MI001 = " +
-                    SqlQuote(Attribute) + " and MI002 = " + SqlQuote(Item) + " and MI004 = " + SqlQuote(InspectItem),
+                    QuotedStr(Attribute) + " and MI002 = " + QuotedStr(Item) + " and MI004 = " + QuotedStr(InspectItem),
                 "MI005,MI006"}),
             rows);
         return rows;

@@ -39,14 +39,6 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-TEST(SqlQuote, QuotesAndDoublesEveryQuote)
-{
-    EXPECT_EQ(SqlQuote("Q006"), "'Q006'");
-    EXPECT_EQ(SqlQuote("O'X"), "'O''X'");
-    EXPECT_EQ(SqlQuote("' or '1'='1"), "''' or ''1''=''1'");
-    EXPECT_EQ(SqlQuote(""), "''");
-}
-
 TEST(InspectionCodes, JudgementOffersReinspectionOnlyWhenAsked)
 {
     TStringList* items = New<TStringList>();

@@ -247,7 +247,17 @@ public:
     TQvDBEdit* edTA023 = nullptr;
 
 private:
+    // The layout: the tool bar's buttons, the head panel, the head pages
+    // (inspection, sampling, arrival), the browse grid's cell combos, the
+    // body and the foot's totals.
     void BuildLayout();
+    void BuildToolBar();
+    void BuildHeadPanel();
+    void BuildHeadPages();
+    void BuildInspectionPage();
+    void BuildSamplingPage();
+    void BuildArrivalPage();
+    void BuildBody();
     void BindControls();
     void ApplyOptionVisibility();
     void PlaceLabels();

@@ -88,9 +88,9 @@ bool TfrmKWAT27::CheckBatchQuantities()
     const AnsiString query =
         "SELECT A.TA001,A.TA002,A.TA003,A.TA026,A.TAC04,A.TA008,A.TAC01,A.TA025,A.TA007,A.TA032,"
         "COALESCE(A.TA041,0)+COALESCE(A.TAC03,0)+COALESCE(A.TA042,0)+COALESCE(A.TA031,0)+COALESCE(A.TA033,0) AS QTYP "
-        "FROM $$QMSTA A WHERE A.TA001=" + SqlQuote(HeadField("TA001")->AsString())
-        + " AND A.TA002=" + SqlQuote(HeadField("TA002")->AsString())
-        + " AND A.TA003=" + SqlQuote(HeadField("TA003")->AsString())
+        "FROM $$QMSTA A WHERE A.TA001=" + QuotedStr(HeadField("TA001")->AsString())
+        + " AND A.TA002=" + QuotedStr(HeadField("TA002")->AsString())
+        + " AND A.TA003=" + QuotedStr(HeadField("TA003")->AsString())
         + " AND A.TA014='Y' AND A.TA026=(SELECT MAX(B.TA026) FROM $$QMSTA B WHERE B.TA001=A.TA001"
           " AND B.TA002=A.TA002 AND B.TA003=A.TA003 AND B.TAC04=A.TAC04 AND B.TA014='Y') ORDER BY A.TAC04";
     Variant rows;
@@ -377,7 +377,7 @@ void TfrmKWAT27::CopyInspection()
 
 AnsiString MeasuredResultsCondition(TDataSet* Body)
 {
-    auto q = [Body](const char* name) { return SqlQuote(Body->FieldByName(name)->AsString()); };
+    auto q = [Body](const char* name) { return QuotedStr(Body->FieldByName(name)->AsString()); };
     return " TZ001C = " + q("TB001") + " and " + " TZ002C = " + q("TB002") + " and " + " TZ003C = " + q("TB003")
         + " and " + " TZ005C = " + q("TB014") + " and " + " TZ013C = " + q("TB004") + " and " + " TZC01C = "
         + q("TBC01") + " ";
@@ -385,7 +385,7 @@ AnsiString MeasuredResultsCondition(TDataSet* Body)
 
 AnsiString MeasuredDocumentCondition(TDataSet* Body)
 {
-    auto q = [Body](const char* name) { return SqlQuote(Body->FieldByName(name)->AsString()); };
+    auto q = [Body](const char* name) { return QuotedStr(Body->FieldByName(name)->AsString()); };
     return "TA001=" + q("TB001") + " and   TA002=" + q("TB002") + "  and TA003=" + q("TB003") + "  and TA026="
         + q("TB014") + "  and TAC04=" + q("TBC01");
 }

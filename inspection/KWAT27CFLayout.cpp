@@ -1,6 +1,5 @@
-// The layout of the inspection form: what the form resource of the
-// original held, built in code. Positions are the form's own; names,
-// captions, hints and combo items are the program's.
+// The layout of the inspection form, built in code. Positions are the
+// form's own; names, captions, hints and combo items are the program's.
 
 #include "inspection/KWAT27CF.h"
 
@@ -55,13 +54,121 @@ constexpr int kRow = 24;
 constexpr int kTop = 8;
 int RowY(int row) { return kTop + row * kRow; }
 
+
+// The builders of the layout. Each edit's attached label stands left of it.
+template<typename E>
+E* Placed(E* e, const char* name, TWinControl* parent, const char* caption, int x, int row, int w)
+{
+    e->SetName(name);
+    e->SetParent(parent);
+    e->SetBounds(x, RowY(row), w, 21);
+    if (caption)
+        e->SetCaption(GB(caption));
+    return e;
+}
+
+TQvDBEdit* Edit(TfrmKWAT27* form, const char* name, TWinControl* parent, const char* caption, int x, int row, int w)
+{
+    return Placed(New<TQvDBEdit>(form), name, parent, caption, x, row, w);
+}
+
+TQvBtnDBEdit* BtnEdit(
+    TfrmKWAT27* form, const char* name, TWinControl* parent, const char* caption, int x, int row, int w)
+{
+    return Placed(New<TQvBtnDBEdit>(form), name, parent, caption, x, row, w);
+}
+
+TQvDBEdit* ReadOnlyEdit(
+    TfrmKWAT27* form, const char* name, TWinControl* parent, const char* caption, int x, int row, int w)
+{
+    TQvDBEdit* e = Edit(form, name, parent, caption, x, row, w);
+    e->SetReadOnly(true);
+    e->SetTabStop(false);
+    e->SetColor(clBtnFace);
+    return e;
+}
+
+TQvDBComboBox* CodeCombo(
+    TfrmKWAT27* form, const char* name, TWinControl* parent, const char* caption, int x, int row, int w)
+{
+    TQvDBComboBox* c = Placed(New<TQvDBComboBox>(form), name, parent, caption, x, row, w);
+    c->SetMapList(true);
+    c->SetStyle(csOwnerDrawFixed);
+    c->SetItemHeight(15);
+    c->OnDrawItem = MakeEvent(form, &TfrmKWAT27::CodeComboDrawItem);
+    return c;
+}
+
+// The unit shown right of a quantity.
+TDBText* UnitText(TfrmKWAT27* form, const char* name, TWinControl* parent, TControl* beside)
+{
+    auto* t = New<TDBText>(form);
+    t->SetName(name);
+    t->SetParent(parent);
+    t->SetBounds(beside->Left() + beside->Width() + 4, beside->Top() + 4, 32, 13);
+    return t;
+}
+
+// A grid's cell combo (shown in the grid only).
+template<std::size_t N>
+TwwDBComboBox* CellCombo(TfrmKWAT27* form, const char* name, TWinControl* parent, const char* const (&items)[N])
+{
+    auto* c = New<TwwDBComboBox>(form);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetMapList(true);
+    c->SetStyle(csDropDownList);
+    c->SetVisible(false);
+    FillItems(c->Items(), items);
+    return c;
+}
+
+// A look-up cell of the body grid.
+TwwDBComboDlg* CellDialog(TfrmKWAT27* form, const char* name, const char* hint)
+{
+    auto* c = New<TwwDBComboDlg>(form);
+    c->SetName(name);
+    c->SetParent(form->tbsBody1);
+    c->SetVisible(false);
+    if (hint) {
+        c->SetHint(GB(hint));
+        c->SetShowHint(true);
+    }
+    return c;
+}
+
 } // namespace
 
 void TfrmKWAT27::BuildLayout()
 {
     SetClientWidth(820);
     SetClientHeight(600);
+    BuildToolBar();
+    BuildHeadPanel();
+    BuildHeadPages();
 
+    // The browse grid's cell combos (shown in the grid only).
+    cboTA021G = CellCombo(this, "cboTA021G", tbsBrowse, kSignOffItems);
+    cboTA012G = CellCombo(this, "cboTA012G", tbsBrowse, kMethodItems);
+    cboTA011G = CellCombo(this, "cboTA011G", tbsBrowse, kJudgementItems);
+    cboTA014G = CellCombo(this, "cboTA014G", tbsBrowse, kConfirmItems);
+    for (const char* line : {"TA021;CustomEdit;cboTA021G;F", "TA012;CustomEdit;cboTA012G;F",
+             "TA011;CustomEdit;cboTA011G;F", "TA014;CustomEdit;cboTA014G;F", "TA034;CheckBox;Y;N",
+             "TD025C;CheckBox;Y;N"})
+        gdHead->ControlType()->Add(line);
+
+    BuildBody();
+
+    // Foot: the body's totals.
+    pnlFoot->SetVisible(true);
+    edTA022 = ReadOnlyEdit(this, "edTA022", pnlFoot, "抽样数量合计", 92, 0, 90);
+    edTA022->SetTop(2);
+    edTA023 = ReadOnlyEdit(this, "edTA023", pnlFoot, "不良数量合计", 292, 0, 90);
+    edTA023->SetTop(2);
+}
+
+void TfrmKWAT27::BuildToolBar()
+{
     // Tool bar: the re-inspection copy and the measured-results program
     // after the framework's buttons.
     auto tool = [this](const char* name, const char* hint, TToolBarImage image, void (TfrmKWAT27::*click)(TObject*)) {
@@ -79,67 +186,32 @@ void TfrmKWAT27::BuildLayout()
     ArrangeToolButtons(ToolBar1);
     btnOK->OnClick = MakeEvent(this, &TfrmKWAT27::miOKClick);
     miOK->OnClick = MakeEvent(this, &TfrmKWAT27::miOKClick);
+}
 
-    // Builders. Each edit's attached label stands left of it.
-    auto edit = [this](auto* e, const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
-        e->SetName(name);
-        e->SetParent(parent);
-        e->SetBounds(x, RowY(row), w, 21);
-        if (caption)
-            e->SetCaption(GB(caption));
-        return e;
-    };
-    auto ed = [&](const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
-        return edit(New<TQvDBEdit>(this), name, parent, caption, x, row, w);
-    };
-    auto btnEd = [&](const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
-        return edit(New<TQvBtnDBEdit>(this), name, parent, caption, x, row, w);
-    };
-    auto readOnly = [&](const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
-        TQvDBEdit* e = ed(name, parent, caption, x, row, w);
-        e->SetReadOnly(true);
-        e->SetTabStop(false);
-        e->SetColor(clBtnFace);
-        return e;
-    };
-    auto combo = [&](const char* name, TWinControl* parent, const char* caption, int x, int row, int w) {
-        TQvDBComboBox* c = edit(New<TQvDBComboBox>(this), name, parent, caption, x, row, w);
-        c->SetMapList(true);
-        c->SetStyle(csOwnerDrawFixed);
-        c->SetItemHeight(15);
-        c->OnDrawItem = MakeEvent(this, &TfrmKWAT27::CodeComboDrawItem);
-        return c;
-    };
-    auto unit = [this](const char* name, TWinControl* parent, TControl* beside) {
-        auto* t = New<TDBText>(this);
-        t->SetName(name);
-        t->SetParent(parent);
-        t->SetBounds(beside->Left() + beside->Width() + 4, beside->Top() + 4, 32, 13);
-        return t;
-    };
-
+void TfrmKWAT27::BuildHeadPanel()
+{
     // Head panel: the arrival line, the item and the document's state.
     pnlHead->SetVisible(true);
     pnlHead->SetHeight(RowY(4) + 4);
     pnlHead->SetBevelOuter(bvNone);
-    edTA001 = btnEd("edTA001", pnlHead, "到货单别", 88, 0, 50);
+    edTA001 = BtnEdit(this, "edTA001", pnlHead, "到货单别", 88, 0, 50);
     edTA001->SetHint(GB("[F2]到货信息查询"));
     edTA001->SetShowHint(true);
-    edTA001C = readOnly("edTA001C", pnlHead, nullptr, 170, 0, 90);
-    edTA002 = ed("edTA002", pnlHead, "到货单号", 350, 0, 96);
-    edTA003 = ed("edTA003", pnlHead, "到货序号", 600, 0, 44);
-    edTA024 = readOnly("edTA024", pnlHead, "传送次数", 712, 0, 40);
-    edTAC04 = readOnly("edTAC04", pnlHead, "到货检验批次", 88, 1, 44);
-    edTA026 = readOnly("edTA026", pnlHead, "次数", 172, 1, 40);
-    edTA019 = btnEd("edTA019", pnlHead, "单据日期", 350, 1, 80);
-    edTA004 = readOnly("edTA004", pnlHead, "检验日期", 600, 1, 80);
-    edCD004C = readOnly("edCD004C", pnlHead, "品号", 88, 2, 150);
-    edCD005C = readOnly("edCD005C", pnlHead, "品名", 350, 2, 150);
-    edCD006C = readOnly("edCD006C", pnlHead, "规格", 600, 2, 150);
-    edCC005C = readOnly("edCC005C", pnlHead, "供应商", 88, 3, 60);
-    edCC005C1 = readOnly("edCC005C1", pnlHead, nullptr, 152, 3, 108);
-    edTA020 = readOnly("edTA020", pnlHead, "审核者", 350, 3, 80);
-    cboTA021 = combo("cboTA021", pnlHead, "签核状态", 600, 3, 130);
+    edTA001C = ReadOnlyEdit(this, "edTA001C", pnlHead, nullptr, 170, 0, 90);
+    edTA002 = Edit(this, "edTA002", pnlHead, "到货单号", 350, 0, 96);
+    edTA003 = Edit(this, "edTA003", pnlHead, "到货序号", 600, 0, 44);
+    edTA024 = ReadOnlyEdit(this, "edTA024", pnlHead, "传送次数", 712, 0, 40);
+    edTAC04 = ReadOnlyEdit(this, "edTAC04", pnlHead, "到货检验批次", 88, 1, 44);
+    edTA026 = ReadOnlyEdit(this, "edTA026", pnlHead, "次数", 172, 1, 40);
+    edTA019 = BtnEdit(this, "edTA019", pnlHead, "单据日期", 350, 1, 80);
+    edTA004 = ReadOnlyEdit(this, "edTA004", pnlHead, "检验日期", 600, 1, 80);
+    edCD004C = ReadOnlyEdit(this, "edCD004C", pnlHead, "品号", 88, 2, 150);
+    edCD005C = ReadOnlyEdit(this, "edCD005C", pnlHead, "品名", 350, 2, 150);
+    edCD006C = ReadOnlyEdit(this, "edCD006C", pnlHead, "规格", 600, 2, 150);
+    edCC005C = ReadOnlyEdit(this, "edCC005C", pnlHead, "供应商", 88, 3, 60);
+    edCC005C1 = ReadOnlyEdit(this, "edCC005C1", pnlHead, nullptr, 152, 3, 108);
+    edTA020 = ReadOnlyEdit(this, "edTA020", pnlHead, "审核者", 350, 3, 80);
+    cboTA021 = CodeCombo(this, "cboTA021", pnlHead, "签核状态", 600, 3, 130);
     FillItems(cboTA021->Items(), kSignOffItems);
     cboTA021->SetReadOnly(true);
     memLNG = New<TMemo>(this);
@@ -149,7 +221,10 @@ void TfrmKWAT27::BuildLayout()
     memLNG->Lines()->Clear();
     for (const char* line : kLngLines)
         memLNG->Lines()->Add(GB(line));
+}
 
+void TfrmKWAT27::BuildHeadPages()
+{
     // Head pages: inspection, sampling, arrival, then the framework's
     // user-defined page and the browse page.
     pgHead->SetHeight(kHeadPagesHeight);
@@ -165,47 +240,57 @@ void TfrmKWAT27::BuildLayout()
     tbsHead3->SetPageControl(pgHead);
     tbsHead3->SetPageIndex(2);
 
+    BuildInspectionPage();
+    BuildSamplingPage();
+    BuildArrivalPage();
+}
+
+void TfrmKWAT27::BuildInspectionPage()
+{
     // "检验信息"
     TWinControl* p1 = tbsHead1;
-    edTA005 = btnEd("edTA005", p1, "检验期限", 88, 0, 80);
-    edTA006 = btnEd("edTA006", p1, "检验人员", 88, 1, 60);
-    edTA006C = readOnly("edTA006C", p1, nullptr, 174, 1, 70);
-    cboTA012 = combo("cboTA012", p1, "检验方式", 88, 2, 110);
+    edTA005 = BtnEdit(this, "edTA005", p1, "检验期限", 88, 0, 80);
+    edTA006 = BtnEdit(this, "edTA006", p1, "检验人员", 88, 1, 60);
+    edTA006C = ReadOnlyEdit(this, "edTA006C", p1, nullptr, 174, 1, 70);
+    cboTA012 = CodeCombo(this, "cboTA012", p1, "检验方式", 88, 2, 110);
     FillItems(cboTA012->Items(), kMethodItems);
     cboTA012->SetReadOnly(true);
     cboTA012->SetTabStop(false);
-    cboTA011 = combo("cboTA011", p1, "判定", 88, 3, 110);
+    cboTA011 = CodeCombo(this, "cboTA011", p1, "判定", 88, 3, 110);
     FillItems(cboTA011->Items(), kJudgementItems);
-    edTA027 = btnEd("edTA027", p1, "判定说明", 88, 4, 130);
-    edTA015 = btnEd("edTA015", p1, "备注", 88, 5, 470);
-    edTAC01 = ed("edTAC01", p1, "验收数量", 350, 0, 80);
-    txtCD007C1 = unit("txtCD007C1", p1, edTAC01);
-    edTA025 = ed("edTA025", p1, "报废数量", 350, 1, 80);
-    txtCD007C2 = unit("txtCD007C2", p1, edTA025);
-    edTA008 = ed("edTA008", p1, "验退数量", 350, 2, 80);
-    txtCD007C3 = unit("txtCD007C3", p1, edTA008);
-    edTA009 = ed("edTA009", p1, "扣款金额", 350, 3, 80);
-    edTA010 = btnEd("edTA010", p1, "扣款说明", 350, 4, 110);
-    edTAC03 = ed("edTAC03", p1, "验收包装数量", 590, 0, 70);
-    txtCD033C1 = unit("txtCD033C1", p1, edTAC03);
-    edTA042 = ed("edTA042", p1, "报废包装数量", 590, 1, 70);
-    txtCD033C2 = unit("txtCD033C2", p1, edTA042);
-    edTA041 = ed("edTA041", p1, "验退包装数量", 590, 2, 70);
-    txtCD033C3 = unit("txtCD033C3", p1, edTA041);
-    edTA013 = readOnly("edTA013", p1, "打印次数", 590, 3, 70);
-    edTA035 = readOnly("edTA035", p1, "抽样单位", 590, 4, 70);
-    edTA028 = ed("edTA028", p1, "折算率", 590, 5, 70);
+    edTA027 = BtnEdit(this, "edTA027", p1, "判定说明", 88, 4, 130);
+    edTA015 = BtnEdit(this, "edTA015", p1, "备注", 88, 5, 470);
+    edTAC01 = Edit(this, "edTAC01", p1, "验收数量", 350, 0, 80);
+    txtCD007C1 = UnitText(this, "txtCD007C1", p1, edTAC01);
+    edTA025 = Edit(this, "edTA025", p1, "报废数量", 350, 1, 80);
+    txtCD007C2 = UnitText(this, "txtCD007C2", p1, edTA025);
+    edTA008 = Edit(this, "edTA008", p1, "验退数量", 350, 2, 80);
+    txtCD007C3 = UnitText(this, "txtCD007C3", p1, edTA008);
+    edTA009 = Edit(this, "edTA009", p1, "扣款金额", 350, 3, 80);
+    edTA010 = BtnEdit(this, "edTA010", p1, "扣款说明", 350, 4, 110);
+    edTAC03 = Edit(this, "edTAC03", p1, "验收包装数量", 590, 0, 70);
+    txtCD033C1 = UnitText(this, "txtCD033C1", p1, edTAC03);
+    edTA042 = Edit(this, "edTA042", p1, "报废包装数量", 590, 1, 70);
+    txtCD033C2 = UnitText(this, "txtCD033C2", p1, edTA042);
+    edTA041 = Edit(this, "edTA041", p1, "验退包装数量", 590, 2, 70);
+    txtCD033C3 = UnitText(this, "txtCD033C3", p1, edTA041);
+    edTA013 = ReadOnlyEdit(this, "edTA013", p1, "打印次数", 590, 3, 70);
+    edTA035 = ReadOnlyEdit(this, "edTA035", p1, "抽样单位", 590, 4, 70);
+    edTA028 = Edit(this, "edTA028", p1, "折算率", 590, 5, 70);
     edTA028->SetVisible(false);
+}
 
+void TfrmKWAT27::BuildSamplingPage()
+{
     // "取样信息"
     TWinControl* p2 = tbsHead2;
-    edTA029 = btnEd("edTA029", p2, "取样日期", 88, 0, 80);
-    edTA030 = btnEd("edTA030", p2, "取样人", 88, 1, 60);
-    edTA030C = readOnly("edTA030C", p2, nullptr, 174, 1, 70);
-    edTA007 = ed("edTA007", p2, "破坏数量", 88, 2, 80);
-    txtCD007C4 = unit("txtCD007C4", p2, edTA007);
-    edTA031 = ed("edTA031", p2, "破坏包装数量", 88, 3, 80);
-    txtCD033C5 = unit("txtCD033C5", p2, edTA031);
+    edTA029 = BtnEdit(this, "edTA029", p2, "取样日期", 88, 0, 80);
+    edTA030 = BtnEdit(this, "edTA030", p2, "取样人", 88, 1, 60);
+    edTA030C = ReadOnlyEdit(this, "edTA030C", p2, nullptr, 174, 1, 70);
+    edTA007 = Edit(this, "edTA007", p2, "破坏数量", 88, 2, 80);
+    txtCD007C4 = UnitText(this, "txtCD007C4", p2, edTA007);
+    edTA031 = Edit(this, "edTA031", p2, "破坏包装数量", 88, 3, 80);
+    txtCD033C5 = UnitText(this, "txtCD033C5", p2, edTA031);
     chkTA034 = New<TFDbCheckBox>(this);
     chkTA034->SetName("chkTA034");
     chkTA034->SetParent(p2);
@@ -214,21 +299,24 @@ void TfrmKWAT27::BuildLayout()
     chkTA034->SetCaption(GB("留样观察"));
     chkTA034->SetValueChecked("Y");
     chkTA034->SetValueUnchecked("N");
-    edTA036 = btnEd("edTA036", p2, "留样仓库", 430, 1, 70);
-    edTA036C = readOnly("edTA036C", p2, nullptr, 526, 1, 100);
-    edTA037 = btnEd("edTA037", p2, "留样库位", 430, 2, 70);
-    edTA032 = ed("edTA032", p2, "留样数量", 430, 3, 80);
-    txtCD007C5 = unit("txtCD007C5", p2, edTA032);
-    txtCD022C2 = unit("txtCD022C2", p2, txtCD007C5);
-    edTA033 = ed("edTA033", p2, "留样包装数量", 430, 4, 80);
-    txtCD033C4 = unit("txtCD033C4", p2, edTA033);
+    edTA036 = BtnEdit(this, "edTA036", p2, "留样仓库", 430, 1, 70);
+    edTA036C = ReadOnlyEdit(this, "edTA036C", p2, nullptr, 526, 1, 100);
+    edTA037 = BtnEdit(this, "edTA037", p2, "留样库位", 430, 2, 70);
+    edTA032 = Edit(this, "edTA032", p2, "留样数量", 430, 3, 80);
+    txtCD007C5 = UnitText(this, "txtCD007C5", p2, edTA032);
+    txtCD022C2 = UnitText(this, "txtCD022C2", p2, txtCD007C5);
+    edTA033 = Edit(this, "edTA033", p2, "留样包装数量", 430, 4, 80);
+    txtCD033C4 = UnitText(this, "txtCD033C4", p2, edTA033);
     pnlMessage = New<TPanel>(this);
     pnlMessage->SetName("pnlMessage");
     pnlMessage->SetParent(p2);
     pnlMessage->SetBounds(250, RowY(5), 240, 24);
     pnlMessage->SetCaption(GB("检验单单身信息展开中"));
     pnlMessage->SetVisible(false);
+}
 
+void TfrmKWAT27::BuildArrivalPage()
+{
     // "到货信息": the arrival line's figures, read only.
     TWinControl* p3 = tbsHead3;
     struct TArrivalEdit {
@@ -252,7 +340,7 @@ void TfrmKWAT27::BuildLayout()
     // purchase-order number (type, number and line) is the longest text.
     const int columnX[] = {80, 324, 522, 716};
     for (const TArrivalEdit& a : arrival)
-        *a.Edit = readOnly(a.Name, p3, a.Caption, columnX[a.Column], a.Row, a.Column == 0 ? 104 : 90);
+        *a.Edit = ReadOnlyEdit(this, a.Name, p3, a.Caption, columnX[a.Column], a.Row, a.Column == 0 ? 104 : 90);
     edCD0123->SetWidth(136);
     chkTD025C = New<TFDbCheckBox>(this);
     chkTD025C->SetName("chkTD025C");
@@ -262,28 +350,11 @@ void TfrmKWAT27::BuildLayout()
     chkTD025C->SetCaption(GB("急料"));
     chkTD025C->SetReadOnly(true);
     chkTD025C->SetTabStop(false);
-    txtCD022C1 = unit("txtCD022C1", p3, edCD008C);
+    txtCD022C1 = UnitText(this, "txtCD022C1", p3, edCD008C);
+}
 
-    // The browse grid's cell combos (shown in the grid only).
-    auto cellCombo = [this](const char* name, TWinControl* parent, auto& items) {
-        auto* c = New<TwwDBComboBox>(this);
-        c->SetName(name);
-        c->SetParent(parent);
-        c->SetMapList(true);
-        c->SetStyle(csDropDownList);
-        c->SetVisible(false);
-        FillItems(c->Items(), items);
-        return c;
-    };
-    cboTA021G = cellCombo("cboTA021G", tbsBrowse, kSignOffItems);
-    cboTA012G = cellCombo("cboTA012G", tbsBrowse, kMethodItems);
-    cboTA011G = cellCombo("cboTA011G", tbsBrowse, kJudgementItems);
-    cboTA014G = cellCombo("cboTA014G", tbsBrowse, kConfirmItems);
-    for (const char* line : {"TA021;CustomEdit;cboTA021G;F", "TA012;CustomEdit;cboTA012G;F",
-             "TA011;CustomEdit;cboTA011G;F", "TA014;CustomEdit;cboTA014G;F", "TA034;CheckBox;Y;N",
-             "TD025C;CheckBox;Y;N"})
-        gdHead->ControlType()->Add(line);
-
+void TfrmKWAT27::BuildBody()
+{
     // Body: the item grid with its cell editors, its row button and the
     // tabs of the three body pages under it.
     TabSet1 = New<TTabSet>(this);
@@ -297,24 +368,13 @@ void TfrmKWAT27::BuildLayout()
     TabSet1->SetTabIndex(0);
     TabSet1->OnChange = MakeEvent(this, &TfrmKWAT27::TabSet1Change);
 
-    auto cellDlg = [this](const char* name, const char* hint) {
-        auto* c = New<TwwDBComboDlg>(this);
-        c->SetName(name);
-        c->SetParent(tbsBody1);
-        c->SetVisible(false);
-        if (hint) {
-            c->SetHint(GB(hint));
-            c->SetShowHint(true);
-        }
-        return c;
-    };
-    cboTB004G = cellDlg("cboTB004G", "[F2]检验项目信息查询->[F3]品号检验项目查询");
-    cboTB012G = cellDlg("cboTB012G", nullptr);
-    cboTB018G = cellDlg("cboTB018G", "[F2]文字/数值型品号检验项目信息档查询");
-    cboTB006G = cellCombo("cboTB006G", tbsBody1, kGradeItems);
-    cboTB010G = cellCombo("cboTB010G", tbsBody1, kItemJudgementItems);
-    cboTB015G = cellCombo("cboTB015G", tbsBody1, kTypeItems);
-    cboTB016G = cellCombo("cboTB016G", tbsBody1, kResultTypeItems);
+    cboTB004G = CellDialog(this, "cboTB004G", "[F2]检验项目信息查询->[F3]品号检验项目查询");
+    cboTB012G = CellDialog(this, "cboTB012G", nullptr);
+    cboTB018G = CellDialog(this, "cboTB018G", "[F2]文字/数值型品号检验项目信息档查询");
+    cboTB006G = CellCombo(this, "cboTB006G", tbsBody1, kGradeItems);
+    cboTB010G = CellCombo(this, "cboTB010G", tbsBody1, kItemJudgementItems);
+    cboTB015G = CellCombo(this, "cboTB015G", tbsBody1, kTypeItems);
+    cboTB016G = CellCombo(this, "cboTB016G", tbsBody1, kResultTypeItems);
     // A look-up cell's button asks for its F2 look-up, as the key does.
     for (TwwDBComboDlg* c : {cboTB004G, cboTB012G, cboTB018G})
         c->OnCustomDlg = MakeEvent<void(TObject*)>([](TObject* sender) {
@@ -339,13 +399,6 @@ void TfrmKWAT27::BuildLayout()
     gdBody1IButton->SetHint(GB("单身明细"));
     gdBody1IButton->SetShowHint(true);
     gdBody1IButton->OnClick = MakeEvent(this, &TfrmKWAT27::gdBody1IButtonClick);
-
-    // Foot: the body's totals.
-    pnlFoot->SetVisible(true);
-    edTA022 = readOnly("edTA022", pnlFoot, "抽样数量合计", 92, 0, 90);
-    edTA022->SetTop(2);
-    edTA023 = readOnly("edTA023", pnlFoot, "不良数量合计", 292, 0, 90);
-    edTA023->SetTop(2);
 }
 
 // A coded combo shows the text of its items, not the stored code after the

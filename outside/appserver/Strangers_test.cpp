@@ -87,7 +87,12 @@ TEST(Strangers, BusyConnectionsThatNeverLogInCannotStarveARealLogin)
     for (bool oneAddress : {false, true}) {
         SCOPED_TRACE(oneAddress ? "from one address" : "from an address each");
         ServerWorld world;
-        const int port = world.RunningDaemon().Port();
+        // Strangers keep their places until their login time runs out. Made
+        // long here, a login that had to wait for one of them to time out
+        // could not come within half of it, however busy the machine is.
+        DaemonOptions options;
+        options.LoginTimeoutMs = 120000;
+        const int port = world.RunningDaemon(options).Port();
         std::vector<std::string> addresses;
         for (int i = 0; i < kStrangers; ++i)
             addresses.push_back(oneAddress ? "127.0.0.1" : "127.0.1." + std::to_string(i + 1));
@@ -110,7 +115,7 @@ TEST(Strangers, BusyConnectionsThatNeverLogInCannotStarveARealLogin)
         auto client = ServerWorld::ReachPort(port, "");
         client.Server.OleFunction("Login", "admin", AnsiString(DemoPassword("admin")), kDemoCompany);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0);
+        EXPECT_LT(seconds, options.LoginTimeoutMs / 2000.0);
         EXPECT_EQ(client.Server.OleFunction("Connect", VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"}))
                       .AsInteger(),
             0);

@@ -147,6 +147,10 @@ public:
     TFieldDefs* ChildDefs();
     bool HasChildDefs() const;
     void Assign(TPersistent* source) override;
+    // A field of the class this definition's type stands for, with its name,
+    // size, attributes and child definitions, owned by Owner and bound to
+    // DataSet. Raises for a type no field class stands for.
+    TField* CreateField(TComponent* Owner, TDataSet* DataSet) const;
 
 private:
     TFieldDefs* m_childDefs = nullptr;

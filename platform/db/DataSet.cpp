@@ -190,35 +190,8 @@ void TDataSet::CreateFields()
         return;
     }
     m_defaultFields = true;
-    for (int i = 0; i < m_fieldDefs->Count(); ++i) {
-        TFieldDef* def = m_fieldDefs->Items(i);
-        TClass cls = DefaultFieldClass(def->DataType);
-        if (!cls)
-            DatabaseError("Field " + Quoted(def->Name) + " is of an unknown type", this);
-        TField* f = TClassOf<TField>(cls).Create(static_cast<TComponent*>(this));
-        f->SetFieldName(def->Name);
-        if (def->DataType == ftFixedChar || def->DataType == ftString || def->DataType == ftWideString ||
-            def->DataType == ftBytes || def->DataType == ftVarBytes || def->DataType == ftBCD)
-            f->SetSize(def->Size);
-        if (auto* sf = dynamic_cast<TStringField*>(f))
-            sf->SetFixedChar(def->FixedChar || def->DataType == ftFixedChar);
-        if (def->DataType == ftFixedChar)
-            f->SetDataType(ftFixedChar);
-        if (auto* bf = dynamic_cast<TBCDField*>(f))
-            bf->Precision = def->Precision > 0 ? def->Precision : 18;
-        f->SetRequired(def->Required);
-        f->SetReadOnly(def->ReadOnly);
-        f->SetOrigin(def->Origin);
-        TProviderFlags flags = def->ProviderFlags;
-        if (def->Hidden)
-            flags << pfHidden;
-        f->SetProviderFlags(flags);
-        if (def->InternalCalc)
-            f->SetFieldKind(fkInternalCalc);
-        if (auto* dsf = dynamic_cast<TDataSetField*>(f); dsf && def->HasChildDefs())
-            dsf->SetChildDefs(def->ChildDefs());
-        f->SetDataSet(this);
-    }
+    for (int i = 0; i < m_fieldDefs->Count(); ++i)
+        m_fieldDefs->Items(i)->CreateField(this, this);
 }
 
 void TDataSet::DestroyDefaultFields()

@@ -897,6 +897,37 @@ TClass DefaultFieldClass(TFieldType type)
     }
 }
 
+TField* TFieldDef::CreateField(TComponent* Owner, TDataSet* DataSet) const
+{
+    TClass cls = DefaultFieldClass(DataType);
+    if (!cls)
+        DatabaseError("Field " + Quoted(Name) + " is of an unknown type", DataSet);
+    TField* f = TClassOf<TField>(cls).Create(Owner);
+    f->SetFieldName(Name);
+    if (DataType == ftFixedChar || DataType == ftString || DataType == ftWideString || DataType == ftBytes
+        || DataType == ftVarBytes || DataType == ftBCD)
+        f->SetSize(Size);
+    if (auto* sf = dynamic_cast<TStringField*>(f))
+        sf->SetFixedChar(FixedChar || DataType == ftFixedChar);
+    if (DataType == ftFixedChar)
+        f->SetDataType(ftFixedChar);
+    if (auto* bf = dynamic_cast<TBCDField*>(f))
+        bf->Precision = Precision > 0 ? Precision : 18;
+    f->SetRequired(Required);
+    f->SetReadOnly(ReadOnly);
+    f->SetOrigin(Origin);
+    TProviderFlags flags = ProviderFlags;
+    if (Hidden)
+        flags << pfHidden;
+    f->SetProviderFlags(flags);
+    if (InternalCalc)
+        f->SetFieldKind(fkInternalCalc);
+    if (auto* dsf = dynamic_cast<TDataSetField*>(f); dsf && HasChildDefs())
+        dsf->SetChildDefs(m_childDefs);
+    f->SetDataSet(DataSet);
+    return f;
+}
+
 // ---------------------------------------------------------------------------
 // TFields
 

@@ -309,6 +309,8 @@ TEST(SysUtils, StringReplace)
 TEST(SysUtils, Quoting)
 {
     EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+    EXPECT_EQ(QuotedStr("' or '1'='1"), "''' or ''1''=''1'");
+    EXPECT_EQ(QuotedStr(""), "''");
     EXPECT_EQ(AnsiQuotedStr("say \"hi\"", '"'), "\"say \"\"hi\"\"\"");
     const char* p = "'a''b' rest";
     EXPECT_EQ(AnsiExtractQuotedStr(p, '\''), "a'b");

@@ -44,8 +44,21 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
     // The creation, with the demo data's password hashes, may hold SQLite's
     // lock longer than an ordinary write waits for it; a server that finds
     // the database busy here waits for the schema a good while longer.
+    //
+    // The wait for another server's creation is one statement on PostgreSQL,
+    // and the creation's statements run long on a busy machine: both get the
+    // time the wait for the schema is given rather than an ordinary
+    // statement's limit.
+    constexpr auto kSchemaWait = std::chrono::minutes(2);
+    const int ordinaryLimitMs = db.StatementTimeoutMs();
+    if (ordinaryLimitMs != 0)
+        db.SetStatementTimeout(static_cast<int>(std::chrono::milliseconds(kSchemaWait).count()));
+    TScopeExit restoreLimit([&] {
+        if (ordinaryLimitMs != 0)
+            db.SetStatementTimeout(ordinaryLimitMs);
+    });
     std::optional<TransactionGuard> guard;
-    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto waitUntil = std::chrono::steady_clock::now() + kSchemaWait;
     while (!guard) {
         try {
             guard.emplace(db);

@@ -94,6 +94,10 @@ void TGauge::Paint()
     long long range = std::max(m_maxValue - m_minValue, 1);
     c->Brush()->SetColor(m_foreColor);
     switch (m_kind) {
+    // FIXME: a pie and a needle are drawn as the horizontal bar: every gauge
+    // of the program shows progress along a line, so none has needed them.
+    case gkPie:
+    case gkNeedle:
     case gkHorizontalBar:
         if (int w = static_cast<int>(done * r.Width() / range))
             c->FillRect(Rect(r.Left, r.Top, r.Left + w, r.Bottom));
@@ -101,12 +105,6 @@ void TGauge::Paint()
     case gkVerticalBar:
         if (int h = static_cast<int>(done * r.Height() / range))
             c->FillRect(Rect(r.Left, r.Bottom - h, r.Right, r.Bottom));
-        break;
-    case gkPie:
-    case gkNeedle:
-        // FIXME: drawn as a bar; no Part shows a pie or a needle.
-        if (int w = static_cast<int>(done * r.Width() / range))
-            c->FillRect(Rect(r.Left, r.Top, r.Left + w, r.Bottom));
         break;
     case gkText:
         break;

@@ -8,6 +8,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/Forms.h"
+#include "platform/ui/stdctrls/StdCtrls_p.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1081,36 +1082,13 @@ TRect TCustomGrid::BarRect(TScrollBarKind kind) const
     return vert ? Rect(Width() - bar, 0, Width(), Height() - (horz ? bar : 0)) : TRect{};
 }
 
-namespace {
-
-// A bar's arrow buttons and the track between them, along the bar.
-struct TBarParts {
-    int Length = 0;
-    int Arrow = 0;
-    int Track = 0;
-};
-
-TBarParts PartsOf(const TRect& bar, TScrollBarKind kind)
+detail::TScrollBarParts TCustomGrid::BarParts(TScrollBarKind kind) const
 {
-    TBarParts p;
-    p.Length = kind == sbHorizontal ? bar.Width() : bar.Height();
-    p.Arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), p.Length / 2);
-    p.Track = p.Length - 2 * p.Arrow;
-    return p;
-}
-
-} // namespace
-
-void TCustomGrid::ThumbSpan(TScrollBarKind kind, int& start, int& length) const
-{
-    const TBarParts p = PartsOf(BarRect(kind), kind);
     const TScrollInfo info = GetScrollInfo(kind);
-    const int count = std::max(info.Count, 1);
-    length = std::clamp(p.Track * std::min(info.Page, count) / count, std::min(8, p.Track), p.Track);
-    const int maxPos = std::max(info.Count - info.Page, 1);
-    start = p.Arrow + (p.Track - length) * std::clamp(info.Position, 0, maxPos) / maxPos;
+    detail::TScrollBarParts p = detail::ScrollBarParts(BarRect(kind), kind, info.Position, info.Page, info.Count);
     if (m_thumbDragging && m_thumbKind == kind)
-        start = std::clamp(m_thumbAt, p.Arrow, p.Arrow + p.Track - length);
+        p.ThumbStart = std::clamp(m_thumbAt, p.Arrow, p.Arrow + p.Track - p.ThumbLength);
+    return p;
 }
 
 bool TCustomGrid::BarPartAt(int x, int y, TScrollBarKind& kind, TScrollCode& code) const
@@ -1119,22 +1097,14 @@ bool TCustomGrid::BarPartAt(int x, int y, TScrollBarKind& kind, TScrollCode& cod
         const TRect r = BarRect(k);
         if (!r.Contains({x, y}))
             continue;
-        const TBarParts p = PartsOf(r, k);
-        const int along = k == sbHorizontal ? x - r.Left : y - r.Top;
-        int start = 0;
-        int length = 0;
-        ThumbSpan(k, start, length);
         kind = k;
-        if (along < p.Arrow)
-            code = scLineUp;
-        else if (along >= p.Length - p.Arrow)
-            code = scLineDown;
-        else if (along < start)
-            code = scPageUp;
-        else if (along >= start + length)
-            code = scPageDown;
-        else
-            code = scTrack;
+        switch (detail::ScrollBarPartAt(BarParts(k), k == sbHorizontal ? x - r.Left : y - r.Top)) {
+        case detail::TScrollBarPart::LineUp: code = scLineUp; break;
+        case detail::TScrollBarPart::LineDown: code = scLineDown; break;
+        case detail::TScrollBarPart::PageUp: code = scPageUp; break;
+        case detail::TScrollBarPart::PageDown: code = scPageDown; break;
+        case detail::TScrollBarPart::Thumb: code = scTrack; break;
+        }
         return true;
     }
     return false;
@@ -1148,9 +1118,7 @@ bool TCustomGrid::ScrollBarPress(int x, int y)
         return false;
     if (code == scTrack) {
         const TRect r = BarRect(kind);
-        int start = 0;
-        int length = 0;
-        ThumbSpan(kind, start, length);
+        const int start = BarParts(kind).ThumbStart;
         m_thumbDragging = true;
         m_thumbKind = kind;
         m_thumbAt = start;
@@ -1199,13 +1167,10 @@ void TCustomGrid::ScrollBarDrag(int x, int y)
 
 int TCustomGrid::ThumbPosition() const
 {
-    const TBarParts p = PartsOf(BarRect(m_thumbKind), m_thumbKind);
-    int start = 0;
-    int length = 0;
-    ThumbSpan(m_thumbKind, start, length);
+    const detail::TScrollBarParts p = BarParts(m_thumbKind);
     const TScrollInfo info = GetScrollInfo(m_thumbKind);
-    const int room = std::max(p.Track - length, 1);
-    return ((start - p.Arrow) * std::max(info.Count - info.Page, 0) + room / 2) / room;
+    const int room = std::max(p.Track - p.ThumbLength, 1);
+    return ((p.ThumbStart - p.Arrow) * std::max(info.Count - info.Page, 0) + room / 2) / room;
 }
 
 void TCustomGrid::ScrollBarRelease()
@@ -1215,37 +1180,6 @@ void TCustomGrid::ScrollBarRelease()
     ModifyScrollBar(m_thumbKind, scPosition, pos);
     Invalidate();
 }
-
-namespace {
-
-// A raised button face: the platform's two-line bevel.
-void DrawRaised(TCanvas* c, const TRect& r)
-{
-    c->Brush()->SetColor(clBtnFace);
-    c->FillRect(r);
-    DrawBevel(c, r, clBtnFace, cl3DDkShadow);
-    DrawBevel(c, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), clBtnHighlight, clBtnShadow);
-}
-
-// The arrow of a bar's button, pointing away from the track's middle.
-void DrawArrow(TCanvas* c, const TRect& r, TScrollBarKind kind, bool towardsEnd)
-{
-    DrawRaised(c, r);
-    const int cx = (r.Left + r.Right) / 2;
-    const int cy = (r.Top + r.Bottom) / 2;
-    const int d = towardsEnd ? 1 : -1;
-    std::vector<TPoint> points;
-    if (kind == sbHorizontal)
-        points = {{cx - 2 * d, cy - 3}, {cx - 2 * d, cy + 3}, {cx + d, cy}};
-    else
-        points = {{cx - 3, cy - 2 * d}, {cx + 3, cy - 2 * d}, {cx, cy + d}};
-    c->Brush()->SetColor(clBlack);
-    c->Pen()->SetColor(clBlack);
-    c->Pen()->SetWidth(1);
-    c->Polygon(points);
-}
-
-} // namespace
 
 void TCustomGrid::PaintScrollBars(TCanvas* c)
 {
@@ -1260,27 +1194,9 @@ void TCustomGrid::PaintScrollBars(TCanvas* c)
         c->Brush()->SetColor(clBtnFace);
         c->FillRect(Rect(Width() - bar, Height() - bar, Width(), Height()));
     }
-    for (TScrollBarKind kind : {sbHorizontal, sbVertical}) {
-        const TRect r = BarRect(kind);
-        if (r.IsEmpty())
-            continue;
-        const TBarParts p = PartsOf(r, kind);
-        const bool h = kind == sbHorizontal;
-        // The track: the platform's dither of the highlight and face
-        // colours, seen as one.
-        c->Brush()->SetColor(RGB(234, 232, 228));
-        c->FillRect(r);
-        DrawArrow(c, h ? Rect(r.Left, r.Top, r.Left + p.Arrow, r.Bottom) : Rect(r.Left, r.Top, r.Right, r.Top + p.Arrow),
-            kind, false);
-        DrawArrow(c, h ? Rect(r.Right - p.Arrow, r.Top, r.Right, r.Bottom) : Rect(r.Left, r.Bottom - p.Arrow, r.Right, r.Bottom),
-            kind, true);
-        int start = 0;
-        int length = 0;
-        ThumbSpan(kind, start, length);
-        if (length > 0)
-            DrawRaised(c, h ? Rect(r.Left + start, r.Top, r.Left + start + length, r.Bottom)
-                            : Rect(r.Left, r.Top + start, r.Right, r.Top + start + length));
-    }
+    for (TScrollBarKind kind : {sbHorizontal, sbVertical})
+        if (const TRect r = BarRect(kind); !r.IsEmpty())
+            detail::DrawScrollBar(c, r, kind, BarParts(kind));
 }
 
 // ---------------------------------------------------------------------------

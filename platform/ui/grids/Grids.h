@@ -40,6 +40,9 @@
 #include <vector>
 
 class TCustomGrid;
+namespace detail {
+struct TScrollBarParts;
+}
 
 KW_DECLARE_EXCEPTION(EInvalidGridOperation, Exception);
 
@@ -371,9 +374,9 @@ private:
     void ShownBars(bool& horz, bool& vert) const;
     // A shown bar's rectangle in control coordinates; empty when hidden.
     TRect BarRect(TScrollBarKind kind) const;
-    // Where the box lies along the bar's track (from the bar's start), and
-    // how long it is.
-    void ThumbSpan(TScrollBarKind kind, int& start, int& length) const;
+    // Where the arrows, the track and the box of a bar lie along it, the
+    // box where the user drags it.
+    detail::TScrollBarParts BarParts(TScrollBarKind kind) const;
     // The part of a shown bar under (x, y): false when none; code is the
     // scroll a press there asks for (scTrack on the box).
     bool BarPartAt(int x, int y, TScrollBarKind& kind, TScrollCode& code) const;

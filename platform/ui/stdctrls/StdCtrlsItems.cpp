@@ -229,62 +229,87 @@ void DrawRaisedFrame(TCanvas* canvas, const TRect& r)
 
 namespace {
 
-// Where a vertical bar's box lies: its top (from the bar's top) and length.
-void ThumbOf(const TRect& bar, int position, int page, int count, int& arrow, int& start, int& length)
-{
-    arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), bar.Height() / 2);
-    const int track = bar.Height() - 2 * arrow;
-    count = std::max(count, 1);
-    length = std::clamp(track * std::min(page, count) / count, std::min(8, track), track);
-    const int maxPos = std::max(count - page, 1);
-    start = arrow + (track - length) * std::clamp(position, 0, maxPos) / maxPos;
-}
-
+// A raised button face of the bar: the platform's two-line bevel.
 void DrawBarButton(TCanvas* canvas, const TRect& r)
 {
     canvas->Brush()->SetColor(clBtnFace);
     canvas->FillRect(r);
-    DrawRaisedFrame(canvas, r);
+    DrawBevel(canvas, r, clBtnFace, cl3DDkShadow);
+    DrawBevel(canvas, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), clBtnHighlight, clBtnShadow);
+}
+
+// The arrow of a bar's button, pointing away from the track's middle.
+void DrawBarArrow(TCanvas* canvas, const TRect& r, TScrollBarKind kind, bool towardsEnd)
+{
+    DrawBarButton(canvas, r);
+    const int cx = (r.Left + r.Right) / 2;
+    const int cy = (r.Top + r.Bottom) / 2;
+    const int d = towardsEnd ? 1 : -1;
+    std::vector<TPoint> points;
+    if (kind == sbHorizontal)
+        points = {{cx - 2 * d, cy - 3}, {cx - 2 * d, cy + 3}, {cx + d, cy}};
+    else
+        points = {{cx - 3, cy - 2 * d}, {cx + 3, cy - 2 * d}, {cx, cy + d}};
+    canvas->Brush()->SetColor(clBlack);
+    canvas->Pen()->SetColor(clBlack);
+    canvas->Pen()->SetWidth(1);
+    canvas->Polygon(points);
 }
 
 } // namespace
 
-void DrawVerticalScrollBar(TCanvas* canvas, const TRect& bar, int position, int page, int count)
+TScrollBarParts ScrollBarParts(const TRect& bar, TScrollBarKind kind, int position, int page, int count)
 {
-    int arrow = 0, start = 0, length = 0;
-    ThumbOf(bar, position, page, count, arrow, start, length);
+    TScrollBarParts p;
+    p.Length = kind == sbHorizontal ? bar.Width() : bar.Height();
+    p.Arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), p.Length / 2);
+    p.Track = p.Length - 2 * p.Arrow;
+    count = std::max(count, 1);
+    p.ThumbLength = std::clamp(p.Track * std::min(page, count) / count, std::min(8, p.Track), p.Track);
+    const int maxPos = std::max(count - page, 1);
+    p.ThumbStart = p.Arrow + (p.Track - p.ThumbLength) * std::clamp(position, 0, maxPos) / maxPos;
+    return p;
+}
+
+void DrawScrollBar(TCanvas* canvas, const TRect& bar, TScrollBarKind kind, const TScrollBarParts& p)
+{
+    const bool h = kind == sbHorizontal;
     canvas->Brush()->SetStyle(bsSolid);
     // The track: the platform's dither of the highlight and face colours,
     // seen as one.
     canvas->Brush()->SetColor(RGB(234, 232, 228));
     canvas->FillRect(bar);
-    const int cx = (bar.Left + bar.Right) / 2;
-    for (bool down : {false, true}) {
-        TRect button = down ? Rect(bar.Left, bar.Bottom - arrow, bar.Right, bar.Bottom)
-                            : Rect(bar.Left, bar.Top, bar.Right, bar.Top + arrow);
-        DrawBarButton(canvas, button);
-        const int cy = (button.Top + button.Bottom) / 2;
-        const int d = down ? 1 : -1;
-        canvas->Brush()->SetColor(clBlack);
-        canvas->Pen()->SetColor(clBlack);
-        canvas->Polygon({{cx - 3, cy - 2 * d}, {cx + 3, cy - 2 * d}, {cx, cy + d}});
-    }
-    if (length > 0)
-        DrawBarButton(canvas, Rect(bar.Left, bar.Top + start, bar.Right, bar.Top + start + length));
+    DrawBarArrow(canvas,
+        h ? Rect(bar.Left, bar.Top, bar.Left + p.Arrow, bar.Bottom) : Rect(bar.Left, bar.Top, bar.Right, bar.Top + p.Arrow),
+        kind, false);
+    DrawBarArrow(canvas,
+        h ? Rect(bar.Right - p.Arrow, bar.Top, bar.Right, bar.Bottom)
+          : Rect(bar.Left, bar.Bottom - p.Arrow, bar.Right, bar.Bottom),
+        kind, true);
+    if (p.ThumbLength > 0)
+        DrawBarButton(canvas, h ? Rect(bar.Left + p.ThumbStart, bar.Top, bar.Left + p.ThumbStart + p.ThumbLength, bar.Bottom)
+                                : Rect(bar.Left, bar.Top + p.ThumbStart, bar.Right, bar.Top + p.ThumbStart + p.ThumbLength));
+}
+
+TScrollBarPart ScrollBarPartAt(const TScrollBarParts& p, int along)
+{
+    if (along < p.Arrow)
+        return TScrollBarPart::LineUp;
+    if (along >= p.Length - p.Arrow)
+        return TScrollBarPart::LineDown;
+    if (along < p.ThumbStart)
+        return TScrollBarPart::PageUp;
+    return along < p.ThumbStart + p.ThumbLength ? TScrollBarPart::Thumb : TScrollBarPart::PageDown;
+}
+
+void DrawVerticalScrollBar(TCanvas* canvas, const TRect& bar, int position, int page, int count)
+{
+    DrawScrollBar(canvas, bar, sbVertical, ScrollBarParts(bar, sbVertical, position, page, count));
 }
 
 TScrollBarPart VerticalScrollBarPart(const TRect& bar, int position, int page, int count, int y)
 {
-    int arrow = 0, start = 0, length = 0;
-    ThumbOf(bar, position, page, count, arrow, start, length);
-    y -= bar.Top;
-    if (y < arrow)
-        return TScrollBarPart::LineUp;
-    if (y >= bar.Height() - arrow)
-        return TScrollBarPart::LineDown;
-    if (y < start)
-        return TScrollBarPart::PageUp;
-    return y < start + length ? TScrollBarPart::Thumb : TScrollBarPart::PageDown;
+    return ScrollBarPartAt(ScrollBarParts(bar, sbVertical, position, page, count), y - bar.Top);
 }
 
 TRect MarkRect(const TRect& r, bool atRight)

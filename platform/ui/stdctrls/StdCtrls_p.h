@@ -3,6 +3,7 @@
 // memo's lines and the 3D frames they paint.
 
 #include "platform/rtl/StringList.h"
+#include "platform/ui/stdctrls/ScrollBox.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <functional>
@@ -110,12 +111,27 @@ void DrawRaisedFrame(TCanvas* canvas, const TRect& r);
 // Lines a notch of the mouse wheel scrolls a list: the desktop's default.
 inline constexpr int WheelScrollLines = 3;
 
-// A vertical scroll bar in the classic look, over count lines of which page
-// show from position: raised arrow buttons at both ends, the track between
-// them and the raised box standing for the lines shown.
+// A scroll bar in the classic look, over count lines of which page show
+// from position: raised arrow buttons at both ends, the track between them
+// and the raised box standing for the lines shown. The grids' bars and the
+// lists' are the same bar. Lengths run along the bar, from its left (a
+// horizontal bar) or its top (a vertical one).
+struct TScrollBarParts {
+    int Length = 0;
+    int Arrow = 0;  // each arrow button
+    int Track = 0;  // between the buttons
+    int ThumbStart = 0;
+    int ThumbLength = 0;
+};
+TScrollBarParts ScrollBarParts(const TRect& bar, TScrollBarKind kind, int position, int page, int count);
+void DrawScrollBar(TCanvas* canvas, const TRect& bar, TScrollBarKind kind, const TScrollBarParts& parts);
+enum class TScrollBarPart { LineUp, PageUp, Thumb, PageDown, LineDown };
+// The part at `along` pixels from the bar's start.
+TScrollBarPart ScrollBarPartAt(const TScrollBarParts& parts, int along);
+
+// The vertical bar of a list.
 void DrawVerticalScrollBar(TCanvas* canvas, const TRect& bar, int position, int page, int count);
 // The part of that bar at y.
-enum class TScrollBarPart { LineUp, PageUp, Thumb, PageDown, LineDown };
 TScrollBarPart VerticalScrollBarPart(const TRect& bar, int position, int page, int count, int y);
 
 // The rectangle of a 13 x 13 check or radio mark at the left or right edge
