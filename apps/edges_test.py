@@ -3,8 +3,9 @@
 message and its documented exit code, and leaves nothing behind that a
 later start trips over.
 
-A --socket run killed in the middle, then a normal start; a display that
-is empty or does not answer; a shared folder given with --data; a password
+A --socket run killed in the middle, then a normal start; the daemon
+killed while a document is being changed in the real window, then back; a
+display that is empty or does not answer; a shared folder given with --data; a password
 file others may read, no password at all, Ctrl+C at the prompt; a UTF-8
 terminal; databases too new and too old, for the launcher and the daemon.
 
@@ -14,7 +15,9 @@ Every run has a time limit.
 """
 import os
 import pty
+import re
 import select
+import shutil
 import signal
 import sqlite3
 import stat
@@ -24,20 +27,14 @@ import tempfile
 import termios
 import time
 
+from real_window_day_test import HEAD_TABS, HEAD_TAB_Y, REMARK, REMARK_BOX, same_text, text_glyphs
+from real_window_keys_test import Keys
+from window_session import Session, check, failures, holds, stop
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OLD_DATABASE = os.path.join(HERE, "..", "outside", "appserver", "storage", "testdata", "schema-v3.sqlite.sql")
 # A launcher that loads the module under sanitizers on a busy machine.
 SLOW = 600
-
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail), flush=True)
-    if not ok:
-        failures.append(name)
-    return ok
-
 
 def environment(**changes):
     """The tests' environment without a display or a password, changed."""
@@ -107,6 +104,102 @@ def killed_socket_run(varnelhost, work):
     check("the start after a killed --socket run opens the form", code == 0 and b"notify $130" in out,
           f"exit {code}\n{text(out, err)[-2000:]}")
     check("no line of the run reads like an exit code", b"result code" not in out, text(out)[-500:])
+
+
+def daemon(brennixd, database, port, log):
+    """A daemon over the database on the port (0: any free one) once it
+    listens, and its port."""
+    with open(log, "ab") as f:
+        before = open(log, errors="replace").read().count("listening on")
+        p = subprocess.Popen([brennixd, "--database", database, "--port", str(port)], env=environment(),
+                             stdout=subprocess.DEVNULL, stderr=f, stdin=subprocess.DEVNULL)
+    end = time.time() + 120
+    while time.time() < end and p.poll() is None:
+        said = re.findall(r"listening on \S+:(\d+)", open(log, errors="replace").read())
+        if len(said) > before:
+            return p, int(said[-1])
+        time.sleep(0.2)
+    p.kill()
+    p.wait()
+    raise RuntimeError("the daemon did not listen: " + open(log, errors="replace").read()[-1000:])
+
+
+def lost_server(brennixd, varnelhost, work):
+    """The daemon killed while the user has typed a change into a document
+    in the real window: closing the window and saving each say so and keep
+    what was typed, the program goes on; with the daemon back, the save
+    stores it and the window closes."""
+    if not shutil.which("Xvfb") or not shutil.which("openbox"):
+        print("skip the lost server in a real window: Xvfb or openbox is not installed", flush=True)
+        return
+    database, log = os.path.join(work, "lost", "kwat27.db"), os.path.join(work, "lost-daemon.log")
+    os.mkdir(os.path.dirname(database), 0o700)
+    first, port = daemon(brennixd, database, 0, log)
+    daemons = [first]
+    # Under a window manager, whose close the user asks for by Alt+F4.
+    s = Session(varnelhost, None, "openbox", False, server=f"localhost:{port}")
+    try:
+        user = Keys(s, varnelhost, False, "the lost server")
+        user.start()
+        user.browse_status = user.status()
+        # The open document (the second), changed in its 备注.
+        user.click(user.main, (HEAD_TABS["信息浏览"], HEAD_TAB_Y))
+        user.until(lambda img: user.rows_shown(img) == 2, "the browse list")
+        user.click(user.main, (120, 208 + 19))
+        time.sleep(0.5)
+        user.key("F7")
+        editing = user.soon(lambda: (t := user.status()) and not same_text(t, user.browse_status) and t, "editing")
+        user.click(user.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
+        time.sleep(0.5)
+        user.click(user.main, REMARK)
+        user.key("End")
+        shown = text_glyphs(user.shot(), REMARK_BOX)
+        user.type("X9")
+        typed = text_glyphs(user.until(lambda img: text_glyphs(img, REMARK_BOX) != shown, "the typed text"),
+                            REMARK_BOX)
+        stored = stored_remark(database)
+        first.kill()
+        first.wait(60)
+
+        def kept(what):
+            img = user.shot()
+            check(f"the lost server: after {what} the program goes on, the document still being changed, "
+                  "what was typed still shown",
+                  s.app.poll() is None and same_text(user.status(), editing) and text_glyphs(img, REMARK_BOX) == typed,
+                  f"exit {s.app.poll()}")
+        for what, keys in (("closing the window", "alt+F4"), ("saving", "F12")):
+            known = user.others()
+            user.key(keys)
+            user.answer(known, ["Return"], f"{what} says the server is lost")
+            kept(what)
+        check("the lost server: nothing is stored meanwhile", stored_remark(database) == stored)
+
+        # The daemon back on its port: the next save stores what was typed.
+        back, _ = daemon(brennixd, database, port, log)
+        daemons.append(back)
+        user.key("F12")
+        saved = holds(s.wait, lambda: stored_remark(database) == stored + "X9", 60, "the change to be stored")
+        check("the lost server: with the daemon back the save stores what was typed", saved,
+              f"{stored_remark(database)!r}")
+        user.browsing("browsing after the save")
+        user.key("alt+F4")
+        try:
+            code = s.app.wait(120)
+        except subprocess.TimeoutExpired:
+            code = None
+        check("the lost server: then the window closes and the program ends well", code == 0, f"exit {code}")
+    finally:
+        s.close()
+        for p in daemons:
+            stop(p, 60)
+
+
+def stored_remark(database):
+    c = sqlite3.connect(f"file:{database}?mode=ro", uri=True, timeout=10)
+    try:
+        return c.execute("SELECT TA015 FROM QMSTA WHERE TA001 = '3401' AND TA002 = '20240002'").fetchone()[0]
+    finally:
+        c.close()
 
 
 def displays(varnelhost, work):
@@ -274,7 +367,7 @@ def main():
         os.chmod(work, 0o755)
         cases = [(shared_folder, varnelhost), (utf8_terminal, varnelhost), (passwords, varnelhost),
                  (prompt_interrupted, varnelhost), (databases, brennixd, varnelhost), (displays, varnelhost),
-                 (killed_socket_run, varnelhost)]
+                 (killed_socket_run, varnelhost), (lost_server, brennixd, varnelhost)]
         for case, *programs in cases:
             try:
                 case(*programs, work)

@@ -27,11 +27,10 @@ import shutil
 import sqlite3
 import subprocess
 import sys
-import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_test import SKIP, TRACK, Session, black, check, dark, failures, scroll_bar  # noqa: E402
+from real_window_test import TRACK, black, dark, scroll_bar
+from window_session import SKIP, Session, check, play_side_by_side
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 XLS_DUMP = os.path.join(HERE, "..", "platform", "sheet", "xls_dump.py")
@@ -927,14 +926,7 @@ def main(args):
         finally:
             s.close()
 
-    days = [threading.Thread(target=session, args=(n, wm, socket, interface))
-            for n, (wm, socket, interface) in enumerate(runs)]
-    for t in days:
-        t.start()
-    for t in days:
-        t.join()
-    print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
-    return 1 if failures else 0
+    return play_side_by_side(session, [(n, *run) for n, run in enumerate(runs)])
 
 
 if __name__ == "__main__":

@@ -19,20 +19,14 @@ display (-displayfd). Exits 77 (skipped) only when Xvfb is not installed.
 Every wait is for a condition, with a bound.
 """
 import os
-import select
 import shutil
-import struct
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from real_window_day_test import (BODY_STATUS, HEAD_TABS, HEAD_TAB_Y, ITEM_BUTTON, QUERY_OK, REMARK, STAMP,  # noqa: E402
+from real_window_day_test import (BODY_STATUS, HEAD_TABS, HEAD_TAB_Y, ITEM_BUTTON, QUERY_OK, REMARK, STAMP,
                                   STATUS, Day, glyphs, ink, inked, lines, same_text)
-from real_window_test import (ADVANCED_TAB, MAIN_TITLE, MENU_BAR, QUERY_TITLE, SKIP, Session, check, failures,  # noqa: E402
-                              lit_run)
+from real_window_test import ADVANCED_TAB, MAIN_TITLE, MENU_BAR, QUERY_TITLE, lit_run
+from window_session import SKIP, Session, check, holds, play_side_by_side
 
 # The main window (its own image: the menu bar, then the client area).
 JUDGE_BUTTON = (190, 270)  # the drop button of the "判定" box on the first head page
@@ -69,91 +63,6 @@ def red_share(img, rect):
     return img.share(rect, lambda c: c[0] > 150 and c[1] < 110 and c[2] < 110)
 
 
-class FreeSession(Session):
-    """A session on an X server of its own, on the display it chose."""
-
-    def __init__(self, launcher, wm, socket):
-        self.procs = []
-        self.log = None
-        self.data = tempfile.mkdtemp(prefix="kw-keys-")
-        try:
-            # Display 0 may be the machine's own, reached through a socket
-            # the new server cannot see: a server given 0 stays, unused,
-            # while the next one chooses another number. One that does not
-            # answer goes, and the next try chooses again.
-            for attempt in range(4):
-                if self.own_server() and self.display != "0":
-                    break
-                if self.display != "0":
-                    self.procs[-1].kill()
-                    self.procs[-1].wait(10)
-            else:
-                raise RuntimeError("no X server of its own could be started")
-            if wm:
-                self.start([wm])
-                self.wait(lambda: subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                                 capture_output=True, text=True).stdout.count("window id") > 0,
-                          30, "the window manager")
-            args = [launcher, "--open", "--data", self.data] + (["--socket"] if socket else [])
-            self.log = open(os.path.join(self.data, "launcher.log"), "w")
-            self.app = self.start(args, out=self.log)
-        except BaseException:
-            self.close()
-            raise
-
-    def own_server(self):
-        """Starts Xvfb on a display it chooses; whether it serves there."""
-        r, w = os.pipe()
-        try:
-            self.procs.append(subprocess.Popen(
-                ["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"],
-                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            os.close(w)
-            w = -1
-            got, end = b"", time.time() + 60
-            while not got.endswith(b"\n") and time.time() < end:
-                if select.select([r], [], [], 1)[0]:
-                    chunk = os.read(r, 16)
-                    if not chunk:
-                        break
-                    got += chunk
-        finally:
-            os.close(r)
-            if w >= 0:
-                os.close(w)
-        self.display = got.decode().strip()
-        if not self.display:
-            return False
-        self.env = dict(os.environ, DISPLAY=f":{self.display}", KW_PASSWORD=os.environ.get("KW_PASSWORD", "demo-admin"))
-        self.env.pop("WAYLAND_DISPLAY", None)
-        self.env.pop("QT_QPA_PLATFORM", None)
-        server = self.procs[-1]
-        try:
-            self.wait(lambda: server.poll() is None and subprocess.run(["xdpyinfo"], env=self.env,
-                                                                       capture_output=True).returncode == 0, 30, "Xvfb")
-            return True
-        except RuntimeError:
-            return False
-
-    def image(self, w):
-        # A window that went while it was read gives no image: a wait's
-        # failure, not the session's.
-        try:
-            return super().image(w)
-        except (struct.error, subprocess.TimeoutExpired) as e:
-            raise RuntimeError(f"no image of {w[1]!r}: {e}") from None
-
-    def windows(self):
-        # A loaded machine may keep the X tools waiting: asked again.
-        for attempt in range(3):
-            try:
-                return super().windows()
-            except subprocess.TimeoutExpired:
-                if attempt == 2:
-                    raise RuntimeError("the X server did not answer xwininfo") from None
-        return []
-
-
 class Keys(Day):
     """The cases, in the order a session plays them (each leaves the form
     browsing, as it found it)."""
@@ -167,7 +76,14 @@ class Keys(Day):
         return self.s.wait(test, seconds, what)
 
     def status(self):
-        return ink(self.shot(), STATUS)
+        """The state panel's text once two reads a moment apart agree: a
+        window read while the program draws it anew may show the panel half
+        drawn, neither the state before nor the one after."""
+        def steady():
+            first = ink(self.shot(), STATUS)
+            time.sleep(0.2)
+            return first if first == ink(self.shot(), STATUS) else None
+        return self.soon(steady, "the state panel drawn")
 
     def counter(self, img):
         """The glyphs of the main window's counter panel ("1/2")."""
@@ -176,14 +92,18 @@ class Keys(Day):
     def no_new_window(self, known):
         return all(w[0] in known or w[1] in ("", "kw") for w in self.s.windows())
 
+    def new_document(self, seconds=30):
+        """The new document's state (its panel's text) once it shows."""
+        return self.soon(lambda: (t := self.status()) and not same_text(t, self.browse_status)
+                         and sum(bin(r).count("1") for r in t) > 20 and t, "a new document", seconds)
+
     def adding(self):
         """F5, and the state panel shows the new document's state."""
         self.key("F5")
-        return self.until(lambda img: inked(img, STATUS) and not same_text(ink(img, STATUS), self.browse_status),
-                          "a new document")
+        return self.new_document()
 
     def browsing(self, what):
-        return self.until(lambda img: same_text(ink(img, STATUS), self.browse_status), what)
+        return self.soon(lambda: same_text(self.status(), self.browse_status), what)
 
     # -- the cases --------------------------------------------------------------
     def stamp(self):
@@ -239,11 +159,7 @@ class Keys(Day):
         self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
         self.key("Down")
         x, y = SAMPLE_TAB
-        try:
-            self.until(lambda img: lit_run(img, y, x - 30, x + 30), "the next page's tab lit", 30)
-            ok = True
-        except RuntimeError:
-            ok = False
+        ok = holds(self.until, lambda img: lit_run(img, y, x - 30, x + 30), "the next page's tab lit", 30)
         self.say("Down after a click on a head tab shows the next page", ok)
         self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
 
@@ -287,13 +203,11 @@ class Keys(Day):
         return (52, top, 560, top + 18)
 
     def dialog_gone(self, dlg, seconds=30):
-        try:
-            self.closed(dlg, seconds)
+        if holds(self.closed, dlg, seconds):
             return True
-        except RuntimeError:
-            self.key("Escape")
-            self.closed(dlg)
-            return False
+        self.key("Escape")
+        self.closed(dlg)
+        return False
 
     def pick_field(self, dlg, line):
         known = self.others()
@@ -319,11 +233,8 @@ class Keys(Day):
         self.click(dlg, VALUE_START)
         self.type("20240111")
         self.click(dlg, ADD_BUTTON)
-        try:
-            self.until_in(dlg, lambda i: len(lines(i, MEMO)) == 2, "the second date's term", 30)
-            ok = self.no_new_window(known)
-        except RuntimeError:
-            ok = False
+        ok = holds(self.until_in, dlg, lambda i: len(lines(i, MEMO)) == 2, "the second date's term", 30) \
+            and self.no_new_window(known)
         self.say("a date typed over the first in the value box is taken as a date", ok)
         if not ok:
             # The refused date keeps the dialog: its box and the dialog go.
@@ -359,12 +270,9 @@ class Keys(Day):
         self.s.x("xdotool", "mousemove", "--sync", str(x), str(start + 10))
         self.s.x("xdotool", "mousemove", "--sync", str(x), str(end))
         self.s.x("xdotool", "mouseup", "1")
-        try:
-            self.until_in(dlg, lambda i: same_text(shape(i, rows[0]), before[1]) and same_text(shape(i, rows[1]), before[0]),
-                          "the dragged field at the end", 30)
-            ok = True
-        except RuntimeError:
-            ok = False
+        ok = holds(self.until_in, dlg,
+                   lambda i: same_text(shape(i, rows[0]), before[1]) and same_text(shape(i, rows[1]), before[0]),
+                   "the dragged field at the end", 30)
         self.say("a chosen sort field dragged below the last goes to the end", ok)
         self.key("Escape")
         self.closed(dlg)
@@ -396,8 +304,7 @@ class Keys(Day):
     def dropped_list_escape(self):
         # A new document, nothing typed: the judgement box's list dropped,
         # Escape closes the list alone.
-        new = self.adding()
-        self.new_status = ink(new, STATUS)
+        self.new_status = self.adding()
         self.click(self.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
         for typed in (False, True):
             what = "with data typed" if typed else "with nothing typed"
@@ -408,11 +315,7 @@ class Keys(Day):
             self.click(self.main, JUDGE_BUTTON)
             drop = self.s.popup(known, 30)
             self.key("Escape")
-            try:
-                self.s.wait(lambda: all(w[0] != drop[0] for w in self.s.windows()), 30, "the list to close")
-                closed = True
-            except RuntimeError:
-                closed = False
+            closed = holds(self.s.wait, lambda: all(w[0] != drop[0] for w in self.s.windows()), 30, "the list to close")
             kept = closed and self.no_new_window(known) and same_text(self.status(), self.new_status)
             if kept:
                 # Still the new document: its box drops the list again (a
@@ -445,11 +348,8 @@ class Keys(Day):
                 self.click(self.main, BESIDE)
             else:
                 self.key("Escape")
-            try:
-                self.closed(menu, 30)
-                closed = True
-            except RuntimeError:
-                closed = False
+            closed = holds(self.closed, menu, 30)
+            if not closed:
                 self.key("Escape")
                 self.closed(menu)
             if not beside:
@@ -474,12 +374,7 @@ class Keys(Day):
         self.closed(menu)
         self.soon(lambda: lit_run(self.shot(), MENU_BAR // 2, 0, 300), "the bar still selected")
         self.key("F5")
-        try:
-            self.until(lambda img: inked(img, STATUS) and not same_text(ink(img, STATUS), self.browse_status),
-                       "a new document", 30)
-            ok = True
-        except RuntimeError:
-            ok = False
+        ok = holds(self.new_document)
         self.say("with the bar selected after Escape, F5 gives the keys back and adds", ok)
         self.key("Escape")
         if not ok:
@@ -488,7 +383,7 @@ class Keys(Day):
 
     def play(self):
         self.start()
-        self.browse_status = ink(self.shot(), STATUS)
+        self.browse_status = self.status()
         self.first_row = None
         steps = [("the confirm stamp", self.stamp), ("the defect window's counter", self.defect_counter),
                  ("a tab click, then Down", self.tab_then_down), ("the query dialog's keys", self.query_keys),
@@ -512,22 +407,18 @@ class Keys(Day):
         answered by Escape (a question by Enter), the next once it has gone;
         a new document given up."""
         for _ in range(8):
-            others = [w for w in self.s.windows() if w[0] != self.main[0] and w[1] not in ("", "kw")]
+            # (Not the window manager's own, a pixel wide.)
+            others = [w for w in self.s.windows()
+                      if w[0] != self.main[0] and w[1] not in ("", "kw") and w[4] > 4 and w[5] > 4]
             if not others:
                 if same_text(self.status(), self.browse_status):
                     return
                 self.key("Escape")
-                try:
-                    self.until(lambda img: same_text(ink(img, STATUS), self.browse_status)
-                               or not self.no_new_window({w[0] for w in others} | {self.main[0]}), "browsing", 15)
-                except RuntimeError:
-                    pass
+                holds(self.soon, lambda: same_text(self.status(), self.browse_status)
+                      or not self.no_new_window({self.main[0]}), "browsing", 15)
                 continue
             self.key("Escape" if others[0][1] == QUERY_TITLE else "Return")
-            try:
-                self.closed(others[0], 15)
-            except RuntimeError:
-                pass
+            holds(self.closed, others[0], 15)
 
 
 def main(args):
@@ -546,7 +437,7 @@ def main(args):
     def session(wm, socket):
         label = ("openbox" if wm else "no window manager") + (", over the daemon" if socket else ", in-process")
         try:
-            s = FreeSession(launcher, wm, socket)
+            s = Session(launcher, None, wm, socket)
         except RuntimeError as e:
             check(label, False, str(e))
             return
@@ -560,13 +451,7 @@ def main(args):
         finally:
             s.close()
 
-    runs = [threading.Thread(target=session, args=run) for run in ((None, False), ("openbox", True))]
-    for t in runs:
-        t.start()
-    for t in runs:
-        t.join()
-    print(f"{'FAILED' if failures else 'passed'}: {len(failures)} failures")
-    return 1 if failures else 0
+    return play_side_by_side(session, [(None, False), ("openbox", True)])
 
 
 if __name__ == "__main__":

@@ -398,13 +398,12 @@ TEST_P(InspectionQueryTest, TheAdvancedPagesValueOfACheckBoxFieldIsACheckBox)
     });
 }
 
-// The box's mask bounds the year's digits, so what it can still be given
-// that is no date is a month no calendar has.
-// FIXME: the masked value box shows the refusal a second time, unscripted;
-// to be followed up with the box's mask before it is enabled again.
-TEST_P(InspectionQueryTest, DISABLED_AnImpossibleRepublicOfChinaDateIsNoDate)
+// The box's mask bounds the year's digits (three under layout 5), so what
+// it can still be given that is no date is a month no calendar has: refused
+// once, its box kept for the next try.
+TEST_P(InspectionQueryTest, AnImpossibleRepublicOfChinaDateIsNoDate)
 {
-    SysValue("SYS001", "4");
+    SysValue("SYS001", "5");
     StartShown();
     Query([this](TQBEForm* q) {
         user.ClickTab("ExtPageControl1", "高级设置");
@@ -416,7 +415,6 @@ TEST_P(InspectionQueryTest, DISABLED_AnImpossibleRepublicOfChinaDateIsNoDate)
         user.Click("BbAssign");
         EXPECT_EQ(user.Focused(), "cboValue") << "the refused value keeps its box";
         EXPECT_EQ(q->Memo1->Lines()->Count(), 0);
-        user.Answer(mbOK, "日期不正确");
         user.TypeOver("cboValue", "113/01/10");
         user.Click("BbAssign");
         EXPECT_EQ(q->Memo1->Lines()->Text().str(), "(QMSTA.TA004 = '20240110')\r\n");
