@@ -34,6 +34,10 @@
 // Run it alone (--benchmark_filter=Start) for the memory figures; with
 // --start_demo_only the large documents are left out, for comparison.
 //
+// InspectionForm/Opens and InspectionForm/Saves repeat the form's open (of
+// the 200- and 2,000-item documents) and the save of one changed item of
+// the 20,000-item document alone, for a profiler.
+//
 // Each ratio is of the medians of its rounds, so both sides meet the same
 // machine at the same moment; of five, so that two noisy rounds on this
 // kind of machine still leave the median alone. Run with
@@ -43,7 +47,7 @@
 #include "inspection/KWAT27CD.h"
 #include "inspection/KWAT27CF.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 
 #include "controls/FDBGrid.h"
 
@@ -397,6 +401,31 @@ void Opens(benchmark::State& state)
     }
 }
 
+// One item of the 20,000-item document changed and saved, again and again
+// (for a profiler: the document opened once, untimed).
+void Saves(benchmark::State& state)
+{
+    TBench& b = Bench();
+    try {
+        double paint = 0;
+        b.Open(20000, paint);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            bool refused = false;
+            b.EditAndSave(20000, refused);
+            if (refused)
+                throw std::runtime_error("the save was refused: " + b.refusal);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
 bool g_demoOnly = false;
 
 // A field of /proc/self/status ("VmRSS", "VmHWM") in megabytes.
@@ -473,6 +502,7 @@ void Start(benchmark::State& state)
 // First, so that its memory figures are of the start alone.
 BENCHMARK(Start)->Name("InspectionForm/Start")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Opens)->Name("InspectionForm/Opens")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Saves)->Name("InspectionForm/Saves")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ratios)->Name("InspectionForm/Ratios")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

@@ -72,31 +72,16 @@ public:
     TClientDataSet* cdsFoot = nullptr;
 };
 
-class TfrmTestBase : public TfrmBase {
-    KW_CLASS(TfrmTestBase, TfrmBase)
+class TfrmTestBase : public framework_testing::TFormUnderTest<"TfrmTestBase", TfrmBase, TdmTestBase, TfrmTestBase, 640, 400> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmTestBase");
-        SetClientWidth(640);
-        SetClientHeight(400);
-        DataModule = DataModuleClass().Create(this);
-        edTA015 = New<TDBEdit>(this);
-        edTA015->SetName("edTA015");
-        edTA015->SetParent(this);
-        edTA015->SetBounds(8, 40, 120, 22);
-        edTA041 = New<TDBEdit>(this);
-        edTA041->SetName("edTA041");
-        edTA041->SetParent(this);
-        edTA041->SetBounds(8, 70, 120, 22);
-        gdHead = New<TwwDBGrid>(this);
-        gdHead->SetName("gdHead");
-        gdHead->SetParent(this);
-        gdHead->SetBounds(8, 100, 600, 200);
+        edTA015 = AddControl<TDBEdit>("edTA015", this, 8, 40, 120, 22);
+        edTA041 = AddControl<TDBEdit>("edTA041", this, 8, 70, 120, 22);
+        gdHead = AddControl<TwwDBGrid>("gdHead", this, 8, 100, 600, 200);
     }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestBase::StaticClass()); }
-    TdmTestBase* Dm() const { return static_cast<TdmTestBase*>(DataModule); }
     void SetupForm() override
     {
         edTA015->SetDataSource(Dm()->dsMain);

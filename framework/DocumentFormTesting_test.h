@@ -93,31 +93,16 @@ public:
 
 // The descendant's F2 logic: the warehouse edit looks up warehouses into
 // TA036 and its name, the defect grid reasons into TC005.
-class TfrmTestDocument : public TfrmRadical {
-    KW_CLASS(TfrmTestDocument, TfrmRadical)
+class TfrmTestDocument : public framework_testing::TFormUnderTest<"TfrmTestDocument", TfrmRadical, TdmTestDocument, TfrmTestDocument, 640, 400> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmTestDocument");
-        SetClientWidth(640);
-        SetClientHeight(400);
-        DataModule = DataModuleClass().Create(this);
-        edTA036 = New<TDBEdit>(this);
-        edTA036->SetName("edTA036");
-        edTA036->SetParent(this);
-        edTA036->SetBounds(8, 8, 120, 22);
-        edTA001 = New<TDBEdit>(this);
-        edTA001->SetName("edTA001");
-        edTA001->SetParent(this);
-        edTA001->SetBounds(8, 40, 120, 22);
-        gdBody1 = New<TDBGrid>(this);
-        gdBody1->SetName("gdBody1");
-        gdBody1->SetParent(this);
-        gdBody1->SetBounds(8, 80, 600, 200);
+        edTA036 = AddControl<TDBEdit>("edTA036", this, 8, 8, 120, 22);
+        edTA001 = AddControl<TDBEdit>("edTA001", this, 8, 40, 120, 22);
+        gdBody1 = AddControl<TDBGrid>("gdBody1", this, 8, 80, 600, 200);
     }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDocument::StaticClass()); }
-    TdmTestDocument* Dm() const { return static_cast<TdmTestDocument*>(DataModule); }
 
     // Binds the controls once the data is open.
     void SetupForm() override

@@ -24,17 +24,7 @@ namespace {
 using testing_sheet::Joined;
 using testing_sheet::ReadBack;
 
-class TfrmBodyExport : public TfrmSingle {
-    KW_CLASS(TfrmBodyExport, TfrmSingle)
-public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmBodyExport");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
-};
+using TfrmBodyExport = framework_testing::TFormUnderTest<"TfrmBodyExport", TfrmSingle, TdmDouble>;
 
 class BodyExportTest : public framework_testing::HostedFormTest {
 protected:
@@ -44,11 +34,14 @@ protected:
         if (IsSkipped())
             return;
         RegisterSpreadsheetServer();
+        // The moment of the export (its file's name) is the login's too: the
+        // export asks the server for the items of documents not yet shown,
+        // and a session is good for some hours from its login.
+        SetClock([] { return EncodeDateTime(2026, 12, 17, 9, 5, 3, 7); });
         center = framework_testing::LoggedInWorkCenter(world, "admin");
         form = framework_testing::NewHostedForm<TfrmBodyExport>(center);
         ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam("admin")));
         dm = static_cast<TdmDouble*>(form->SingleModule());
-        SetClock([] { return EncodeDateTime(2026, 12, 17, 9, 5, 3, 7); });
         ASSERT_FALSE(dm->cdsMain->IsEmpty());
     }
     void TearDown() override

@@ -178,18 +178,7 @@ public:
     std::string Asked;
 };
 
-class TfrmTestDouble : public TfrmSingle {
-    KW_CLASS(TfrmTestDouble, TfrmSingle)
-public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmTestDouble");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDouble::StaticClass()); }
-    TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
-};
+using TfrmTestDouble = framework_testing::TFormUnderTest<"TfrmTestDouble", TfrmSingle, TdmTestDouble>;
 
 class DoubleModuleTest : public framework_testing::HostedFormTest {
 protected:

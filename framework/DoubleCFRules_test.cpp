@@ -31,6 +31,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/ScrollBox.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -46,20 +47,13 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-class TfrmRulesDouble : public TfrmDouble {
-    KW_CLASS(TfrmRulesDouble, TfrmDouble)
+class TfrmRulesDouble : public framework_testing::TFormUnderTest<"TfrmRulesDouble", TfrmDouble, void, TfrmRulesDouble, 800, 560> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmRulesDouble");
-        SetClientWidth(800);
-        SetClientHeight(560);
-        DataModule = DataModuleClass().Create(this);
-        edTA015 = New<TDBEdit>(this);
-        edTA015->SetName("edTA015");
-        edTA015->SetParent(tbsHead1);
-        edTA015->SetBounds(8, 8, 120, 22);
+        edTA015 = AddControl<TDBEdit>("edTA015", tbsHead1, 8, 8, 120, 22);
         edUDF01 = dynamic_cast<TQvBtnDBEdit*>(FindComponent("edUDF01"));
     }
     void SetupForm() override
@@ -121,6 +115,7 @@ protected:
     }
 
     std::shared_ptr<workcenter::TWorkCenterManager> center;
+    ui_testing::TUser user;
     TfrmRulesDouble* form = nullptr;
     TdmDouble* dm = nullptr;
     TClientDataSet* head = nullptr;
@@ -224,9 +219,9 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
             .AsText();
     };
     const std::string before = stored();
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
-        static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->SetChecked(true);
-        d->BBOK->Click();
+    ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm*) {
+        user.Click("chkColor1");
+        user.Click("BBOK");
     });
     ASSERT_TRUE(dlg->Execute(true, conditions));
     EXPECT_FALSE(conditions->Items(0)->Checked);
@@ -235,17 +230,18 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
 
     // Switching colour rules off unchecks every condition and stores "False";
     // Cancel changes nothing.
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
+    // The switch is on a panel the dialog keeps hidden: no user reaches it.
+    ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm* d) {
         d->chkColorManage->Click();
-        EXPECT_FALSE(d->boxMain->Enabled());
+        EXPECT_FALSE(user.Enabled("boxMain"));
         EXPECT_FALSE(static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->Checked());
-        d->BBOK->Click();
+        user.Click("BBOK");
     });
     ASSERT_TRUE(dlg->Execute(true, conditions));
     EXPECT_FALSE(dlg->IsColorManage());
     EXPECT_FALSE(conditions->Items(1)->Checked);
     EXPECT_NE(stored().find("<IsColorManage>False</IsColorManage>"), std::string::npos) << stored();
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) { d->BBCancel->Click(); });
+    ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm*) { user.Click("BBCancel"); });
     EXPECT_FALSE(dlg->Execute(false, conditions));
 }
 

@@ -288,6 +288,13 @@ bool TfrmDouble::DoSave()
     bool applied = false;
     AnsiString newNumber;
     auto finish = [&] { ShowSavedDocument(adding, newNumber); };
+    // A save cut short shows what was stored, or else leaves the input in edit.
+    auto interrupted = [&] {
+        if (applied)
+            finish();
+        else
+            backToEdit();
+    };
     try {
         {
             // 6.1 The head's values reach every body row, with the head's
@@ -318,19 +325,13 @@ bool TfrmDouble::DoSave()
                 AfterNewDocumentSaved(numbering, newNumber);
         }
     } catch (const EAbort&) {
-        if (applied)
-            finish();
-        else
-            backToEdit();
+        interrupted();
         throw;
     } catch (const std::exception& e) {
         WriteAlertLog("Radical", AnsiString("DoubleCF-876 :") + e.what(), "D");
         // The caller shows the failure itself; the user's input stays in
         // edit for another try.
-        if (applied)
-            finish();
-        else
-            backToEdit();
+        interrupted();
         throw;
     }
     if (applied) {

@@ -46,26 +46,6 @@ std::function<void(const AnsiString&, const AnsiString&)>& BrowserHandler()
     return handler;
 }
 
-std::vector<AnsiString> Elements(const Variant& row)
-{
-    std::vector<AnsiString> out;
-    if (!VarIsArray(row))
-        return out;
-    for (int i = VarArrayLowBound(row, 1); i <= VarArrayHighBound(row, 1); ++i)
-        out.push_back(VarIsNull(row[i]) || VarIsEmpty(row[i]) ? AnsiString() : VarToStr(row[i]));
-    return out;
-}
-
-std::vector<Variant> RowsOf(const Variant& rows)
-{
-    std::vector<Variant> out;
-    if (!VarIsArray(rows))
-        return out;
-    for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i)
-        out.push_back(rows[i]);
-    return out;
-}
-
 char TypeLetter(TField* f)
 {
     switch (f->DataType()) {
@@ -100,8 +80,8 @@ AnsiString Ansi(const WideString& text) { return LibStrs::WideToAnsi(text, 936);
 // by chr(3) into Values, in the same order.
 void KeepSignOffSettings(const Variant& rows, TStringList* Types, TStringList* Values)
 {
-    for (const Variant& r : RowsOf(rows)) {
-        const std::vector<AnsiString> v = Elements(r);
+    for (const Variant& r : ArrayElements(rows)) {
+        const std::vector<AnsiString> v = SqlRowTexts(r);
         if (v.size() < 10)
             continue;
         Types->Add(v[0]);
@@ -425,7 +405,7 @@ bool TfrmDouble::SignOffFields(AnsiString& Flow, AnsiString& Values, AnsiString&
     Variant fieldRows;
     if (!Brokers->QueryData("ADMMQ", "02", VarArrayOf({Brokers->ProgramID, docType}), fieldRows))
         return false;
-    const std::vector<Variant> rows = RowsOf(fieldRows);
+    const std::vector<Variant> rows = ArrayElements(fieldRows);
     if (rows.empty()) {
         Brokers->ShowCodedMessage("E", "200132");
         return false;
@@ -437,7 +417,7 @@ bool TfrmDouble::SignOffFields(AnsiString& Flow, AnsiString& Values, AnsiString&
     for (const Variant& r : rows) {
         if (!VarIsArray(r))
             break;
-        const std::vector<AnsiString> v = Elements(r);
+        const std::vector<AnsiString> v = SqlRowTexts(r);
         if (v.size() < 6)
             continue;
         if (Flow.IsEmpty())
@@ -552,10 +532,10 @@ void TfrmDouble::ShowStoredSignOffStatus(const AnsiString& Condition)
         WriteAlertLog(Brokers->ProgramID, AnsiString("DoubleCF SendForSignOff status: ") + e.what(), "D");
         return;
     }
-    const std::vector<Variant> storedRows = RowsOf(stored);
+    const std::vector<Variant> storedRows = ArrayElements(stored);
     if (storedRows.empty())
         return;
-    const std::vector<AnsiString> got = Elements(storedRows.front());
+    const std::vector<AnsiString> got = SqlRowTexts(storedRows.front());
     dm->cdsMain->Edit();
     // The status is read-only for the user, not for the form.
     const bool readOnly = status->ReadOnly();
@@ -630,7 +610,7 @@ bool TfrmDouble::MakeSignOffImages(const AnsiString& Company, const AnsiString& 
 void TfrmDouble::CollectSignOffImages(const Variant& Files, AnsiString& Sizes, bool Delete, std::string& Stream)
 {
     Sizes = "";
-    const std::vector<AnsiString> f = Elements(Files);
+    const std::vector<AnsiString> f = SqlRowTexts(Files);
     if (f.size() < 2)
         return;
     const std::string stem = SignOffImageStem(f[0]).str();
@@ -816,10 +796,10 @@ void TfrmDouble::miViewMarlithClick(TObject*)
     Variant rows;
     if (!Brokers->QueryData("ADMMQ", "02", VarArrayOf({Brokers->ProgramID, docType}), rows))
         return;
-    const std::vector<Variant> settings = RowsOf(rows);
+    const std::vector<Variant> settings = ArrayElements(rows);
     if (settings.empty())
         return;
-    const std::vector<AnsiString> first = Elements(settings[0]);
+    const std::vector<AnsiString> first = SqlRowTexts(settings[0]);
     AnsiString condition;
     if (first.size() < 2 || !dm->GetKeyCondition(condition))
         return;
@@ -852,11 +832,11 @@ void TfrmDouble::ViewApproveOpinionWeb()
                 + " AND ME006 = " + QuotedStr(keys[4]),
             "ME007", Brokers->Database, "N"}),
         rows);
-    const std::vector<Variant> results = RowsOf(rows);
-    if (results.empty() || Elements(results[0]).empty())
+    const std::vector<Variant> results = ArrayElements(rows);
+    if (results.empty() || SqlRowTexts(results[0]).empty())
         throw Exception(GB("此单据没有签核结果。"));
     IXMLDOMDocument result = CoDOMDocument();
-    if (!result.loadXML(Wide(Elements(results[0])[0])))
+    if (!result.loadXML(Wide(SqlRowTexts(results[0])[0])))
         throw Exception(GB("签核结果无法读取。"));
     const AnsiString formID =
         TextOf(result.selectSingleNode(u"//Response/ResponseContent/ContentText/Form/TargetFormID"));
@@ -866,8 +846,8 @@ void TfrmDouble::ViewApproveOpinionWeb()
         VarArrayOf({" SELECT MB008, MB009, MB010, MB011 FROM QVZMB WHERE MB001 = " + QuotedStr(Brokers->CompanyID),
             "MB008,MB009,MB010,MB011", Brokers->Database, "N"}),
         rows);
-    const std::vector<Variant> companies = RowsOf(rows);
-    const std::vector<AnsiString> company = companies.empty() ? std::vector<AnsiString>() : Elements(companies[0]);
+    const std::vector<Variant> companies = ArrayElements(rows);
+    const std::vector<AnsiString> company = companies.empty() ? std::vector<AnsiString>() : SqlRowTexts(companies[0]);
     if (company.size() < 4)
         throw Exception(GB("公司资料不存在。"));
     // Every value placed into the request is escaped: a value never adds

@@ -27,6 +27,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/StdDlgs.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -44,17 +45,9 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-class TfrmSignOffDouble : public TfrmDouble {
-    KW_CLASS(TfrmSignOffDouble, TfrmDouble)
+class TfrmSignOffDouble : public framework_testing::TFormUnderTest<"TfrmSignOffDouble", TfrmDouble, void, TfrmSignOffDouble, 640, 480> {
 public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmSignOffDouble");
-        SetClientWidth(640);
-        SetClientHeight(480);
-        DataModule = DataModuleClass().Create(this);
-    }
+    using inherited = TFormUnderTest;
     void SetupForm() override
     {
         SetConfirmField("TA014");
@@ -126,6 +119,7 @@ protected:
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmSignOffDouble* form = nullptr;
     workcenter::TfrmMainMenu* menu = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilTheFlowEnds)
@@ -149,11 +143,16 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     EXPECT_TRUE(form->miGoInvalid->Enabled());
 
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
-    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
-        EXPECT_EQ(dlg->ed02->Text(), "admin");
-        dlg->cbo01->SetItemIndex(1);
-        dlg->ed02->SetText("viewer");
-        ScriptedUser().Click(dlg->btnOK);
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([this](TfrmSetMLINFO* dlg) {
+        EXPECT_EQ(user.TextOf("ed02"), "admin");
+        // The second urgency, chosen from the dropped list.
+        user.Click("cbo01");
+        user.Press(VK_HOME);
+        user.Press(VK_DOWN);
+        user.Press(VK_RETURN);
+        EXPECT_EQ(dlg->cbo01->ItemIndex(), 1);
+        user.TypeOver("ed02", "viewer");
+        user.Click("btnOK");
     });
     ScriptedUser().AnswerMessage(mbOK);
     // The button sends for confirm while that is allowed.
@@ -212,9 +211,9 @@ TEST_P(SignOffFormTest, TheSendCarriesThePicturesTheReportProgramDrew)
     workcenter::RegisterReportProgram();
     Start();
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
-    ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) {
-        dlg->ed02->SetText("viewer");
-        ScriptedUser().Click(dlg->btnOK);
+    ScriptedUser().ActOnForm<TfrmSetMLINFO>([this](TfrmSetMLINFO*) {
+        user.TypeOver("ed02", "viewer");
+        user.Click("btnOK");
     });
     ScriptedUser().AnswerMessage(mbOK);
     form->btnMarlith->Click();
@@ -498,9 +497,10 @@ TEST(TfrmMLInfo, TheSavedGridIsOpenedOnlyAsTheTextFileJustWritten)
     row[3] = "t1";
     grid->SetRows({row});
     for (const char* name : {"C:\\Tmp\\steps.txt", "C:\\Tmp\\steps.bat"}) {
-        ScriptedUser().ActOnForm<TFileDialogForm>([&](TFileDialogForm* dlg) {
-            dlg->edFileName->SetText(name);
-            ScriptedUser().Click(dlg->btnOK);
+        ScriptedUser().ActOnForm<TFileDialogForm>([&](TFileDialogForm*) {
+            ui_testing::TUser user;
+            user.TypeOver("edFileName", name);
+            user.Click("btnOK");
         });
         grid->N1->Click();
         EXPECT_TRUE(FileExists(name)) << name;

@@ -20,7 +20,7 @@
 #include "host/HostTesting_test.h"
 #include "host/LibVCLs.h"
 
-#include "outside/appserver/ChildDaemon.h"
+#include "outside/appserver/ChildDaemonTesting_test.h"
 #include "outside/appserver/ServerTesting_test.h"
 #include "outside/txmanager/TxnManager.h"
 #include "outside/workcenter/WorkCenter.h"
@@ -118,24 +118,15 @@ public:
     TClientDataSet* cdsFoot = nullptr;
 };
 
-class TfrmTestDouble : public TfrmDouble {
-    KW_CLASS(TfrmTestDouble, TfrmDouble)
+class TfrmTestDouble : public framework_testing::TFormUnderTest<"TfrmTestDouble", TfrmDouble, TdmTestDouble, TfrmTestDouble, 800, 600> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmTestDouble");
-        SetClientWidth(800);
-        SetClientHeight(600);
-        DataModule = DataModuleClass().Create(this);
         // The remark's edit as the inspection form has it on its first page.
-        edTA015 = New<TQvBtnDBEdit>(this);
-        edTA015->SetName("edTA015");
-        edTA015->SetParent(tbsHead1);
-        edTA015->SetBounds(88, 8, 470, 22);
+        edTA015 = AddControl<TQvBtnDBEdit>("edTA015", tbsHead1, 88, 8, 470, 22);
     }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmTestDouble::StaticClass()); }
-    TdmTestDouble* Dm() const { return static_cast<TdmTestDouble*>(DataModule); }
     void SetupForm() override
     {
         edTA015->SetDataSource(Dm()->dsMain);

@@ -8,7 +8,16 @@
 //   center = LoggedInWorkCenter(world, "admin");
 //   form = NewHostedForm<TfrmX>(center);
 //   ASSERT_TRUE(form->Initialize(DemoStartParam("admin")));
+//
+// The form under test is made by one template over the document form it
+// descends from and the data module it opens:
+//
+//   using TfrmQueryDoc = TFormUnderTest<"TfrmQueryDoc", TfrmBase, TdmQueryDoc>;
+//   class TfrmTestSingle : public TFormUnderTest<"TfrmTestSingle", TfrmSingle, void, TfrmTestSingle> {
+//       using inherited = TFormUnderTest;   // adds its edits in its own Create
+//   };
 
+#include "framework/RadicalCF.h"
 #include "host/HalvernINI.h"
 #include "host/HostTesting_test.h"
 
@@ -24,10 +33,77 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace framework_testing {
+
+// A class name given as a template argument ("TfrmX").
+template<std::size_t N>
+struct TFormClassName {
+    constexpr TFormClassName(const char (&text)[N]) { std::copy_n(text, N, Text); }
+    char Text[N] = {};
+};
+
+// The form a case opens: a descendant of the document form Form named Name
+// ("TfrmX", the form itself "frmX"), which makes its data module in its
+// Create as the program's forms do, so that Initialize finds it. Module is
+// the data module's class, or void for the one Form opens itself; Width and
+// Height, when given, are its client size. A case that needs more (edits,
+// overrides, the form's side of an interface) derives from it and names
+// itself as Self, so that the class is registered, and made through its
+// class reference, as that descendant.
+template<TFormClassName Name, class Form, class Module = void, class Self = void, int Width = 0, int Height = 0>
+class TFormUnderTest : public Form {
+    using Made = std::conditional_t<std::is_void_v<Self>, TFormUnderTest, Self>;
+
+public:
+    using inherited = Form;
+    static TClass StaticClass()
+    {
+        static const TMetaClass meta(Name.Text, Form::StaticClass(), &::detail::Construct<Made>, nullptr);
+        return &meta;
+    }
+    TClass ClassType() const override { return StaticClass(); }
+
+    void Create(TComponent* owner) override
+    {
+        Form::Create(owner);
+        this->SetName(Name.Text + 1);
+        if constexpr (Width > 0) {
+            this->SetClientWidth(Width);
+            this->SetClientHeight(Height);
+        }
+        this->DataModule = this->DataModuleClass().Create(this);
+    }
+    TDataModuleClass DataModuleClass() const override
+    {
+        if constexpr (std::is_void_v<Module>)
+            return Form::DataModuleClass();
+        else
+            return TDataModuleClass(Module::StaticClass());
+    }
+    template<class M = Module>
+        requires(!std::is_void_v<M>)
+    M* Dm() const
+    {
+        return static_cast<M*>(this->DataModule);
+    }
+    // A control of class T with that name on parent at those bounds, as a
+    // descendant's designer lays one out.
+    template<class T>
+    T* AddControl(const char* name, TWinControl* parent, int left, int top, int width, int height)
+    {
+        auto* c = New<T>(this);
+        c->SetName(name);
+        c->SetParent(parent);
+        c->SetBounds(left, top, width, height);
+        return c;
+    }
+};
 
 // The client configuration HalvernC.ini of the host installed at
 // "C:\Varnel": the server's address and port, and the interface code page.

@@ -13,6 +13,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
@@ -88,6 +89,7 @@ protected:
         return dlg;
     }
     TdlgTest* dlg = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(TfrmQVDialogTest, TakesTheOwnersGatewayDateLayoutAndCaption)
@@ -102,17 +104,16 @@ TEST_P(TfrmQVDialogTest, TakesTheOwnersGatewayDateLayoutAndCaption)
 TEST_P(TfrmQVDialogTest, LookupKeysAndRequestsReachTheOverridesAndFillSeveralControls)
 {
     OpenDialog();
-    dlg->edCode->SetFocus();
     // F2 on the code: the warehouses open on the typed text; the chosen row
     // fills the code and the name label.
-    dlg->edCode->SetText("W0");
+    user.TypeOver("edCode", "W0");
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* w) {
         EXPECT_EQ(w->edFilter->Text(), "W0");
         ScriptedUser().PressKey(VK_RETURN);
     });
-    ScriptedUser().PressKey(VK_F2);
-    EXPECT_EQ(dlg->edCode->Text(), "W01");
-    EXPECT_EQ(dlg->lblName->Caption(), GB("原料仓"));
+    user.Press(VK_F2);
+    EXPECT_EQ(user.TextOf("edCode"), "W01");
+    EXPECT_EQ(user.TextOf("lblName"), "原料仓");
 
     // The look-up request of a look-up control acts as F2 on the control in
     // LParam; nothing chosen changes nothing.
@@ -125,21 +126,21 @@ TEST_P(TfrmQVDialogTest, LookupKeysAndRequestsReachTheOverridesAndFillSeveralCon
     SendMessage(dlg->Handle(), WM_F3LOOKUP, 0, reinterpret_cast<LPARAM>(dlg->edOther));
     EXPECT_EQ(dlg->ActiveControl(), dlg->edOther);
     SendMessage(dlg->Handle(), WM_F4LOOKUP, 0, 12345);
-    ScriptedUser().PressKey(VK_F4);
-    ScriptedUser().PressKey(VK_F3);
+    user.Press(VK_F4);
+    user.Press(VK_F3);
     EXPECT_EQ(dlg->Trace, "F2(edCode);F2(edCode);F3(edOther);F4(nil);F4(edOther);F3(edOther);");
 }
 
 TEST_P(TfrmQVDialogTest, EnterMovesToTheNextControlExceptInAMemo)
 {
     OpenDialog();
-    dlg->edCode->SetFocus();
-    ScriptedUser().PressKey(VK_RETURN);
-    EXPECT_EQ(dlg->ActiveControl(), dlg->edDate);
-    ScriptedUser().PressKey(VK_RETURN);
-    EXPECT_EQ(dlg->ActiveControl(), dlg->mmoNote);
-    ScriptedUser().PressKey(VK_RETURN);
-    EXPECT_EQ(dlg->ActiveControl(), dlg->mmoNote);
+    user.Click("edCode");
+    user.Press(VK_RETURN);
+    EXPECT_EQ(user.Focused(), "edDate");
+    user.Press(VK_RETURN);
+    EXPECT_EQ(user.Focused(), "mmoNote");
+    user.Press(VK_RETURN);
+    EXPECT_EQ(user.Focused(), "mmoNote");
 }
 
 TEST_P(TfrmQVDialogTest, TheDatePickerStartsOnTheEditsDateAndAnswersInTheDialogsLayout)
@@ -147,7 +148,7 @@ TEST_P(TfrmQVDialogTest, TheDatePickerStartsOnTheEditsDateAndAnswersInTheDialogs
     OpenDialog();
     dlg->SetDateKind(3);
     dlg->SetDateSeparator("/");
-    dlg->edDate->SetText("06/01/2024");
+    user.TypeOver("edDate", "06/01/2024");
     ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay* d) {
         EXPECT_EQ(FormatDateTime("yyyymmdd", d->Date()), "20240106");
         ScriptedUser().PressKey(VK_RIGHT);
@@ -158,7 +159,7 @@ TEST_P(TfrmQVDialogTest, TheDatePickerStartsOnTheEditsDateAndAnswersInTheDialogs
 
     // No date in the edit: the picker starts today; cancelled, the text
     // stays.
-    dlg->edDate->SetText("xx");
+    user.TypeOver("edDate", "xx");
     ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay* d) {
         EXPECT_EQ(d->Date(), Date());
         ScriptedUser().PressKey(VK_ESCAPE);
@@ -207,9 +208,9 @@ TEST_P(TfrmQVDialogTest, TheCodeCheckFillsFromTheRowOrShowsTheModesMessage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Code) + "/" + c.Mode);
         ScriptedUser().Reset();
-        dlg->edCode->SetText(c.Code);
+        user.TypeOver("edCode", c.Code);
         dlg->lblName->SetCaption("-");
-        dlg->edOther->SetFocus();
+        user.Click("edOther");
         if (*c.Message)
             ScriptedUser().AnswerMessage(mbOK);
         EXPECT_EQ(dlg->CheckCode({dlg->edCode, dlg->lblName}, c.Mode, c.Keys, "CMSMC", "60"), c.Result);

@@ -21,6 +21,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/grids/Grids.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "controls/ChkList.h"
@@ -64,16 +65,8 @@ public:
     TClientDataSet* cdsBody1 = nullptr;
 };
 
-class TfrmQueryDoc : public TfrmBase {
-    KW_CLASS(TfrmQueryDoc, TfrmBase)
+class TfrmQueryDoc : public framework_testing::TFormUnderTest<"TfrmQueryDoc", TfrmBase, TdmQueryDoc, TfrmQueryDoc> {
 public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmQueryDoc");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmQueryDoc::StaticClass()); }
     bool DoSave() override { return true; }
 };
 
@@ -124,6 +117,25 @@ protected:
         for (int c = 0; c < 4; ++c)
             d->sg1->SetCells(c, 1, "");
     }
+    // The query dialog shown by the query command, with act playing the
+    // user in it; Cancel closes it.
+    void InQbe(std::function<void(TQBEForm*)> act)
+    {
+        ScriptedUser().ActOnForm<TQBEForm>([act](TQBEForm* d) {
+            act(d);
+            ScriptedUser().Click(d->BBCancel);
+        });
+        EXPECT_FALSE(form->DoQuery());
+    }
+    // The scheme of that caption in the dialog's list.
+    static TListItem* Scheme(TQBEForm* d, const AnsiString& caption)
+    {
+        for (int i = 0; i < d->lstCondition->Items()->Count(); ++i)
+            if (d->lstCondition->Items()->Item(i)->Caption() == caption)
+                return d->lstCondition->Items()->Item(i);
+        ADD_FAILURE() << "no scheme " << caption.str();
+        return nullptr;
+    }
     // The query command with Act playing the user in the dialog.
     bool Query(std::function<void(TQBEForm*)> act)
     {
@@ -160,6 +172,7 @@ protected:
 
     std::shared_ptr<workcenter::TWorkCenterManager> workCenter;
     TfrmQueryDoc* form = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOperators)
@@ -221,38 +234,34 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
 
     // Keys on the grid: Down on a filled last row appends a row; Up drops
     // the rows without a field first; Ctrl+Delete deletes the current row.
-    ClearGrid(d);
-    SetRow(d, 1, Label("TA002"), "等于", "A1");
-    d->sg1->SetRow(1);
-    WORD key = VK_DOWN;
-    d->sg1KeyDown(d->sg1, key, {});
-    EXPECT_EQ(key, 0);
-    EXPECT_EQ(d->sg1->RowCount(), 3);
-    EXPECT_EQ(d->sg1->Row(), 2);
-    EXPECT_EQ(d->sg1->Cells(3, 2), "AND");
-    EXPECT_EQ(d->NewRowIndex(), -1);
-    key = VK_UP;
-    d->sg1KeyDown(d->sg1, key, {});
-    EXPECT_EQ(key, 0);
-    EXPECT_EQ(d->sg1->RowCount(), 2);
-    SetRow(d, 2, Label("TA008"), "大于", "5");
-    d->sg1->SetRow(1);
-    key = VK_DELETE;
-    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
-    EXPECT_EQ(key, 0);
-    ASSERT_EQ(d->sg1->RowCount(), 2);
-    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA008"));
-    key = VK_DELETE;
-    d->sg1KeyDown(d->sg1, key, TShiftState{ssCtrl});
-    EXPECT_EQ(d->sg1->RowCount(), 2);
-    EXPECT_EQ(d->sg1->Cells(0, 1), "");
+    InQbe([this](TQBEForm* q) {
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA002"), "等于", "A1");
+        ASSERT_TRUE(user.Click("sg1"));
+        q->sg1->SetRow(1);
+        user.Press(VK_DOWN);
+        EXPECT_EQ(q->sg1->RowCount(), 3);
+        EXPECT_EQ(q->sg1->Row(), 2);
+        EXPECT_EQ(q->sg1->Cells(3, 2), "AND");
+        EXPECT_EQ(q->NewRowIndex(), -1);
+        user.Press(VK_UP);
+        EXPECT_EQ(q->sg1->RowCount(), 2);
+        SetRow(q, 2, Label("TA008"), "大于", "5");
+        q->sg1->SetRow(1);
+        user.Press(VK_DELETE, {ssCtrl});
+        ASSERT_EQ(q->sg1->RowCount(), 2);
+        EXPECT_EQ(q->sg1->Cells(0, 1), Label("TA008"));
+        user.Press(VK_DELETE, {ssCtrl});
+        EXPECT_EQ(q->sg1->RowCount(), 2);
+        EXPECT_EQ(q->sg1->Cells(0, 1), "");
 
-    // The row limit: a number not in the list is put first; no number is 500.
-    d->SetTopRows(300);
-    EXPECT_EQ(d->cbTopRow->Items()->Strings(0), "300");
-    EXPECT_EQ(d->GetTopRows(), 300);
-    d->cbTopRow->SetText("x");
-    EXPECT_EQ(d->GetTopRows(), 500);
+        // The row limit: a number not in the list is put first; no number is 500.
+        q->SetTopRows(300);
+        EXPECT_EQ(q->cbTopRow->Items()->Strings(0), "300");
+        EXPECT_EQ(q->GetTopRows(), 300);
+        user.TypeOver("cbTopRow", "");
+        EXPECT_EQ(q->GetTopRows(), 500);
+    });
 
     struct DateCase {
         const char* text;
@@ -285,17 +294,17 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
     EXPECT_EQ(Keys(), std::vector<std::string>{"20240001"});
 
     // Advanced page: one term, sorted by the document number descending.
-    ASSERT_TRUE(Query([](TQBEForm* d) {
-        d->ExtPageControl1->SetActivePage(d->TabSheet2);
-        d->BBClearClick(nullptr);
+    ASSERT_TRUE(Query([this](TQBEForm* d) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        user.Click("BBClear");
         d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA001"));
         d->CbOperator->SetItemIndex(0);
-        d->cdsTemp->FieldByName("QBE")->SetAsString("3401");
-        d->BbAssignClick(nullptr);
+        user.TypeOver("cboValue", "3401");
+        user.Click("BbAssign");
         d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA008"));
         d->CbOperator->SetItemIndex(1);
-        d->cdsTemp->FieldByName("QBE")->SetAsString("0");
-        d->BbAssignClick(nullptr);
+        user.TypeOver("cboValue", "0");
+        user.Click("BbAssign");
         d->ListBox1->SetItemIndex(d->FFieldNames->IndexOf("TA002"));
         d->ListBox1DblClick(nullptr);
         // The sort list is the library's check-list box: rows 24 high, and
@@ -312,10 +321,13 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
     EXPECT_EQ(d->FOrderBy.str(), "QMSTA.TA002 desc");
     EXPECT_EQ(Keys(), (std::vector<std::string>{"20240002", "20240001"}));
     // An empty value adds nothing and says so.
-    d->cdsTemp->FieldByName("QBE")->SetAsString("");
-    Answer(mrOk);
-    d->BbAssignClick(nullptr);
-    EXPECT_EQ(d->Memo1->Lines()->Count(), 2);
+    InQbe([this](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        user.TypeOver("cboValue", "");
+        Answer(mrOk);
+        user.Click("BbAssign");
+        EXPECT_EQ(q->Memo1->Lines()->Count(), 2);
+    });
 }
 
 TEST_P(QueryFormTest, AHostileValueFindsOnlyTheDocumentItNames)
@@ -358,24 +370,28 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     EXPECT_EQ(d->SchemeContent().str(), general);
 
     // Saving through the name dialog; the same name again asks to replace.
-    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
-        dlg->edConName->SetText(GB("我的方案"));
-        ScriptedUser().Click(dlg->btnOk);
+    InQbe([this](TQBEForm*) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) {
+            user.TypeOver("edConName", "我的方案");
+            user.Click("btnOk");
+        });
+        user.Click("btnInsert");
     });
-    d->btnInsertClick(nullptr);
     ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
     EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), GB("我的方案"));
     EXPECT_EQ(changes, 1);
-    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) {
-        dlg->edConName->SetText(GB("我的方案"));
-        Answer(mrOk);
-        ScriptedUser().Click(dlg->btnOk);
+    InQbe([this](TQBEForm* q) {
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) {
+            user.TypeOver("edConName", "我的方案");
+            Answer(mrOk);
+            user.Click("btnOk");
+        });
+        user.Click("btnInsert");
+        EXPECT_EQ(q->lstCondition->Items()->Count(), 1);
+        // A cancelled dialog saves nothing.
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) { user.Click("btnCancel"); });
+        user.Click("btnInsert");
     });
-    d->btnInsertClick(nullptr);
-    EXPECT_EQ(d->lstCondition->Items()->Count(), 1);
-    // A cancelled dialog saves nothing.
-    ScriptedUser().ActOnForm<TfrmDocuCondition>([](TfrmDocuCondition* dlg) { ScriptedUser().Click(dlg->btnCancel); });
-    d->btnInsertClick(nullptr);
     EXPECT_EQ(changes, 2);
 
     // The advanced page round-trips byte for byte.
@@ -421,12 +437,14 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
 
     // Opening the renamed scheme fills the general page again.
-    d->ExtPageControl1->SetActivePage(d->TabSheet2);
-    ClearGrid(d);
-    d->lstCondition->SetSelected(mine);
-    d->btnOpenClick(nullptr);
-    EXPECT_EQ(d->ExtPageControl1->ActivePage(), d->TabSheet1);
-    EXPECT_EQ(d->SchemeContent().str(), general);
+    InQbe([&](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        ClearGrid(q);
+        q->lstCondition->SetSelected(Scheme(q, "renamed"));
+        user.Click("btnOpen");
+        EXPECT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet1);
+        EXPECT_EQ(q->SchemeContent().str(), general);
+    });
     AnsiString where, order;
     d->GetCondition(where, order);
     EXPECT_EQ(where.str(), " (QMSTA.TA002 = '20240002' ) ");
@@ -443,20 +461,23 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     EXPECT_FALSE(d->TabSheet3->TabVisible());
 
     // Delete: No keeps it; Yes removes it on the server and reloads.
-    Answer(mrNo);
-    d->btnDeleteClick(nullptr);
-    EXPECT_EQ(d->lstCondition->Items()->Count(), 2);
-    Answer(mrYes);
-    d->btnDeleteClick(nullptr);
-    ASSERT_EQ(d->lstCondition->Items()->Count(), 1);
-    EXPECT_EQ(d->lstCondition->Items()->Item(0)->Caption(), "second");
-    EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
+    InQbe([this](TQBEForm* q) {
+        q->lstCondition->SetSelected(Scheme(q, "renamed"));
+        Answer(mrNo);
+        user.Click("btnDelete");
+        EXPECT_EQ(q->lstCondition->Items()->Count(), 2);
+        Answer(mrYes);
+        user.Click("btnDelete");
+        ASSERT_EQ(q->lstCondition->Items()->Count(), 1);
+        EXPECT_EQ(q->lstCondition->Items()->Item(0)->Caption(), "second");
 
-    // The style button goes round the four views, small icons first.
-    for (TViewStyle style : {vsSmallIcon, vsList, vsReport, vsIcon}) {
-        d->ToolButton1Click(nullptr);
-        EXPECT_EQ(d->lstCondition->ViewStyle(), style);
-    }
+        // The style button goes round the four views, small icons first.
+        for (TViewStyle style : {vsSmallIcon, vsList, vsReport, vsIcon}) {
+            user.Click("ToolButton1");
+            EXPECT_EQ(q->lstCondition->ViewStyle(), style);
+        }
+    });
+    EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
     // A list reloaded in another style keeps it.
     d->ViewReportExecute(nullptr);
     ASSERT_TRUE(d->LoadSchemeList());
@@ -471,21 +492,25 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
     auto* dm = static_cast<TdmQueryDoc*>(form->DataModule);
     d->SetupBody(dm->cdsBody1, "QMSTB", "TB001,TB002,TB003,TBC01,TB014", "", "");
     ASSERT_TRUE(d->chkBody->Visible());
-    auto bodyTerm = [](TQBEForm* q, const char* head, const char* item) {
-        q->ExtPageControl1->SetActivePage(q->TabSheet2);
-        q->BBClearClick(nullptr);
+    auto bodyTerm = [this](TQBEForm* q, const char* head, const char* item) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        user.Click("BBClear");
         if (head) {
             q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
             q->CbOperator->SetItemIndex(0);
-            q->cdsTemp->FieldByName("QBE")->SetAsString(head);
-            q->BbAssignClick(nullptr);
+            user.TypeOver("cboValue", head);
+            user.Click("BbAssign");
         }
-        q->chkBody->SetChecked(true);
-        q->BBClear2Click(nullptr);
+        // The body's check shows its page; once on, its tab is there.
+        if (q->chkBody->Checked())
+            user.ClickTab("ExtPageControl1", "单身设置");
+        else
+            user.Click("chkBody");
+        user.Click("BBClear2");
         q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
         q->CbOperator2->SetItemIndex(0);
-        q->cdsTemp2->FieldByName("QBE")->SetAsString(item);
-        q->BbAssign2Click(nullptr);
+        user.TypeOver("cboValue2", item);
+        user.Click("BbAssign2");
     };
     ASSERT_TRUE(Query([&](TQBEForm* q) { bodyTerm(q, nullptr, "Q005"); }));
     const std::string links = " (QMSTA.TA001=QMSTB.TB001) and  (QMSTA.TA002=QMSTB.TB002) and  (QMSTA.TA003=QMSTB.TB003) "
@@ -504,7 +529,7 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
     // The general page reads the grid even with the body filter left on.
     ASSERT_TRUE(Query([&](TQBEForm* q) {
         bodyTerm(q, nullptr, "Q005");
-        q->ExtPageControl1->SetActivePage(q->TabSheet1);
+        user.ClickTab("ExtPageControl1", "一般选项");
         ClearGrid(q);
         SetRow(q, 1, Label("TA002"), "等于", "20240001");
     }));

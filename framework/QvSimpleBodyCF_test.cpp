@@ -23,10 +23,12 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,18 +69,7 @@ public:
     std::string Trace;
 };
 
-class TfrmBodyDocument : public TfrmSingle {
-    KW_CLASS(TfrmBodyDocument, TfrmSingle)
-public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmBodyDocument");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmBodyDocument::StaticClass()); }
-    TdmBodyDocument* Dm() const { return static_cast<TdmBodyDocument*>(DataModule); }
-};
+using TfrmBodyDocument = framework_testing::TFormUnderTest<"TfrmBodyDocument", TfrmSingle, TdmBodyDocument>;
 
 // A descendant as the program makes one: its grid shows the module's
 // defect rows before the base creation binds it.
@@ -178,6 +169,10 @@ protected:
     std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
+    // The editor's column title of the reason (the field has no label of
+    // its own here).
+    static constexpr const char* kReason = "TC005";
+    ui_testing::TUser user;
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmBodyDocument* doc = nullptr;
     TfrmDefectRows* form = nullptr;
@@ -254,7 +249,7 @@ TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonI
         EXPECT_FALSE(f->DBGrid->ReadOnly());
         EXPECT_TRUE(f->DBGrid->Options().Contains(dgAlwaysShowEditor));
 
-        ASSERT_TRUE(f->DoAdd(true));
+        user.Press(VK_F5);
         ASSERT_EQ(foot->State(), dsInsert);
         EXPECT_EQ(Panel(0), GB("新增").str());
         const char* itemKeys[] = {"TB001", "TB002", "TB003", "TBC01", "TB014", "TB004"};
@@ -426,8 +421,8 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
     // Enter on a row being added moves to the next cell. Esc on a changed
     // new row asks first; Ctrl+Del asks and deletes.
     ShowEditor([&](TfrmDefectRows* f) {
-        f->SetEditMode(true);
-        ASSERT_TRUE(f->DoAdd(true));
+        user.Press(VK_F7);
+        user.Press(VK_F5);
         const int column = f->DBGrid->SelectedIndex();
         ScriptedUser().PressKey(VK_RETURN);
         EXPECT_EQ(f->DBGrid->SelectedIndex(), column + 1);
@@ -466,7 +461,7 @@ TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
         SCOPED_TRACE(mayAdd ? "with the add right" : "without it");
         form->HostRights = mayAdd ? 511 : 511 & ~1;
         ShowEditor([&](TfrmDefectRows* f) {
-            f->SetEditMode(true);
+            user.Press(VK_F7);
             f->DBGrid->SetFocus();
             foot->Last();
             ScriptedUser().PressKey(VK_DOWN);
@@ -492,28 +487,26 @@ TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
     foot->Append();
     foot->FieldByName("TC005")->SetAsString("D00");
     foot->Post();
-    auto order = [&] {
-        std::string codes;
-        for (foot->First(); !foot->Eof(); foot->Next())
-            codes += foot->FieldByName("TC005")->AsString().str() + ";";
-        return codes;
-    };
     auto image = [&] {
         TwwTitleImageAttributes a;
         form->DBGridCalcTitleImage(form->DBGrid, foot->FieldByName("TC005"), a);
         return a.ImageIndex;
     };
-    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
-    EXPECT_EQ(order(), "D00;D01;");
-    EXPECT_EQ(image(), 0);
-    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
-    EXPECT_EQ(order(), "D01;D00;");
-    EXPECT_EQ(image(), 1);
-    // In the edit mode a title click leaves the order alone.
-    form->SetEditMode(true);
-    form->DBGridTitleButtonClick(form->DBGrid, "TC005");
-    EXPECT_EQ(order(), "D01;D00;");
-    form->SetEditMode(false);
+    using Codes = std::vector<std::string>;
+    ShowEditor([&](TfrmDefectRows*) {
+        ASSERT_TRUE(user.ClickTitle("DBGrid", kReason));
+        EXPECT_EQ(user.ColumnTexts("DBGrid", kReason), (Codes{"D00", "D01"}));
+        EXPECT_EQ(image(), 0);
+        ASSERT_TRUE(user.ClickTitle("DBGrid", kReason));
+        EXPECT_EQ(user.ColumnTexts("DBGrid", kReason), (Codes{"D01", "D00"}));
+        EXPECT_EQ(image(), 1);
+        // In the edit mode a title click leaves the order alone.
+        user.Press(VK_F7);
+        ASSERT_TRUE(user.ClickTitle("DBGrid", kReason));
+        EXPECT_EQ(user.ColumnTexts("DBGrid", kReason), (Codes{"D01", "D00"}));
+        user.Press(VK_F7);
+        user.Press(VK_ESCAPE);
+    });
     EXPECT_TRUE(doc->DoCancel(false));
 }
 

@@ -8,7 +8,7 @@
 #include "host/Brokers.h"
 #include "host/HostTesting_test.h"
 #include "host/Language_Convert.h"
-#include "host/TestProgramForm_test.h"
+#include "host/ProgramFormTesting_test.h"
 
 #include "outside/appserver/ServerTesting_test.h"
 #include "outside/workcenter/WorkCenter.h"

@@ -54,14 +54,12 @@ public:
     }
 };
 
-class TfrmExportTest : public TfrmSingle {
-    KW_CLASS(TfrmExportTest, TfrmSingle)
+class TfrmExportTest : public framework_testing::TFormUnderTest<"TfrmExportTest", TfrmSingle, TdmExportTest, TfrmExportTest> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmExportTest");
-        DataModule = DataModuleClass().Create(this);
         cboKind = New<TwwDBComboBox>(this);
         cboKind->SetName("cboKind");
         cboKind->SetParent(tbsHead1);
@@ -69,7 +67,6 @@ public:
         cboKind->Items()->Add(GB("次要") + "\tMI");
         cboKind->SetMapList(true);
     }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmExportTest::StaticClass()); }
     TwwDBComboBox* cboKind = nullptr;
 };
 

@@ -35,6 +35,12 @@ class TColorConditions;
 class TUDFField;
 class TUDFFields;
 
+// The elements of a one-dimensional variant array (none unless it is one):
+// the rows a server's "SimpleSql" answers, and the values of each.
+std::vector<Variant> ArrayElements(const Variant& Array);
+// The texts of one such row (empty for null or unassigned values).
+std::vector<AnsiString> SqlRowTexts(const Variant& Row);
+
 class TfrmSingle : public TfrmBase, public TSingleFormLink {
     KW_CLASS(TfrmSingle, TfrmBase)
 public:

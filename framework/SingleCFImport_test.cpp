@@ -27,17 +27,7 @@ using appserver::testing::WayOf;
 
 // A head-and-body document form: the single-table form over the
 // master-detail module, whose body is "cdsBody1".
-class TfrmImportTest : public TfrmSingle {
-    KW_CLASS(TfrmImportTest, TfrmSingle)
-public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmImportTest");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmDouble::StaticClass()); }
-};
+using TfrmImportTest = framework_testing::TFormUnderTest<"TfrmImportTest", TfrmSingle, TdmDouble>;
 
 class ImportTest : public framework_testing::HostedFormTest {
 protected:

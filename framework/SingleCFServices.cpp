@@ -39,28 +39,29 @@
 
 #include <vector>
 
-namespace {
-
-// The texts of a "SimpleSql" row, from its first column.
-std::vector<AnsiString> RowTexts(const Variant& row)
+std::vector<AnsiString> SqlRowTexts(const Variant& Row)
 {
     std::vector<AnsiString> out;
-    if (!VarIsArray(row))
-        return out;
-    for (int i = VarArrayLowBound(row, 1); i <= VarArrayHighBound(row, 1); ++i)
-        out.push_back(VarIsNull(row[i]) || VarIsEmpty(row[i]) ? AnsiString() : VarToStr(row[i]));
+    for (const Variant& v : ArrayElements(Row))
+        out.push_back(VarIsNull(v) || VarIsEmpty(v) ? AnsiString() : VarToStr(v));
     return out;
 }
 
-} // namespace
+std::vector<Variant> ArrayElements(const Variant& Array)
+{
+    std::vector<Variant> out;
+    if (!VarIsArray(Array))
+        return out;
+    for (int i = VarArrayLowBound(Array, 1); i <= VarArrayHighBound(Array, 1); ++i)
+        out.push_back(Array[i]);
+    return out;
+}
 
 std::vector<std::vector<AnsiString>> TfrmSingle::SqlRows(const Variant& Rows)
 {
     std::vector<std::vector<AnsiString>> out;
-    if (!VarIsArray(Rows))
-        return out;
-    for (int i = VarArrayLowBound(Rows, 1); i <= VarArrayHighBound(Rows, 1); ++i)
-        out.push_back(RowTexts(Rows[i]));
+    for (const Variant& row : ArrayElements(Rows))
+        out.push_back(SqlRowTexts(row));
     return out;
 }
 

@@ -41,20 +41,13 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-class TfrmServicesSingle : public TfrmSingle {
-    KW_CLASS(TfrmServicesSingle, TfrmSingle)
+class TfrmServicesSingle : public framework_testing::TFormUnderTest<"TfrmServicesSingle", TfrmSingle, void, TfrmServicesSingle, 640, 400> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmServicesSingle");
-        SetClientWidth(640);
-        SetClientHeight(400);
-        DataModule = DataModuleClass().Create(this);
-        edTA015 = New<TDBEdit>(this);
-        edTA015->SetName("edTA015");
-        edTA015->SetParent(tbsHead1);
-        edTA015->SetBounds(8, 8, 120, 22);
+        edTA015 = AddControl<TDBEdit>("edTA015", tbsHead1, 8, 8, 120, 22);
         cboTA016 = Combo("cboTA016", 40);
         // The framework's own, shown as a descendant may show it.
         cboUDF01 = dynamic_cast<TwwDBComboBox*>(FindComponent("cboUDF01"));
@@ -62,11 +55,7 @@ public:
     }
     TwwDBComboBox* Combo(const char* name, int top)
     {
-        auto* c = New<TwwDBComboBox>(this);
-        c->SetName(name);
-        c->SetParent(tbsHead1);
-        c->SetBounds(8, top, 120, 22);
-        return c;
+        return AddControl<TwwDBComboBox>(name, tbsHead1, 8, top, 120, 22);
     }
     void SetupForm() override
     {

@@ -26,16 +26,6 @@ namespace {
 
 AnsiString UDFName(int i) { return Format("UDF%.2d", {i}); }
 
-std::vector<Variant> Elements(const Variant& v)
-{
-    std::vector<Variant> out;
-    if (!VarIsArray(v))
-        return out;
-    for (int i = VarArrayLowBound(v, 1); i <= VarArrayHighBound(v, 1); ++i)
-        out.push_back(v[i]);
-    return out;
-}
-
 // The items of a separated list, empty ones included.
 std::vector<AnsiString> Split(const AnsiString& text, const char* separator)
 {
@@ -70,8 +60,8 @@ TUDFFields* TfrmSingle::LoadUDFFields(const AnsiString& ProgramID, const AnsiStr
     Variant rows;
     Brokers->CallCounter("SimpleSql", VarArrayOf({sql, "TL006,TL013,TL012", Brokers->Database, "N"}), rows);
     TOwned<TUDFFields> fields = MakeOwned<TUDFFields>();
-    for (const Variant& row : Elements(rows)) {
-        std::vector<Variant> values = Elements(row);
+    for (const Variant& row : ArrayElements(rows)) {
+        std::vector<Variant> values = ArrayElements(row);
         if (values.size() < 3)
             continue;
         TUDFField* field = fields->Add();
@@ -209,13 +199,13 @@ void TfrmSingle::ApplyUDFDefaults(
         " AND TJ001 = " + QuotedStr(ProgramID);
     Variant rows;
     Brokers->CallCounter("SimpleSql", VarArrayOf({sql, "TJ003,TJ005", Brokers->Database, "N"}), rows);
-    const std::vector<Variant> names = Elements(rows);
+    const std::vector<Variant> names = ArrayElements(rows);
     if (names.empty())
         return;
-    const std::vector<Variant> sources = Elements(SourceValues);
+    const std::vector<Variant> sources = ArrayElements(SourceValues);
     TOwned<TStringList> values = MakeOwned<TStringList>();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::vector<Variant> row = Elements(names[i]);
+        const std::vector<Variant> row = ArrayElements(names[i]);
         if (row.size() < 2)
             continue;
         const AnsiString name = "other." + VarToStr(row[0]) + VarToStr(row[1]);
@@ -297,8 +287,8 @@ void TfrmSingle::SetupUDFFields()
         }
         AnsiString label;
         const int column = UICodePage().IsChinese() ? 1 : 2;
-        for (const Variant& row : Elements(labels)) {
-            const std::vector<Variant> cells = Elements(row);
+        for (const Variant& row : ArrayElements(labels)) {
+            const std::vector<Variant> cells = ArrayElements(row);
             if (cells.size() > static_cast<std::size_t>(column) && VarToStr(cells[0]) == name) {
                 label = VarToStr(cells[static_cast<std::size_t>(column)]);
                 break;
@@ -384,7 +374,7 @@ void TfrmSingle::OpenUDFLink(TDataSet* DataSet, TComponent* ControlOrField, cons
     Variant link;
     if (!Brokers->CheckValue("F2LINK", "01", VarArrayOf({"1", GetToken(refFile, "-", 1), GetToken(refFile, "-", 2)}), link))
         return;
-    const std::vector<Variant> lookUp = Elements(link);
+    const std::vector<Variant> lookUp = ArrayElements(link);
     if (lookUp.size() < 2)
         return;
     Variant conditions = VarArrayCreate({0, 9}, varVariant);
@@ -400,9 +390,9 @@ void TfrmSingle::OpenUDFLink(TDataSet* DataSet, TComponent* ControlOrField, cons
     Brokers->OpenLookupWindow(lookUp[0], lookUp[1], conditions, "", false, false, "", Handle(), f2Field, f2FieldID,
         refFieldID, rows);
     AnsiString text;
-    const std::vector<Variant> chosen = Elements(rows);
+    const std::vector<Variant> chosen = ArrayElements(rows);
     if (!chosen.empty())
-        for (const Variant& value : Elements(chosen[0])) {
+        for (const Variant& value : ArrayElements(chosen[0])) {
             if (!text.IsEmpty())
                 text += ",";
             text += VarToStr(value);

@@ -52,16 +52,12 @@ using appserver::testing::WayOf;
 // remark and deduction note on the first page, destroyed and kept package
 // quantities on the second, whose last edit is the form's last head
 // control.
-class TfrmTestSingle : public TfrmSingle {
-    KW_CLASS(TfrmTestSingle, TfrmSingle)
+class TfrmTestSingle : public framework_testing::TFormUnderTest<"TfrmTestSingle", TfrmSingle, void, TfrmTestSingle, 640, 400> {
 public:
+    using inherited = TFormUnderTest;
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        SetName("frmTestSingle");
-        SetClientWidth(640);
-        SetClientHeight(400);
-        DataModule = DataModuleClass().Create(this);
         tbsHead2 = New<TTabSheet>(this);
         tbsHead2->SetName("tbsHead2");
         tbsHead2->SetPageControl(pgHead);
@@ -74,10 +70,7 @@ public:
     template<class TEdit>
     TEdit* Edit(const char* name, TWinControl* parent, int order)
     {
-        auto* e = New<TEdit>(this);
-        e->SetName(name);
-        e->SetParent(parent);
-        e->SetBounds(88, 8 + 30 * order, 120, 22);
+        auto* e = AddControl<TEdit>(name, parent, 88, 8 + 30 * order, 120, 22);
         e->SetTabOrder(order);
         return e;
     }

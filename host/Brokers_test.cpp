@@ -1,7 +1,7 @@
 #include "host/Brokers.h"
 
 #include "host/HostTesting_test.h"
-#include "host/TestProgramForm_test.h"
+#include "host/ProgramFormTesting_test.h"
 
 #include "host/LibStrs.h"
 

@@ -1,7 +1,7 @@
 #include "host/DLLMTCtrller.h"
 
 #include "host/DLLFunc.h"
-#include "host/TestProgramForm_test.h"
+#include "host/ProgramFormTesting_test.h"
 
 #include "platform/rtl/Environment.h"
 #include "platform/ui/core/ScriptedUser.h"

@@ -12,7 +12,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Registry.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <filesystem>
 #include <string>

@@ -43,7 +43,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/core/UserTesting_test.h"
 

@@ -9,9 +9,9 @@
 // ones, so a BIG5 text reads as its Traditional characters while a GB text
 // left raw, or a text converted twice, reads as other characters or "?".
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
-#include "framework/HostedStart_test.h"
+#include "framework/HostedFormTesting_test.h"
 #include "framework/QvQBE.h"
 #include "outside/gbbig5/LanguageFile.h"
 #include "platform/rtl/Environment.h"

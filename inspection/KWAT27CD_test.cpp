@@ -58,17 +58,9 @@ TEST(InspectionCodes, JudgementOffersReinspectionOnlyWhenAsked)
 
 // The form as far as the data module sees it: it records what the module
 // tells it and answers with what the test sets.
-class TfrmTestInspection : public TfrmSingle, public IInspectionFormView {
-    KW_CLASS(TfrmTestInspection, TfrmSingle)
+class TfrmTestInspection : public framework_testing::TFormUnderTest<"TfrmTestInspection", TfrmSingle, TdmKWAT27, TfrmTestInspection>, public IInspectionFormView {
 public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmTestInspection");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
-    TdmKWAT27* Dm() const { return static_cast<TdmKWAT27*>(DataModule); }
+    using inherited = TFormUnderTest;
 
     AnsiString ReinspectMode() override { return Mode; }
     int BodyTab() override { return Tab; }
@@ -174,9 +166,10 @@ TEST_P(InspectionModuleTest, ThePacketCarriesTheLabelsSizesAndStatesOfItsFields)
     }
 }
 
-// The walk of the issue: arrival line, generated items with their ISO 2859-1
-// plans, judged entries, a defect reason, the save and the document read
-// back.
+// An inspector's whole first document, end to end, so that one case shows
+// every step handing the next what it needs: the arrival line, the items
+// generated with their ISO 2859-1 plans, judged entries, a defect reason,
+// the save and the document read back.
 TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSavedWhole)
 {
     NewDocument("3403", "20240002", "0001");

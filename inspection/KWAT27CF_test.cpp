@@ -804,6 +804,38 @@ TEST_P(InspectionFormTest, TheBrowseListShowsTheDocumentsAndAClickedRowOpensOnTh
     EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
 }
 
+// The items of each document show as stored when the inspector moves to
+// it in the browse list by keys, and the first one's again on the way back
+// (they come from the server as each document is reached).
+TEST_P(InspectionFormTest, TheItemsOfTheDocumentMovedToByKeysShowAsStored)
+{
+    StartShown();
+    // The items of the kind the body's first page shows.
+    auto stored = [&](const char* number) {
+        std::vector<std::string> items;
+        for (const auto& row : StoredRows(std::string("SELECT TB004 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '") +
+                 number + "' AND TB015 = '1' ORDER BY TB004"))
+            items.push_back(row.at(0));
+        return items;
+    };
+    ASSERT_NE(stored("20240001"), stored("20240002"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), stored("20240001"));
+    struct Move {
+        int from;
+        WORD key;
+        const char* number;
+    };
+    for (const Move& m : {Move{1, VK_DOWN, "20240002"}, Move{2, VK_UP, "20240001"}}) {
+        SCOPED_TRACE(m.number);
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        ASSERT_TRUE(user.ClickCell("gdHead", m.from, "到货单号"));
+        user.Press(m.key);
+        ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+        EXPECT_EQ(user.TextOf("edTA002"), m.number);
+        EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), stored(m.number));
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionFormTest, appserver::testing::ServerParams(),

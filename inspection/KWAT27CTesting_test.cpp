@@ -4,7 +4,7 @@
 // outside the library.
 
 #include "host/DLLMTCtrller.h"
-#include "host/TestProgramForm_test.h"
+#include "host/ProgramFormTesting_test.h"
 
 extern "C" [[gnu::visibility("default")]] void KWAT27C_UseTestForm()
 {

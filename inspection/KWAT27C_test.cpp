@@ -10,7 +10,7 @@
 
 #include "host/DLLBaseCtrller.h"
 #include "host/DLLFunc.h"
-#include "host/TestProgramForm_test.h"
+#include "host/ProgramFormTesting_test.h"
 
 #include "inspection/InspectionProgramTesting_test.h"
 

@@ -1,7 +1,7 @@
 // Documents stay consistent when two sessions work on one: what the
 // inspector confirms, sends for sign-off or voids is what is stored.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "framework/QVConfirmDate.h"
 #include "framework/SetMLINFO.h"

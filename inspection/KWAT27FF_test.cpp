@@ -29,6 +29,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
@@ -48,17 +49,9 @@ using workcenter::TfrmPhrase;
 // The inspection form as far as its two windows see it: it makes them
 // after its start, hands the save's key sync to the defect window and holds
 // the copy source.
-class TfrmWindowsOwner : public TfrmSingle, public IInspectionFormView, public TReinspectSourceOwner {
-    KW_CLASS(TfrmWindowsOwner, TfrmSingle)
+class TfrmWindowsOwner : public framework_testing::TFormUnderTest<"TfrmWindowsOwner", TfrmSingle, TdmKWAT27, TfrmWindowsOwner>, public IInspectionFormView, public TReinspectSourceOwner {
 public:
-    void Create(TComponent* owner) override
-    {
-        inherited::Create(owner);
-        SetName("frmWindowsOwner");
-        DataModule = DataModuleClass().Create(this);
-    }
-    TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmKWAT27::StaticClass()); }
-    TdmKWAT27* Dm() const { return static_cast<TdmKWAT27*>(DataModule); }
+    using inherited = TFormUnderTest;
     bool Initialize(const OleVariant& Param) override
     {
         const bool started = inherited::Initialize(Param);
@@ -116,6 +109,7 @@ protected:
 
     TfrmKWAT27FF* defects = nullptr;
     TfrmKWAT27DF* dialog = nullptr;
+    ui_testing::TUser user;
 };
 
 // ---------------------------------------------------------------------------
@@ -151,31 +145,40 @@ TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsR
 {
     NewDocument();
     ToItem("Q001");
-    defects->SetEditMode(true);
-    ASSERT_TRUE(defects->EditMode());
-    ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
-    EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
-    EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
-    foot->FieldByName("TC005")->SetAsString("D01");
-    foot->Post();
-    // The same reason again in this item: refused, and the row stays.
-    ASSERT_TRUE(defects->DoAdd(true));
-    foot->FieldByName("TC005")->SetAsString("D01");
-    ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
-    EXPECT_THROW(foot->Post(), EAbort);
-    EXPECT_EQ(foot->State(), dsInsert);
-    foot->FieldByName("TC005")->SetAsString("D02");
-    foot->Post();
-    defects->SetEditMode(false);
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        ASSERT_TRUE(f->EditMode()) << "a new document's item without rows opens editing";
+        ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
+        EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
+        EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
+        foot->FieldByName("TC005")->SetAsString("D01");
+        foot->Post();
+        // The same reason again in this item: refused, and the row stays.
+        user.Press(VK_F5);
+        ASSERT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D01");
+        ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
+        EXPECT_THROW(foot->Post(), EAbort);
+        EXPECT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D02");
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(user.ShownRows("DBGrid"), 2) << "the row was posted as editing ended";
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(defects->ShowModal(), mrCancel);
 
     // In another item the reason is free.
     ToItem("Q003");
-    defects->SetEditMode(true);
-    ASSERT_EQ(foot->State(), dsInsert);
-    foot->FieldByName("TC005")->SetAsString("D01");
-    foot->Post();
-    defects->SetEditMode(false);
-    EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
+    ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
+        ASSERT_TRUE(f->EditMode());
+        ASSERT_EQ(foot->State(), dsInsert);
+        foot->FieldByName("TC005")->SetAsString("D01");
+        user.Press(VK_F7);
+        EXPECT_EQ(foot->State(), dsBrowse);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(defects->ShowModal(), mrCancel);
+    EXPECT_EQ(ScriptedUser().Shown().size(), 3u) << "the refusal and the window twice";
 
     // Saved whole: the window's sync gives each item's rows that item's keys.
     ASSERT_TRUE(form->DoSave());
@@ -203,9 +206,9 @@ TEST_P(InspectionWindowsTest, TheInspectorEntersDefectsThroughKeysWithTheLookups
         // F2 on the remark: the common phrases.
         f->DBGrid->SetSelectedField(foot->FieldByName("TC007"));
         f->DBGrid->SetFocus();
-        ScriptedUser().ActOnForm<TfrmPhrase>([](TfrmPhrase* p) {
-            p->edText->SetText(GB("边缘"));
-            ScriptedUser().Click(p->btnOK);
+        ScriptedUser().ActOnForm<TfrmPhrase>([this](TfrmPhrase*) {
+            user.TypeOver("edText", "边缘");
+            user.Click("btnOK");
         });
         ScriptedUser().PressKey(VK_F2);
         EXPECT_EQ(foot->FieldByName("TC007")->AsString(), GB("边缘"));
@@ -239,11 +242,12 @@ protected:
         // The first document, confirmed, is judged for re-inspection.
         world.Db()->Execute("UPDATE QMSTA SET TA011 = '5' WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
     }
-    void Type(const char* a, const char* b, const char* c, const char* d, const char* e)
+    // The five values typed over the dialog's edits, in their order.
+    void Type(const char* const (&values)[5])
     {
-        const char* values[] = {a, b, c, d, e};
+        static const char* const edits[] = {"ed001", "ed002", "ed003", "ed004", "ed005"};
         for (int i = 0; i < 5; ++i)
-            dialog->Edits(i)->SetText(values[i]);
+            user.TypeOver(edits[i], values[i]);
     }
     std::string Source() const
     {
@@ -259,7 +263,9 @@ protected:
             s += dialog->Edits(i)->Text().str() + "|";
         return s;
     }
-    // OK on the dialog with the values typed; true when it closed.
+    // OK on the dialog with the values typed; true when it closed. (A click
+    // of the button would only end the act of a scripted modal loop before
+    // the dialog's check ran, so its check is run as the loop runs it.)
     bool PressOK()
     {
         dialog->SetModalResult(mrOk);
@@ -307,7 +313,7 @@ TEST_P(SourceDialogTest, TheChecksRunInTheirOrderAndOnlyTheLastCountOfAnEligible
         ScriptedUser().Reset();
         for (int i = 0; i < 5; ++i)
             form->CopySource[i] = "";
-        Type(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4]);
+        Type(c.values);
         if (!c.message) {
             EXPECT_TRUE(PressOK());
             EXPECT_EQ(dialog->ModalResult(), mrOk);
@@ -318,7 +324,7 @@ TEST_P(SourceDialogTest, TheChecksRunInTheirOrderAndOnlyTheLastCountOfAnEligible
         ExpectMessage(GB(c.message));
         EXPECT_FALSE(PressOK());
         EXPECT_EQ(ScriptedUser().Shown().size(), 1u);
-        EXPECT_EQ(dialog->ActiveControl(), dialog->Edits(c.focus));
+        EXPECT_EQ(user.Focused(), dialog->Edits(c.focus)->Name().str()) << "the refused edit takes the focus";
         EXPECT_EQ(Source(), "|||||");
     }
     dialog->Hide();
@@ -329,10 +335,10 @@ TEST_P(SourceDialogTest, AnOlderCountIsRefusedForItsNextCountIsTakenAlready)
     world.Db()->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, FLAG) "
                           "VALUES ('DEMO', '3401', '20240001', '0001', '0001', '0002', '2', 'N', 0)");
     dialog->Show();
-    Type("3401", "20240001", "0001", "0001", "0001");
+    Type({"3401", "20240001", "0001", "0001", "0001"});
     ExpectMessage(GB("来源检验单不存在"));
     EXPECT_FALSE(PressOK());
-    EXPECT_EQ(dialog->ActiveControl(), dialog->ed005);
+    EXPECT_EQ(user.Focused(), "ed005");
     EXPECT_EQ(Source(), "|||||");
     dialog->Hide();
 }
@@ -346,7 +352,7 @@ TEST_P(SourceDialogTest, TheLookupFillsAllFiveTypingATypeEmptiesTheRestAndCancel
         ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
         ScriptedUser().PressKey(VK_F2);
         EXPECT_EQ(Edits(), "3401|20240001|0001|0001|0001|");
-        d->ed001->SetText("3402");
+        user.TypeOver("ed001", "3402");
         EXPECT_EQ(Edits(), "3402|||||");
         ScriptedUser().PressKey(VK_ESCAPE);
     });

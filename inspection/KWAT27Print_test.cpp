@@ -3,7 +3,7 @@
 // read back from the PDF it wrote with a real PDF reader and its pages
 // looked at as pictures (pdftoppm), the messages as they were shown, the
 // counts as stored and as the form shows them.
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "outside/workcenter/ReportTesting_test.h"
 

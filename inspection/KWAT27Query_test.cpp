@@ -4,7 +4,7 @@
 // exports, all by the texts the screen shows ("N:未审核", "3:拒收"), never by
 // the stored codes.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
@@ -20,7 +20,7 @@
 #include "platform/display/PictureTesting_test.h"
 #include "platform/ui/core/HintWindow.h"
 #include "platform/ui/core/Menus.h"
-#include "platform/ui/grids/GridTestSupport_p.h"
+#include "platform/ui/grids/GridTesting_test.h"
 #include "platform/ui/core/WindowInput.h"
 #include "controls/BtChkBox.h"
 #include "controls/ChkList.h"

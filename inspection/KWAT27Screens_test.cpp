@@ -6,7 +6,7 @@
 // one; the counters follow the body; defect reasons are entered with few
 // keys; the commands are offered only where they work.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "outside/workcenter/LookupGrid.h"
 #include "outside/workcenter/LookupWindow.h"

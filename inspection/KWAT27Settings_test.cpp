@@ -4,7 +4,7 @@
 // decide, and they apply whole or not at all. Also the user-defined fields'
 // edits of the head and the check boxes over read-only fields.
 
-#include "inspection/InspectionProgram_test.h"
+#include "inspection/InspectionProgramTesting_test.h"
 
 #include "controls/FDbChkBox.h"
 

@@ -11,10 +11,13 @@ program_packages=(
   qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev libopencc-dev
   fonts-wqy-microhei
 )
+# stress-ng loads every core while the suite runs, to show that no test
+# leans on a deadline a busy machine cannot meet.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql xvfb xauth python3-xlrd
   xdotool x11-apps x11-utils x11-xserver-utils openbox xclip poppler-utils openssl iproute2
+  stress-ng
 )
 packages=("${program_packages[@]}")
 case "${1-}" in

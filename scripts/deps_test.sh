@@ -60,7 +60,7 @@ STUB
 program="g++ cmake ninja-build ccache pkg-config qt6-base-dev libpugixml-dev libsqlite3-dev libpq-dev libssl-dev
   libopencc-dev fonts-wqy-microhei"
 tests="libgtest-dev libgmock-dev libbenchmark-dev postgresql xvfb xauth python3-xlrd
-  xdotool x11-apps x11-utils x11-xserver-utils openbox xclip poppler-utils openssl iproute2"
+  xdotool x11-apps x11-utils x11-xserver-utils openbox xclip poppler-utils openssl iproute2 stress-ng"
 program=$(echo $program)
 tests=$(echo $tests)
 all="$program $tests"

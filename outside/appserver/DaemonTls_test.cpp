@@ -6,7 +6,7 @@
 // namespace cannot be made: it needs root).
 
 #include "outside/appserver/ServerTesting_test.h"
-#include "outside/appserver/TlsTestSupport.h"
+#include "outside/appserver/TlsTesting_test.h"
 
 #include <gtest/gtest.h>
 

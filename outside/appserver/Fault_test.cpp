@@ -4,7 +4,7 @@
 // nothing of a document whose apply was cut off stays, and a client whose
 // connection dropped keeps its change log and applies it once reconnected.
 
-#include "outside/appserver/ChildDaemon.h"
+#include "outside/appserver/ChildDaemonTesting_test.h"
 #include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/DBClient.h"

@@ -5,7 +5,7 @@
 #include "outside/appserver/ServerSelect.h"
 
 #include "outside/appserver/storage/Database.h"
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Several daemons over one database, as a site runs them, with many clients
 // at once: nothing a user did not cause is refused.
 
-#include "outside/appserver/ChildDaemon.h"
+#include "outside/appserver/ChildDaemonTesting_test.h"
 #include "outside/appserver/ServerTesting_test.h"
 
 #include "platform/db/Packet.h"

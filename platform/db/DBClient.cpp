@@ -116,8 +116,7 @@ void TClientDataSet::InternalOpen()
         auto* master = dynamic_cast<TClientDataSet*>(parent);
         if (!master || !master->Active())
             DatabaseError("Cannot open a nested data set while its master is closed", this);
-        int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
-        SetStore(master->CurrentNestedStore(ni));
+        SetStore(MasterNestedStore(*master));
         m_allFetched = true;
     } else if (m_pendingStore) {
         SetStore(std::move(m_pendingStore));

@@ -201,6 +201,12 @@ public:
     void SetFetchOnDemand(bool v) { m_fetchOnDemand = v; }
     // Fetches one more packet; answers the rows it brought.
     int GetNextPacket();
+    // Brings the nested rows of the current row that its provider left out
+    // of the packet (a provider that sends details on demand); nothing when
+    // the row has them. A nested data set whose FetchOnDemand (or its
+    // master's) is set calls it by itself when it comes to such a row, and
+    // a delete calls it, so that the delta deletes the rows below too.
+    void FetchDetails();
     bool AllFetched() const { return m_allFetched; }
 
     TReconcileErrorEvent OnReconcileError;
@@ -309,6 +315,7 @@ private:
     int SetKeyValues(std::initializer_list<Variant> values);
     std::vector<Variant> ValuesAtRow(int pos, const std::vector<TField*>& fields);
     std::shared_ptr<detail::TRowStore> CurrentNestedStore(int nestedIndex) const;
+    std::shared_ptr<detail::TRowStore> MasterNestedStore(TClientDataSet& master) const;
     int ColumnCount() const;
 
     std::shared_ptr<detail::TDataHolder> m_holder;

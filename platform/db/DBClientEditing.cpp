@@ -5,6 +5,7 @@
 
 #include "platform/db/DBClient_p.h"
 #include "platform/db/DBUtils_p.h"
+#include "platform/db/Packet_p.h"
 #include "platform/rtl/Assert.h"
 
 #include <algorithm>
@@ -135,6 +136,10 @@ void TClientDataSet::InternalDelete()
     int id = CurrentRowId();
     if (id < 0)
         DatabaseError("Cannot perform this operation on an empty dataset", this);
+    // The delta deletes the rows below with the row, each matched as the
+    // provider holds it: rows the provider left out are brought first.
+    if (m_logChanges && LeftOut(Store()->Rows[static_cast<std::size_t>(id)]))
+        FetchDetails();
     m_hasBuffer = false;
     m_inserting = false;
     m_bufferNested.clear();

@@ -108,8 +108,7 @@ void TClientDataSet::DoParentScroll()
     // one still pending here belongs to a row that is gone.
     if (IsEditState(m_state) || m_state == dsSetKey)
         Cancel();
-    int ni = master->Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
-    auto store = master->CurrentNestedStore(ni);
+    auto store = MasterNestedStore(*master);
     if (store.get() != m_holder->Store.get()) {
         // Clones of this data set share the holder: their records go too.
         m_holder->Store = std::move(store);
@@ -124,6 +123,18 @@ void TClientDataSet::DoParentScroll()
     DataEvent(deDataSetChange);
     NotifyNested();
     DoAfterScroll();
+}
+
+// The rows of the master's current row this data set shows, brought from
+// the provider first when it left them out and either data set fetches on
+// demand.
+std::shared_ptr<TRowStore> TClientDataSet::MasterNestedStore(TClientDataSet& master) const
+{
+    int ni = master.Layout().Columns[static_cast<std::size_t>(m_dataSetField->StorageIndex)].NestedIndex;
+    auto store = master.CurrentNestedStore(ni);
+    if (store->LeftOut && (m_fetchOnDemand || master.FetchOnDemand()))
+        master.FetchDetails();
+    return store;
 }
 
 std::shared_ptr<TRowStore> TClientDataSet::CurrentNestedStore(int nestedIndex) const

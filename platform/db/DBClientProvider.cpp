@@ -143,6 +143,27 @@ int TClientDataSet::GetNextPacket()
     return n;
 }
 
+void TClientDataSet::FetchDetails()
+{
+    CheckActive();
+    const int id = CurrentRowId();
+    if (id < 0 || !LeftOut(Store()->Rows[static_cast<std::size_t>(id)]))
+        return;
+    auto server = RequireServer(this);
+    Variant ownerData;
+    Variant answer = server->AS_RowRequest(m_providerName, EncodeRow(*Store(), id), foDetails, ownerData);
+    auto fetched = DecodeStore(std::move(answer), pkData);
+    TRowStore* s = Store();
+    TRow& row = s->Rows[static_cast<std::size_t>(id)];
+    if (fetched->Rows.size() != 1 || fetched->Layout->Columns.size() != s->Layout->Columns.size() ||
+        LeftOut(fetched->Rows[0]))
+        DatabaseError("The provider's answer does not hold the row's details", this);
+    TRow& got = fetched->Rows[0];
+    for (std::size_t k = 0; k < row.Nested.size(); ++k)
+        if (row.Nested[k]->LeftOut)
+            row.Nested[k]->TakeFetched(std::move(*got.Nested[k]));
+}
+
 void TClientDataSet::FetchAll()
 {
     while (!m_allFetched && GetNextPacket() > 0) {

@@ -1182,6 +1182,106 @@ TEST(TClientDataSet, TooManyErrorsApplyNothing)
     EXPECT_EQ(r.table->RecordCount(), 5);
 }
 
+// A provider over the nested table that leaves the body rows out of its
+// packets and answers a row request for one head's.
+struct TDetailsOnDemand : TTableProvider {
+    using TTableProvider::TTableProvider;
+    Variant AS_GetRecords(const AnsiString&, int, int& recsOut, int, const WideString&, Variant&, Variant&) override
+    {
+        TDataPacket p = DecodePacket(Table->Data());
+        for (TPacketRow& row : p.Rows) {
+            row.DetailsLeftOut = true;
+            row.Nested.assign(row.Nested.size(), {});
+        }
+        recsOut = static_cast<int>(p.Rows.size());
+        return EncodePacket(p);
+    }
+    Variant AS_RowRequest(const AnsiString&, const Variant& row, int requestType, Variant&) override
+    {
+        TDataPacket asked = DecodePacket(row), p = DecodePacket(Table->Data());
+        const int id = asked.Rows.at(0).Values.at(0).AsInteger();
+        Calls += "Row(" + std::to_string(id) + "," + std::to_string(requestType) + ");";
+        std::erase_if(p.Rows, [&](const TPacketRow& r) { return r.Values[0].AsInteger() != id; });
+        return EncodePacket(p);
+    }
+};
+
+struct OnDemand {
+    Nested stored;
+    std::shared_ptr<TDetailsOnDemand> provider = std::make_shared<TDetailsOnDemand>(stored.head.get());
+    TOwned<TClientDataSet> head = MakeOwned<TClientDataSet>(nullptr);
+    TOwned<TClientDataSet> body = MakeOwned<TClientDataSet>(nullptr);
+    OnDemand()
+    {
+        head->SetProviderName("pvdMain");
+        head->SetAppServer(provider);
+        head->SetFetchOnDemand(false);
+        head->Open();
+        body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("BODY")));
+    }
+};
+
+TEST(TClientDataSet, NestedRowsTheProviderLeftOutComeWhenTheMasterReachesTheirRow)
+{
+    OnDemand l;
+    l.body->Open();
+    EXPECT_EQ(l.provider->Calls, "Row(1,4);");
+    EXPECT_EQ(Column(l.body.get(), "TEXT"), "h1l1,h1l2,");
+    l.head->Next();
+    EXPECT_EQ(Column(l.body.get(), "TEXT"), "h2l1,");
+    l.head->Prior();
+    EXPECT_EQ(Column(l.body.get(), "TEXT"), "h1l1,h1l2,");
+    EXPECT_EQ(l.provider->Calls, "Row(1,4);Row(2,4);") << "each row's once";
+    EXPECT_EQ(l.head->ChangeCount(), 0);
+
+    // Neither data set fetching on demand, the rows come when asked for.
+    OnDemand quiet;
+    quiet.body->SetFetchOnDemand(false);
+    quiet.body->Open();
+    EXPECT_EQ(quiet.body->RecordCount(), 0);
+    quiet.head->FetchDetails();
+    quiet.head->FetchDetails();
+    EXPECT_EQ(quiet.provider->Calls, "Row(1,4);");
+    quiet.body->Close();
+    quiet.body->Open();
+    EXPECT_EQ(Column(quiet.body.get(), "TEXT"), "h1l1,h1l2,");
+}
+
+TEST(TClientDataSet, SavedDataKeepsWhichRowsStillLeaveTheirNestedRowsOut)
+{
+    OnDemand l;
+    l.body->Open();
+    TDataPacket saved = DecodePacket(l.head->Data());
+    ASSERT_EQ(saved.Rows.size(), 2u);
+    EXPECT_FALSE(saved.Rows[0].DetailsLeftOut);
+    EXPECT_EQ(saved.Rows[0].Nested[0].size(), 2u);
+    EXPECT_TRUE(saved.Rows[1].DetailsLeftOut);
+    // Loaded again with the same provider, the second row's come as it is reached.
+    auto again = MakeOwned<TClientDataSet>(nullptr);
+    again->SetProviderName("pvdMain");
+    again->SetAppServer(l.provider);
+    again->SetData(l.head->Data());
+    auto body = MakeOwned<TClientDataSet>(nullptr);
+    body->SetDataSetField(static_cast<TDataSetField*>(again->FieldByName("BODY")));
+    body->Open();
+    again->Last();
+    EXPECT_EQ(Column(body.get(), "TEXT"), "h2l1,");
+    EXPECT_EQ(l.provider->Calls, "Row(1,4);Row(2,4);");
+}
+
+TEST(TClientDataSet, DeletingARowWhoseNestedRowsWereLeftOutDeletesThemWithIt)
+{
+    OnDemand l;
+    l.head->Delete();
+    EXPECT_EQ(l.provider->Calls, "Row(1,4);");
+    TDataPacket delta = DecodePacket(l.head->Delta());
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Status, usDeleted);
+    ASSERT_EQ(delta.Rows[0].Nested[0].size(), 2u);
+    EXPECT_EQ(delta.Rows[0].Nested[0][1].Status, usDeleted);
+    EXPECT_EQ(delta.Rows[0].Nested[0][1].OldValues[1].AsString(), "h1l2");
+}
+
 TEST(TClientDataSet, ApplyUpdatesOfANestedSetSendsTheMasterPacket)
 {
     Nested n;

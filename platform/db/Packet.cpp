@@ -21,6 +21,9 @@ constexpr char Magic[4] = {'K', 'W', 'D', 'P'};
 constexpr int MaxDepth = 16;
 
 enum : std::uint8_t { tagData = 0, tagCarrier = 1, tagModified = 2, tagInserted = 3, tagDeleted = 4 };
+// Before a row's tag in a data packet: the provider left the row's nested
+// rows out (they come when asked for), so no row lists follow its record.
+constexpr std::uint8_t tagLeftOut = 5;
 
 [[noreturn]] void Malformed() { throw EDatabaseError("Invalid data packet"); }
 
@@ -55,6 +58,7 @@ public:
         return AnsiString(reinterpret_cast<const char*>(Take(n)), n);
     }
     std::size_t Offset() const { return static_cast<std::size_t>(m_p - m_begin); }
+    const std::uint8_t* Peek() const { return m_p; }
 
 private:
     const std::uint8_t* m_begin;
@@ -156,6 +160,20 @@ std::uint32_t ReadRowCount(TReader& r)
     return count;
 }
 
+// Whether a data packet's row has its nested rows left out, taking the
+// mark when it is there.
+bool ReadLeftOut(TReader& r, TPacketKind kind)
+{
+    if (kind != pkData || r.Left() == 0)
+        return false;
+    std::uint8_t next = 0;
+    std::memcpy(&next, r.Peek(), 1);
+    if (next != tagLeftOut)
+        return false;
+    r.Take(1);
+    return true;
+}
+
 // A row's tag. A data packet carries its change log: plain rows, and
 // modified, inserted and deleted ones; a delta has no plain rows.
 std::uint8_t ReadRowTag(TReader& r, TPacketKind kind)
@@ -183,6 +201,7 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         TRow row;
+        const bool leftOut = ReadLeftOut(r, kind);
         switch (ReadRowTag(r, kind)) {
         case tagData: row.Cur = ReadRecord(r, *layout, arena); break;
         case tagCarrier:
@@ -212,7 +231,10 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
             std::vector<TRowStore>& block = *blocks[k];
             const auto& nested = layout->Columns[static_cast<std::size_t>(layout->NestedColumns[k])].Nested;
             TRowStore& child = block.emplace_back(nested);
-            ReadRowsInto(child, r, nested, kind, arena);
+            if (leftOut)
+                child.LeftOut = true;
+            else
+                ReadRowsInto(child, r, nested, kind, arena);
             row.Nested.push_back(std::shared_ptr<TRowStore>(blocks[k], &child));
         }
         store.Order.push_back(static_cast<int>(store.Rows.size()));
@@ -266,6 +288,7 @@ void PacketRowsInto(TReader& r, const TLayout& layout, TPacketKind kind, std::ve
     rows.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         TPacketRow& row = rows.emplace_back();
+        row.DetailsLeftOut = ReadLeftOut(r, kind);
         switch (ReadRowTag(r, kind)) {
         case tagData: RecordValuesInto(r, layout, row.Values); break;
         case tagCarrier: RecordValuesInto(r, layout, row.OldValues); break;
@@ -285,7 +308,7 @@ void PacketRowsInto(TReader& r, const TLayout& layout, TPacketKind kind, std::ve
         default: Malformed();
         }
         row.Nested.resize(layout.NestedColumns.size());
-        for (std::size_t k = 0; k < layout.NestedColumns.size(); ++k)
+        for (std::size_t k = 0; k < layout.NestedColumns.size() && !row.DetailsLeftOut; ++k)
             PacketRowsInto(r, *layout.Columns[static_cast<std::size_t>(layout.NestedColumns[k])].Nested, kind,
                 row.Nested[k]);
     }
@@ -319,10 +342,14 @@ void WriteDataRows(TWriter& w, const TRowStore& s, int first, int count)
     w.Put<std::uint32_t>(static_cast<std::uint32_t>(end - begin));
     for (int i = begin; i < end; ++i) {
         const TRow& row = s.Rows[static_cast<std::size_t>(ids[static_cast<std::size_t>(i)])];
+        const bool leftOut = LeftOut(row);
+        if (leftOut)
+            w.Put<std::uint8_t>(tagLeftOut);
         w.Put<std::uint8_t>(tagData);
         w.Record(row.Cur);
         for (const auto& nested : row.Nested)
-            WriteDataRows(w, *nested, 0, -1);
+            if (!leftOut)
+                WriteDataRows(w, *nested, 0, -1);
     }
 }
 
@@ -339,6 +366,9 @@ void WriteLoggedRows(TWriter& w, const TRowStore& s)
     w.Put<std::uint32_t>(static_cast<std::uint32_t>(ids.size()));
     for (int id : ids) {
         const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        const bool leftOut = LeftOut(row);
+        if (leftOut)
+            w.Put<std::uint8_t>(tagLeftOut);
         switch (row.Status) {
         case usUnmodified:
             w.Put<std::uint8_t>(tagData);
@@ -359,7 +389,8 @@ void WriteLoggedRows(TWriter& w, const TRowStore& s)
             break;
         }
         for (const auto& nested : row.Nested)
-            WriteLoggedRows(w, *nested);
+            if (!leftOut)
+                WriteLoggedRows(w, *nested);
     }
 }
 
@@ -580,6 +611,29 @@ std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet)
     return ReadColumns(r, 0);
 }
 
+bool LeftOut(const TRow& row)
+{
+    for (const auto& nested : row.Nested)
+        if (nested->LeftOut)
+            return true;
+    return false;
+}
+
+Variant EncodeRow(const TRowStore& store, int id)
+{
+    const TRow& row = store.Rows.at(static_cast<std::size_t>(id));
+    TWriter w;
+    w.Header(pkData);
+    WriteColumns(w, *store.Layout);
+    w.Put<std::uint32_t>(1);
+    if (!store.Layout->NestedColumns.empty())
+        w.Put<std::uint8_t>(tagLeftOut);
+    w.Put<std::uint8_t>(tagData);
+    // The values the provider knows the row by.
+    w.Record(row.Orig.Assigned() ? row.Orig.Get() : row.Cur);
+    return Finish(w);
+}
+
 Variant EncodeStore(TRowStore& store, TPacketKind kind, std::vector<TDeltaRef>* refs, int first, int count)
 {
     TWriter w;
@@ -679,8 +733,12 @@ void FillStore(TRowStore& s, const std::vector<TPacketRow>& rows)
             break;
         }
         row.Seq = s.NextSeq++;
-        for (std::size_t i = 0; i < row.Nested.size() && i < pr.Nested.size(); ++i)
-            FillStore(*row.Nested[i], pr.Nested[i]);
+        for (std::size_t i = 0; i < row.Nested.size(); ++i) {
+            if (pr.DetailsLeftOut)
+                row.Nested[i]->LeftOut = true;
+            else if (i < pr.Nested.size())
+                FillStore(*row.Nested[i], pr.Nested[i]);
+        }
         s.Order.push_back(static_cast<int>(s.Rows.size()));
         s.Rows.push_back(std::move(row));
     }
@@ -969,6 +1027,8 @@ void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const in
     w.Put<std::uint32_t>(static_cast<std::uint32_t>(rows.size()));
     for (int r : rows) {
         std::size_t i = static_cast<std::size_t>(r);
+        if (m_leaveOutNested)
+            w.Put<std::uint8_t>(tagLeftOut);
         w.Put<std::uint8_t>(tagData);
         const std::uint32_t size = m_sizes[i];
         w.Put<std::uint32_t>(size);
@@ -976,6 +1036,8 @@ void TPacketBuilder::TLevel::Write(detail::TPacketSink& sink, std::span<const in
         // Each row is under one master, so each record is written once.
         if (TBlock& b = m_blocks[m_blockOf[i]]; --b.Unwritten == 0)
             b.Bytes.reset();
+        if (m_leaveOutNested)
+            continue;
         for (const auto& n : m_nested)
             n->Write(sink, std::span<const int>(n->m_under.data() + n->m_first[i], n->m_first[i + 1] - n->m_first[i]));
     }

@@ -16,7 +16,9 @@
 // Row tags: 0 a data row; in a delta 1 an unchanged row that carries
 // nested changes (old values), 2 modified (old values, then new values),
 // 3 inserted (new values), 4 deleted (old values). A data packet holds its
-// change log with tags 2 to 4, so that saved data keeps its pending changes. A record is a null
+// change log with tags 2 to 4, so that saved data keeps its pending changes.
+// In a data packet a 5 before a row's tag says that the provider left the
+// row's nested rows out (they come on demand): no row lists follow. A record is a null
 // bitmap, fixed slots for numbers, dates and Booleans, and for texts and
 // bytes 4-byte end offsets followed by the bytes (RowStore_p.h has the
 // layout). Rows of a delta are numbered from 0 in the order they appear,
@@ -59,9 +61,12 @@ struct TPacketColumn {
 // row. In a delta: usModified has OldValues and Values, usInserted Values,
 // usDeleted OldValues, and usUnmodified (a row carrying nested changes)
 // OldValues. Nested holds one row list per data-set column, in column
-// order; values of data-set columns themselves are Null.
+// order; values of data-set columns themselves are Null. DetailsLeftOut:
+// the provider left the nested rows out (Nested holds empty lists), for
+// the client to ask for them (TClientDataSet::FetchDetails).
 struct TPacketRow {
     TUpdateStatus Status = usUnmodified;
+    bool DetailsLeftOut = false;
     std::vector<Variant> Values;
     std::vector<Variant> OldValues;
     std::vector<std::vector<TPacketRow>> Nested;
@@ -127,6 +132,10 @@ public:
         // The rows of the i-th data-set column (in column order).
         TLevel& Nested(int i = 0) { return *m_nested.at(static_cast<std::size_t>(i)); }
         int NestedCount() const { return static_cast<int>(m_nested.size()); }
+        // The rows of this level go without their nested rows, each marked
+        // as leaving them out: a provider whose details come on demand
+        // (FetchDetails) adds none below them.
+        void LeaveOutNested() { m_leaveOutNested = true; }
 
     private:
         friend class TPacketBuilder;
@@ -137,6 +146,7 @@ public:
 
         std::shared_ptr<const detail::TLayout> m_layout;
         std::vector<std::unique_ptr<TLevel>> m_nested;
+        bool m_leaveOutNested = false;
         // The records, one after another in blocks that never move once
         // made (a growing buffer would copy, and touch fresh memory for, all
         // it held at every growth): each block twice the last, up to a cap.

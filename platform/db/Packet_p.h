@@ -20,6 +20,11 @@ std::shared_ptr<TRowStore> DecodeStore(const Variant& packet, TPacketKind expect
 // the Variant alone holds them; packet is left Empty.
 std::shared_ptr<TRowStore> DecodeStore(Variant&& packet, TPacketKind expected);
 std::shared_ptr<const TLayout> DecodeLayout(const Variant& packet);
+// A data packet of one row of a store, its nested rows left out: what a
+// row request (AS_RowRequest) names the row by.
+Variant EncodeRow(const TRowStore& store, int id);
+// True when a provider left the nested rows of the row out.
+bool LeftOut(const TRow& row);
 // A data packet of all rows with their change log (first 0, count -1), or
 // of rows [first, first + count) of the live rows without it, or the
 // store's delta; refs receives the delta's rows.

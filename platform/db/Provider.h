@@ -21,6 +21,15 @@ enum : int {
     grReset = 2,    // start again from the first row
 };
 
+// What AS_RowRequest asks of a row: its current values, its large values
+// or its nested rows (details a provider sends on demand). The answer is a
+// data packet of that row.
+enum : int {
+    foRecord = 1,
+    foBlobs = 2,
+    foDetails = 4,
+};
+
 // What AS_GetRecords' Count means besides a number of rows.
 inline constexpr int AllRecords = -1;
 inline constexpr int MetaDataOnly = 0;
@@ -43,7 +52,8 @@ public:
     virtual Variant AS_DataRequest(const AnsiString& providerName, const Variant& data) = 0;
     virtual Variant AS_GetProviderNames() = 0;
     virtual Variant AS_GetParams(const AnsiString& providerName, Variant& ownerData) = 0;
-    // Re-reads one row (given as a data packet of that row).
+    // Re-reads one row (given as a data packet of that row) for what
+    // RequestType names (foRecord, foBlobs, foDetails).
     virtual Variant AS_RowRequest(const AnsiString& providerName, const Variant& row, int requestType,
                                   Variant& ownerData) = 0;
     virtual void AS_Execute(const AnsiString& providerName, const WideString& commandText, Variant& params,

@@ -878,10 +878,33 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
     copy->Order = Order;
     copy->NextSeq = NextSeq;
     copy->Arenas = Arenas;
+    copy->LeftOut = LeftOut;
     for (TRow& r : copy->Rows)
         for (auto& s : r.Nested)
             s = s->Clone();
     return copy;
+}
+
+void TRowStore::TakeFetched(TRowStore&& fetched)
+{
+    Rows = std::move(fetched.Rows);
+    Order = std::move(fetched.Order);
+    NextSeq = fetched.NextSeq;
+    AutoIncTop = std::move(fetched.AutoIncTop);
+    for (auto& a : fetched.Arenas)
+        Arenas.push_back(std::move(a));
+    LeftOut = false;
+    // The rows were the provider's all along: an edit under way that is
+    // cancelled gives them back as they came.
+    if (Undo) {
+        Undo->RowCount = Rows.size();
+        Undo->Order = Order;
+        Undo->NextSeq = NextSeq;
+        Undo->AutoIncTop = AutoIncTop;
+        if (Undo->Whole)
+            Undo->Whole = Clone();
+    }
+    Touch();
 }
 
 

@@ -460,6 +460,10 @@ struct TRowStore {
     // The highest number of each auto-increment column (by column index),
     // once a new row needed one.
     std::map<int, std::int64_t> AutoIncTop;
+    // The rows below a master row whose provider left them out of the
+    // packet it came in: none are here until the master's FetchDetails
+    // brings them (TakeFetched).
+    bool LeftOut = false;
 
     // Names these rows in bookmarks; a copy that stands in for them (the
     // rows a cancel brings back) keeps it.
@@ -495,6 +499,9 @@ struct TRowStore {
     void CancelUpdates();
     // A deep copy.
     std::shared_ptr<TRowStore> Clone() const;
+    // The rows left out, as the provider sent them later: taken over in
+    // place, so that every cursor and bookmark on these rows keeps them.
+    void TakeFetched(TRowStore&& fetched);
     // The journal of the edit of the row these rows belong to: begun when
     // it goes into edit, ended by its post, rolled back by its cancel. A
     // change to rows in place saves them first (SaveForUndo for one row,

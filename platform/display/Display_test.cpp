@@ -2,7 +2,7 @@
 #include "platform/display/RasterCanvas_p.h"
 
 #include "platform/rtl/CodePage.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <QFontMetrics>
 #include <QImage>

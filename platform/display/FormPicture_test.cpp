@@ -1,6 +1,6 @@
 #include "platform/display/Display.h"
-#include "platform/display/TestControls_p.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/display/DisplayTesting_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 // rendered to a PNG with real fonts.
 
 #include "platform/display/Display.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/grids/Grids.h"

@@ -1,6 +1,6 @@
 #include "platform/display/Display.h"
 #include "platform/display/LiveWindows_p.h"
-#include "platform/display/TestControls_p.h"
+#include "platform/display/DisplayTesting_test.h"
 
 #include "platform/ui/core/Clipbrd.h"
 #include "platform/ui/core/Dialogs.h"

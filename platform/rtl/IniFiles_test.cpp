@@ -2,7 +2,7 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/rtl/Streams.h"
 
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <gtest/gtest.h>
 

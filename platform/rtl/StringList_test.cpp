@@ -1,7 +1,7 @@
 #include "platform/rtl/StringList.h"
 
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // spreadsheet reader (xlrd, Debian's python3-xlrd, through xls_dump.py beside
 // this header) and answers what it printed, one line per item.
 
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "outside/appserver/providers/ProviderServer.h"
 
-#include "outside/appserver/providers/ProviderTestFixture.h"
+#include "outside/appserver/providers/ProviderTesting_test.h"
 
 #include "platform/db/DBClient.h"
 
@@ -124,7 +124,15 @@ TEST_P(ProviderClientTest, DocumentsTooLargeToShareAPacketSaveAndComeBackWhole)
         Variant v = server->AS_GetRecords("pvdMain", count, recs, options, WideString(), params, owner);
         return static_cast<std::size_t>(VarArrayHighBound(v, 1) + 1);
     };
-    const std::size_t first = bytes(1, grReset), second = bytes(1, 0), both = bytes(AllRecords, grReset);
+    // Each document as a packet of its own (counted packets leave the items
+    // out).
+    auto document = [&](const char* number) {
+        server->AS_DataRequest("pvdMain", VarArrayOf({WideString(AnsiString("QMSTA.TA002 = '") + number + "'"), ""}));
+        return bytes(AllRecords, grReset);
+    };
+    const std::size_t first = document("20240001"), second = document("20240002");
+    server->AS_DataRequest("pvdMain", VarArrayOf({WideString(), ""}));
+    const std::size_t both = bytes(AllRecords, grReset);
     // Room for the remark below, not for both documents.
     server->Session().MaxPacketBytes = std::max(first, second) + 64;
     ASSERT_LT(server->Session().MaxPacketBytes, both);

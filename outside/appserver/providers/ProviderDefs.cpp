@@ -788,10 +788,17 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
 
 } // namespace
 
-Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage)
+Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage, TDetails details)
 {
     TPacketBuilder builder(level.PacketColumns());
-    AddPacketRows(db, builder.Top(), level, rows, {}, codePage);
+    if (details == TDetails::OnDemand && level.Child) {
+        builder.Top().LeaveOutNested();
+        const TChoiceTexts choices = ChoiceTexts(level, codePage);
+        for (const SqlRow& row : rows.Rows)
+            AddPacketRow(builder.Top(), level, row, -1, codePage, choices);
+    } else {
+        AddPacketRows(db, builder.Top(), level, rows, {}, codePage);
+    }
     return builder.Finish();
 }
 

@@ -184,7 +184,11 @@ CompiledSql ReadStatement(const ProviderLevel& level, const CompiledSql& where, 
 // The packet rows of a query on level (as ReadStatement built it), each
 // with its nested rows read from the database.
 std::vector<TPacketRow> BuildPacketRows(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
+// Whether a packet's rows carry their nested rows, or leave them out for
+// the client to ask for row by row (AS_RowRequest with foDetails).
+enum class TDetails { Included, OnDemand };
 // The same rows as one encoded data packet, written record by record.
-Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage);
+Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& rows, int codePage,
+    TDetails details = TDetails::Included);
 
 } // namespace appserver

@@ -176,6 +176,16 @@ void TProviderServer::Reset(Provider& p)
 
 CompiledSql TProviderServer::Where(const Provider& p) const
 {
+    CompiledSql out = SessionWhere(p);
+    if (!p.ClientWhere.Sql.empty()) {
+        out.Sql = out.Sql.empty() ? p.ClientWhere.Sql : "(" + out.Sql + ") AND (" + p.ClientWhere.Sql + ")";
+        out.Params.insert(out.Params.end(), p.ClientWhere.Params.begin(), p.ClientWhere.Params.end());
+    }
+    return out;
+}
+
+CompiledSql TProviderServer::SessionWhere(const Provider& p) const
+{
     CompiledSql out;
     if (p.What != Kind::Schemes) {
         // A session sees the documents of its own company only, whatever
@@ -188,10 +198,6 @@ CompiledSql TProviderServer::Where(const Provider& p) const
         const std::string& program = m_session->SchemeProgram.empty() ? m_session->ProgramID : m_session->SchemeProgram;
         out.Sql = "DOCUS.CREATOR = ? AND DOCUS.PROGRAMME = ?";
         out.Params = {m_session->UserID, program};
-    }
-    if (!p.ClientWhere.Sql.empty()) {
-        out.Sql = out.Sql.empty() ? p.ClientWhere.Sql : "(" + out.Sql + ") AND (" + p.ClientWhere.Sql + ")";
-        out.Params.insert(out.Params.end(), p.ClientWhere.Params.begin(), p.ClientWhere.Params.end());
     }
     return out;
 }
@@ -216,13 +222,18 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     SqlResult r;
     const int asked = n;
     bool cut = false; // a packet holding fewer heads than asked, more to follow
+    // A client paging through the documents a packet of heads at a time
+    // is shown one document at a time: their items and defects come when
+    // it asks for a document's (AS_RowRequest), not all of them with the
+    // heads. A read of all rows at once carries them.
+    const TDetails details = count >= 0 && p.What != Kind::Schemes ? TDetails::OnDemand : TDetails::Included;
     if (n != 0) {
         CompiledSql where = Where(p);
         for (;;) {
             const CompiledSql read = ReadStatement(*p.Levels, where, p.ClientOrder, db.Dialect(), n, p.Offset);
             r = db.Query(read.Sql, read.Params);
             rows = r.Rows.size();
-            encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage);
+            encoded = BuildPacket(db, *p.Levels, r, m_session->CodePage, details);
             // A packet of a counted number of heads that does not fit one
             // frame holds fewer whole documents instead, at least one; the
             // client is told more follow and asks again from the next one.
@@ -244,7 +255,7 @@ Variant TProviderServer::AS_GetRecords(const AnsiString& providerName, int count
     if (size > m_session->MaxPacketBytes)
         Refuse("The " + std::to_string(rows) + " rows asked for take " + std::to_string(size >> 20) +
             " MB, more than one packet carries; ask for fewer rows at a time");
-    if (p.What == Kind::Main)
+    if (p.What == Kind::Main && details == TDetails::Included)
         RememberSizes(*p.Levels, r, size);
     p.Offset += static_cast<int>(rows);
     // All rows asked for, fewer delivered than asked for, or the top-row
@@ -358,9 +369,51 @@ Variant TProviderServer::AS_GetParams(const AnsiString& providerName, Variant&)
     return Unassigned();
 }
 
-Variant TProviderServer::AS_RowRequest(const AnsiString& providerName, const Variant&, int, Variant&)
+// The items and defects of one document (or the colours of its items) the
+// packet of heads left out. The row names the document by its key; the
+// session's company and rights hold as for the heads.
+Variant TProviderServer::AS_RowRequest(const AnsiString& providerName, const Variant& row, int requestType, Variant&)
 {
-    Refuse("The provider " + Find(providerName).Name + " does not answer row requests");
+    Provider& p = Find(providerName);
+    if (!(requestType & foDetails) || p.What == Kind::Schemes)
+        Refuse("The provider " + p.Name + " answers row requests for a document's details only");
+    RequireQueryRight(p);
+    if (!p.Levels)
+        Refuse("The provider " + p.Name + " has not been opened");
+    const ProviderLevel& level = *p.Levels;
+    TDataPacket asked = DecodePacket(row);
+    if (asked.Rows.size() != 1)
+        Refuse("A row request names one row");
+    TPacketRow& one = asked.Rows[0];
+    const std::vector<Variant>& values = one.Values.empty() ? one.OldValues : one.Values;
+    CompiledSql where = SessionWhere(p);
+    for (const std::string& k : level.Table->PrimaryKey) {
+        auto c = std::find_if(asked.Columns.begin(), asked.Columns.end(),
+            [&](const TPacketColumn& pc) { return SameText(pc.Name, k); });
+        const auto at = static_cast<std::size_t>(c - asked.Columns.begin());
+        if (c == asked.Columns.end() || at >= values.size() || values[at].IsNull() || values[at].IsEmpty())
+            Refuse("A row request names its row by every column of its key; " + k + " is missing");
+        where.Sql += " AND " + level.Alias + "." + k + " = ?";
+        where.Params.push_back(FromPacketValue(values[at], level.Table->FindColumn(k)->Kind, m_session->CodePage));
+    }
+    Storage& db = *m_session->Db;
+    const CompiledSql read = ReadStatement(level, where, {}, db.Dialect());
+    const SqlResult r = db.Query(read.Sql, read.Params);
+    Variant encoded;
+    if (r.Rows.empty()) {
+        // Gone since its head was read: nothing lies below it any more.
+        one.DetailsLeftOut = false;
+        one.Nested.assign(one.Nested.size(), {});
+        encoded = EncodePacket(asked);
+    } else {
+        encoded = BuildPacket(db, level, r, m_session->CodePage);
+    }
+    const std::size_t size = encoded.Bytes().size();
+    if (size > m_session->MaxPacketBytes)
+        Refuse("The document takes " + std::to_string(size >> 20) + " MB, more than one packet carries");
+    if (p.What == Kind::Main)
+        RememberSizes(level, r, size);
+    return encoded;
 }
 
 void TProviderServer::AS_Execute(const AnsiString& providerName, const WideString&, Variant&, Variant&)

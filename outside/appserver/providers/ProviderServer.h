@@ -14,6 +14,11 @@
 // The documents and their colours are read only with the query right in
 // the program (ProviderSession::Rights), the saved schemes always.
 //
+// A packet of a counted number of heads (a client's PacketRecords) leaves
+// each head's items and defects (and colours of items) out: the client asks
+// for one document's when it shows it, by a row request for its details
+// (foDetails) naming the head by its key. A read of all rows carries them.
+//
 // Each provider keeps a packet cursor: the first call after a reset (and
 // grReset) runs its query again; later calls hand out the next rows. A data
 // request [where, order] sets the condition and sort order of the next
@@ -64,6 +69,9 @@ private:
     Provider& Find(const AnsiString& name);
     void Reset(Provider& p);
     CompiledSql Where(const Provider& p) const;
+    // What a session may read of the provider's rows whatever its client
+    // asks (its company's documents, its own schemes).
+    CompiledSql SessionWhere(const Provider& p) const;
     void RequireQueryRight(const Provider& p) const;
     // Files the documents whose heads a packet of these bytes carried with
     // the session's known sizes.

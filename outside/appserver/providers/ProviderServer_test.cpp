@@ -1,6 +1,6 @@
 #include "outside/appserver/providers/ProviderServer.h"
 
-#include "outside/appserver/providers/ProviderTestFixture.h"
+#include "outside/appserver/providers/ProviderTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -370,11 +370,13 @@ TEST_P(TProviderServerTest, AllRowsThatDoNotFitOnePacketAreRefusedCountedOnesCut
         Variant v = s->AS_GetRecords("pvdMain", count, recs, grReset, WideString(), params, owner);
         return static_cast<std::size_t>(VarArrayHighBound(v, 1) + 1);
     };
-    const std::size_t single = bytes(1), all = bytes(AllRecords);
-    ASSERT_LT(single, all);
-    s->Session().MaxPacketBytes = (single + all) / 2;
+    // Counted packets hold heads alone (their items come on demand).
+    const std::size_t single = bytes(1), pair = bytes(2), all = bytes(AllRecords);
+    ASSERT_LT(single, pair);
+    ASSERT_LT(pair, all);
+    s->Session().MaxPacketBytes = (single + pair) / 2;
     EXPECT_THROW(Get(*s, "pvdMain", AllRecords, grReset), EDatabaseError);
-    // A counted request gets as many whole documents as fit, and word that
+    // A counted request gets as many whole heads as fit, and word that
     // more follow.
     {
         Variant params, owner;
@@ -387,6 +389,58 @@ TEST_P(TProviderServerTest, AllRowsThatDoNotFitOnePacketAreRefusedCountedOnesCut
     EXPECT_EQ(Get(*s, "pvdMain", 1, grReset).RecsOut, 1);
     EXPECT_EQ(Get(*s, "pvdMain", 1, 0).RecsOut, 1);
     EXPECT_EQ(Get(*s, "pvdMain", 1, 0).RecsOut, 0);
+}
+
+// A packet of some heads leaves their items out; a row request for one
+// head's details brings its items and defects as a read of all rows has
+// them, for the session's company's documents and with the query right
+// only.
+TEST_P(TProviderServerTest, CountedPacketsLeaveTheItemsOutForARowRequestOfOneDocument)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    const Fetch all = Get(*s, "pvdMain", AllRecords, grReset);
+    ASSERT_EQ(all.Packet.Rows.size(), 2u);
+    EXPECT_FALSE(all.Packet.Rows[0].DetailsLeftOut);
+    const Fetch heads = Get(*s, "pvdMain", 20, grReset);
+    ASSERT_EQ(heads.Packet.Rows.size(), 2u);
+    Variant owner;
+    auto details = [&](const TPacketRow& row, int request = foDetails, const char* provider = "pvdMain") {
+        TDataPacket asked{pkData, heads.Packet.Columns, {row}};
+        return DecodePacket(s->AS_RowRequest(provider, EncodePacket(asked), request, owner));
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TPacketRow& head = heads.Packet.Rows[i];
+        EXPECT_TRUE(head.DetailsLeftOut);
+        EXPECT_TRUE(head.Nested[0].empty());
+        const TDataPacket got = details(head);
+        ASSERT_EQ(got.Rows.size(), 1u);
+        EXPECT_FALSE(got.Rows[0].DetailsLeftOut);
+        auto bytes = [](const TDataPacket& p) {
+            const Variant v = EncodePacket(p);
+            return std::vector<std::uint8_t>(v.Bytes().begin(), v.Bytes().end());
+        };
+        EXPECT_EQ(bytes(got), bytes({pkData, all.Packet.Columns, {all.Packet.Rows[i]}}));
+    }
+
+    // Another company's document of the same key shows nothing of its items.
+    for (const char* table : {"QMSTA", "QMSTB"}) {
+        const std::string copy = std::string("OTHER_") + table;
+        f.Db().Execute("CREATE TEMP TABLE " + copy + " AS SELECT * FROM " + table + " WHERE COMPANY = 'DEMO'");
+        f.Db().Execute("UPDATE " + copy + " SET COMPANY = 'OTHER'");
+        f.Db().Execute(std::string("INSERT INTO ") + table + " SELECT * FROM " + copy);
+    }
+    TPacketRow stranger = heads.Packet.Rows[0];
+    stranger.Values[static_cast<std::size_t>(Col(heads.Packet.Columns, "COMPANY"))] = "OTHER";
+    const TDataPacket none = details(stranger);
+    ASSERT_EQ(none.Rows.size(), 1u);
+    EXPECT_TRUE(none.Rows[0].Nested[0].empty());
+
+    EXPECT_THROW(details(heads.Packet.Rows[0], foRecord), EDatabaseError);
+    EXPECT_THROW(details(heads.Packet.Rows[0], foDetails, "pvdConSave"), EDatabaseError);
+    s->Session().Rights = 0;
+    EXPECT_THROW(details(heads.Packet.Rows[0]), EDatabaseError);
 }
 
 TEST_P(TProviderServerTest, ColourPacketHoldsKeysAndOneStringPerEnabledComponent)

@@ -1,6 +1,6 @@
 #include "outside/appserver/providers/Resolver.h"
 
-#include "outside/appserver/providers/ProviderTestFixture.h"
+#include "outside/appserver/providers/ProviderTesting_test.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -418,7 +418,7 @@ TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240002'");
     Variant params, owner;
     int recs = 0;
-    Variant packet = s->AS_GetRecords("pvdMain", 1, recs, grReset, WideString(), params, owner);
+    Variant packet = s->AS_GetRecords("pvdMain", AllRecords, recs, grReset, WideString(), params, owner);
     s->Session().MaxPacketBytes = static_cast<std::size_t>(VarArrayHighBound(packet, 1) + 1) + 100;
     auto change = [&](const std::string& text) {
         TPacketRow head = DeltaBuilder::Change(b.Data.Rows[0], usUnmodified);
@@ -437,7 +437,7 @@ TEST_P(ResolverTest, AChangedItemThatGrowsTheDocumentPastOnePacketIsRefused)
     // A bound met to the byte: a document one text longer is refused all
     // the same (the cheap estimate that spares packing it never falls short).
     DeltaBuilder now(*s, "QMSTA.TA002 = '20240002'");
-    packet = s->AS_GetRecords("pvdMain", 1, recs, grReset, WideString(), params, owner);
+    packet = s->AS_GetRecords("pvdMain", AllRecords, recs, grReset, WideString(), params, owner);
     s->Session().MaxPacketBytes = static_cast<std::size_t>(VarArrayHighBound(packet, 1) + 1);
     TPacketRow head = DeltaBuilder::Change(now.Data.Rows[0], usUnmodified);
     TPacketRow item = DeltaBuilder::Change(now.Data.Rows[0].Nested[0][0], usModified);

@@ -3,7 +3,7 @@
 #include "outside/appserver/storage/LookupCatalogue.h"
 #include "outside/appserver/storage/Password.h"
 #include "outside/appserver/storage/Schema.h"
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "outside/appserver/storage/InspectItem.h"
 
 #include "outside/appserver/storage/Database.h"
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include <gtest/gtest.h>
 

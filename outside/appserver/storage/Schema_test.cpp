@@ -1,6 +1,6 @@
 #include "outside/appserver/storage/Schema.h"
 
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include <gtest/gtest.h>
 

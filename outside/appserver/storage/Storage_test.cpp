@@ -1,6 +1,6 @@
 #include "outside/appserver/storage/Storage.h"
 
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/core/PaintLog_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

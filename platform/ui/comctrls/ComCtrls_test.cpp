@@ -5,8 +5,8 @@
 #include "platform/ui/core/ImgList.h"
 #include "platform/ui/core/GraphicsRecording.h"
 #include "platform/ui/core/Menus.h"
-#include "platform/ui/core/PaintLog_p.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ui/comctrls/Gauges.h"
 
-#include "platform/ui/core/PaintLog_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
 
 #include <gtest/gtest.h>
 

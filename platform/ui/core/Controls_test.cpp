@@ -3,7 +3,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/GraphicsRecording.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

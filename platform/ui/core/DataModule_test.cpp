@@ -1,7 +1,7 @@
 #include "platform/ui/core/DataModule.h"
 
 #include "platform/rtl/TypInfo.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

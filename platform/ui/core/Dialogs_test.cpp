@@ -1,11 +1,11 @@
 #include "platform/ui/core/Dialogs.h"
 
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/core/PaintLog_p.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
+#include "platform/ui/core/UiTesting_test.h"
 #include "platform/rtl/InterfaceCodePage.h"
 #include "platform/rtl/ScopeGuards.h"
-#include "platform/rtl/TempFolder_test.h"
+#include "platform/rtl/TempFolderTesting_test.h"
 
 #include <gtest/gtest.h>
 

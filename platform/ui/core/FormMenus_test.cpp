@@ -5,7 +5,7 @@
 
 #include "platform/ui/core/Backend.h"
 #include "platform/ui/core/Menus.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/ui/core/Forms.h"
 
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ui/core/HintWindow.h"
 
-#include "platform/ui/core/PaintLog_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
 
 #include <gtest/gtest.h>
 

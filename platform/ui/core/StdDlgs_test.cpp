@@ -3,7 +3,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -327,14 +327,18 @@ public:
         return false;
     }
     // The named edit's text typed over, as a user replaces it: a click in
-    // it, End, Shift+Home over what it holds, then the text.
+    // it, End, Shift+Home over what it holds, then the text (Delete for no
+    // text).
     bool TypeOver(const std::string& name, std::string_view utf8)
     {
         if (!Click(name))
             return false;
         Press(VK_END);
         Press(VK_HOME, {ssShift});
-        Type(utf8);
+        if (utf8.empty())
+            Press(VK_DELETE);
+        else
+            Type(utf8);
         return true;
     }
     // The next message box is answered with the button; its text must

@@ -2,7 +2,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <gtest/gtest.h>

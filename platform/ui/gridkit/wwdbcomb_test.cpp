@@ -1,7 +1,7 @@
 #include "platform/ui/gridkit/wwdbcomb.h"
 
 #include "platform/db/DBClient.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 #include "platform/ui/core/WindowInput.h"
 
 #include <gtest/gtest.h>

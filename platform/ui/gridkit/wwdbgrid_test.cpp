@@ -2,8 +2,8 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/grids/GridTestSupport_p.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/grids/GridTesting_test.h"
+#include "platform/ui/core/UiTesting_test.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 
 #include <gtest/gtest.h>

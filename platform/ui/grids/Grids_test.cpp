@@ -1,8 +1,8 @@
 #include "platform/ui/grids/Grids.h"
 
 #include "platform/ui/core/Backend.h"
-#include "platform/ui/core/PaintLog_p.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/ui/stdctrls/Buttons.h"
 
 #include "platform/ui/core/GraphicsRecording.h"
-#include "platform/ui/core/PaintLog_p.h"
-#include "platform/ui/stdctrls/StdCtrlsTest_p.h"
+#include "platform/ui/core/PaintLogTesting_test.h"
+#include "platform/ui/stdctrls/StdCtrlsTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ui/stdctrls/CheckLst.h"
 
-#include "platform/ui/stdctrls/StdCtrlsTest_p.h"
+#include "platform/ui/stdctrls/StdCtrlsTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/ui/core/GraphicsRecording.h"
 #include "platform/ui/core/ImgList.h"
 #include "platform/ui/stdctrls/ScrollBox.h"
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/ui/core/Clipbrd.h"
 #include "platform/ui/core/GraphicsRecording.h"
 #include "platform/ui/core/WindowInput.h"
-#include "platform/ui/stdctrls/StdCtrlsTest_p.h"
+#include "platform/ui/stdctrls/StdCtrlsTesting_test.h"
 
 #include <gtest/gtest.h>
 

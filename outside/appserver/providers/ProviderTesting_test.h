@@ -8,7 +8,7 @@
 
 #include "outside/appserver/storage/Database.h"
 #include "outside/appserver/providers/ProviderServer.h"
-#include "outside/appserver/storage/TestStorage.h"
+#include "outside/appserver/storage/StorageTesting_test.h"
 
 #include "platform/rtl/DateUtils.h"
 

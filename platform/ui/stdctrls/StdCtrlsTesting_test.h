@@ -2,7 +2,7 @@
 // Private to the tests of the stock controls: a fixture with one form (no
 // frame, 300 x 200) to put controls on, freed after each test.
 
-#include "platform/ui/core/TestDoubles_p.h"
+#include "platform/ui/core/UiTesting_test.h"
 
 namespace testdoubles {
 

@@ -1,3 +1,0 @@
-#pragma once
-// The old name of framework/RootDocumentTesting_test.h, kept while tests still include it.
-#include "framework/RootDocumentTesting_test.h"
