@@ -94,8 +94,7 @@ class Session:
             if not chosen:
                 self.wait(self.serving, 10, f"display :{display} to be this session's own X server")
             if wm:
-                self.start([wm])
-                self.wait(self.managed, 60, f"{wm} to manage the display")
+                self.manage(wm)
             if interface or server:
                 subprocess.run([launcher, "--data", self.data] + (["--interface", interface] if interface else [])
                                + (["--server", server] if server else []), env=self.env,
@@ -162,6 +161,23 @@ class Session:
                 return self.procs[0].poll() is None and int(f.read().strip()) == self.procs[0].pid
         except (OSError, ValueError):
             return False
+
+    def manage(self, wm):
+        """Starts the window manager; once more should it end before it
+        manages the display. What it said goes into the failure."""
+        said = os.path.join(self.data, f"{wm}.log")
+        for _ in range(3):
+            with open(said, "a") as out:
+                p = self.start([wm], out=out)
+            end = time.time() + 60
+            while time.time() < end and p.poll() is None:
+                if self.managed():
+                    return
+                time.sleep(0.2)
+            if p.poll() is None:
+                break
+        with open(said, errors="replace") as f:
+            raise RuntimeError(f"timed out waiting for {wm} to manage the display: {f.read()[-1000:]}")
 
     def managed(self):
         """Whether a window manager has said it runs on the display."""
