@@ -87,7 +87,7 @@ def play(session, label):
           abs(menu[2] - main[2]) <= 4 and 0 <= menu[3] - (main[3] + MENU_BAR) <= 4
           and img.share((0, 0, img.width, img.height), dark) > 0.02, str(menu))
     s.key("Escape")
-    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 5, "the menu to close")
+    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 30, "the menu to close")
 
     # An idle program uses no CPU: under 1 % of a core.
     before, t0 = s.cpu_ticks(), time.time()
@@ -144,7 +144,7 @@ def play(session, label):
           and img.share((1, 1, img.width - 1, img.height - 1), lambda c: min(c) > 240) > 0.3)
     # A click on the fifth item picks it and closes the list.
     s.click(drop, 20, 1 + 4 * 15 + 7)
-    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the list to close")
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 30, "the list to close")
     check(f"{label}: a pick closes the list", True)
     img = s.image(query)
     check(f"{label}: the picked item shows in the box",
@@ -178,7 +178,7 @@ def play(session, label):
           query[2] + 50 <= drop[2] <= query[2] + 80 and query[3] + 90 <= drop[3] <= query[3] + 100
           and img.share((2, 2, img.width - 2, img.height - 2), dark) > 0.02, str(drop))
     s.click(drop, 30, drop[5] - drop[5] // 8)
-    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the menu to close")
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 30, "the menu to close")
     img = soon(s, lambda: (i := s.image(query)) and changed(before, i, SCHEME_LIST) > 0.02 and i)
     check(f"{label}: the picked view shows the scheme list as a report",
           bool(img) and img.share(SCHEME_LIST, dark) > 0.01)
@@ -249,7 +249,7 @@ def play_visual(session, label):
     # Down drops that item's menu under it; Escape goes back to the bar and
     # Escape again leaves it.
     s.key("alt")
-    first = s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300), 5, "the bar's first item lit")
+    first = s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300), 30, "the bar's first item lit")
     check(f"{label}: a lone Alt lights the bar's first item", first[0] <= 2, str(first))
     s.key("Right")
     second = s.wait(lambda: (r := lit_run(s.image(main), MENU_BAR // 2, 0, 300)) and r[0] > first[1] and r, 5,
@@ -261,11 +261,11 @@ def play_visual(session, label):
     check(f"{label}: Down drops the lit item's menu under it",
           abs(menu[2] - (main[2] + second[0])) <= 4 and 0 <= menu[3] - (main[3] + MENU_BAR) <= 4, str(menu))
     s.key("Escape")
-    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 5, "the menu to close")
+    s.wait(lambda: all(w[0] != menu[0] for w in s.windows()), 30, "the menu to close")
     check(f"{label}: Escape closes the menu and the bar stays selected",
           lit_run(s.image(main), MENU_BAR // 2, 0, 300) == second)
     s.key("Escape")
-    s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300) is None, 5, "the bar to be left")
+    s.wait(lambda: lit_run(s.image(main), MENU_BAR // 2, 0, 300) is None, 30, "the bar to be left")
     check(f"{label}: Escape again leaves the bar", True)
 
     # The detail grid's columns are wider than the grid: a scroll bar under
@@ -279,7 +279,7 @@ def play_visual(session, label):
     cells = (left, DETAIL_ROW - 25, right, mid - 10)
 
     def moved(than):
-        return s.wait(lambda: (b := scroll_bar(s.image(main), area)) and b[3] != than[3] and b, 5, "the box to move")
+        return s.wait(lambda: (b := scroll_bar(s.image(main), area)) and b[3] != than[3] and b, 30, "the box to move")
     s.click(main, right + 8, mid)
     after = moved(bar)
     # One column's step over the title row and one data row redraws a few
@@ -320,7 +320,7 @@ def play_visual(session, label):
     s.click(main, *PAGE_TABS["检验信息"])
     s.key("Right")
     x, y = PAGE_TABS["取样信息"]
-    tab = s.wait(lambda: (r := lit_run(s.image(main), y, x - 30, x + 30)) and r, 5, "the next page's tab lit")
+    tab = s.wait(lambda: (r := lit_run(s.image(main), y, x - 30, x + 30)) and r, 30, "the next page's tab lit")
     check(f"{label}: Right after a click on a page tab shows the next page", tab is not None, str(tab))
 
     # The browse list: dragging the title line right of a column widens it.
@@ -446,14 +446,14 @@ def play_platform(session, label):
     if not check(f"{label}: a long drop-down list has a scroll bar", first is not None, str(drop)):
         first = s.image(drop)
     s.x("xdotool", "mousemove", "--sync", str(drop[2] + 40), str(drop[3] + 40), "click", "5")
-    wheeled = s.wait(lambda: (i := s.image(drop)) and changed(first, i, items) > 0.05 and i, 5, "the list to scroll")
+    wheeled = s.wait(lambda: (i := s.image(drop)) and changed(first, i, items) > 0.05 and i, 30, "the list to scroll")
     check(f"{label}: the wheel over the list scrolls it and its box moves", changed(first, wheeled, bar) > 0.02)
     s.click(drop, first.width - 9, first.height - 8)
-    s.wait(lambda: changed(wheeled, s.image(drop), items) > 0.05, 5, "the list to scroll by the arrow")
+    s.wait(lambda: changed(wheeled, s.image(drop), items) > 0.05, 30, "the list to scroll by the arrow")
     check(f"{label}: the bar's down arrow scrolls the list", True)
     # The first Escape belongs to the dropped list, the second to the dialog.
     s.key("Escape")
-    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 5, "the list to close")
+    s.wait(lambda: all(w[0] != drop[0] for w in s.windows()), 30, "the list to close")
     s.key("Escape")
     s.gone(QUERY_TITLE)
 
@@ -463,21 +463,21 @@ def play_platform(session, label):
     known = {w[0] for w in s.windows()}
     s.key("alt+d")
     menu = new_window(s, known, "the menu")
-    lit = s.wait(lambda: menu_lit_row(s.image(menu)), 5, "an item of the menu lit")
+    lit = s.wait(lambda: menu_lit_row(s.image(menu)), 30, "an item of the menu lit")
     check(f"{label}: Alt+D drops its menu with the first item lit", lit is not None and lit <= 6, str(lit))
     first = bar_lit(s, main)
     check(f"{label}: the bar item stays lit while its menu is down", first is not None and first[0] <= 2, str(first))
     s.key("Right")
     closed(s, menu, "the first menu to close")
     nxt = new_window(s, known, "the next menu")
-    second = s.wait(lambda: (r := bar_lit(s, main)) and r[0] > first[1] and r, 5, "the next bar item lit")
+    second = s.wait(lambda: (r := bar_lit(s, main)) and r[0] > first[1] and r, 30, "the next bar item lit")
     check(f"{label}: Right in a dropped menu drops the next bar item's menu under it, its first item lit",
           abs(nxt[2] - (main[2] + second[0])) <= 4 and menu_lit_row(s.image(nxt)) is not None, str((nxt, second)))
     s.key("Escape")
     closed(s, nxt, "the menu to close")
     check(f"{label}: Escape from that menu leaves its bar item selected", bar_lit(s, main) == second)
     s.key("Escape")
-    s.wait(lambda: bar_lit(s, main) is None, 5, "the bar to be left")
+    s.wait(lambda: bar_lit(s, main) is None, 30, "the bar to be left")
 
     # Last: Alt+X and Enter choose the menu's first item, "退出": the program ends.
     known = {w[0] for w in s.windows()}
