@@ -119,7 +119,7 @@ void TdmBase::DataModuleDestroy(TObject* Sender)
     FFieldPrecisions = nullptr;
 }
 
-TBaseFormLink* TdmBase::FormLink() const { return dynamic_cast<TBaseFormLink*>(Owner()); }
+TBaseFormLink* TdmBase::FormLink() const { return FFormLink.Of(this); }
 
 bool TdmBase::IsLocalServer() const { return MIDAS->Address() == LocalServerAddress; }
 

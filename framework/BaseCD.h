@@ -42,6 +42,31 @@ protected:
     ~TBaseFormLink() = default;
 };
 
+namespace detail {
+
+// A component's owner as T, cast anew only when the owner changes: the scroll
+// handlers ask for the form on every row a walk passes, and a cast across a
+// form's many bases costs more than the rest of such a handler.
+template<typename T>
+class TOwnerAs {
+public:
+    T* Of(const TComponent* component) const
+    {
+        TComponent* owner = component->Owner();
+        if (owner != m_owner) {
+            m_owner = owner;
+            m_as = dynamic_cast<T*>(owner);
+        }
+        return m_as;
+    }
+
+private:
+    mutable TComponent* m_owner = nullptr;
+    mutable T* m_as = nullptr;
+};
+
+} // namespace detail
+
 // The digits a currency gives, by use.
 enum TCurrencyDigitType { cdtPrice, cdtMoney, cdtUnitCost, cdtCostsAmount };
 
@@ -170,6 +195,7 @@ public:
     std::vector<TCurrencySetting> FCurrencyCache;
 
 private:
+    detail::TOwnerAs<TBaseFormLink> FFormLink;
     AnsiString GetQuantityDigitSetting();
     int GetGroupDigitsOfField(const AnsiString& FieldName) const;
     int GetCurrencyDigitsOfField(const AnsiString& FieldName);

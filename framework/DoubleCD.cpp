@@ -43,7 +43,7 @@ const char* const kPlaceholder = "~~~~~~~~~~~~~~~~~~~~";
 // ---------------------------------------------------------------------------
 // Creation
 
-TDoubleFormLink* TdmDouble::DoubleLink() const { return dynamic_cast<TDoubleFormLink*>(Owner()); }
+TDoubleFormLink* TdmDouble::DoubleLink() const { return FDoubleLink.Of(this); }
 
 void TdmDouble::Create(TComponent* owner)
 {
@@ -685,9 +685,13 @@ bool TdmDouble::CanModify()
     if (!foot || cdsBody1->IsEmpty())
         return true;
     cdsBody1->DisableControls();
+    // The nested rows follow every body row of the walk: their controls
+    // stay quiet too, and show the restored row once at the end.
+    foot->DisableControls();
     const TBookmark at = cdsBody1->GetBookmark();
     TScopeExit restore([&] {
         cdsBody1->GotoBookmark(at);
+        foot->EnableControls();
         cdsBody1->EnableControls();
     });
     for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {

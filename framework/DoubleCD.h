@@ -163,6 +163,7 @@ public:
     bool FHeadFollowsBody = true;
 
 private:
+    detail::TOwnerAs<TDoubleFormLink> FDoubleLink;
     // The head and body fields of each pair of FHeadToBodyFields both found.
     std::vector<std::pair<TField*, TField*>> MappedFieldPairs();
     AnsiString FBodyKeyFields;

@@ -207,7 +207,7 @@ void TQVForm::GetLangMsg(const AnsiString& Package, const AnsiString& Id, const 
     bool ConvertDefault, AnsiString& Text)
 {
     const AnsiString fallback = ConvertDefault ? QvConverter->ToUI(Default).AsString() : Default;
-    Text = GetLangMessage(LangController->DesignType(), Package, Id, fallback);
+    Text = LangController->Message(Package, Id, fallback);
 }
 
 // ---------------------------------------------------------------------------

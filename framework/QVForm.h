@@ -50,8 +50,9 @@ public:
     // Languages
     // TranslateForm on the form itself.
     void Translate(bool ByClassChain);
-    // The text of message Id in the language file of Package, or Default
-    // (converted for the interface first with ConvertDefault).
+    // The text of message Id in the language file of Package (as the
+    // language controller keeps it), or Default (converted for the interface
+    // first with ConvertDefault).
     void GetLangMsg(const AnsiString& Package, const AnsiString& Id, const AnsiString& Default, bool ConvertDefault,
         AnsiString& Text);
     // Applies the language file of each class of AComponent's chain (or of

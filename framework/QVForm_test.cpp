@@ -45,6 +45,15 @@ public:
         WriteFile(AnsiString("C:\\Varnel\\MultiLanguage\\CHS\\") + package + ".Lng",
             (AnsiString("<?xml version=\"1.0\" encoding=\"GB2312\"?>") + GB(xmlUtf8)).str());
     }
+    // The Traditional file of Package whose sSave message is the BIG5 text
+    // of Utf8.
+    void WriteTraditionalSave(const char* package, const char* utf8)
+    {
+        ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
+        WriteFile(AnsiString("C:\\Varnel\\MultiLanguage\\CHT\\") + package + ".Lng",
+            (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><") + package + "><sSave Msg=\"" + Big5(utf8)
+                + "\"/></" + package + ">").str());
+    }
 };
 
 // A form with a few controls that carry fonts and texts.
@@ -195,10 +204,7 @@ TEST(TQVForm, ABig5InterfaceOnAGbSystemGetsTheLanguageFilesTextsInBig5)
 TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
 {
     TInterfaceHost host("950");
-    ForceDirectories("C:\\Varnel\\MultiLanguage\\CHT");
-    host.WriteFile("C:\\Varnel\\MultiLanguage\\CHT\\TfrmRadical.Lng",
-        (AnsiString("<?xml version=\"1.0\" encoding=\"BIG5\"?><TfrmRadical><sSave Msg=\"") + Big5("存檔")
-            + "\"/></TfrmRadical>").str());
+    host.WriteTraditionalSave("TfrmRadical", "存檔");
     auto* form = New<TTextsForm>(nullptr);
     AnsiString text;
     form->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
@@ -209,6 +215,28 @@ TEST(TQVForm, LangMsgComesFromThePackagesFileOrTheDefault)
     EXPECT_EQ(text, Big5("檢驗單"));
     form->GetLangMsg("TfrmNone", "sOpen", GB("检验单"), false, text);
     EXPECT_EQ(text, GB("检验单"));
+    form->Free();
+}
+
+TEST(TQVForm, LangMsgFollowsTheInterfaceLanguageOnceTheConfigurationIsReadAgain)
+{
+    TInterfaceHost host("936");
+    host.WriteLanguageFile("TfrmRadical", "<TfrmRadical><sSave Msg=\"存盘\"/></TfrmRadical>");
+    host.WriteTraditionalSave("TfrmRadical", "存檔");
+    auto* form = New<TTextsForm>(nullptr);
+    AnsiString text;
+    form->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
+    EXPECT_EQ(text, GB("存盘"));
+    // The texts are kept while the configuration stays as it was read; the
+    // next form started reads the Traditional interface, and the first
+    // form's texts come from its folder from then on.
+    host.WriteFile("C:\\Varnel\\HalvernC.ini", "[CodePage]\r\nUICodePage=950\r\n");
+    auto* next = New<TTextsForm>(nullptr);
+    form->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
+    EXPECT_EQ(text, Big5("存檔"));
+    next->GetLangMsg("TfrmRadical", "sSave", GB("保存"), true, text);
+    EXPECT_EQ(text, Big5("存檔"));
+    next->Free();
     form->Free();
 }
 

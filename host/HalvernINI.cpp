@@ -71,6 +71,8 @@ TFileStamp StampOf(const std::filesystem::path& file)
 struct TReads {
     std::mutex Lock;
     int DiskReads = 0;
+    // The times the reads were forgotten.
+    int Forgotten = 0;
 
     std::optional<std::filesystem::path> RegistryFile;
     TFileStamp RegistryStamp;
@@ -132,6 +134,7 @@ void ForgetHalvernIniReads()
     r.RegistryFile.reset();
     r.ClientFile.reset();
     r.ValuesFile.reset();
+    ++r.Forgotten;
 }
 
 int HalvernIniDiskReads()
@@ -139,6 +142,13 @@ int HalvernIniDiskReads()
     TReads& r = Reads();
     std::lock_guard<std::mutex> hold(r.Lock);
     return r.DiskReads;
+}
+
+int HalvernIniGeneration()
+{
+    TReads& r = Reads();
+    std::lock_guard<std::mutex> hold(r.Lock);
+    return r.DiskReads + r.Forgotten;
 }
 
 AnsiString ReadClientFileValue(const AnsiString& fileName, const AnsiString& section, const AnsiString& ident,

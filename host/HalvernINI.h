@@ -40,6 +40,11 @@ void ForgetHalvernIniReads();
 // How many times the host key or the client file was read from disk in
 // this process.
 int HalvernIniDiskReads();
+// A number that changes whenever the host key or a configuration file was
+// read from disk (a first read, or a changed file) or the reads were
+// forgotten: what was worked out from the configuration before may be out of
+// date once it differs.
+int HalvernIniGeneration();
 // A value of a client configuration file (a reader's IniFileName) as
 // TIniFile reads it, read from disk the first time it is asked for while the
 // file stays as it is: a start asks for some values over and over.

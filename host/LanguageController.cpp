@@ -15,6 +15,8 @@
 #include "platform/ui/stdctrls/StdCtrls.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 
+#include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -102,21 +104,50 @@ int LangTextCodePage(TDesignType designType)
     return TextCodePageOf(codePage);
 }
 
+namespace {
+
+// The language file loaded; none when it is missing or does not load.
+std::optional<IXMLDOMDocument> LoadLangFile(const AnsiString& file)
+{
+    try {
+        if (!FileExists(file))
+            return std::nullopt;
+        IXMLDOMDocument doc = CoDOMDocument();
+        if (!doc.load(Variant(file)))
+            return std::nullopt;
+        return doc;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The Msg text of the element `name` of a loaded language file; none when
+// there is none or anything fails.
+std::optional<AnsiString> MessageOf(const IXMLDOMDocument& doc, const AnsiString& name, int codePage)
+{
+    try {
+        IXMLDOMElement root = doc.documentElement();
+        if (!root)
+            return std::nullopt;
+        IXMLDOMNode node = root.selectSingleNode(WideString(Format("//%s/@%s", {name, "Msg"})));
+        if (!node)
+            return std::nullopt;
+        return XmlNodeText(node, codePage);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 AnsiString GetLangMessage(TDesignType designType, const AnsiString& package, const AnsiString& name,
                           const AnsiString& defaultText)
 {
     try {
-        const AnsiString file = LangFolder(designType) + package + ".Lng";
-        if (!FileExists(file))
+        const std::optional<IXMLDOMDocument> doc = LoadLangFile(LangFolder(designType) + package + ".Lng");
+        if (!doc)
             return defaultText;
-        IXMLDOMDocument doc = CoDOMDocument();
-        if (!doc.load(Variant(file)))
-            return defaultText;
-        IXMLDOMElement root = doc.documentElement();
-        if (!root)
-            return defaultText;
-        IXMLDOMNode node = root.selectSingleNode(WideString(Format("//%s/@%s", {name, "Msg"})));
-        return node ? XmlNodeText(node, LangTextCodePage(designType)) : defaultText;
+        return MessageOf(*doc, name, LangTextCodePage(designType)).value_or(defaultText);
     } catch (const Exception&) {
         return defaultText;
     }
@@ -543,4 +574,54 @@ void TQvLangController::SetLangPackageName(const AnsiString& name)
         return;
     m_langPackageName = name;
     SetFileName(LangFolder(m_designType) + name + ".Lng");
+}
+
+// What a controller found of its design type's language: the folder, the
+// code page of its texts, and each package's file and messages asked for.
+struct TQvLangController::TKeptTexts {
+    int Generation = 0;
+    TDesignType DesignType = dtClient;
+    AnsiString Folder;
+    int CodePage = 0;
+    std::map<std::string, std::optional<IXMLDOMDocument>> Files;
+    // By package and message name; none for a message the file lacks.
+    std::map<std::string, std::optional<AnsiString>> Messages;
+};
+
+TQvLangController::TQvLangController() = default;
+TQvLangController::~TQvLangController() = default;
+
+AnsiString TQvLangController::Message(const AnsiString& package, const AnsiString& name,
+                                      const AnsiString& defaultText)
+{
+    // The server's configuration is read from disk every time, so nothing
+    // tells when it changed: its texts are looked up afresh.
+    if (m_designType != dtClient)
+        return GetLangMessage(m_designType, package, name, defaultText);
+    const int generation = HalvernIniGeneration();
+    if (!m_kept || m_kept->Generation != generation || m_kept->DesignType != m_designType) {
+        m_kept = std::make_unique<TKeptTexts>();
+        // Taken before the folder is found: a read of the configuration on
+        // the way finds it again next time rather than keeping a stale one.
+        m_kept->Generation = generation;
+        m_kept->DesignType = m_designType;
+        try {
+            m_kept->Folder = LangFolder(m_designType);
+            m_kept->CodePage = LangTextCodePage(m_designType);
+        } catch (const Exception&) {
+            m_kept.reset();
+            return defaultText;
+        }
+    }
+    const std::string key = package.str() + '\n' + name.str();
+    if (auto it = m_kept->Messages.find(key); it != m_kept->Messages.end())
+        return it->second.value_or(defaultText);
+    auto file = m_kept->Files.find(package.str());
+    if (file == m_kept->Files.end())
+        file = m_kept->Files.emplace(package.str(), LoadLangFile(m_kept->Folder + package + ".Lng")).first;
+    std::optional<AnsiString> text;
+    if (file->second)
+        text = MessageOf(*file->second, name, m_kept->CodePage);
+    m_kept->Messages.emplace(key, text);
+    return text.value_or(defaultText);
 }

@@ -218,11 +218,21 @@ private:
 class TQvLangController : public TLanguageController {
     KW_CLASS(TQvLangController, TLanguageController)
 public:
+    TQvLangController();
+    ~TQvLangController() override;
+
     TDesignType DesignType() const { return m_designType; }
     void SetDesignType(TDesignType value) { m_designType = value; }
     const AnsiString& LangPackageName() const { return m_langPackageName; }
     // A new name sets FileName to LangFolder(DesignType) + name + ".Lng".
     void SetLangPackageName(const AnsiString& name);
+
+    // GetLangMessage of the design type, as a controller that keeps what it
+    // loaded: the language folder and each package's file are found once,
+    // and again only when the design type changes or the configuration was
+    // read anew (a first read, a changed file: HalvernIniGeneration). A file
+    // written into the folder meanwhile is seen by the next form.
+    AnsiString Message(const AnsiString& package, const AnsiString& name, const AnsiString& defaultText);
 
     static void DeclareProperties(TPropertyRegistrar& r);
 
@@ -231,6 +241,9 @@ protected:
     int TextCodePage() const override { return LangTextCodePage(m_designType); }
 
 private:
+    struct TKeptTexts;
+
     TDesignType m_designType = dtClient;
     AnsiString m_langPackageName;
+    std::unique_ptr<TKeptTexts> m_kept;
 };

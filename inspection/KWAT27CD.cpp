@@ -228,7 +228,7 @@ IInspectionFormView* TdmKWAT27::View() const
 {
     if (FView)
         return FView;
-    return dynamic_cast<IInspectionFormView*>(Owner());
+    return FOwnerView.Of(this);
 }
 
 AnsiString TdmKWAT27::ProgramText(int Line)

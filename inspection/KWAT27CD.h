@@ -218,6 +218,7 @@ public:
     TDataSource* dsFoot = nullptr;
 
 private:
+    detail::TOwnerAs<IInspectionFormView> FOwnerView;
     // Field set-up after each opening: labels, read-only, hidden, handlers.
     void SetupHeadFields();
     void SetupBodyFields();
