@@ -198,6 +198,25 @@ void JoinKeyInto(std::string& key, const SqlRow& row, const std::vector<int>& co
     }
 }
 
+// True when row's values at columns are the ones values holds (copied by
+// CopyValuesAt); false while values holds none.
+bool SameValuesAt(const SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+{
+    if (values.size() != columns.size() || columns.empty())
+        return false;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (!(values[k] == row[static_cast<std::size_t>(columns[k])]))
+            return false;
+    return true;
+}
+
+void CopyValuesAt(SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+{
+    values.resize(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        values[k] = row[static_cast<std::size_t>(columns[k])];
+}
+
 std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& names, const ProviderLevel& level)
 {
     std::vector<int> out;
@@ -235,6 +254,11 @@ public:
         JoinKeyInto(m_key, row, m_columns);
         m_index.emplace(m_key, m_count++);
         if (m_prefix > 0) {
+            // The parents of one grandparent mostly come together: one
+            // whose grandparent is the last one's was seen with it.
+            if (SameValuesAt(m_lastLeading, row, m_leading))
+                return;
+            CopyValuesAt(m_lastLeading, row, m_leading);
             JoinKeyInto(m_key, row, m_leading);
             if (!m_seen.insert(m_key).second)
                 return;
@@ -261,6 +285,7 @@ private:
     std::unordered_map<std::string, int> m_index;
     std::unordered_set<std::string> m_seen;
     std::vector<SqlRow> m_asked;
+    SqlRow m_lastLeading;
     std::string m_key;
     int m_count = 0;
 };
@@ -338,12 +363,20 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& p
         if (db.Dialect() != SqlDialect::SQLite)
             sql += " ORDER BY " + child.KeyOrder();
         std::string key;
+        // The rows of one parent come one after another: a row linked by the
+        // same values as the row before it is under the same parent, found
+        // without its key's text.
+        SqlRow linked;
+        int parent = -1;
         db.QueryEach(sql, params, [&](const SqlRow& nested) {
             for (int c : link)
                 if (c < 0 || c >= static_cast<int>(nested.size()))
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
-            JoinKeyInto(key, nested, link);
-            const int parent = parents.Find(key);
+            if (!SameValuesAt(linked, nested, link)) {
+                JoinKeyInto(key, nested, link);
+                parent = parents.Find(key);
+                CopyValuesAt(linked, nested, link);
+            }
             if (parent >= 0 || prefix == 0)
                 take(nested, parent);
         });
@@ -714,7 +747,7 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         const int col = static_cast<int>(c);
         if (c < choices.size() && !choices[c].empty()) {
             const auto at = ChoiceAt(value, choices[c].size());
-            out.SetText(col, at ? choices[c][*at].view() : std::string_view());
+            out.SetTextInPlace(col, at ? choices[c][*at].view() : std::string_view());
             continue;
         }
         switch (level.Columns[c].Type) {
@@ -723,7 +756,7 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         case ftBlob:
             if (value.Type() == SqlType::Blob) {
                 const SqlBlob& b = value.AsBlob();
-                out.SetText(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+                out.SetTextInPlace(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
             } else {
                 out.SetText(col, value.AsText());
             }
@@ -732,7 +765,10 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
             const std::string* held = value.TextIf();
             const std::string converted = held ? std::string() : value.AsText();
             const std::string& text = held ? *held : converted;
-            if (IsAscii(text))
+            // The row's texts stay where they are until the row ends.
+            if (held && IsAscii(text))
+                out.SetTextInPlace(col, text);
+            else if (IsAscii(text))
                 out.SetText(col, text);
             else
                 out.SetText(col, Utf8ToAnsi(text, codePage).view());
