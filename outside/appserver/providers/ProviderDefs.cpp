@@ -252,7 +252,7 @@ public:
     void Add(const SqlRow& row)
     {
         JoinKeyInto(m_key, row, m_columns);
-        m_index.emplace(m_key, m_count++);
+        m_entries.push_back(&*m_index.emplace(m_key, m_count++).first);
         if (m_prefix > 0) {
             // The parents of one grandparent mostly come together: one
             // whose grandparent is the last one's was seen with it.
@@ -275,6 +275,15 @@ public:
         const auto it = m_index.find(key);
         return it == m_index.end() ? -1 : it->second;
     }
+    // The same, tried first on the parent added after after: the rows of
+    // the parents mostly come in the order the parents were added.
+    int Find(const std::string& key, int after) const
+    {
+        const std::size_t next = static_cast<std::size_t>(after + 1);
+        if (after >= -1 && next < m_entries.size() && m_entries[next]->first == key)
+            return m_entries[next]->second;
+        return Find(key);
+    }
     // The keys the queries name: each parent's, or each grandparent's once.
     const std::vector<SqlRow>& Asked() const { return m_asked; }
     std::size_t Prefix() const { return m_prefix; }
@@ -283,6 +292,9 @@ private:
     std::vector<int> m_columns, m_leading;
     std::size_t m_prefix;
     std::unordered_map<std::string, int> m_index;
+    // Each parent's entry in m_index, in the order they were added (a parent
+    // with the key of one before it has that one's).
+    std::vector<const std::pair<const std::string, int>*> m_entries;
     std::unordered_set<std::string> m_seen;
     std::vector<SqlRow> m_asked;
     SqlRow m_lastLeading;
@@ -374,7 +386,7 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& p
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
             if (!SameValuesAt(linked, nested, link)) {
                 JoinKeyInto(key, nested, link);
-                parent = parents.Find(key);
+                parent = parents.Find(key, parent);
                 CopyValuesAt(linked, nested, link);
             }
             if (parent >= 0 || prefix == 0)
