@@ -15,6 +15,7 @@
 //   user.ChooseMenu("数据|新增");               // menu captions as shown
 //   user.ChooseFromTool("打印", "凭证格式|B");   // a tool button's drop-down
 //   user.ChooseFromPopup("StringGrid1", "存成文字档"); // a right click's menu
+//   user.Pick("cbo01", "紧急");                  // an item of a combo box
 //   user.ClickCell("gdBody1", 2, "检验项目");   // row 2 under that title
 //   user.Answer(mbYes, "确认");                 // the next message box
 //   user.OnDialog("TfrmLookup", [&] { user.Type("D01"); user.Press(VK_RETURN); });
@@ -327,6 +328,37 @@ public:
             Press(VK_DELETE);
         else
             Type(utf8);
+        return true;
+    }
+    // The item showing that text (an item in tabbed columns by its first
+    // one, without the blanks that pad it) picked from the named combo box with the keys: a click on it
+    // (which drops a list without an edit), Up to its first item, Down to
+    // the item, Enter to close a dropped list.
+    bool Pick(const std::string& name, const std::string& item)
+    {
+        auto* combo = Find<TCustomComboBox>(name);
+        if (!combo)
+            return false;
+        int index = -1;
+        for (int i = 0; i < combo->Items()->Count() && index < 0; ++i) {
+            const std::string text = detail::Utf8(combo->Items()->Strings(i));
+            std::string first = text.substr(0, text.find('\t'));
+            first.erase(first.find_last_not_of(' ') + 1);
+            if (text == item || first == item)
+                index = i;
+        }
+        if (index < 0) {
+            ADD_FAILURE() << name << " lists no \"" << item << "\"";
+            return false;
+        }
+        if (!Click(name))
+            return false;
+        for (int i = 0; i < combo->Items()->Count(); ++i)
+            Press(VK_UP);
+        for (int i = 0; i < index; ++i)
+            Press(VK_DOWN);
+        if (combo->DroppedDown())
+            Press(VK_RETURN);
         return true;
     }
     // The next message box is answered with the button; its text must
