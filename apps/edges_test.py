@@ -4,7 +4,8 @@ message and its documented exit code, and leaves nothing behind that a
 later start trips over.
 
 A --socket run killed in the middle, then a normal start; the daemon
-killed while a document is being changed in the real window, then back; a
+killed while a document is being changed in the real window (closing it
+asks whether to save: Cancel, Yes, No), then back; a
 display that is empty or does not answer; a shared folder given with --data; a password
 file others may read, no password at all, Ctrl+C at the prompt; a UTF-8
 terminal; databases too new and too old, for the launcher and the daemon.
@@ -27,7 +28,8 @@ import tempfile
 import termios
 import time
 
-from real_window_day_test import HEAD_TABS, HEAD_TAB_Y, REMARK, REMARK_BOX, same_text, text_glyphs
+from real_window_day_test import (HEAD_TABS, HEAD_TAB_Y, REMARK, REMARK_BOX, glyphs, ink, lines, same_text, shows,
+                                  text_glyphs)
 from real_window_keys_test import Keys
 from window_session import Session, check, failures, holds, stop
 
@@ -126,9 +128,11 @@ def daemon(brennixd, database, port, log):
 
 def lost_server(brennixd, varnelhost, work):
     """The daemon killed while the user has typed a change into a document
-    in the real window: closing the window and saving each say so and keep
-    what was typed, the program goes on; with the daemon back, the save
-    stores it and the window closes."""
+    in the real window. Closing the window asks whether to save: Cancel goes
+    on editing; Yes saves, which (as saving does) says the server is lost and
+    keeps what was typed. With the daemon back the save stores it. Killed
+    again with a new change, closing and No gives the change up, the window
+    closes and the program ends well (exit code 0), never with an abort."""
     if not shutil.which("Xvfb") or not shutil.which("openbox"):
         print("skip the lost server in a real window: Xvfb or openbox is not installed", flush=True)
         return
@@ -147,16 +151,22 @@ def lost_server(brennixd, varnelhost, work):
         user.until(lambda img: user.rows_shown(img) == 2, "the browse list")
         user.click(user.main, (120, 208 + 19))
         time.sleep(0.5)
-        user.key("F7")
-        editing = user.soon(lambda: (t := user.status()) and not same_text(t, user.browse_status) and t, "editing")
-        user.click(user.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
-        time.sleep(0.5)
-        user.click(user.main, REMARK)
-        user.key("End")
-        shown = text_glyphs(user.shot(), REMARK_BOX)
-        user.type("X9")
-        typed = text_glyphs(user.until(lambda img: text_glyphs(img, REMARK_BOX) != shown, "the typed text"),
-                            REMARK_BOX)
+
+        def change(text):
+            """F7, and text typed at the end of 备注: the state panel's text
+            while changing, and the glyphs 备注 shows."""
+            user.key("F7")
+            editing = user.soon(lambda: (t := user.status()) and not same_text(t, user.browse_status) and t,
+                                "editing")
+            user.click(user.main, (HEAD_TABS["检验信息"], HEAD_TAB_Y))
+            time.sleep(0.5)
+            user.click(user.main, REMARK)
+            user.key("End")
+            shown = text_glyphs(user.shot(), REMARK_BOX)
+            user.type(text)
+            return editing, text_glyphs(user.until(lambda img: text_glyphs(img, REMARK_BOX) != shown,
+                                                   "the typed text"), REMARK_BOX)
+        editing, typed = change("X9")
         stored = stored_remark(database)
         first.kill()
         first.wait(60)
@@ -167,11 +177,42 @@ def lost_server(brennixd, varnelhost, work):
                   "what was typed still shown",
                   s.app.poll() is None and same_text(user.status(), editing) and text_glyphs(img, REMARK_BOX) == typed,
                   f"exit {s.app.poll()}")
-        for what, keys in (("closing the window", "alt+F4"), ("saving", "F12")):
+        said = {}
+
+        def box(what, question):
+            """Judges a box by what it says: the save question, whose buttons
+            是 and 否 are words of its question, or not; keeps its text."""
+            def judge(w, img):
+                area = (40, 4, img.width - 4, img.height - 40)
+                bands = lines(img, area)
+                words = [g for g in glyphs(img, (area[0], bands[-1][0], area[2], bands[-1][1]))
+                         if g[1] > 4] if bands else []
+                buttons = (0, img.height - 40, img.width, img.height)
+                asks = sum(1 for g in words if shows(img, buttons, g)) >= 2
+                check(f"the lost server: {what} " + ("asks whether to save" if question else "is no question"),
+                      asks == question, f"{len(bands)} lines")
+                said[what] = ink(img, area)
+            return judge
+
+        def asked(what, keys):
+            """The save question that closing the window asks, answered by keys."""
             known = user.others()
-            user.key(keys)
-            user.answer(known, ["Return"], f"{what} says the server is lost")
-            kept(what)
+            user.key("alt+F4")
+            return known | {user.answer(known, keys, f"{what} asks", box(what, True))[0]}
+
+        # Cancel: editing goes on.
+        asked("closing the window", ["Escape"])
+        kept("closing the window and Cancel")
+        # Saving says the server is lost.
+        known = user.others()
+        user.key("F12")
+        user.answer(known, ["Return"], "saving says the server is lost", box("saving", False))
+        kept("saving")
+        # Yes: the save, which says what saving said.
+        known = asked("closing the window again", ["y"])
+        user.answer(known, ["Return"], "Yes saves, which says the server is lost", box("Yes", False))
+        check("the lost server: Yes says what saving says", same_text(said["Yes"], said["saving"]))
+        kept("closing the window and Yes")
         check("the lost server: nothing is stored meanwhile", stored_remark(database) == stored)
 
         # The daemon back on its port: the next save stores what was typed.
@@ -182,12 +223,20 @@ def lost_server(brennixd, varnelhost, work):
         check("the lost server: with the daemon back the save stores what was typed", saved,
               f"{stored_remark(database)!r}")
         user.browsing("browsing after the save")
-        user.key("alt+F4")
+
+        # Lost again with a new change: No gives it up, and the window closes.
+        change("Z")
+        back.kill()
+        back.wait(60)
+        asked("closing the window with the server lost again", ["n"])
         try:
             code = s.app.wait(120)
         except subprocess.TimeoutExpired:
             code = None
-        check("the lost server: then the window closes and the program ends well", code == 0, f"exit {code}")
+        output = open(s.log.name, errors="replace").read()
+        # The form closed as the user asked: the run is done.
+        check("the lost server: No closes the window, and the program ends well (exit code 0)",
+              code == 0 and "terminate called" not in output, f"exit {code}\n{output[-2000:]}")
     finally:
         s.close()
         for p in daemons:

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 #include <span>
 #include <sstream>
@@ -135,6 +136,10 @@ Variant NamedFunctions::Call(const AnsiString& name, const Variant& params)
             text = out;
         }
         return Variant(ClientText(text));
+    }
+    if (key == "GETMESSAGES") {
+        const std::vector<Variant> e = Elements(params);
+        return GetMessages(e.empty() ? AnsiString() : VarToStr(e[0]));
     }
     throw EServerRefused("Unknown server function \"" + name.str() + "\"");
 }
@@ -526,19 +531,48 @@ Variant NamedFunctions::GetSysInfo(const AnsiString& companyID)
     return out;
 }
 
+namespace {
+
+constexpr const char* kDefaultLanguage = "zh-CN";
+
+std::string LanguageOf(const AnsiString& language)
+{
+    const std::string lang = Trimmed(AnsiToUtf8(language, detail::kClientCodePage));
+    return lang.empty() ? kDefaultLanguage : lang;
+}
+
+} // namespace
+
 AnsiString NamedFunctions::GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language)
 {
     std::string k = Upper(Trimmed(kind.str()));
     if (k == "T")
         k = "E";
-    std::string lang = Trimmed(AnsiToUtf8(language, detail::kClientCodePage));
-    for (const std::string& l : {lang.empty() ? std::string("zh-CN") : lang, std::string("zh-CN")}) {
+    for (const std::string& l : {LanguageOf(language), std::string(kDefaultLanguage)}) {
         SqlResult r = m_db.Query("SELECT TEXT FROM SVRMESSAGE WHERE KIND = ? AND CODE = ? AND LANG = ?",
             {k, Trimmed(code.str()), l});
         if (!r.Empty())
             return ClientText(r.Rows[0][0].AsText());
     }
     return AnsiString();
+}
+
+Variant NamedFunctions::GetMessages(const AnsiString& language)
+{
+    const std::string lang = LanguageOf(language);
+    SqlResult r = m_db.Query("SELECT KIND, CODE, LANG, TEXT FROM SVRMESSAGE WHERE LANG = ? OR LANG = ?",
+        {std::string(kDefaultLanguage), lang});
+    // The language's own text of a code takes the place of the default's.
+    std::map<std::pair<std::string, std::string>, std::string> texts;
+    for (bool own : {false, true})
+        for (const SqlRow& row : r.Rows)
+            if ((row[2].AsText() == lang) == own)
+                texts[{row[0].AsText(), row[1].AsText()}] = row[3].AsText();
+    std::vector<Variant> rows;
+    rows.reserve(texts.size());
+    for (const auto& [key, text] : texts)
+        rows.push_back(VarArrayOf({Variant(ClientText(key.first)), Variant(ClientText(key.second)), Variant(ClientText(text))}));
+    return VarArrayOf(std::span<const Variant>(rows));
 }
 
 } // namespace appserver

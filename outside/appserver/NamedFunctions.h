@@ -22,6 +22,8 @@
 //   "QueryUDFData" [code, "", database, "N", inputs]   [[value]]
 //   "TransactionSQL" [[statement], ""]                 runs the attachment delete, nothing else
 //   "GetMessage" [kind, code(, language(, args))]      the coded message text
+//   "GetMessages" [(language)]                         every coded message text of the language:
+//                                                      rows [kind, code, text] ("T" texts are the "E" ones)
 //   "GetSysInfo" [company]                             [2 x n] names and values
 //   "ReportDocument" [program, [head key values]]      [[head values], item rows] of one inspection
 //                                                      document, for its report (query right needed):
@@ -90,6 +92,11 @@ public:
     // The text of a coded message ("T" messages use the "E" text), "" when
     // there is none. Language "" is the default language.
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code, const AnsiString& language = {});
+    // Every text GetMessage answers in that language, in one answer: rows
+    // [kind, code, text] in kind and code order, a text the language lacks
+    // in the default language's words. A client keeps them, so that the
+    // texts it shows do not need the server at the moment it shows them.
+    Variant GetMessages(const AnsiString& language = {});
 
 private:
     void RequireCompany(const Variant& company) const;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -363,6 +364,30 @@ TEST_P(ServerMembers, TheWorkCenterMembersNeedALoginButNoConnect)
     EXPECT_EQ(next("QMSTA", "TA001,TA002", VarArrayOf({type.c_str()})), expected);
     EXPECT_NE(Failure([&] { next("QMSTA; DROP TABLE QMSTA", "TA002", Variant()); }).find("no table"), std::string::npos);
     EXPECT_NE(Failure([&] { next("QMSTA", "TA001,TA002 OR 1=1", VarArrayOf({"A"})); }).find("names a field"), std::string::npos);
+}
+
+TEST_P(ServerMembers, GetMessagesAnswersEveryTextGetMessageAnswersInOneAnswer)
+{
+    // A language of its own for one text; its other texts are the default's.
+    world.Db()->Execute("INSERT INTO SVRMESSAGE (KIND, CODE, LANG, TEXT) VALUES ('E', '000003', 'en', '%s: empty')");
+    auto client = world.Reach(WayOf(GetParam()), world.TokenFor("admin"));
+    Variant s = client.Server;
+    // No language is the default one.
+    for (const char* language : {"", "en"}) {
+        SCOPED_TRACE(language);
+        Variant rows = s.OleFunction("WorkCenterCall", "GetMessages", *language ? VarArrayOf({language}) : Variant());
+        std::map<std::string, std::string> texts;
+        for (int i = VarArrayLowBound(rows, 1); i <= VarArrayHighBound(rows, 1); ++i) {
+            const Variant row = rows[i];
+            const std::string text = Text(row[2]);
+            EXPECT_EQ(text, Text(s.OleFunction("WorkCenterCall", "GetMessage", VarArrayOf({row[0], row[1], language}))));
+            texts[Text(row[0]) + Text(row[1])] = text;
+        }
+        EXPECT_EQ(texts.size(), static_cast<std::size_t>(
+            world.Db()->Query("SELECT COUNT(*) FROM SVRMESSAGE WHERE LANG = 'zh-CN'").Rows[0][0].AsInt()));
+        EXPECT_EQ(texts["E000003"], *language ? "%s: empty" : "%s：不可空白");
+        EXPECT_EQ(texts["D000002"], "修改的资料尚未保存，是否保存？");
+    }
 }
 
 // A second company in the world's database: the demo document 20240002 with

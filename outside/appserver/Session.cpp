@@ -1,5 +1,6 @@
 #include "outside/appserver/Session.h"
 
+#include "outside/appserver/storage/Database.h"
 #include "outside/appserver/storage/Password.h"
 
 #include "platform/rtl/DateUtils.h"
@@ -20,8 +21,6 @@ namespace appserver {
 
 namespace {
 
-// The advisory lock under which servers create the session tables.
-constexpr std::int64_t kSessionTablesLockKey = 0x4b5753455353; // "KWSESS"
 constexpr const char* kRefused = "Login refused: unknown user, wrong password or no access to this company";
 
 std::string Hex(const unsigned char* p, std::size_t n)
@@ -139,9 +138,6 @@ public:
 
 private:
     enum class Answer { Go, Refuse, Wait };
-    // The advisory lock under which PostgreSQL servers count and record
-    // attempts one at a time (SQLite's writers take turns anyway).
-    static constexpr std::int64_t kLoginAttemptsLockKey = 0x4b574c4f47494e; // "KWLOGIN"
     // How long an attempt waits for those under way before it.
     static constexpr int kMostWaitSeconds = 10;
     // An attempt under way for longer than this (in days: a minute) ended
@@ -149,12 +145,10 @@ private:
     static constexpr double kUnderWayAtMost = 1.0 / (24 * 60);
 
     // Inside a transaction: the turn of this server among those of the
-    // site, so that the rows of one key change in one order.
-    void Lock()
-    {
-        if (m_db.Dialect() == SqlDialect::PostgreSQL)
-            m_db.Query("SELECT pg_advisory_xact_lock(?)", {kLoginAttemptsLockKey});
-    }
+    // site, so that the rows of one key change in one order (PostgreSQL
+    // servers count and record attempts one at a time; SQLite's writers
+    // take turns anyway).
+    void Lock() { LockSchema(m_db, SchemaLock::LoginAttempts); }
 
     Answer Turn()
     {
@@ -201,7 +195,7 @@ void EnsureSessionTable(Storage& db)
     std::optional<TransactionGuard> turn;
     if (db.Dialect() == SqlDialect::PostgreSQL) {
         turn.emplace(db);
-        db.Query("SELECT pg_advisory_xact_lock(?)", {kSessionTablesLockKey});
+        LockSchema(db, SchemaLock::SessionTables);
     }
     db.ExecuteScript("CREATE TABLE IF NOT EXISTS SVRSESSION (TOKEN_HASH VARCHAR(64) NOT NULL PRIMARY KEY, "
                      "USER_ID VARCHAR(10) NOT NULL, COMPANY_ID VARCHAR(10) NOT NULL, EXPIRES DOUBLE PRECISION NOT NULL)");

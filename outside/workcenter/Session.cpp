@@ -7,6 +7,7 @@
 #include "platform/db/SocketConnection.h"
 #include "platform/ole/ComObj.h"
 #include "platform/rtl/ScopeGuards.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace workcenter {
 
@@ -45,6 +46,7 @@ void TWorkCenterSession::Drop()
             appserver::SetLocalSessionToken("");
     }
     m_ownToken.clear();
+    m_messages.clear();
     m_server = Variant();
     m_userID = m_companyID = m_database = AnsiString();
     FreeAndNil(m_connection);
@@ -95,7 +97,22 @@ void TWorkCenterSession::LogIn(const TWorkCenterLogin& login)
     appserver::SetLocalSessionToken(token);
     if (login.Token.empty())
         m_ownToken = token;
+    TakeMessages();
     dropOnFailure.Dismiss();
+}
+
+void TWorkCenterSession::TakeMessages()
+{
+    Variant rows;
+    try {
+        rows = CallFunction("GetMessages", Variant());
+    } catch (const EOleException&) {
+        // A server that does not answer the table (one of an older site's
+        // daemons) still answers each text when it is asked for.
+        return;
+    }
+    for (const Variant& row : detail::ItemsOf(rows))
+        m_messages[{VarToStr(row[0]).str(), VarToStr(row[1]).str()}] = VarToStr(row[2]);
 }
 
 Variant& TWorkCenterSession::Server()
@@ -146,7 +163,16 @@ Variant TWorkCenterSession::GetSysInfo(const AnsiString& companyID)
 
 AnsiString TWorkCenterSession::GetMessage(const AnsiString& kind, const AnsiString& code)
 {
-    return VarToStr(CallFunction("GetMessage", VarArrayOf({kind, code})));
+    // The server's own reading of a kind and a code.
+    std::string k = UpperCase(Trim(kind)).str();
+    if (k == "T")
+        k = "E";
+    std::pair<std::string, std::string> key{k, Trim(code).str()};
+    if (auto kept = m_messages.find(key); kept != m_messages.end())
+        return kept->second;
+    const AnsiString text = VarToStr(CallFunction("GetMessage", VarArrayOf({kind, code})));
+    m_messages.emplace(std::move(key), text);
+    return text;
 }
 
 Variant TWorkCenterSession::MeasuredRows(const AnsiString& condition, const Variant& target)

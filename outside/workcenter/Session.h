@@ -25,6 +25,7 @@
 
 #include "platform/rtl/Variants.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,7 +95,12 @@ public:
     Variant CallFunction(const AnsiString& name, const Variant& params);
     // The company's system values, [0..1, 0..n-1].
     Variant GetSysInfo(const AnsiString& companyID);
-    // The text of a coded message, "" when there is none.
+    // The text of a coded message ("T" answers the "E" text), "" when there
+    // is none. The login takes the texts of every message in one answer
+    // and keeps them, so a message is shown whether or not the server is
+    // still there (the question whether to save edits the lost server could
+    // not take among them); a code not among them is asked of the server
+    // once, and its answer kept.
     AnsiString GetMessage(const AnsiString& kind, const AnsiString& code);
     // The measured rows a condition of the measurement program names, and
     // the write-back of a measured value into them (the server's
@@ -108,6 +114,7 @@ private:
     // The logged-in server object; raises EOleException before a login.
     Variant& Server();
     void Drop();
+    void TakeMessages();
 
     std::shared_ptr<appserver::Storage> m_db;
     AnsiString m_address;
@@ -119,6 +126,9 @@ private:
     AnsiString m_database;
     // The token of a login with a password, which ends with the session.
     std::string m_ownToken;
+    // The texts of coded messages by kind and code, as the server answered
+    // them for this login.
+    std::map<std::pair<std::string, std::string>, AnsiString> m_messages;
 };
 
 } // namespace workcenter

@@ -97,6 +97,32 @@ TEST_P(WorkCenterTest, GetMessageAnswersTheServersTextsAndTheErrorTextForT)
     EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "999999")), "");
 }
 
+TEST_P(WorkCenterTest, GetMessageAnswersWithTheServerGone)
+{
+    if (TheWay() != Way::Daemon)
+        GTEST_SKIP() << "a server in this process does not go";
+    // A code no message has is asked of the server, and its answer kept.
+    EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", "E", "999999")), "");
+    World.RunningDaemon().Stop();
+    struct Case {
+        const char* Kind;
+        const char* Code;
+        const char* Text; // UTF-8
+    } cases[] = {
+        {"D", "000002", "修改的资料尚未保存，是否保存？"},
+        {"D", "000001", "新增的单据尚未保存，是否保存？"},
+        {"T", "000003", "%s：不可空白"},
+        {"e", " 000003 ", "%s：不可空白"},
+        {"E", "999999", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + c.Code);
+        EXPECT_EQ(Utf8(WorkCenter.OleFunction("GetMessage", c.Kind, c.Code)), c.Text);
+    }
+    // One never asked needs the server.
+    EXPECT_THROW(WorkCenter.OleFunction("GetMessage", "E", "999998"), Exception);
+}
+
 TEST_P(WorkCenterTest, ExecWorkLaunchesRegisteredProgramsForTheLoginOnly)
 {
     std::string seen;

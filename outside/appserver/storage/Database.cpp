@@ -28,10 +28,16 @@ std::string DatabaseName(Storage& db, const std::string& name)
     return "PostgreSQL database " + r.Rows.at(0).at(0).AsText() + " (schema " + r.Rows.at(0).at(1).AsText() + ")";
 }
 
-// Any number will do, as long as it is this program's alone.
-constexpr std::int64_t kSchemaLockKey = 0x4b5741543237; // "KWAT27"
-
 } // namespace
+
+void LockSchema(Storage& db, SchemaLock lock)
+{
+    // An advisory lock is the whole PostgreSQL database's, while a schema
+    // is one company's database.
+    if (db.Dialect() == SqlDialect::PostgreSQL)
+        db.Query("SELECT pg_advisory_xact_lock(CAST(? AS INTEGER), hashtext(current_schema()))",
+            {static_cast<std::int64_t>(lock)});
+}
 
 bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::string& name, SchemaChange* change)
 {
@@ -39,7 +45,7 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
     // schema's lock, creates or upgrades, and the others, waiting for it, then
     // find the work done. On SQLite the transaction itself is the lock
     // (BEGIN IMMEDIATE); on PostgreSQL an advisory lock held until the end of
-    // the transaction.
+    // the transaction (LockSchema).
     //
     // The creation, with the demo data's password hashes, may hold SQLite's
     // lock longer than an ordinary write waits for it; a server that finds
@@ -68,8 +74,7 @@ bool InitializeIfEmpty(Storage& db, const DemoOptions& options, const std::strin
         }
     }
     TransactionGuard& tx = *guard;
-    if (db.Dialect() == SqlDialect::PostgreSQL)
-        db.Query("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey});
+    LockSchema(db);
     const int version = StoredSchemaVersion(db);
     if (change)
         *change = {version, version};

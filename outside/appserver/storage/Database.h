@@ -11,6 +11,7 @@
 #include "outside/appserver/storage/DemoData.h"
 #include "outside/appserver/storage/Storage.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,5 +37,19 @@ std::unique_ptr<Storage> OpenOrCreatePostgres(const std::string& connectionStrin
 // when given, learns what was done.
 bool InitializeIfEmpty(Storage& db, const DemoOptions& options = {}, const std::string& name = {},
     SchemaChange* change = nullptr);
+
+// What servers of one database take turns at.
+enum class SchemaLock : std::int32_t {
+    Making = 0x4b573237,        // making or upgrading the schema
+    SessionTables = 0x4b575353, // making the session tables
+    LoginAttempts = 0x4b574c47, // counting and recording login attempts
+};
+
+// Within db's transaction, waits for and takes the turn of `lock` in the
+// schema db works in, held until the transaction ends: a PostgreSQL advisory
+// lock, keyed by the schema too, so that servers of other schemas on the same
+// database server never wait for it. On SQLite the writers' own turns serve
+// (BEGIN IMMEDIATE).
+void LockSchema(Storage& db, SchemaLock lock = SchemaLock::Making);
 
 } // namespace appserver

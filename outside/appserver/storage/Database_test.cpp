@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -289,6 +292,33 @@ TEST_P(DemoDatabase, ServersStartingAtOnceMakeTheSchemaOnce)
         EXPECT_EQ(check.Query("SELECT COUNT(*) FROM SVRVERSION").Rows[0][0].AsInt(), 1);
     }
     std::filesystem::remove_all(dir);
+}
+
+// One server making its company's schema holds up no server making another
+// schema on the same database server.
+TEST_P(DemoDatabase, TheSchemaLockHoldsUpOnlyServersOfTheSameSchema)
+{
+    KW_OPEN_TEST_STORAGE(holder, GetParam());
+    KW_OPEN_TEST_STORAGE(other, GetParam());
+    std::optional<TransactionGuard> held(std::in_place, *holder);
+    LockSchema(*holder);
+    std::promise<void> made;
+    std::future<void> making = made.get_future();
+    std::thread server([&] {
+        try {
+            InitializeIfEmpty(*other, kFastHashes);
+            made.set_value();
+        } catch (...) {
+            made.set_exception(std::current_exception());
+        }
+    });
+    // Bounded: a server held up waits until the holder lets go below.
+    const bool madeMeanwhile = making.wait_for(std::chrono::seconds(90)) == std::future_status::ready;
+    held.reset();
+    server.join();
+    EXPECT_TRUE(madeMeanwhile) << "the other schema waited for this one's lock";
+    EXPECT_NO_THROW(making.get());
+    EXPECT_EQ(StoredSchemaVersion(*other), kSchemaVersion);
 }
 
 TEST(Database, OpenOrCreateMakesTheFileOnceAndRefusesOtherVersions)
