@@ -524,6 +524,10 @@ void BM_Ratios(benchmark::State& state)
             r.Add("locate_after_edit", LocateDataSet(Before::Edit), locate);
             r.Add("locate_after_insert", LocateDataSet(Before::InsertDelete), locate);
             r.Add("locate_cold", LocateDataSet(Before::Reload), locate);
+            // The cold Locate just fetched the rows anew: the first filter
+            // over them builds its columns (what filter_cold times), so
+            // the repeated filter is timed on the run after it.
+            FilterDataSet(Before::Nothing);
             r.Add("filter", FilterDataSet(Before::Nothing), filter);
             r.Add("filter_after_edit", FilterDataSet(Before::Edit), filter);
             r.Add("filter_after_insert", FilterDataSet(Before::InsertDelete), filter);

@@ -49,6 +49,18 @@ const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
     const std::uint8_t* rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
     if (!rec)
         return nullptr;
+    // A scan takes the rows in turn: the next row's record (its first
+    // lines) and the row after's entry are on their way while this row is
+    // read, rather than fetched from memory when the cursor gets there.
+    const std::size_t pos = static_cast<std::size_t>(m_pos);
+    if (pos + 2 < m_view.size())
+        __builtin_prefetch(&s->Rows[static_cast<std::size_t>(m_view[pos + 2])]);
+    if (pos + 1 < m_view.size()) {
+        constexpr std::uint32_t kLine = 64, kLines = 4;
+        const detail::TRecData& next = s->Rows[static_cast<std::size_t>(m_view[pos + 1])].Cur;
+        for (std::uint32_t at = 0; at < next.Size && at < kLine * kLines; at += kLine)
+            __builtin_prefetch(next.Data + at);
+    }
     detail::TBrowsedRecord& b = m_browsed;
     b.IndexDefs = m_indexDefs->Version();
     b.Layout = s->Layout.get();

@@ -840,6 +840,7 @@ TPacketBuilder::TLevel::TLevel(std::shared_ptr<const TLayout> layout) : m_layout
     for (int col : m_layout->NestedColumns)
         m_nested.push_back(std::make_unique<TLevel>(m_layout->Columns[static_cast<std::size_t>(col)].Nested));
     m_var.resize(m_layout->Columns.size());
+    m_bytes.resize(m_layout->Columns.size());
     // A blank row: every column null; what BeginRow starts each row from.
     const TLayout& l = *m_layout;
     m_blank.assign(l.FixedSize, 0);
@@ -889,7 +890,7 @@ void TPacketBuilder::TLevel::BeginRow(int master)
 {
     m_fixed = m_blank;
     for (std::size_t i : m_varColumns)
-        m_var[i].clear();
+        m_bytes[i] = {};
     m_masters.push_back(master);
 }
 
@@ -924,7 +925,7 @@ void TPacketBuilder::TLevel::SetInt(int col, std::int64_t v)
         break;
     }
     case TSlotKind::I64: std::memcpy(p, &v, sizeof v); break;
-    case TSlotKind::Var: m_var[static_cast<std::size_t>(col)] = VarToStr(Variant(static_cast<long long>(v))).str(); break;
+    case TSlotKind::Var: KeepText(col, VarToStr(Variant(static_cast<long long>(v))).str()); break;
     default: WriteSlot(c, p, Variant(static_cast<long long>(v))); break;
     }
     MarkSet(m_fixed, col);
@@ -937,13 +938,24 @@ void TPacketBuilder::TLevel::SetFloat(int col, double v)
     switch (c.Kind) {
     case TSlotKind::None: return;
     case TSlotKind::F64: std::memcpy(p, &v, sizeof v); break;
-    case TSlotKind::Var: m_var[static_cast<std::size_t>(col)] = VarToStr(Variant(v)).str(); break;
+    case TSlotKind::Var: KeepText(col, VarToStr(Variant(v)).str()); break;
     default: WriteSlot(c, p, Variant(v)); break;
     }
     MarkSet(m_fixed, col);
 }
 
-void TPacketBuilder::TLevel::SetText(int col, std::string_view bytes)
+void TPacketBuilder::TLevel::KeepText(int col, std::string_view bytes)
+{
+    std::string& kept = m_var[static_cast<std::size_t>(col)];
+    kept.assign(bytes);
+    m_bytes[static_cast<std::size_t>(col)] = kept;
+}
+
+void TPacketBuilder::TLevel::SetText(int col, std::string_view bytes) { PutText(col, bytes, false); }
+
+void TPacketBuilder::TLevel::SetTextInPlace(int col, std::string_view bytes) { PutText(col, bytes, true); }
+
+void TPacketBuilder::TLevel::PutText(int col, std::string_view bytes, bool inPlace)
 {
     const TColumn& c = BuilderColumn(*m_layout, col);
     switch (c.Kind) {
@@ -951,9 +963,11 @@ void TPacketBuilder::TLevel::SetText(int col, std::string_view bytes)
     case TSlotKind::Var:
         if (c.Type == ftWideString) {
             WideString w = VarToWideStr(Variant(AnsiString(bytes)));
-            m_var[static_cast<std::size_t>(col)].assign(reinterpret_cast<const char*>(w.str().data()), w.str().size() * 2);
+            KeepText(col, std::string_view(reinterpret_cast<const char*>(w.str().data()), w.str().size() * 2));
+        } else if (inPlace) {
+            m_bytes[static_cast<std::size_t>(col)] = bytes;
         } else {
-            m_var[static_cast<std::size_t>(col)].assign(bytes);
+            KeepText(col, bytes);
         }
         break;
     default: WriteSlot(c, m_fixed.data() + c.Offset, Variant(AnsiString(bytes))); break;
@@ -966,7 +980,7 @@ void TPacketBuilder::TLevel::EndRow()
     const TLayout& l = *m_layout;
     std::size_t size = m_fixed.size();
     for (std::size_t i : m_varColumns)
-        size += m_var[i].size();
+        size += m_bytes[i].size();
     if (m_blocks.empty() || m_blocks.back().Size - m_blocks.back().Used < size) {
         constexpr std::size_t kFirstBlock = 16 << 10, kLargestBlock = 4 << 20;
         const std::size_t next = m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().Size * 2, kLargestBlock);
@@ -982,7 +996,7 @@ void TPacketBuilder::TLevel::EndRow()
     std::uint32_t end = l.FixedSize;
     for (std::size_t i : m_varColumns) {
         const TColumn& c = l.Columns[i];
-        const std::string& v = m_var[i];
+        const std::string_view v = m_bytes[i];
         if (!v.empty())
             std::memcpy(rec + end, v.data(), v.size());
         end += static_cast<std::uint32_t>(v.size());

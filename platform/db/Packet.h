@@ -127,6 +127,9 @@ public:
         void SetFloat(int col, double v);
         // The bytes of a text or binary column, or a text for another type.
         void SetText(int col, std::string_view bytes);
+        // The same for bytes that stay where they are until EndRow, which
+        // then copies them straight into the row's record.
+        void SetTextInPlace(int col, std::string_view bytes);
         void EndRow();
         int RowCount() const { return static_cast<int>(m_masters.size()); }
         // The rows of the i-th data-set column (in column order).
@@ -139,6 +142,9 @@ public:
 
     private:
         friend class TPacketBuilder;
+        void PutText(int col, std::string_view bytes, bool inPlace);
+        // Copies bytes as the column's text of the row.
+        void KeepText(int col, std::string_view bytes);
         void GroupByMaster(int masterCount);
         // Writes rows (and theirs below them), releasing each block whose
         // records are all written.
@@ -163,7 +169,8 @@ public:
         std::vector<int> m_masters;
         // The row being built: its fixed area and each text column's bytes.
         std::vector<std::uint8_t> m_fixed;
-        std::vector<std::string> m_var;
+        std::vector<std::string> m_var;        // a text column's bytes when SetText copied them
+        std::vector<std::string_view> m_bytes; // and where each text column's bytes are
         std::vector<std::uint8_t> m_blank;     // the fixed area of a row with every column null
         std::vector<std::size_t> m_varColumns; // the columns whose bytes follow the fixed area
         // Made by Finish: the rows under each master row of the level above.

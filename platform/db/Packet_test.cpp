@@ -72,14 +72,19 @@ TEST(TPacketBuilder, WritesThePacketEncodePacketWritesForTheSameRows)
     heads.BeginRow();
     heads.SetText(5, "");
     heads.EndRow();
+    // Bytes set in place are taken where they lie when the row ends.
+    std::string a3 = "A3", stale = "??";
     heads.BeginRow();
-    heads.SetText(0, "A3");
+    heads.SetTextInPlace(0, stale);
+    heads.SetTextInPlace(0, a3);
     heads.SetText(1, "-2"); // a number the database handed out as text
     heads.SetInt(3, 0);
     heads.EndRow();
+    a3 = "zz";
     for (auto [master, code, qty] :
         {std::tuple{2, "I3", 3.0}, std::tuple{0, "I1", 1.5}, std::tuple{0, "I2", -1.0}, std::tuple{7, "lost", 1.0}}) {
         items.BeginRow(master); // master 7 does not exist: the row is not written
+        items.SetTextInPlace(0, "stale");
         items.SetText(0, code);
         if (qty >= 0)
             items.SetFloat(1, qty);

@@ -198,6 +198,25 @@ void JoinKeyInto(std::string& key, const SqlRow& row, const std::vector<int>& co
     }
 }
 
+// True when row's values at columns are the ones values holds (copied by
+// CopyValuesAt); false while values holds none.
+bool SameValuesAt(const SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+{
+    if (values.size() != columns.size() || columns.empty())
+        return false;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (!(values[k] == row[static_cast<std::size_t>(columns[k])]))
+            return false;
+    return true;
+}
+
+void CopyValuesAt(SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+{
+    values.resize(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        values[k] = row[static_cast<std::size_t>(columns[k])];
+}
+
 std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& names, const ProviderLevel& level)
 {
     std::vector<int> out;
@@ -233,8 +252,13 @@ public:
     void Add(const SqlRow& row)
     {
         JoinKeyInto(m_key, row, m_columns);
-        m_index.emplace(m_key, m_count++);
+        m_entries.push_back(&*m_index.emplace(m_key, m_count++).first);
         if (m_prefix > 0) {
+            // The parents of one grandparent mostly come together: one
+            // whose grandparent is the last one's was seen with it.
+            if (SameValuesAt(m_lastLeading, row, m_leading))
+                return;
+            CopyValuesAt(m_lastLeading, row, m_leading);
             JoinKeyInto(m_key, row, m_leading);
             if (!m_seen.insert(m_key).second)
                 return;
@@ -251,6 +275,15 @@ public:
         const auto it = m_index.find(key);
         return it == m_index.end() ? -1 : it->second;
     }
+    // The same, tried first on the parent added after after: the rows of
+    // the parents mostly come in the order the parents were added.
+    int Find(const std::string& key, int after) const
+    {
+        const std::size_t next = static_cast<std::size_t>(after + 1);
+        if (after >= -1 && next < m_entries.size() && m_entries[next]->first == key)
+            return m_entries[next]->second;
+        return Find(key);
+    }
     // The keys the queries name: each parent's, or each grandparent's once.
     const std::vector<SqlRow>& Asked() const { return m_asked; }
     std::size_t Prefix() const { return m_prefix; }
@@ -259,8 +292,12 @@ private:
     std::vector<int> m_columns, m_leading;
     std::size_t m_prefix;
     std::unordered_map<std::string, int> m_index;
+    // Each parent's entry in m_index, in the order they were added (a parent
+    // with the key of one before it has that one's).
+    std::vector<const std::pair<const std::string, int>*> m_entries;
     std::unordered_set<std::string> m_seen;
     std::vector<SqlRow> m_asked;
+    SqlRow m_lastLeading;
     std::string m_key;
     int m_count = 0;
 };
@@ -338,12 +375,20 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& p
         if (db.Dialect() != SqlDialect::SQLite)
             sql += " ORDER BY " + child.KeyOrder();
         std::string key;
+        // The rows of one parent come one after another: a row linked by the
+        // same values as the row before it is under the same parent, found
+        // without its key's text.
+        SqlRow linked;
+        int parent = -1;
         db.QueryEach(sql, params, [&](const SqlRow& nested) {
             for (int c : link)
                 if (c < 0 || c >= static_cast<int>(nested.size()))
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
-            JoinKeyInto(key, nested, link);
-            const int parent = parents.Find(key);
+            if (!SameValuesAt(linked, nested, link)) {
+                JoinKeyInto(key, nested, link);
+                parent = parents.Find(key, parent);
+                CopyValuesAt(linked, nested, link);
+            }
             if (parent >= 0 || prefix == 0)
                 take(nested, parent);
         });
@@ -714,7 +759,7 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         const int col = static_cast<int>(c);
         if (c < choices.size() && !choices[c].empty()) {
             const auto at = ChoiceAt(value, choices[c].size());
-            out.SetText(col, at ? choices[c][*at].view() : std::string_view());
+            out.SetTextInPlace(col, at ? choices[c][*at].view() : std::string_view());
             continue;
         }
         switch (level.Columns[c].Type) {
@@ -723,7 +768,7 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         case ftBlob:
             if (value.Type() == SqlType::Blob) {
                 const SqlBlob& b = value.AsBlob();
-                out.SetText(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+                out.SetTextInPlace(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
             } else {
                 out.SetText(col, value.AsText());
             }
@@ -732,7 +777,10 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
             const std::string* held = value.TextIf();
             const std::string converted = held ? std::string() : value.AsText();
             const std::string& text = held ? *held : converted;
-            if (IsAscii(text))
+            // The row's texts stay where they are until the row ends.
+            if (held && IsAscii(text))
+                out.SetTextInPlace(col, text);
+            else if (IsAscii(text))
                 out.SetText(col, text);
             else
                 out.SetText(col, Utf8ToAnsi(text, codePage).view());
