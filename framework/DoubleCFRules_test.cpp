@@ -219,19 +219,28 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
             .AsText();
     };
     const std::string before = stored();
-    ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm*) {
+    user.OnDialog("TColorQBEForm", [this] {
         user.Click("chkColor1");
         user.Click("BBOK");
     });
-    ASSERT_TRUE(dlg->Execute(true, conditions));
-    EXPECT_FALSE(conditions->Items(0)->Checked);
-    EXPECT_TRUE(conditions->Items(1)->Checked);
+    ASSERT_TRUE(user.ClickTool("颜色筛选"));
+    ASSERT_EQ(form->FColorFilterConditions.size(), 2u);
+    EXPECT_FALSE(form->FColorFilterConditions[0].Checked);
+    EXPECT_TRUE(form->FColorFilterConditions[1].Checked);
     EXPECT_EQ(stored(), before);
-
-    // Switching colour rules off unchecks every condition and stores "False";
     // Cancel changes nothing.
-    // The switch is on a panel the dialog keeps hidden: no user reaches it.
+    user.OnDialog("TColorQBEForm", [this] {
+        user.Click("chkColor1");
+        user.Click("BBCancel");
+    });
+    ASSERT_TRUE(user.ClickTool("颜色筛选"));
+    EXPECT_TRUE(form->FColorFilterConditions[1].Checked);
+
+    // The dialog's own switch sits on a panel it keeps hidden, so no user
+    // reaches it; a caller that shows the dialog gets its rules: switched
+    // off, it unchecks every condition and stores "False".
     ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm* d) {
+        EXPECT_FALSE(user.Showing("chkColorManage"));
         d->chkColorManage->Click();
         EXPECT_FALSE(user.Enabled("boxMain"));
         EXPECT_FALSE(static_cast<TCheckBox*>(d->FindComponent("chkColor1"))->Checked());
@@ -241,8 +250,28 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
     EXPECT_FALSE(dlg->IsColorManage());
     EXPECT_FALSE(conditions->Items(1)->Checked);
     EXPECT_NE(stored().find("<IsColorManage>False</IsColorManage>"), std::string::npos) << stored();
-    ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm*) { user.Click("BBCancel"); });
-    EXPECT_FALSE(dlg->Execute(false, conditions));
+}
+
+// The user switches the colour rules off in the options: the option is
+// stored, and the colour button goes at once.
+TEST_P(DoubleRulesTest, TheColourRulesAreSwitchedOffInTheOptions)
+{
+    Start(true);
+    form->Show();
+    ASSERT_TRUE(user.Showing("btnColorQuery"));
+    user.OnDialog("TfrmOptions", [this] {
+        user.Click("chkColorManage");
+        user.Click("btnOK");
+    });
+    ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
+    EXPECT_FALSE(user.Showing("btnColorQuery"));
+    EXPECT_FALSE(form->FColorManage);
+    // Stored for this program, as the options store it.
+    const appserver::SqlResult stored = world.Open()->Query(
+        "SELECT CONTENT FROM SVRUSERDEF WHERE USER_ID = 'admin' AND SECTION = 'InputSettings003' AND SCOPE = 'KWAT27'");
+    ASSERT_EQ(stored.Rows.size(), 1u);
+    EXPECT_NE(stored.Rows[0][0].AsText().find("<IsColorManage>False</IsColorManage>"), std::string::npos)
+        << stored.Rows[0][0].AsText();
 }
 
 TEST_P(DoubleRulesTest, WithoutTheOptionNoRulesAreRead)

@@ -45,7 +45,9 @@ using appserver::testing::ServerParam;
 using appserver::testing::ServerWorld;
 using appserver::testing::WayOf;
 
-class TfrmSignOffDouble : public framework_testing::TFormUnderTest<"TfrmSignOffDouble", TfrmDouble, void, TfrmSignOffDouble, 640, 480> {
+// As wide as the inspection form, so that its tool bar holds the sign-off
+// button in its one row.
+class TfrmSignOffDouble : public framework_testing::TFormUnderTest<"TfrmSignOffDouble", TfrmDouble, void, TfrmSignOffDouble, 820, 600> {
 public:
     using inherited = TFormUnderTest;
     void SetupForm() override
@@ -156,8 +158,7 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     });
     ScriptedUser().AnswerMessage(mbOK);
     // The button sends for confirm while that is allowed.
-    ASSERT_TRUE(form->btnMarlith->Enabled());
-    form->btnMarlith->Click();
+    ASSERT_TRUE(user.Click("btnMarlith"));
 
     // Queued with the urgency, the contact and the document's own images;
     // the document shows "in transmission" and locks its commands.
@@ -174,13 +175,18 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
     for (TMenuItem* item : {form->miEdit, form->miDelete, form->miGoConfirm, form->miGoInvalid})
         EXPECT_FALSE(item->Enabled()) << item->Name().str();
     EXPECT_FALSE(form->btnEdit->Enabled());
-    // The edit itself refuses it too, and so does the server.
+    // The edit key does nothing; the edit itself refuses it too (for a
+    // caller other than the greyed command), and so does the server.
+    user.Press(VK_F7);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->State(), dsBrowse);
     EXPECT_FALSE(form->DoEdit());
     EXPECT_EQ(form->FFormState, 0);
 
-    // Nothing to show while the job waits, and it cannot be sent twice.
-    ScriptedUser().AnswerMessage(mbOK, GB("无签核信息"));
-    form->miViewMarlith->Click();
+    // Nothing to show while the job waits; the button now offers its menu,
+    // whose send is greyed, and the send behind it refuses a second one.
+    user.Answer(mbOK, "无签核信息");
+    ASSERT_TRUE(user.ChooseFromTool("btnMarlith", "查看Marlith签核状况"));
     ScriptedUser().AnswerMessage(mbOK, GB("签核队列"));
     EXPECT_FALSE(form->SendForSignOff(3));
 
@@ -199,7 +205,7 @@ TEST_P(SignOffFormTest, ADocumentSentForSignOffShowsItsStatusAndIsLockedUntilThe
         EXPECT_EQ(dlg->StringGrid1->Cells(0, 1), "1");
         ScriptedUser().Click(dlg->btnOK);
     });
-    form->miViewMarlith->Click();
+    ASSERT_TRUE(user.ChooseFromTool("btnMarlith", "查看Marlith签核状况"));
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(recipient, "viewer");
 }
@@ -216,7 +222,7 @@ TEST_P(SignOffFormTest, TheSendCarriesThePicturesTheReportProgramDrew)
         user.Click("btnOK");
     });
     ScriptedUser().AnswerMessage(mbOK);
-    form->btnMarlith->Click();
+    ASSERT_TRUE(user.Click("btnMarlith"));
     const std::string payload =
         Value("SELECT ML006 FROM MLJOBQUE WHERE ML001 = 'DEMO' AND ML003 = '3401||20240002||0001||0001||0001'");
     const std::size_t at = payload.find("ImageSizes=");
@@ -246,7 +252,7 @@ TEST_P(SignOffFormTest, AnUnconfirmSentForSignOffIsLockedOnTheServerAgainstASeco
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_TRUE(form->SendForSignOff(2));
+    ASSERT_TRUE(user.ChooseFromTool("btnMarlith", "送签-取消审核"));
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 
     const std::string stored =
@@ -278,7 +284,7 @@ TEST_P(SignOffFormTest, AVoidSentForSignOffIsLockedOnTheServerAgainstASecondSess
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_TRUE(form->SendForSignOff(1));
+    ASSERT_TRUE(user.ChooseFromTool("btnMarlith", "送签-作废"));
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
 
     const std::string stored =
@@ -312,9 +318,11 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     Head()->FieldByName("TA014")->SetAsString("N");
     Head()->Post();
     Head()->MergeChangeLog();
+    form->UpdateCommands();
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->SendForSignOff(1), EAbort);
+    // The refusal ends the command silently.
+    EXPECT_THROW(user.ChooseFromTool("btnMarlith", "送签-作废"), EAbort);
     EXPECT_TRUE(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'") == "0");
     EXPECT_EQ(Status(), "0");
 }
@@ -378,7 +386,7 @@ TEST_P(SignOffFormTest, ImagesThatCannotBeMadeStopTheSendAfterASecondTry)
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().ActOnForm<TfrmSetMLINFO>([](TfrmSetMLINFO* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK, GB("送签生成图片失败"));
-    EXPECT_FALSE(form->SendForSignOff(3));
+    ASSERT_TRUE(user.Click("btnMarlith"));
     EXPECT_EQ(tries, 2);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM MLJOBQUE WHERE ML001 = 'DEMO'"), "0");
     EXPECT_EQ(Status(), "0");
@@ -396,8 +404,7 @@ TEST_P(SignOffFormTest, TheWebModeOpensTheOpinionPageInTheBrowser)
         opened.push_back(program.str() + " " + argument.str());
     });
     Start();
-    ASSERT_TRUE(form->btnMarlith->Visible());
-    form->miViewMarlith->Click();
+    ASSERT_TRUE(user.ChooseFromTool("btnMarlith", "查看Marlith签核状况"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "IExplore.EXE http://127.0.0.1/signoff/opinion?company=DEMO&form=F%261&sheet=77");
 }
@@ -411,12 +418,12 @@ TEST_P(SignOffFormTest, TheMessageCentreGetsTheKeyConditionAndTheKeysOneParagrap
     Start("admin", "X&<'");
     // No message centre yet: said so, and the form still gets out of the way.
     ScriptedUser().AnswerMessage(mbOK, GB("目标窗口没找到"));
-    form->QVPager->Click();
+    ASSERT_TRUE(user.ChooseFromTool("btnFlow", "消息中心"));
     EXPECT_EQ(form->WindowState(), wsMinimized);
 
     form->SetWindowState(wsNormal);
     menu = New<workcenter::TfrmMainMenu>(nullptr);
-    form->QVPager->Click();
+    ASSERT_TRUE(user.ChooseFromTool("btnFlow", "消息中心"));
     ASSERT_EQ(menu->Links().size(), 1u);
     const workcenter::TMessageLink& link = menu->Links()[0];
     EXPECT_EQ(link.CompanyID, "DEMO");
@@ -496,13 +503,14 @@ TEST(TfrmMLInfo, TheSavedGridIsOpenedOnlyAsTheTextFileJustWritten)
     row[0] = "1";
     row[3] = "t1";
     grid->SetRows({row});
+    grid->Show();
+    ui_testing::TUser user;
     for (const char* name : {"C:\\Tmp\\steps.txt", "C:\\Tmp\\steps.bat"}) {
         ScriptedUser().ActOnForm<TFileDialogForm>([&](TFileDialogForm*) {
-            ui_testing::TUser user;
             user.TypeOver("edFileName", name);
             user.Click("btnOK");
         });
-        grid->N1->Click();
+        ASSERT_TRUE(user.ChooseFromPopup("StringGrid1", "存成文字档"));
         EXPECT_TRUE(FileExists(name)) << name;
     }
     EXPECT_EQ(opened, std::vector<std::string>{"C:\\Tmp\\steps.txt"});

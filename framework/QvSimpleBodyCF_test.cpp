@@ -298,33 +298,45 @@ TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAn
     GoToItemWithDefects();
     ASSERT_TRUE(doc->DoEdit());
     const int rows = foot->RecordCount();
-    form->SetEditMode(true);
-    ASSERT_TRUE(form->EditMode());
-    // Untouched: cancelled.
-    foot->Append();
-    form->SetEditMode(false);
-    EXPECT_FALSE(form->EditMode());
-    EXPECT_EQ(foot->State(), dsBrowse);
-    EXPECT_EQ(foot->RecordCount(), rows);
-    // Changed but refused (no reason): the mode stays on, the row in insert.
-    form->SetEditMode(true);
-    foot->Append();
-    foot->FieldByName("TC007")->SetAsString("no reason");
-    ScriptedUser().AnswerMessage(mbOK);
-    form->SetEditMode(false);
-    EXPECT_TRUE(form->EditMode());
-    EXPECT_TRUE(form->btnRedact->Down());
-    EXPECT_EQ(foot->State(), dsInsert);
-    // The button's click refused the same way shows the mode still on.
-    form->btnRedact->SetDown(false);
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->btnRedactClick(form->btnRedact), EAbort);
-    EXPECT_TRUE(form->btnRedact->Down());
-    EXPECT_TRUE(form->EditMode());
-    // Changed and complete: posted.
-    foot->FieldByName("TC005")->SetAsString("D02");
-    form->SetEditMode(false);
-    EXPECT_FALSE(form->EditMode());
+    ShowEditor([&](TfrmDefectRows* f) {
+        user.Press(VK_F7);
+        ASSERT_TRUE(f->EditMode());
+        // Untouched: cancelled.
+        user.Press(VK_F5);
+        ASSERT_EQ(foot->State(), dsInsert);
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(foot->State(), dsBrowse);
+        EXPECT_EQ(user.ShownRows("DBGrid"), rows);
+        // Changed but refused (no reason): the mode stays on, the row in insert.
+        user.Press(VK_F7);
+        user.Press(VK_F5);
+        ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, "TC007"));
+        user.Type("no reason");
+        // Enter takes the text into the row and moves on to the next cell.
+        user.Press(VK_RETURN);
+        user.Answer(mbOK);
+        user.Press(VK_F7);
+        EXPECT_TRUE(f->EditMode());
+        EXPECT_TRUE(f->btnRedact->Down());
+        EXPECT_EQ(foot->State(), dsInsert);
+        EXPECT_EQ(foot->FieldByName("TC007")->AsString(), "no reason");
+        // The button's click refused the same way shows the mode still on.
+        user.Answer(mbOK);
+        ASSERT_TRUE(user.Click("btnRedact"));
+        EXPECT_TRUE(ScriptedUser().Done()) << "the refusal was shown";
+        EXPECT_TRUE(f->btnRedact->Down());
+        EXPECT_TRUE(f->EditMode());
+        // Changed and complete: posted.
+        ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, kReason));
+        user.Type("D02");
+        user.Press(VK_RETURN);
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(user.ShownRows("DBGrid"), rows + 1);
+        EXPECT_EQ(user.Cell("DBGrid", rows + 1, kReason), "D02");
+        user.Press(VK_ESCAPE);
+    });
     EXPECT_EQ(foot->RecordCount(), rows + 1);
     EXPECT_TRUE(doc->DoCancel(false));
 }

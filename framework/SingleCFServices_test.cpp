@@ -25,6 +25,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -128,6 +129,7 @@ protected:
 
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmServicesSingle* form = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(SingleServicesTest, AttachmentsAreFoundByTheExactKeyTextAndGoWithTheDeletedDocument)
@@ -260,16 +262,19 @@ TEST_P(SingleServicesTest, VoucherFormatsAreThoseHoldingTheReportIdAndKeepTheWor
     // The demo program record names no report program: the form prints
     // with the inspection report.
     form->ReportID = "KWAR63";
+    form->UpdateCommands();
     TMenuItem* menu = form->miVoucherFormatsPrint;
-    form->popPrint->OnPopup(form->popPrint);
+    // Setting the default asks first; declining changes nothing.
+    user.Answer(mbCancel, "B-format");
+    ASSERT_TRUE(user.ChooseFromTool("打印", "凭证格式|B-format"));
     ASSERT_EQ(menu->Count(), 3);
     EXPECT_EQ(menu->Items(0)->Caption(), "B-format");
     EXPECT_EQ(menu->Items(2)->Caption(), GB("标准格式"));
     EXPECT_FALSE(menu->Items(0)->Checked());
 
-    // Setting the default asks first; OK writes it for this workstation.
-    ScriptedUser().AnswerMessage(mbOK, "B-format");
-    menu->Items(0)->Click();
+    // OK writes it for this workstation.
+    user.Answer(mbOK, "B-format");
+    ASSERT_TRUE(user.ChooseFromTool("打印", "凭证格式|B-format"));
     EXPECT_TRUE(menu->Items(0)->Checked());
     AnsiString key;
     form->GetFormatKeyValue(key);
@@ -280,11 +285,11 @@ TEST_P(SingleServicesTest, VoucherFormatsAreThoseHoldingTheReportIdAndKeepTheWor
     form->LoadVoucherFormats(form->miVoucherFormats, true);
     EXPECT_TRUE(form->miVoucherFormats->Items(0)->Checked());
     // Declining changes nothing; OK on a marked format takes the default away.
-    ScriptedUser().AnswerMessage(mbCancel);
-    menu->Items(0)->Click();
+    user.Answer(mbCancel);
+    ASSERT_TRUE(user.ChooseFromTool("打印", "凭证格式|B-format"));
     EXPECT_TRUE(menu->Items(0)->Checked());
-    ScriptedUser().AnswerMessage(mbOK);
-    menu->Items(0)->Click();
+    user.Answer(mbOK);
+    ASSERT_TRUE(user.ChooseFromTool("打印", "凭证格式|B-format"));
     EXPECT_FALSE(menu->Items(0)->Checked());
     {
         TOwned<TUserDefIni> defs = MakeOwned<TUserDefIni>();
@@ -317,22 +322,33 @@ TEST_P(SingleServicesTest, ASavedConditionRunsFromTheQueryButtonsMenu)
 {
     form = Start();
     EXPECT_EQ(form->btnQuery->Style(), tbsButton);
-    const AnsiString number = Head()->FieldByName("TA002")->AsString();
-    TQBEForm* qbe = form->QBEForm();
-    qbe->ExtPageControl1->SetActivePage(qbe->TabSheet2);
-    qbe->Memo1->Lines()->SetText("(QMSTA.TA002 = '" + number + "')");
-    ASSERT_TRUE(qbe->SaveScheme("mine", false));
-    form->LoadQueryConditions();
+    const std::string number = Head()->FieldByName("TA002")->AsString().str();
+    // The condition typed on the query's advanced page and saved by name.
+    user.OnDialog("TQBEForm", [&] {
+        ASSERT_TRUE(user.ClickTab("ExtPageControl1", "高级设置"));
+        ASSERT_TRUE(user.Pick("cboField", "TA002"));
+        ASSERT_TRUE(user.Pick("CbOperator", "等于"));
+        user.TypeOver("cboValue", number);
+        user.Click("BbAssign");
+        user.OnDialog("TfrmDocuCondition", [&] {
+            user.TypeOver("edConName", "mine");
+            user.Click("btnOk");
+        });
+        user.Click("btnInsert");
+        user.Click("BBCancel");
+    });
+    ASSERT_TRUE(user.ClickTool("查询"));
+    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
     ASSERT_EQ(form->mnCondition->Items()->Count(), 1);
     EXPECT_EQ(form->btnQuery->Style(), tbsDropDown);
     TMenuItem* item = form->mnCondition->Items()->Items(0);
     EXPECT_EQ(item->Name(), "mnu0");
     EXPECT_EQ(item->Caption(), "mine");
-    item->Click();
+    ASSERT_TRUE(user.ChooseFromTool("查询", "mine"));
     TClientDataSet* h = Head();
     ASSERT_FALSE(h->IsEmpty());
     for (h->First(); !h->Eof(); h->Next())
-        EXPECT_EQ(h->FieldByName("TA002")->AsString(), number);
+        EXPECT_EQ(h->FieldByName("TA002")->AsString().str(), number);
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
 }
 
@@ -354,18 +370,23 @@ TEST_P(SingleServicesTest, TheColourButtonOffersTheHeadGridsConditionsWhileColou
 
 TEST_P(SingleServicesTest, TheColourFilterNarrowsTheUsersQueryAndSelectsOneCondition)
 {
+    // The user's colour rules are on, and the program's rules hold a
+    // switched-off component besides the head grid's two conditions.
+    world.Db()->Execute("INSERT INTO SVRUSERDEF (COMPANY_ID, USER_ID, SCOPE, SECTION, CONTENT) VALUES (?, ?, ?, ?, ?)",
+        {"DEMO", "admin", appserver::kAllPrograms, "InputSettings003",
+            "<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>"});
+    Execute("DELETE FROM ADMNH WHERE NH001 = 'KWAT27'");
+    world.Db()->Execute("INSERT INTO ADMNH (NH001, NH002, NH003) VALUES ('KWAT27', '', ?)",
+        {"<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
+         "<condition value=\"QMSTA.TA001 = '3401'\" colorx=\"255\" bkcolor=\"65535\" msg=\"type 3401\"/>"
+         "<condition value=\"QMSTA.TA015 = 'a$$b'\" colorx=\"0\" msg=\"marked\"/>"
+         "</component><component name=\"gdHead\" enable=\"N\"><condition value=\"1=2\"/></component></head></colormanager>"});
     form = Start();
     TClientDataSet* h = Head();
     const std::int64_t all = Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA001 = '3401'");
     ASSERT_GT(all, 1);
     const AnsiString number = h->FieldByName("TA002")->AsString();
-    form->ReadColorFilterConditions(
-        "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
-        "<condition value=\"QMSTA.TA001 = '3401'\" colorx=\"255\" bkcolor=\"65535\" msg=\"type 3401\"/>"
-        "<condition value=\"QMSTA.TA015 = 'a$$b'\" colorx=\"0\" msg=\"marked\"/>"
-        "</component><component name=\"gdHead\" enable=\"N\"><condition value=\"1=2\"/></component></head></colormanager>");
     ASSERT_EQ(form->FColorFilterConditions.size(), 2u);
-    form->BuildColorMenu();
     ASSERT_EQ(form->pmColorCondition->Items()->Count(), 2);
     TMenuItem* first = form->pmColorCondition->Items()->Items(0);
     EXPECT_EQ(first->Name(), "mnuColor0");
@@ -375,16 +396,16 @@ TEST_P(SingleServicesTest, TheColourFilterNarrowsTheUsersQueryAndSelectsOneCondi
     // narrows it instead of replacing it.
     const AnsiString mine = " ( QMSTA.TA001 = '3401' ) and QMSTA.TA002 = '" + number + "'";
     ASSERT_TRUE(form->SetCondition(h, mine, ""));
-    first->Click();
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "type 3401"));
     EXPECT_EQ(h->RecordCount(), 1);
     EXPECT_EQ(form->FWhere, mine);
 
     // Back to a broad query: the filter shows the matching part of it.
     ASSERT_TRUE(form->SetCondition(h, "QMSTA.TA001 = '3401'", ""));
-    first->Click();
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "type 3401"));
     EXPECT_EQ(h->RecordCount(), all);
     // A "$$" inside a literal is data: no row holds "a$$b".
-    form->pmColorCondition->Items()->Items(1)->Click();
+    ASSERT_TRUE(user.ChooseFromTool("颜色筛选", "marked"));
     EXPECT_TRUE(form->FColorFilterConditions[1].Checked);
     EXPECT_FALSE(form->FColorFilterConditions[0].Checked);
     EXPECT_TRUE(h->IsEmpty());
@@ -396,15 +417,12 @@ TEST_P(SingleServicesTest, BatchPrintPrintsEachSelectedRowAndClearsTheSelection)
     form = Start();
     form->ReportID = "KWAR63";
     form->UpdateCommands();
-    form->P1->Click();
-    ASSERT_TRUE(form->miBBPrint->Enabled());
-    ASSERT_TRUE(form->miBBSelectAll->Enabled());
-    form->miBBSelectAll->Click();
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
     const int n = form->gdHead->SelectedRows()->Count();
     ASSERT_EQ(n, Head()->RecordCount());
     // One summary, not a box a document.
     ScriptedUser().AnswerMessage(mbOK, Format(GB("整批打印完成：已打印 %d 张，失败 0 张"), {n}));
-    form->miBBPrint->Click();
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|整批打印"));
     EXPECT_EQ(static_cast<int>(form->Printed.size()), n);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();

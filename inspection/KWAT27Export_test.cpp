@@ -152,14 +152,14 @@ protected:
 TEST_P(InspectionExportTest, TheBrowseListReadsBackWithItsValuesInEachOfTheThreeForms)
 {
     KW_NEED_SPREADSHEET_READER();
-    ASSERT_TRUE(form->miTable2Excel->Enabled());
-    ASSERT_TRUE(form->miTable2Excel2->Enabled());
-    head->Last();
+    // The last document, as the user goes there.
+    user.Press('E', {ssCtrl});
     const int at = head->RecNo();
+    ASSERT_EQ(at, head->RecordCount());
     ScriptedUser().AnswerMessage(mbNo);
-    form->miTable2Excel->Click();
+    ASSERT_TRUE(user.ChooseMenu("汇出(E)|资料转Excel(含格式)"));
     ScriptedUser().AnswerMessage(mbNo);
-    form->miTable2Excel2->Click();
+    ASSERT_TRUE(user.ChooseMenu("汇出(E)|资料转Excel(不含格式)"));
     // No command writes the texts; the module offers it.
     ScriptedUser().AnswerMessage(mbNo);
     EXPECT_TRUE(dm->ExportToExcelText(head, form, true));
@@ -182,9 +182,13 @@ TEST_P(InspectionExportTest, TheBrowseListReadsBackWithItsValuesInEachOfTheThree
 TEST_P(InspectionExportTest, TheItemsReadBackWithTheirDocumentsKeysInEachOfTheThreeForms)
 {
     KW_NEED_SPREADSHEET_READER();
+    user.Press('H', {ssCtrl});
+    ASSERT_EQ(head->RecNo(), 1);
+    // The form keeps the body's exports out of its menu (and a hidden
+    // item's key does nothing): they run as a descendant's command would.
+    ASSERT_FALSE(form->miBodyToExcel->Visible());
     ASSERT_TRUE(form->miBodyToExcel->Enabled());
     ASSERT_TRUE(form->miBodyToExcel2->Enabled());
-    head->First();
     ScriptedUser().AnswerMessage(mbNo);
     form->miBodyToExcel->Click();
     ScriptedUser().AnswerMessage(mbNo);

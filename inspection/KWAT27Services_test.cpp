@@ -110,9 +110,9 @@ TEST_P(InspectionServicesTest, TheAttachmentButtonOpensTheManagerAndItsImageFoll
         EXPECT_TRUE(dlg->btnAdd->Enabled());
         Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('KWAT27', 'DEMO', '"
             + keys.str() + "', 1, 'report.txt')");
-        dlg->SetModalResult(mrOk);
+        user.Click("btnClose");
     });
-    form->btnAttach->Click();
+    ASSERT_TRUE(user.Click("btnAttach"));
     EXPECT_EQ(form->btnAttach->ImageIndex(), 17);
     // Another document has none.
     GoTo("20240001");
@@ -180,11 +180,11 @@ TEST_P(InspectionServicesTest, TheColourButtonFiltersByTheConditionsChosenInItsD
     ASSERT_TRUE(form->FColorQBEForm);
     ASSERT_TRUE(form->FColorButton->Visible());
     const std::int64_t all = head->RecordCount();
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
-        static_cast<TCheckBox*>(d->FindComponent("chkColor0"))->SetChecked(true);
-        d->BBOK->Click();
+    user.OnDialog("TColorQBEForm", [&] {
+        user.Click("chkColor0");
+        user.Click("BBOK");
     });
-    form->FColorButton->Click();
+    ASSERT_TRUE(user.ClickTool("颜色筛选"));
     ASSERT_FALSE(head->IsEmpty());
     EXPECT_LT(head->RecordCount(), all);
     for (head->First(); !head->Eof(); head->Next())
@@ -192,18 +192,21 @@ TEST_P(InspectionServicesTest, TheColourButtonFiltersByTheConditionsChosenInItsD
     EXPECT_TRUE(form->FColorFilterConditions[0].Checked);
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
 
-    // Cancel changes nothing; the switch turned off ends the rules and the
-    // filter with them.
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) { d->BBCancel->Click(); });
-    form->FColorButton->Click();
+    // Cancel changes nothing; the rules switched off in the options end
+    // the rules, and the next query is no longer filtered.
+    user.OnDialog("TColorQBEForm", [&] { user.Click("BBCancel"); });
+    ASSERT_TRUE(user.ClickTool("颜色筛选"));
     EXPECT_TRUE(form->FColorManage);
-    ScriptedUser().ActOnForm<TColorQBEForm>([](TColorQBEForm* d) {
-        d->chkColorManage->Click();
-        d->BBOK->Click();
+    EXPECT_TRUE(user.Showing("btnColorQuery"));
+    user.OnDialog("TfrmOptions", [&] {
+        user.Click("chkColorManage");
+        user.Click("btnOK");
     });
-    form->FColorButton->Click();
+    ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
     EXPECT_FALSE(form->FColorManage);
-    EXPECT_FALSE(form->FColorButton->Visible());
+    EXPECT_FALSE(user.Showing("btnColorQuery"));
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    ASSERT_TRUE(user.ClickTool("查询"));
     EXPECT_EQ(head->RecordCount(), all);
 }
 
@@ -214,21 +217,32 @@ TEST_P(InspectionServicesTest, AUserDefinedBodyFieldComputesFromItsInput)
     // A query opens the body again with new field objects: the definitions
     // follow them.
     GoTo("20240002");
-    ASSERT_TRUE(body->Locate("TB004", "Q005", {}));
-    ASSERT_TRUE(form->DoEdit());
-    body->Edit();
-    body->FieldByName("TB009")->SetAsFloat(7);
+    user.Press(VK_F7);
+    ASSERT_EQ(user.StatusPanel("Status", 0), "更改") << user.Trace();
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    ASSERT_EQ(user.Cell("gdBody1", 1, "检验编号"), "Q005");
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "不良数量"));
+    user.Type("7");
+    // Leaving the grid hands the typed count to the row, still being
+    // edited; the field is not one of the grid's columns.
+    ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+    ASSERT_TRUE(user.Click("edTA015"));
+    EXPECT_EQ(body->State(), dsEdit);
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
     // The row is posted by the save while the body grid does not hold the
     // focus: the save's checks focus the grid, whose entry must not post the
     // row again from inside its own post.
     // The demo document inspects more than its arrival holds, so the save
     // stops at that check, after the row was posted.
-    ScriptedUser().AnswerMessage(mbOK, GB("检验数量（含留样）超过到货数量"));
-    EXPECT_FALSE(form->DoSave());
+    user.Answer(mbOK, "检验数量（含留样）超过到货数量");
+    user.Press(VK_F12);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "更改") << user.Trace();
     EXPECT_EQ(body->State(), dsBrowse);
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
-    EXPECT_TRUE(form->DoCancel(false));
+    EXPECT_EQ(user.Cell("gdBody1", 1, "不良数量"), "7.000");
+    user.Answer(mbOK, "是否放弃修改");
+    ASSERT_TRUE(user.ClickTool("取消"));
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
 }
 
 TEST_P(InspectionServicesTest, ADocumentSentForSignOffShowsItsStatusAndCannotBeEditedWhileLocked)
@@ -266,8 +280,9 @@ TEST_P(InspectionServicesTest, ADocumentSentForSignOffShowsItsStatusAndCannotBeE
     for (TMenuItem* item : {form->miEdit, form->miDelete, form->miGoConfirm})
         EXPECT_FALSE(item->Enabled()) << item->Name().str();
     EXPECT_FALSE(form->btnEdit->Enabled());
-    // The edit key refuses it too.
-    user.Press(VK_F3);
+    // The edit key does nothing, and the edit behind it refuses too.
+    user.Press(VK_F7);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
     EXPECT_FALSE(form->DoEdit());
     EXPECT_EQ(form->FFormState, 0);
 }
@@ -281,7 +296,7 @@ TEST_P(InspectionServicesTest, TheMessageCentreGetsTheDocumentByItsKeyCondition)
     form->Show();
     GoTo("X&<'");
     menu = New<workcenter::TfrmMainMenu>(nullptr);
-    form->QVPager->Click();
+    ASSERT_TRUE(user.ChooseFromTool("btnFlow", "消息中心"));
     ASSERT_EQ(menu->Links().size(), 1u);
     const workcenter::TMessageLink& link = menu->Links()[0];
     EXPECT_EQ(link.ProgramID, "KWAT27");

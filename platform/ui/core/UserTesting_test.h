@@ -13,6 +13,9 @@
 //   user.Type("3403");                          // into the focused control
 //   user.Click("btnOK");                        // a control, a tool-bar button
 //   user.ChooseMenu("数据|新增");               // menu captions as shown
+//   user.ChooseFromTool("打印", "凭证格式|B");   // a tool button's drop-down
+//   user.ChooseFromPopup("StringGrid1", "存成文字档"); // a right click's menu
+//   user.Pick("cbo01", "紧急");                  // an item of a combo box
 //   user.ClickCell("gdBody1", 2, "检验项目");   // row 2 under that title
 //   user.Answer(mbYes, "确认");                 // the next message box
 //   user.OnDialog("TfrmLookup", [&] { user.Type("D01"); user.Press(VK_RETURN); });
@@ -223,9 +226,10 @@ public:
         return false;
     }
     // Opens the drop-down menu of that tool-bar button (by its hint, caption
-    // or, for a button that shows neither, its name) and chooses the item
-    // shown with the caption.
-    bool ChooseFromTool(const std::string& hintOrCaption, const std::string& caption)
+    // or, for a button that shows neither, its name) and chooses the item of
+    // the path ("凭证格式|B-format": an item, then its sub-items, by their
+    // shown captions).
+    bool ChooseFromTool(const std::string& hintOrCaption, const std::string& path)
     {
         TCustomForm* form = Front();
         for (int i = 0; form && i < form->ComponentCount(); ++i) {
@@ -237,17 +241,26 @@ public:
                 ADD_FAILURE() << "the tool-bar button \"" << hintOrCaption << "\" offers no menu";
                 return false;
             }
-            TMenuItem* items = b->DropdownMenu()->Items();
-            for (int k = 0; k < items->Count(); ++k)
-                if (items->Items(k)->Visible() && items->Items(k)->Enabled()
-                    && detail::Shown(items->Items(k)->Caption()) == caption) {
-                    items->Items(k)->Click();
-                    return true;
-                }
-            ADD_FAILURE() << "the menu of \"" << hintOrCaption << "\" offers no \"" << caption << "\"";
-            return false;
+            return ChooseFromMenu(b->DropdownMenu(), b, path);
         }
         ADD_FAILURE() << "no tool-bar button \"" << hintOrCaption << "\"";
+        return false;
+    }
+    // A right click on the named control opens its pop-up menu (or that of
+    // the nearest parent that has one) and chooses the item of the path.
+    bool ChooseFromPopup(const std::string& name, const std::string& path)
+    {
+        TControl* c = Find(name);
+        if (!c)
+            return false;
+        if (!c->Showing() || !c->Enabled()) {
+            ADD_FAILURE() << "the user cannot right-click " << name;
+            return false;
+        }
+        for (TControl* p = c; p; p = p->Parent())
+            if (TPopupMenu* menu = p->PopupMenu(); menu && menu->AutoPopup())
+                return ChooseFromMenu(menu, p, path);
+        ADD_FAILURE() << name << " offers no menu on a right click";
         return false;
     }
     // Opens the menus of the path ("数据|新增": top item, then sub-items, by
@@ -260,31 +273,7 @@ public:
             ADD_FAILURE() << "the form in front has no menu";
             return false;
         }
-        TMenuItem* item = menu->Items();
-        std::size_t from = 0;
-        while (from <= path.size()) {
-            const std::size_t bar = path.find('|', from);
-            const std::string caption = path.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
-            TMenuItem* next = nullptr;
-            for (int i = 0; i < item->Count() && !next; ++i)
-                if (item->Items(i)->Visible() && detail::Shown(item->Items(i)->Caption()) == caption)
-                    next = item->Items(i);
-            if (!next) {
-                ADD_FAILURE() << "no menu item \"" << caption << "\" shown in " << path;
-                return false;
-            }
-            if (!next->Enabled()) {
-                ADD_FAILURE() << "the menu item \"" << caption << "\" is greyed";
-                return false;
-            }
-            item = next;
-            if (bar == std::string::npos)
-                break;
-            item->Click(); // opening a menu runs its Click, as the real one does
-            from = bar + 1;
-        }
-        item->Click();
-        return true;
+        return ChooseItem(menu->Items(), path);
     }
     // A click on the cell at the screen row (1 = first data row shown) of
     // the column with that title; the grid scrolls the column into view
@@ -339,6 +328,37 @@ public:
             Press(VK_DELETE);
         else
             Type(utf8);
+        return true;
+    }
+    // The item showing that text (an item in tabbed columns by its first
+    // one, without the blanks that pad it) picked from the named combo box with the keys: a click on it
+    // (which drops a list without an edit), Up to its first item, Down to
+    // the item, Enter to close a dropped list.
+    bool Pick(const std::string& name, const std::string& item)
+    {
+        auto* combo = Find<TCustomComboBox>(name);
+        if (!combo)
+            return false;
+        int index = -1;
+        for (int i = 0; i < combo->Items()->Count() && index < 0; ++i) {
+            const std::string text = detail::Utf8(combo->Items()->Strings(i));
+            std::string first = text.substr(0, text.find('\t'));
+            first.erase(first.find_last_not_of(' ') + 1);
+            if (text == item || first == item)
+                index = i;
+        }
+        if (index < 0) {
+            ADD_FAILURE() << name << " lists no \"" << item << "\"";
+            return false;
+        }
+        if (!Click(name))
+            return false;
+        for (int i = 0; i < combo->Items()->Count(); ++i)
+            Press(VK_UP);
+        for (int i = 0; i < index; ++i)
+            Press(VK_DOWN);
+        if (combo->DroppedDown())
+            Press(VK_RETURN);
         return true;
     }
     // The next message box is answered with the button; its text must
@@ -578,6 +598,45 @@ public:
     }
 
 private:
+    // A pop-up menu opened from the component: its OnPopup runs first, as
+    // when it is shown, then the path is chosen in it.
+    static bool ChooseFromMenu(TPopupMenu* menu, TComponent* from, const std::string& path)
+    {
+        menu->SetPopupComponent(from);
+        if (menu->OnPopup)
+            menu->OnPopup(menu);
+        return ChooseItem(menu->Items(), path);
+    }
+    // The items of the path under item, each found among the visible ones by
+    // its shown caption; each item on the way is opened (a click, as the
+    // real menu runs on opening it) and the last one clicked.
+    static bool ChooseItem(TMenuItem* item, const std::string& path)
+    {
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t bar = path.find('|', from);
+            const std::string caption = path.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+            TMenuItem* next = nullptr;
+            for (int i = 0; i < item->Count() && !next; ++i)
+                if (item->Items(i)->Visible() && detail::Shown(item->Items(i)->Caption()) == caption)
+                    next = item->Items(i);
+            if (!next) {
+                ADD_FAILURE() << "no menu item \"" << caption << "\" shown in " << path;
+                return false;
+            }
+            if (!next->Enabled()) {
+                ADD_FAILURE() << "the menu item \"" << caption << "\" is greyed";
+                return false;
+            }
+            item = next;
+            if (bar == std::string::npos)
+                break;
+            item->Click();
+            from = bar + 1;
+        }
+        item->Click();
+        return true;
+    }
     static TLabel* LabelFor(TComponent* owner, TControl* control)
     {
         for (int i = 0; owner && i < owner->ComponentCount(); ++i) {
