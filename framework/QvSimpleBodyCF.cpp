@@ -367,6 +367,10 @@ void TfrmSimpleBody::SetEditMode(bool On)
         btnRedact->SetDown(false);
         try {
             if (DetailEditing()) {
+                // What the user typed last may still be the grid editor's
+                // alone: taken into the row first, or an F7 straight after
+                // typing would cancel the row and lose the text.
+                FDetail->UpdateRecord();
                 if (FDetail->Modified())
                     FDetail->Post();
                 else

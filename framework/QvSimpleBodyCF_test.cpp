@@ -167,6 +167,20 @@ protected:
         return static_cast<TModalResult>(form->ShowModal());
     }
     std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
+    // In the editor's edit mode: reason D02 typed into the new row after the
+    // first `rows`, Enter pressed or not, then F7 leaves the mode; the row is
+    // posted and shown.
+    void TypeAReasonAndLeaveTheEditMode(TfrmDefectRows* f, int rows, bool enter)
+    {
+        ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, kReason));
+        user.Type("D02");
+        if (enter)
+            user.Press(VK_RETURN);
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(user.ShownRows("DBGrid"), rows + 1);
+        EXPECT_EQ(user.Cell("DBGrid", rows + 1, kReason), "D02");
+    }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
     // The editor's column title of the reason (the field has no label of
@@ -328,13 +342,23 @@ TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAn
         EXPECT_TRUE(f->btnRedact->Down());
         EXPECT_TRUE(f->EditMode());
         // Changed and complete: posted.
-        ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, kReason));
-        user.Type("D02");
-        user.Press(VK_RETURN);
+        TypeAReasonAndLeaveTheEditMode(f, rows, true);
+        user.Press(VK_ESCAPE);
+    });
+    EXPECT_EQ(foot->RecordCount(), rows + 1);
+    EXPECT_TRUE(doc->DoCancel(false));
+}
+
+TEST_P(SimpleBodyTest, TextStillInTheCellsEditorIsKeptWhenTheEditModeIsLeft)
+{
+    GoToItemWithDefects();
+    ASSERT_TRUE(doc->DoEdit());
+    const int rows = foot->RecordCount();
+    ShowEditor([&](TfrmDefectRows* f) {
         user.Press(VK_F7);
-        EXPECT_FALSE(f->EditMode());
-        EXPECT_EQ(user.ShownRows("DBGrid"), rows + 1);
-        EXPECT_EQ(user.Cell("DBGrid", rows + 1, kReason), "D02");
+        user.Press(VK_F5);
+        // F7 at once, no Enter: the text is still the editor's, not the row's.
+        TypeAReasonAndLeaveTheEditMode(f, rows, false);
         user.Press(VK_ESCAPE);
     });
     EXPECT_EQ(foot->RecordCount(), rows + 1);
