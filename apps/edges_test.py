@@ -172,11 +172,14 @@ def lost_server(brennixd, varnelhost, work):
         first.wait(60)
 
         def kept(what):
-            img = user.shot()
+            # The window draws itself again after the box, at a busy
+            # machine's pace: what it shows is waited for, bounded.
+            def shown():
+                return (s.app.poll() is None and same_text(user.status(), editing)
+                        and text_glyphs(user.shot(), REMARK_BOX) == typed)
             check(f"the lost server: after {what} the program goes on, the document still being changed, "
                   "what was typed still shown",
-                  s.app.poll() is None and same_text(user.status(), editing) and text_glyphs(img, REMARK_BOX) == typed,
-                  f"exit {s.app.poll()}")
+                  holds(s.wait, shown, 30, f"the document after {what}"), f"exit {s.app.poll()}")
         said = {}
 
         def box(what, question):
