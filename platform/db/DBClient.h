@@ -267,7 +267,11 @@ private:
         int Column = -1;    // storage index of the field
         bool Descending = false;
         bool CaseInsensitive = false;
+        friend bool operator==(const TIndexKey&, const TIndexKey&) = default;
     };
+    // The settings the view was made under, and views made under others
+    // kept while the rows stay as they are (defined in DBClientView.cpp).
+    struct TKeptViews;
 
     detail::TRowStore* Store() const;
     const detail::TLayout& Layout() const;
@@ -280,7 +284,7 @@ private:
     // source's view instead of filtering and sorting the rows again.
     void TakeViewOf(const TClientDataSet& source);
     int CompareIndexed(const detail::TRowStore& store, int a, int b, std::size_t fromKey) const;
-    bool TakeTouchedRow(const detail::TRowStore& store) const;
+    TKeptViews& KeptViews() const;
     void PlaceCursorInView(bool sameStore) const;
     int CurrentRowId() const;
     // The row the fields read (the painted one while a link paints).
@@ -325,6 +329,7 @@ private:
     mutable std::vector<int> m_view;
     mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans
     mutable bool m_viewHoldsAll = false; // m_view has every row not gone (no filter left one out)
+    mutable std::shared_ptr<TKeptViews> m_kept;
     mutable const detail::TRowStore* m_viewStore = nullptr;
     mutable std::uint64_t m_viewVersion = 0;
     mutable int m_viewSettings = -1;
