@@ -293,6 +293,9 @@ public:
     {
         return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, true);
     }
+    // A click (twice: a double click) in the middle of a part of a control,
+    // in its client coordinates: an item of a list, a cell of a string grid.
+    bool ClickPart(TControl* c, const TRect& r, bool twice = false) { return c && ClickAt(c, r, twice); }
     // A click on the title of the column with that caption.
     bool ClickTitle(const std::string& grid, const std::string& caption)
     {
