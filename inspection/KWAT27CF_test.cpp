@@ -108,6 +108,14 @@ protected:
         form->gdBody1->SetSelectedField(B(column));
         return true;
     }
+    // A click on the tab of the head page that holds the control.
+    void ShowPageOf(TControl* control)
+    {
+        auto* page = dynamic_cast<TTabSheet*>(control->Parent());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(user.ClickTab("pgHead", ui_testing::detail::Shown(page->Caption())));
+        ASSERT_EQ(form->pgHead->ActivePage(), page);
+    }
     // Escape leaves the adding or the change; OK answers the question
     // whether what was typed is thrown away, when there is something.
     void CancelEdits(bool typed = true)
@@ -200,8 +208,8 @@ TEST_P(InspectionFormTest, WithoutManagedLocationsAWarehouseNeedsItsPlaceholderL
     EXPECT_EQ(H("TA037")->AsString(), "##########");
     EXPECT_FALSE(form->edTA037->Visible());
     auto typeWarehouse = [&](const char* code) {
-        form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(form->edTA036->Parent()));
-        ScriptedUser().Click(form->edTA036);
+        ShowPageOf(form->edTA036);
+        ASSERT_TRUE(user.Click("edTA036"));
         ScriptedUser().PressKey(VK_HOME);
         ScriptedUser().PressKey(VK_END, {ssShift});
         ScriptedUser().TypeText(code);
@@ -680,8 +688,8 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
                 body->Append();
             form->gdBody1->SetSelectedField(B(c.column));
         } else {
-            form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(c.control->Parent()));
-            c.control->SetFocus();
+            ShowPageOf(c.control);
+            ASSERT_TRUE(user.Click(c.control->Name().str()));
         }
         if (c.caption)
             ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
