@@ -29,7 +29,7 @@ bool TClientDataSet::PassesFilter(int rowId) const
         return false;
     if (OnFilterRecord) {
         auto* self = const_cast<TClientDataSet*>(this);
-        TRestore<TDataSetState> state(self->m_state, dsFilter);
+        detail::TBrowseRestore<TDataSetState> state(self->m_state, dsFilter);
         TRestore<int> candidate(m_filterRow, rowId);
         bool accept = true;
         self->OnFilterRecord(self, accept);

@@ -490,6 +490,8 @@ TEST(TClientDataSet, TheBrowsedRowReadsEveryChangeWithoutAMove)
         {"rows added through the clone", [&] { for (int i = 0; i < 50; ++i) clone->AppendRecord({10 + i, "x", 0}); }, "plum"},
         {"an edit", [&] { cds->Edit(); name->SetAsString("lime"); }, "lime"},
         {"its cancel", [&] { cds->Cancel(); }, "plum"},
+        {"a search key begun", [&] { cds->SetKey(); }, ""},
+        {"the search key left", [&] { cds->Cancel(); }, "plum"},
         {"a filter that leaves the row out", [&] { cds->SetFilter("ID > 1"); cds->SetFiltered(true); }, "Apple"},
         {"the filter off", [&] { cds->SetFiltered(false); cds->First(); }, "plum"},
         {"another order", [&] { cds->SetIndexFieldNames("NAME"); cds->First(); }, "Apple"},
