@@ -286,8 +286,7 @@ TEST_P(BaseFormTest, TheCloseQuestionSavesDropsOrKeepsTheChanges)
         }
         // What is still in edit is dropped with Escape.
         if (form->FFormState != 0) {
-            user.Answer(mbOK, "放弃");
-            user.Press(VK_ESCAPE);
+            framework_testing::DropWithEscape(user);
         }
         EXPECT_EQ(form->FFormState, 0) << user.Trace();
     }
@@ -310,8 +309,7 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(Head()->FieldByName("TA015")->DisplayLabel()), 0);
     EXPECT_EQ(Head()->State(), dsEdit);
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
 }
 
@@ -476,8 +474,7 @@ TEST_P(BaseFormTest, CurrenciesGiveTheirDigitsAndOnlyARealNotFoundIsKept)
     user.Press(VK_RETURN);
     EXPECT_DOUBLE_EQ(dm->cdsMain->FieldByName("TA009")->AsFloat(), 1234.57);
     EXPECT_EQ(user.Cell("gdHead", 1, amount), "1,234.57");
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
 }
 

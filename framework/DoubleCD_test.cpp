@@ -231,8 +231,7 @@ protected:
     // lose the changes.
     void Drop()
     {
-        user.Answer(mbOK, "是否放弃");
-        user.Press(VK_ESCAPE);
+        framework_testing::DropWithEscape(user);
         EXPECT_EQ(form->FFormState, 0) << user.Trace();
     }
     // F12, and whether the save went through.

@@ -185,8 +185,7 @@ TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells
     ASSERT_TRUE(user.Enabled("btnOK")) << user.Trace();
     RenderToBitmap(form->gdBody1, picture.get());
     EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_FALSE(user.Enabled("btnOK"));
 }
 
@@ -353,8 +352,7 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     body->FieldByName("TB004")->SetAsString("Q009");
     EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/Q009");
     body->Cancel();
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
     // A new head takes the values of the definitions without inputs.
     user.Press(VK_F5);
@@ -402,8 +400,7 @@ TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
         + "<RefFileID>XX-99</RefFileID></Component></Components></MT_User>");
     user.Press(VK_F2);
     EXPECT_EQ(user.TextOf("edUDF01"), chosen);
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
@@ -504,8 +501,7 @@ TEST_P(DoubleRulesTest, PendingNamesAreFoundAsPlainTextAndAnEmptyBodyClearsThem)
     head->Post();
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
@@ -563,8 +559,7 @@ TEST_P(DoubleRulesTest, DefinitionsFeedingEachOtherStopInsteadOfRecursing)
     head->FieldByName("UDF03")->SetAsString("a");
     EXPECT_EQ(head->FieldByName("UDF04")->AsString(), "a+");
     EXPECT_EQ(head->FieldByName("UDF03")->AsString(), "a++");
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
@@ -589,8 +584,7 @@ TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
     // The definitions after the failing ones still run.
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "79");
     body->Cancel();
-    user.Answer(mbOK, "是否放弃修改");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 

@@ -605,8 +605,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
             EXPECT_EQ(form->FFormState, 2);
             EXPECT_EQ(Head()->State(), dsEdit);
             EXPECT_TRUE(user.Enabled("btnOK"));
-            user.Answer(mbOK, "放弃");
-            user.Press(VK_ESCAPE);
+            framework_testing::DropWithEscape(user);
         }
         EXPECT_EQ(form->FFormState, 0) << user.Trace();
     }
@@ -622,8 +621,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     user.Press(VK_F12);
     EXPECT_EQ(Head()->State(), dsEdit);
     EXPECT_TRUE(form->FLastSaveFailed);
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
     // Edit refuses it as well.
     user.Answer(mbOK);
@@ -643,8 +641,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     user.Press(VK_F12);
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Head()->State(), dsEdit);
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
 
     // A save that raises while it copies the head into the items: the
@@ -669,8 +666,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     EXPECT_EQ(Head()->FieldByName("TA015")->AsString(), "again");
     Body()->FieldByName("TB013")->OnValidate = {};
     form->Dm()->FHeadToBodyFields = "";
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
 }
 

@@ -135,8 +135,7 @@ protected:
     // user agrees to lose the changes.
     void DropTheDocument()
     {
-        user.Answer(mbOK, "是否放弃");
-        user.Press(VK_ESCAPE);
+        framework_testing::DropWithEscape(user);
         EXPECT_EQ(doc->FFormState, 0) << user.Trace();
     }
     // The frame of a case in the editor's edit mode: the document in edit

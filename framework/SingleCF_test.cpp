@@ -257,8 +257,7 @@ TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsIts
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'first'"), 1);
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA010 = 'sec2'"), 0);
     // Dropping the edit and reading again shows the first writer's document.
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(second->FFormState, 0);
     user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
     user.Press(VK_F6);
@@ -385,7 +384,7 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
         // changes), a second one closes the form.
         if (form->FFormState != 0) {
             if (h->Modified())
-                user.Answer(mbOK, "放弃");
+                user.Answer(mbOK, "是否放弃");
             user.Press(VK_ESCAPE);
             EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
             EXPECT_EQ(form->FFormState, 0);
@@ -535,8 +534,7 @@ TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)
     user.Press(VK_F7);
     ASSERT_EQ(form->FFormState, 1);
     EXPECT_FALSE(dm->GetKeyCondition(condition));
-    user.Answer(mbOK, "放弃");
-    user.Press(VK_ESCAPE);
+    framework_testing::DropWithEscape(user);
     EXPECT_EQ(form->FFormState, 0);
 
     // Key titles are coloured by whole names only.
