@@ -164,8 +164,10 @@ def lost_server(brennixd, varnelhost, work):
             user.key("End")
             shown = text_glyphs(user.shot(), REMARK_BOX)
             user.type(text)
-            return editing, text_glyphs(user.until(lambda img: text_glyphs(img, REMARK_BOX) != shown,
-                                                   "the typed text"), REMARK_BOX)
+            # A busy program may draw the edit between two typed keys: the
+            # text is taken once every key shows, alike in two images.
+            return editing, user.steady(lambda img: text_glyphs(img, REMARK_BOX),
+                                        lambda g: len(g) == len(shown) + len(text), "the typed text")
         editing, typed = change("X9")
         stored = stored_remark(database)
         first.kill()
@@ -174,12 +176,15 @@ def lost_server(brennixd, varnelhost, work):
         def kept(what):
             # The window draws itself again after the box, at a busy
             # machine's pace: what it shows is waited for, bounded.
+            seen = {}
+
             def shown():
-                return (s.app.poll() is None and same_text(user.status(), editing)
-                        and text_glyphs(user.shot(), REMARK_BOX) == typed)
+                seen.update(running=s.app.poll() is None, changing=same_text(user.status(), editing),
+                            typed=text_glyphs(user.shot(), REMARK_BOX) == typed)
+                return all(seen.values())
             check(f"the lost server: after {what} the program goes on, the document still being changed, "
                   "what was typed still shown",
-                  holds(s.wait, shown, 30, f"the document after {what}"), f"exit {s.app.poll()}")
+                  holds(s.wait, shown, 30, f"the document after {what}"), f"exit {s.app.poll()}, {seen}")
         said = {}
 
         def box(what, question):

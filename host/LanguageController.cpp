@@ -576,11 +576,10 @@ void TQvLangController::SetLangPackageName(const AnsiString& name)
     SetFileName(LangFolder(m_designType) + name + ".Lng");
 }
 
-// What a controller found of its design type's language: the folder, the
-// code page of its texts, and each package's file and messages asked for.
+// What a client controller found of its language: the folder, the code page
+// of its texts, and each package's file and messages asked for.
 struct TQvLangController::TKeptTexts {
     int Generation = 0;
-    TDesignType DesignType = dtClient;
     AnsiString Folder;
     int CodePage = 0;
     std::map<std::string, std::optional<IXMLDOMDocument>> Files;
@@ -599,12 +598,11 @@ AnsiString TQvLangController::Message(const AnsiString& package, const AnsiStrin
     if (m_designType != dtClient)
         return GetLangMessage(m_designType, package, name, defaultText);
     const int generation = HalvernIniGeneration();
-    if (!m_kept || m_kept->Generation != generation || m_kept->DesignType != m_designType) {
+    if (!m_kept || m_kept->Generation != generation) {
         m_kept = std::make_unique<TKeptTexts>();
         // Taken before the folder is found: a read of the configuration on
         // the way finds it again next time rather than keeping a stale one.
         m_kept->Generation = generation;
-        m_kept->DesignType = m_designType;
         try {
             m_kept->Folder = LangFolder(m_designType);
             m_kept->CodePage = LangTextCodePage(m_designType);
