@@ -16,7 +16,7 @@
 //                     storage's plain rows (no joins, no packet: what the
 //                     open costs over the rows alone; no target)
 //            page_x   one page of the grid at 20,000 / at 200      (target <= 1.5)
-//            save_x   save of one changed item at 20,000 / at 200  (target <= 2)
+//            save_x   save of one changed item at 20,000 / at 200  (target <= 1.5)
 //
 // InspectionForm/Start  the start of the form as a user meets it: the form
 // made, initialized, shown and painted, the first document on show, over a

@@ -13,6 +13,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 namespace framework_testing {
@@ -34,8 +35,18 @@ protected:
         dlg->Show();
         return dlg;
     }
+    // Keys typed into the focused edit, '\b' as Backspace.
+    void TypeKeys(const std::string& keys)
+    {
+        for (char k : keys)
+            if (k == '\b')
+                user.Press(VK_BACK);
+            else
+                user.Type(std::string(1, k));
+    }
     static AnsiString Today() { return DateToStrStyle(1, "/", Date()); }
     TQVConfirmDateForm* dlg = nullptr;
+    ui_testing::TUser user;
 };
 
 TEST_P(TQVConfirmDateFormTest, SetupTakesTodayOrTheDocumentsDateAndNamesTheLabel)
@@ -98,56 +109,74 @@ TEST_P(TQVConfirmDateFormTest, KeysWorkOnTheDateTemplate)
         {"", "2024", 4, '1', "20241", 5},
         {"", "2024", 4, 'x', "2024", 4},
     };
-    dlg->edDate01->SetFocus();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Text) + " @" + std::to_string(c.Caret) + " " + c.Key);
         dlg->SetDateSeparator(c.Separator);
-        dlg->edDate01->SetText(c.Text);
-        dlg->edDate01->SetSelStart(c.Caret);
-        ScriptedUser().TypeText(AnsiString(std::string(1, c.Key)));
-        EXPECT_EQ(dlg->edDate01->Text(), std::string(c.After) == "today" ? Today() : AnsiString(c.After));
+        // The text the dialog starts with: the document's date, none, or
+        // (without a separator) digits the user typed into an empty edit.
+        // No key makes a template shorter than its layout: that one stands
+        // for a text the edit was handed.
+        const std::string text = c.Text;
+        if (text == "12/")
+            dlg->edDate01->SetText(c.Text);
+        else
+            dlg->Setup("0", text == "2024/01/05" ? "20240105" : "", GB("检验日期"));
+        ASSERT_TRUE(user.Click("edDate01"));
+        user.Press(VK_HOME);
+        if (text == "2024")
+            TypeKeys(text);
+        ASSERT_EQ(user.TextOf("edDate01"), text);
+        user.Press(VK_HOME);
+        for (int i = 0; i < c.Caret; ++i)
+            user.Press(VK_RIGHT);
+        TypeKeys(std::string(1, c.Key));
+        EXPECT_EQ(user.TextOf("edDate01"), std::string(c.After) == "today" ? Today().str() : std::string(c.After));
         if (c.CaretAfter >= 0) {
             EXPECT_EQ(dlg->edDate01->SelStart(), c.CaretAfter);
         }
     }
     // Delete would break the template.
     dlg->SetDateSeparator("/");
-    dlg->edDate01->SetText("2024/01/05");
-    dlg->edDate01->SetSelStart(0);
-    ScriptedUser().PressKey(VK_DELETE);
-    EXPECT_EQ(dlg->edDate01->Text(), "2024/01/05");
+    dlg->Setup("0", "20240105", GB("检验日期"));
+    ASSERT_TRUE(user.Click("edDate01"));
+    user.Press(VK_HOME);
+    user.Press(VK_DELETE);
+    EXPECT_EQ(user.TextOf("edDate01"), "2024/01/05");
 }
 
 TEST_P(TQVConfirmDateFormTest, LeavingTheEditWithAnInvalidDateIsRefusedExceptForCancel)
 {
     OpenDialog();
     const struct {
+        const char* DocDate;
+        const char* Typed; // from the start of the edit; "\b" is Backspace
         const char* Text;
         bool ToCancel;
         bool Refused;
     } cases[] = {
-        {"2024/13/05", false, true},
-        {"1700/01/05", false, true},
-        {"20  /  /  ", false, true},
-        {"    /  /  ", false, false},
-        {"2024/02/29", false, false},
-        {"2024/13/05", true, false},
+        {"20240105", "202413", "2024/13/05", false, true},
+        {"20240105", "1700", "1700/01/05", false, true},
+        {"", "20", "20  /  /  ", false, true},
+        {"", "2\b", "    /  /  ", false, false},
+        {"20240105", "20240229", "2024/02/29", false, false},
+        {"20240105", "202413", "2024/13/05", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         ScriptedUser().Reset();
-        dlg->edDate01->SetFocus();
-        dlg->edDate01->SetText(c.Text);
+        dlg->Setup("0", c.DocDate, GB("检验日期"));
+        ASSERT_TRUE(user.Click("edDate01"));
+        user.Press(VK_HOME);
+        TypeKeys(c.Typed);
+        ASSERT_EQ(user.TextOf("edDate01"), c.Text);
         if (c.Refused)
             ScriptedUser().AnswerMessage(mbOK, GB("日期不正确"));
-        TWinControl* next = c.ToCancel ? static_cast<TWinControl*>(dlg->btnCancel) : dlg->btnOK;
-        if (c.Refused)
-            EXPECT_THROW(next->SetFocus(), EAbort);
-        else
-            next->SetFocus();
+        // The user leaves the edit by a click on OK or on Cancel.
+        const char* next = c.ToCancel ? "btnCancel" : "btnOK";
+        ASSERT_TRUE(user.Click(next));
         EXPECT_TRUE(ScriptedUser().Done());
         EXPECT_EQ(ScriptedUser().Shown().size(), c.Refused ? 1u : 0u);
-        EXPECT_EQ(dlg->ActiveControl(), c.Refused ? static_cast<TWinControl*>(dlg->edDate01) : next);
+        EXPECT_EQ(user.Focused(), c.Refused ? "edDate01" : next);
     }
 }
 
@@ -158,35 +187,40 @@ TEST_P(TQVConfirmDateFormTest, OkNeedsADateAndAnswersItAsYYYYMMDD)
     d->SetDateKind(1);
     d->SetDateSeparator("/");
     d->Setup("0", "", GB("检验日期"));
-    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* f) {
-        // The empty date: the label names what is missing, and the dialog
-        // stays open.
-        EXPECT_EQ(f->edDate01->Text(), "");
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([this](TQVConfirmDateForm* f) {
+        // The empty date: OK is clicked, the label names what is missing,
+        // and the dialog stays open (the modal loop's close is refused and
+        // it takes back the result).
+        EXPECT_EQ(user.TextOf("edDate01"), "");
         ScriptedUser().AnswerMessage(mbOK, GB("审核检验日期：不可空白"));
-        f->SetModalResult(mrOk);
+        ASSERT_TRUE(user.Click("btnOK"));
+        EXPECT_EQ(f->ModalResult(), mrOk);
         EXPECT_FALSE(f->CloseQuery());
         EXPECT_EQ(f->ConfirmDate, "0");
         f->SetModalResult(mrNone);
         // A wrong date is refused as the user leaves for OK.
-        f->edDate01->SetFocus();
-        f->edDate01->SetSelStart(0);
-        ScriptedUser().TypeText("20241305");
+        ASSERT_TRUE(user.Click("edDate01"));
+        user.Press(VK_HOME);
+        user.Type("20241305");
         ScriptedUser().AnswerMessage(mbOK, GB("日期不正确"));
-        ScriptedUser().Click(f->btnOK);
-        EXPECT_EQ(f->ActiveControl(), f->edDate01);
+        ASSERT_TRUE(user.Click("btnOK"));
+        EXPECT_EQ(user.Focused(), "edDate01");
         EXPECT_EQ(f->ModalResult(), mrNone);
-        f->edDate01->SetSelStart(0);
-        ScriptedUser().TypeText("20240105");
-        EXPECT_EQ(f->edDate01->Text(), "2024/01/05");
-        ScriptedUser().Click(f->btnOK);
+        user.Press(VK_HOME);
+        user.Type("20240105");
+        EXPECT_EQ(user.TextOf("edDate01"), "2024/01/05");
+        ASSERT_TRUE(user.Click("btnOK"));
     });
     EXPECT_EQ(d->ShowModal(), mrOk);
     EXPECT_EQ(d->ConfirmDate, "20240105");
 
     // Cancel closes whatever the edit holds.
-    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* f) {
-        f->edDate01->SetText("2024/13/99");
-        ScriptedUser().PressKey(VK_ESCAPE);
+    ScriptedUser().ActOnForm<TQVConfirmDateForm>([this](TQVConfirmDateForm*) {
+        ASSERT_TRUE(user.Click("edDate01"));
+        user.Press(VK_HOME);
+        user.Type("20241399");
+        ASSERT_EQ(user.TextOf("edDate01"), "2024/13/99");
+        user.Press(VK_ESCAPE);
     });
     EXPECT_EQ(d->ShowModal(), mrCancel);
     EXPECT_EQ(ScriptedUser().Shown().size(), 4u);
@@ -197,18 +231,18 @@ TEST_P(TQVConfirmDateFormTest, F2AndTheButtonPickTheDate)
     OpenDialog();
     for (bool byButton : {false, true}) {
         SCOPED_TRACE(byButton);
-        dlg->edDate01->SetText("2024/01/05");
-        dlg->edDate01->SetFocus();
+        dlg->Setup("0", "20240105", GB("检验日期"));
+        ASSERT_TRUE(user.Click("edDate01"));
         ScriptedUser().ActOnForm<TfrmInputDay>([](TfrmInputDay* p) {
             EXPECT_EQ(FormatDateTime("yyyymmdd", p->Date()), "20240105");
             ScriptedUser().PressKey(VK_RIGHT);
             ScriptedUser().PressKey(VK_RETURN);
         });
         if (byButton)
-            ScriptedUser().Click(dlg->btn01);
+            ASSERT_TRUE(user.Click("btn01"));
         else
-            ScriptedUser().PressKey(VK_F2);
-        EXPECT_EQ(dlg->edDate01->Text(), "2024/01/06");
+            user.Press(VK_F2);
+        EXPECT_EQ(user.TextOf("edDate01"), "2024/01/06");
     }
 }
 

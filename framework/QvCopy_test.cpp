@@ -14,6 +14,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/stdctrls/Buttons.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include <span>
@@ -98,6 +99,7 @@ protected:
     Variant headValues = "untouched";
     Variant bodyRows = "untouched";
     Variant bodyDetails = "untouched";
+    ui_testing::TUser user;
 };
 
 TEST_P(TfrmCopyTest, SetupShowsARowPerKeyWithItsLabelTextAndLookupButton)
@@ -172,38 +174,41 @@ TEST_P(TfrmCopyTest, TheSourceKeysLoadTheSourceAndTheNewKeysAreTypedIntoTheNewHe
     const AnsiString type = sourceType, number = sourceNumber;
     const int bodyCount = Dm()->cdsBody1->RecordCount();
     EXPECT_TRUE(RunDialog("TA001,TA002", false, [&](TfrmCopy* dlg) {
-        EXPECT_EQ(dlg->edSource[0]->Text(), type);
-        EXPECT_EQ(dlg->edSource[1]->Text(), number);
-        EXPECT_EQ(dlg->BBOK->Caption(), GB("下一步(&N)"));
+        EXPECT_EQ(user.TextOf("edSource1"), type.str());
+        EXPECT_EQ(user.TextOf("edSource2"), number.str());
+        EXPECT_EQ(user.TextOf("BBOK"), "下一步(N)");
         // An empty source key: its label, and the user goes back to it.
-        dlg->edSource[1]->SetText("");
-        dlg->edSource[0]->SetFocus();
+        ASSERT_TRUE(user.TypeOver("edSource2", ""));
+        ASSERT_TRUE(user.Click("edSource1"));
         AnswerErrorBox(GB("单号 不可空白 !"));
-        ScriptedUser().Click(dlg->BBOK);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[1]);
+        ASSERT_TRUE(user.Click("BBOK"));
+        EXPECT_EQ(user.Focused(), "edSource2");
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
         // A source the owner cannot load keeps the source page.
-        ScriptedUser().TypeText("NONE");
-        ScriptedUser().Click(dlg->BBOK);
+        user.Type("NONE");
+        ASSERT_TRUE(user.Click("BBOK"));
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
         EXPECT_EQ(dlg->BBOK->ModalResult(), mrNone);
 
-        dlg->edSource[1]->SetText(number);
-        ScriptedUser().Click(dlg->BBOK);
+        ASSERT_TRUE(user.TypeOver("edSource2", number.str()));
+        ASSERT_TRUE(user.Click("BBOK"));
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsDest);
         EXPECT_EQ(dlg->BBOK->ModalResult(), mrOk);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[0]);
+        EXPECT_EQ(user.Focused(), "edDest1");
         EXPECT_EQ(Head()->State(), dsInsert);
 
-        // Each destination key is needed; the first missing one is focused.
-        ScriptedUser().TypeText("Q1");
+        // Each destination key is needed; the first missing one is focused
+        // (OK is clicked; the modal loop's close is refused and it takes
+        // back the result).
+        user.Type("Q1");
         AnswerErrorBox(GB("单号 不可空白 !"));
-        dlg->SetModalResult(mrOk);
+        ASSERT_TRUE(user.Click("BBOK"));
+        EXPECT_EQ(dlg->ModalResult(), mrOk);
         EXPECT_FALSE(dlg->CloseQuery());
         dlg->SetModalResult(mrNone);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[1]);
-        ScriptedUser().TypeText("C0001");
-        ScriptedUser().Click(dlg->BBOK);
+        EXPECT_EQ(user.Focused(), "edDest2");
+        user.Type("C0001");
+        ASSERT_TRUE(user.Click("BBOK"));
     }));
     EXPECT_EQ(doc->Loads, "load(" + type.str() + "|NONE||);load(" + type.str() + "|" + number.str() + "||);");
     ASSERT_TRUE(VarIsArray(headValues));
@@ -245,27 +250,29 @@ TEST_P(TfrmCopyTest, CancelOrBlankKeysAllowedDecideTheEnd)
 TEST_P(TfrmCopyTest, ArrowsAndEnterMoveBetweenTheEditsAndF2GoesToTheOwnerForm)
 {
     Open();
-    EXPECT_TRUE(RunDialog("TA001,TA002,TA003", true, [](TfrmCopy* dlg) {
-        dlg->edSource[0]->SetFocus();
-        ScriptedUser().PressKey(VK_DOWN);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[1]);
-        ScriptedUser().PressKey(VK_RETURN);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[2]);
-        ScriptedUser().PressKey(VK_UP);
-        ScriptedUser().PressKey(VK_UP);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edSource[0]);
-        ScriptedUser().PressKey(VK_F2);
+    EXPECT_TRUE(RunDialog("TA001,TA002,TA003", true, [this](TfrmCopy* dlg) {
+        ASSERT_TRUE(user.Click("edSource1"));
+        user.Press(VK_DOWN);
+        EXPECT_EQ(user.Focused(), "edSource2");
+        user.Press(VK_RETURN);
+        EXPECT_EQ(user.Focused(), "edSource3");
+        user.Press(VK_UP);
+        user.Press(VK_UP);
+        EXPECT_EQ(user.Focused(), "edSource1");
+        user.Press(VK_F2);
         // Enter on the last key moves on; it presses no button.
-        dlg->edSource[2]->SetFocus();
-        ScriptedUser().PressKey(VK_RETURN);
-        EXPECT_NE(dlg->ActiveControl(), dlg->edSource[2]);
+        ASSERT_TRUE(user.Click("edSource3"));
+        user.Press(VK_RETURN);
+        EXPECT_NE(user.Focused(), "edSource3");
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
 
-        ScriptedUser().Click(dlg->BBOK);
-        ScriptedUser().Click(dlg->btnDest[1]);
-        EXPECT_EQ(dlg->ActiveControl(), dlg->edDest[1]);
-        SendMessage(dlg->Handle(), WM_F2LOOKUP, 0, reinterpret_cast<LPARAM>(dlg->edDest[0]));
-        ScriptedUser().Click(dlg->BBOK);
+        // On the new keys: the look-up button, then F2 in another edit.
+        ASSERT_TRUE(user.Click("BBOK"));
+        ASSERT_TRUE(user.Click("btnDest2"));
+        EXPECT_EQ(user.Focused(), "edDest2");
+        ASSERT_TRUE(user.Click("edDest1"));
+        user.Press(VK_F2);
+        ASSERT_TRUE(user.Click("BBOK"));
     }));
     EXPECT_EQ(doc->Loads.rfind("F2(edSource1);load(", 0), 0u) << doc->Loads;
     EXPECT_NE(doc->Loads.find(";F2(edDest2);F2(edDest1);"), std::string::npos);
@@ -284,12 +291,12 @@ TEST_P(TfrmCopyTest, UnderABig5InterfaceTheRowsAndMessagesAreConvertedAndTheKeys
         EXPECT_EQ(dlg->lblSource[0]->Caption(), Utf8ToAnsi("單別", 950));
         EXPECT_EQ(dlg->edSource[1]->Text(), Utf8ToAnsi("來料", 950));
         EXPECT_EQ(dlg->BBOK->Caption(), Utf8ToAnsi("下一步(&N)", 950));
-        dlg->edSource[0]->SetText("");
+        ASSERT_TRUE(user.TypeOver("edSource1", ""));
         AnswerErrorBox(Utf8ToAnsi("單別 不可空白 !", 950));
-        ScriptedUser().Click(dlg->BBOK);
-        dlg->edSource[0]->SetText(type);
-        ScriptedUser().Click(dlg->BBOK);
-        ScriptedUser().Click(dlg->BBOK);
+        ASSERT_TRUE(user.Click("BBOK"));
+        ASSERT_TRUE(user.TypeOver("edSource1", type.str()));
+        ASSERT_TRUE(user.Click("BBOK"));
+        ASSERT_TRUE(user.Click("BBOK"));
     }));
     // The owner reads the keys in its own code page.
     EXPECT_EQ(doc->Loads, "load(" + type.str() + "|" + GB("来料").str() + "||);");

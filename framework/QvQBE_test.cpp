@@ -28,9 +28,12 @@
 #include "platform/ui/stdctrls/StdCtrls.h"
 
 #include "platform/ui/core/WindowInput.h"
+#include "framework/QvQBE_p.h"
+#include "platform/ui/grids/StringAlignGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +48,10 @@ using appserver::testing::WayOf;
 using appserver::SqlResult;
 using appserver::SqlRow;
 using appserver::SqlValue;
+using detail::qbe::kColField;
+using detail::qbe::kColLogic;
+using detail::qbe::kColOperator;
+using detail::qbe::kColValue;
 
 class TdmQueryDoc : public TdmBase {
     KW_CLASS(TdmQueryDoc, TdmBase)
@@ -100,22 +107,95 @@ protected:
     {
         ScriptedUser().ActOnForm("TForm", [R](TCustomForm* f) { f->SetModalResult(R); });
     }
-    // Row r of the grid: field, operator, value, logic.
-    static void SetRow(TQBEForm* d, int r, const AnsiString& field, const char* op, const AnsiString& value,
+    void ClickIn(TControl* c, const TRect& r, bool twice = false) { ASSERT_TRUE(user.ClickPart(c, r, twice)); }
+    void ClickCell(TQBEForm* d, int col, int row)
+    {
+        ASSERT_TRUE(d->sg1->Showing()) << "the grid's page is not in front";
+        ClickIn(d->sg1, d->sg1->CellRect(col, row));
+    }
+    // Text typed over what the focused edit holds. A text that is not
+    // UTF-8 comes as the bytes of the interface code page, as an ANSI
+    // window's keys bring them.
+    void TypeOver(const AnsiString& text)
+    {
+        user.Press(VK_END);
+        user.Press(VK_HOME, {ssShift});
+        if (text.IsEmpty())
+            user.Press(VK_DELETE);
+        else if (std::all_of(text.str().begin(), text.str().end(), [](char ch) { return ch > 0; }))
+            user.Type(text.str());
+        else
+            ScriptedUser().TypeText(text);
+    }
+    // The grid's cell (col, row) given the text: a click on it, then a
+    // check box clicked or Space until it shows the text, an item of its
+    // drop-down list picked with F4, Up, Down and Enter, or else the text
+    // typed over.
+    void EnterCell(TQBEForm* d, int col, int row, const AnsiString& text)
+    {
+        ClickCell(d, col, row);
+        if (const TCellControl* c = d->sg1->ControlInForce(col, row); c && c->Kind() == ccCheckBox) {
+            if (d->sg1->Cells(col, row) != text)
+                user.Press(VK_SPACE);
+            EXPECT_EQ(d->sg1->Cells(col, row), text);
+            return;
+        }
+        TAlignGridInplaceEdit* editor = d->sg1->AlignEditor();
+        ASSERT_TRUE(editor && editor->Visible()) << "no editor on cell " << col << "," << row;
+        const int index = editor->HasPickList() ? editor->PickList()->IndexOf(text) : -1;
+        if (index < 0) {
+            // Typed, and stored as the user goes on to the row's field cell
+            // (from the field cell: to its operator).
+            TypeOver(text);
+            ClickCell(d, col == kColField ? kColOperator : kColField, row);
+            return;
+        }
+        user.Press(VK_F4);
+        ASSERT_TRUE(editor->ListVisible());
+        for (int i = 0; i < editor->PickList()->Count(); ++i)
+            user.Press(VK_UP);
+        for (int i = 0; i < index; ++i)
+            user.Press(VK_DOWN);
+        user.Press(VK_RETURN);
+        EXPECT_EQ(d->sg1->Cells(col, row), text);
+    }
+    // Row r of the grid filled as the user fills it: field, operator, value,
+    // logic; a row below the last is the one Down appends.
+    void SetRow(TQBEForm* d, int r, const AnsiString& field, const char* op, const AnsiString& value,
         const char* logic = "AND")
     {
-        if (r >= d->sg1->RowCount())
-            d->sg1->SetRowCount(r + 1);
-        d->SetRowField(r, field);
-        d->sg1->SetCells(1, r, GB(op));
-        d->sg1->SetCells(2, r, value);
-        d->sg1->SetCells(3, r, logic);
+        if (r == d->sg1->RowCount()) {
+            ClickCell(d, kColField, r - 1);
+            user.Press(VK_DOWN);
+            ASSERT_EQ(d->sg1->RowCount(), r + 1);
+        }
+        ASSERT_LT(r, d->sg1->RowCount());
+        EnterCell(d, kColField, r, field);
+        EnterCell(d, kColOperator, r, GB(op));
+        EnterCell(d, kColValue, r, value);
+        EnterCell(d, kColLogic, r, logic);
     }
-    static void ClearGrid(TQBEForm* d)
+    // Ctrl+Delete on the first row until only its empty row is left.
+    void ClearGrid(TQBEForm* d)
     {
-        d->sg1->SetRowCount(2);
+        for (int i = d->sg1->RowCount() - 1; i > 0; --i) {
+            ClickCell(d, kColValue, 1);
+            user.Press(VK_DELETE, {ssCtrl});
+        }
+        ASSERT_EQ(d->sg1->RowCount(), 2);
         for (int c = 0; c < 4; ++c)
-            d->sg1->SetCells(c, 1, "");
+            ASSERT_EQ(d->sg1->Cells(c, 1), "");
+    }
+    // The item of a field list showing the field's label.
+    void PickField(const char* combo, const AnsiString& label)
+    {
+        ASSERT_TRUE(user.Pick(combo, ui_testing::detail::Utf8(label)));
+    }
+    // The operator list's item at that place, by the text it shows.
+    void PickOperator(const char* name, TComboBox* combo, int index)
+    {
+        ASSERT_LT(index, combo->Items()->Count());
+        ASSERT_TRUE(user.Pick(name, ui_testing::detail::Utf8(combo->Items()->Strings(index))));
     }
     // The query dialog shown by the query command, with act playing the
     // user in it; Cancel closes it.
@@ -135,6 +215,23 @@ protected:
                 return d->lstCondition->Items()->Item(i);
         ADD_FAILURE() << "no scheme " << caption.str();
         return nullptr;
+    }
+    // A term of the advanced page: the field and the operator at that place
+    // picked, the value typed, the term added.
+    void AddTerm(TQBEForm* d, const char* field, int op, const char* value)
+    {
+        PickField("cboField", Label(field));
+        PickOperator("CbOperator", d->CbOperator, op);
+        ASSERT_TRUE(user.TypeOver("cboValue", value));
+        ASSERT_TRUE(user.Click("BbAssign"));
+    }
+    // A click on the scheme of that caption.
+    void ClickScheme(TQBEForm* d, const AnsiString& caption)
+    {
+        TListItem* item = Scheme(d, caption);
+        ASSERT_NE(item, nullptr);
+        ClickIn(d->lstCondition, item->DisplayRect());
+        ASSERT_EQ(d->lstCondition->Selected(), item);
     }
     // The query command with Act playing the user in the dialog.
     bool Query(std::function<void(TQBEForm*)> act)
@@ -178,20 +275,26 @@ protected:
 TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOperators)
 {
     Start();
-    // A date field shown in the company layout (here the Republic's years).
+    // A date field shown in the company layout (here the Republic's years,
+    // three digits).
     Head()->FieldByName("TA004")->OnGetText = MakeEvent(form->DataModule, &TdmRadical::DateFieldGetText);
-    form->DateType = 4;
+    form->DateType = 5;
     form->DateSeparator = "/";
-    TQBEForm* d = Qbe();
-    ASSERT_NE(d, nullptr);
+    auto* dm = static_cast<TdmRadical*>(form->DataModule);
+    dm->DateType = 5;
+    dm->DateSeparator = "/";
     // The first key field fills the first row at setup.
-    EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA001"));
+    InQbe([this](TQBEForm* d) { EXPECT_EQ(d->sg1->Cells(0, 1), Label("TA001")); });
     struct Case {
         const char* field;
         const char* op;
-        const char* value;
+        const char* value; // typed; a date's digits into its mask
         const char* logic;
         std::string term;
+        bool refused = false; // leaving the value shows a refusal
+        // A value the keys cannot type into a numeric cell (they take
+        // digits and "." only) comes from a stored scheme the user opens.
+        bool stored = false;
     };
     const Case cases[] = {
         {"TA002", "等于", "O'Brien", "AND", "QMSTA.TA002 = 'O''Brien' AND"},
@@ -200,35 +303,57 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
         {"TA002", "包含", "x'--;", "AND", "QMSTA.TA002 like '%x''--;%' AND"},
         {"TA002", "存在于", "A1, B2", "AND", "QMSTA.TA002 IN ('A1','B2') AND"},
         {"TA008", "大于", "5", "AND", "QMSTA.TA008 > 5 AND"},
-        {"TA008", "存在于", "1, 2,x", "AND", "QMSTA.TA008 IN (1,2) AND"},
-        {"TA008", "等于", "abc", "AND", ""},
-        {"TA008", "等于", "1 or 1=1", "AND", ""},
+        {"TA008", "存在于", "1, 2,x", "AND", "QMSTA.TA008 IN (1,2) AND", false, true},
+        {"TA008", "等于", "abc", "AND", "", false, true},
+        {"TA008", "等于", "1 or 1=1", "AND", "", false, true},
+        // Typed, the keys keep the digits only.
+        {"TA008", "等于", "1 or 1=1", "AND", "QMSTA.TA008 = 111 AND"},
         // What is no operator or no joining word is never written.
         {"TA002", "= 1 or 1=1 --", "x", "AND", ""},
         {"TA002", "等于", "x", "; drop table QMSTA", "QMSTA.TA002 = 'x' AND"},
         {"TA002", "等于", "", "AND", ""},
-        {"TA004", "大于或等于", "113/1/11", "AND", "QMSTA.TA004 >= '20240111' AND"},
-        {"TA004", "等于", "113/1", "AND", ""},
-        {"TA004", "等于", "20240111", "AND", ""},
+        {"TA004", "大于或等于", "1130111", "AND", "QMSTA.TA004 >= '20240111' AND"},
+        {"TA004", "等于", "1131", "AND", "", true},
+        {"TA004", "等于", "20240111", "AND", "", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.op + std::string(" ") + c.value);
+    InQbe([&](TQBEForm* d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.op + std::string(" ") + c.value);
+            ClearGrid(d);
+            if (c.stored) {
+                ASSERT_TRUE(d->LoadScheme(0, AnsiString("500\x07" + Label(c.field).str() + "\r\n" + GB(c.op).str()
+                                                 + "\r\n" + c.value + "\r\n" + c.logic + "\x08")));
+                EXPECT_EQ(d->GridRowToSQL(1).str(), c.term);
+                continue;
+            }
+            if (!c.refused) {
+                SetRow(d, 1, Label(c.field), c.op, AnsiString(c.value), c.logic);
+                EXPECT_EQ(d->GridRowToSQL(1).str(), c.term);
+                continue;
+            }
+            // A date that is none is refused as the user leaves its cell,
+            // which keeps it until Escape drops it: the row has no value.
+            EnterCell(d, kColField, 1, Label(c.field));
+            EnterCell(d, kColOperator, 1, GB(c.op));
+            Answer(mrOk);
+            EnterCell(d, kColValue, 1, AnsiString(c.value));
+            EXPECT_TRUE(ScriptedUser().Done());
+            EXPECT_EQ(d->sg1->Col(), kColValue);
+            user.Press(VK_ESCAPE);
+            EXPECT_EQ(d->sg1->Cells(kColValue, 1).Trim(), "");
+            EXPECT_EQ(d->GridRowToSQL(1).str(), c.term);
+        }
+        // Rows joined: the last joining word goes.
         ClearGrid(d);
-        SetRow(d, 1, Label(c.field), c.op, AnsiString(c.value), c.logic);
-        if (c.op[0] == '=')
-            d->sg1->SetCells(1, 1, c.op);
-        EXPECT_EQ(d->GridRowToSQL(1).str(), c.term);
-    }
-    // Rows joined: the last joining word goes.
-    ClearGrid(d);
-    SetRow(d, 1, Label("TA002"), "等于", "A1", "AND");
-    SetRow(d, 2, Label("TA008"), "大于", "5", "OR");
-    EXPECT_EQ(d->GridToSQL().str(), " (QMSTA.TA002 = 'A1' ) AND (QMSTA.TA008 > 5) ");
-    ClearGrid(d);
-    EXPECT_EQ(d->GridToSQL().str(), "");
+        SetRow(d, 1, Label("TA002"), "等于", "A1", "AND");
+        SetRow(d, 2, Label("TA008"), "大于", "5", "OR");
+        EXPECT_EQ(d->GridToSQL().str(), " (QMSTA.TA002 = 'A1' ) AND (QMSTA.TA008 > 5) ");
+        ClearGrid(d);
+        EXPECT_EQ(d->GridToSQL().str(), "");
+    });
     ASSERT_TRUE(Query([this](TQBEForm* q) {
         ClearGrid(q);
-        SetRow(q, 1, Label("TA004"), "大于或等于", "113/1/11");
+        SetRow(q, 1, Label("TA004"), "大于或等于", "1130111");
     }));
     EXPECT_EQ(Keys(), std::vector<std::string>{"20240002"});
 
@@ -237,8 +362,7 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
     InQbe([this](TQBEForm* q) {
         ClearGrid(q);
         SetRow(q, 1, Label("TA002"), "等于", "A1");
-        ASSERT_TRUE(user.Click("sg1"));
-        q->sg1->SetRow(1);
+        ClickCell(q, kColValue, 1);
         user.Press(VK_DOWN);
         EXPECT_EQ(q->sg1->RowCount(), 3);
         EXPECT_EQ(q->sg1->Row(), 2);
@@ -247,7 +371,7 @@ TEST_P(QueryFormTest, TheGridWritesQuotedValuesInvariantNumbersAndOnlyKnownOpera
         user.Press(VK_UP);
         EXPECT_EQ(q->sg1->RowCount(), 2);
         SetRow(q, 2, Label("TA008"), "大于", "5");
-        q->sg1->SetRow(1);
+        ClickCell(q, kColValue, 1);
         user.Press(VK_DELETE, {ssCtrl});
         ASSERT_EQ(q->sg1->RowCount(), 2);
         EXPECT_EQ(q->sg1->Cells(0, 1), Label("TA008"));
@@ -297,23 +421,17 @@ TEST_P(QueryFormTest, SeveralConditionsAnAdvancedTermAndASortFindTheExpectedDocu
     ASSERT_TRUE(Query([this](TQBEForm* d) {
         user.ClickTab("ExtPageControl1", "高级设置");
         user.Click("BBClear");
-        d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA001"));
-        d->CbOperator->SetItemIndex(0);
-        user.TypeOver("cboValue", "3401");
-        user.Click("BbAssign");
-        d->cboField->SetItemIndex(d->FFieldNames->IndexOf("TA008"));
-        d->CbOperator->SetItemIndex(1);
-        user.TypeOver("cboValue", "0");
-        user.Click("BbAssign");
-        d->ListBox1->SetItemIndex(d->FFieldNames->IndexOf("TA002"));
-        d->ListBox1DblClick(nullptr);
+        AddTerm(d, "TA001", 0, "3401");
+        AddTerm(d, "TA008", 1, "0");
+        // A double click on a field of the list puts it in the sort list.
+        const int field = d->FFieldNames->IndexOf("TA002");
+        ClickIn(d->ListBox1, d->ListBox1->ItemRect(field), true);
+        EXPECT_EQ(d->ListBox2->Items()->Count(), 1);
         // The sort list is the library's check-list box: rows 24 high, and
         // a click on an item's mark makes it descending.
         const TRect item = d->ListBox2->ItemRect(0);
         EXPECT_EQ(item.Height(), 24);
-        const TPoint onMark = d->ScreenToClient(d->ListBox2->ClientToScreen({10, item.Top + item.Height() / 2}));
-        WindowInput::MouseDown(d, mbLeft, {}, onMark.X, onMark.Y);
-        WindowInput::MouseUp(d, mbLeft, {}, onMark.X, onMark.Y);
+        ClickIn(d->ListBox2, TRect{0, item.Top, 20, item.Bottom});
         EXPECT_TRUE(d->ListBox2->GetChecked(0));
     }));
     TQBEForm* d = Qbe();
@@ -362,12 +480,22 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     ASSERT_NE(d, nullptr);
     int changes = 0;
     d->OnSchemesChanged = MakeEvent<void(TObject*)>([&changes](TObject*) { ++changes; });
-    // The general page with an empty trailing cell, and an empty row left out.
-    ClearGrid(d);
-    SetRow(d, 1, Label("TA002"), "等于", "20240002", "");
-    d->sg1->SetRowCount(3);
+    // The general page with an empty trailing cell, and an empty row left
+    // out: Down appends the row, Page Up goes back to the joining word,
+    // which is typed away.
     const std::string general = "500\x07" + Label("TA002").str() + "\r\n" + GB("等于").str() + "\r\n20240002\r\n\x08";
-    EXPECT_EQ(d->SchemeContent().str(), general);
+    InQbe([&](TQBEForm* q) {
+        ClearGrid(q);
+        SetRow(q, 1, Label("TA002"), "等于", "20240002");
+        ClickCell(q, kColLogic, 1);
+        user.Press(VK_DOWN);
+        ASSERT_EQ(q->sg1->RowCount(), 3);
+        user.Press(VK_PRIOR);
+        ASSERT_EQ(q->sg1->Row(), 1);
+        TypeOver("");
+        user.Press(VK_TAB);
+        EXPECT_EQ(q->SchemeContent().str(), general);
+    });
 
     // Saving through the name dialog; the same name again asks to replace.
     InQbe([this](TQBEForm*) {
@@ -394,13 +522,20 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     });
     EXPECT_EQ(changes, 2);
 
-    // The advanced page round-trips byte for byte.
-    d->ExtPageControl1->SetActivePage(d->TabSheet2);
-    d->Memo1->Lines()->SetText("(QMSTA.TA003 = 'Y')");
-    d->ListBox2->Items()->Clear();
-    d->ListBox2->Items()->Add(d->ListBox1->Items()->Strings(0));
-    d->ListBox2->SetChecked(0, true);
-    const AnsiString advanced = d->SchemeContent();
+    // The advanced page round-trips byte for byte: one term, and the first
+    // field sorted descending.
+    AnsiString advanced;
+    InQbe([&](TQBEForm* q) {
+        user.ClickTab("ExtPageControl1", "高级设置");
+        user.Click("BBClear");
+        AddTerm(q, "TA003", 0, "Y");
+        ClickIn(q->ListBox1, q->ListBox1->ItemRect(0), true);
+        ASSERT_EQ(q->ListBox2->Items()->Count(), 1);
+        const TRect item = q->ListBox2->ItemRect(0);
+        ClickIn(q->ListBox2, TRect{0, item.Top, 20, item.Bottom});
+        EXPECT_TRUE(q->ListBox2->GetChecked(0));
+        advanced = q->SchemeContent();
+    });
     EXPECT_EQ(advanced.str(), "500\x07(QMSTA.TA003 = 'Y')\r\n\x03" + d->ListBox1->Items()->Strings(0).str()
             + "\x08" "1\x09\x03" "0\x03");
     ASSERT_TRUE(d->SaveScheme("second", false));
@@ -408,19 +543,9 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
     ASSERT_TRUE(d->LoadSchemeList());
     EXPECT_EQ(d->lstCondition->Items()->Count(), 2);
 
-    // Rename: refused names keep the old caption; a good one goes to the
-    // server and the local row.
-    TListItem* mine = nullptr;
-    for (int i = 0; i < d->lstCondition->Items()->Count(); ++i)
-        if (d->lstCondition->Items()->Item(i)->Caption() == GB("我的方案"))
-            mine = d->lstCondition->Items()->Item(i);
-    ASSERT_NE(mine, nullptr);
-    for (const AnsiString& bad : {AnsiString(" "), AnsiString(std::string(21, 'x')), AnsiString("second")}) {
-        AnsiString s = bad;
-        Answer(mrOk); // the refusal's message
-        d->lstConditionEdited(d->lstCondition, mine, s);
-        EXPECT_EQ(s, GB("我的方案"));
-    }
+    // Rename with F2 on the scheme: refused names keep the old caption; a
+    // good one goes to the server, the local row and the owner's menu of
+    // schemes.
     auto* menu = New<TPopupMenu>(form);
     menu->SetName("mnCondition");
     for (const AnsiString& caption : {AnsiString("second"), GB("我的方案")}) {
@@ -428,19 +553,32 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
         mi->SetCaption(caption);
         menu->Items()->Add(mi);
     }
-    AnsiString s = "renamed";
-    d->lstConditionEdited(d->lstCondition, mine, s);
-    EXPECT_EQ(s, "renamed");
+    InQbe([&](TQBEForm* q) {
+        for (const std::string& bad : {std::string(" "), std::string(21, 'x'), std::string("second")}) {
+            SCOPED_TRACE(bad);
+            ClickScheme(q, GB("我的方案"));
+            user.Press(VK_F2);
+            TypeOver(AnsiString(bad));
+            Answer(mrOk); // the refusal's message
+            user.Press(VK_RETURN);
+            EXPECT_NE(Scheme(q, GB("我的方案")), nullptr);
+        }
+        ClickScheme(q, GB("我的方案"));
+        user.Press(VK_F2);
+        TypeOver("renamed");
+        user.Press(VK_RETURN);
+        EXPECT_NE(Scheme(q, "renamed"), nullptr);
+    });
     EXPECT_EQ(menu->Items()->Items(1)->Caption(), "renamed");
     EXPECT_EQ(menu->Items()->Items(0)->Caption(), "second");
-    mine->SetCaption(s);
     EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 1);
 
     // Opening the renamed scheme fills the general page again.
     InQbe([&](TQBEForm* q) {
-        user.ClickTab("ExtPageControl1", "高级设置");
+        user.ClickTab("ExtPageControl1", "一般选项");
         ClearGrid(q);
-        q->lstCondition->SetSelected(Scheme(q, "renamed"));
+        user.ClickTab("ExtPageControl1", "高级设置");
+        ClickScheme(q, "renamed");
         user.Click("btnOpen");
         EXPECT_EQ(q->ExtPageControl1->ActivePage(), q->TabSheet1);
         EXPECT_EQ(q->SchemeContent().str(), general);
@@ -462,7 +600,7 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
 
     // Delete: No keeps it; Yes removes it on the server and reloads.
     InQbe([this](TQBEForm* q) {
-        q->lstCondition->SetSelected(Scheme(q, "renamed"));
+        ClickScheme(q, "renamed");
         Answer(mrNo);
         user.Click("btnDelete");
         EXPECT_EQ(q->lstCondition->Items()->Count(), 2);
@@ -476,12 +614,19 @@ TEST_P(QueryFormTest, ASchemeIsSavedRenamedOpenedAndDeleted)
             user.Click("ToolButton1");
             EXPECT_EQ(q->lstCondition->ViewStyle(), style);
         }
+        // A list reloaded (after a save) in a style chosen from the
+        // button's menu keeps it.
+        ASSERT_TRUE(user.ChooseFromTool("ToolButton1", "详细信息(D)"));
+        EXPECT_EQ(q->lstCondition->ViewStyle(), vsReport);
+        ScriptedUser().ActOnForm<TfrmDocuCondition>([this](TfrmDocuCondition*) {
+            user.TypeOver("edConName", "third");
+            user.Click("btnOk");
+        });
+        user.Click("btnInsert");
+        EXPECT_EQ(q->lstCondition->Items()->Count(), 2);
+        EXPECT_EQ(q->lstCondition->ViewStyle(), vsReport);
     });
     EXPECT_EQ(world.Db()->Query("SELECT COUNT(*) FROM DOCUS WHERE NCONDITION = 'renamed'").Rows[0][0].AsInt(), 0);
-    // A list reloaded in another style keeps it.
-    d->ViewReportExecute(nullptr);
-    ASSERT_TRUE(d->LoadSchemeList());
-    EXPECT_EQ(d->lstCondition->ViewStyle(), vsReport);
 }
 
 TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
@@ -492,14 +637,11 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
     auto* dm = static_cast<TdmQueryDoc*>(form->DataModule);
     d->SetupBody(dm->cdsBody1, "QMSTB", "TB001,TB002,TB003,TBC01,TB014", "", "");
     ASSERT_TRUE(d->chkBody->Visible());
-    auto bodyTerm = [this](TQBEForm* q, const char* head, const char* item) {
+    auto bodyTerm = [this, dm](TQBEForm* q, const char* head, const char* item) {
         user.ClickTab("ExtPageControl1", "高级设置");
         user.Click("BBClear");
         if (head) {
-            q->cboField->SetItemIndex(q->FFieldNames->IndexOf("TA002"));
-            q->CbOperator->SetItemIndex(0);
-            user.TypeOver("cboValue", head);
-            user.Click("BbAssign");
+            AddTerm(q, "TA002", 0, head);
         }
         // The body's check shows its page; once on, its tab is there.
         if (q->chkBody->Checked())
@@ -507,8 +649,8 @@ TEST_P(QueryFormTest, ABodyConditionNeedsOneItemThatMeetsIt)
         else
             user.Click("chkBody");
         user.Click("BBClear2");
-        q->cboField2->SetItemIndex(q->FBodyFieldNames->IndexOf("TB004"));
-        q->CbOperator2->SetItemIndex(0);
+        PickField("cboField2", Trim(dm->cdsBody1->FieldByName("TB004")->DisplayLabel()));
+        PickOperator("CbOperator2", q->CbOperator2, 0);
         user.TypeOver("cboValue2", item);
         user.Click("BbAssign2");
     };

@@ -99,6 +99,7 @@ public:
     void ShowFormState(std::uint8_t State) override;
     void AfterLoadLayout() override;
     bool SetCondition(TClientDataSet* DataSet, const AnsiString& Where, const AnsiString& Order) override;
+    bool OpenColorData(const AnsiString& Where, const AnsiString& Order) override;
     TDataModuleClass DataModuleClass() const override { return TDataModuleClass(TdmSingle::StaticClass()); }
 
     // What the data module asks of the form (TSingleFormLink; the

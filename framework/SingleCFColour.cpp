@@ -31,6 +31,20 @@ void TfrmSingle::CreateColorComponents(const AnsiString& Setting)
     FColorComponents->RequiredFields = FRequiredFields;
 }
 
+// The colour rows are worked out by the server from each document's values
+// as they are when read, so they come with every query while the colour
+// rules are on. While they are off nothing shows them (switched on, they
+// take effect at the next start): the query reads none, and the rows of an
+// earlier one go.
+bool TfrmSingle::OpenColorData(const AnsiString& Where, const AnsiString& Order)
+{
+    if (FColorManage)
+        return TfrmBase::OpenColorData(Where, Order);
+    if (TdmSingle* dm = SingleModule())
+        dm->cdsMainColor->Close();
+    return false;
+}
+
 void TfrmSingle::ReopenColorData()
 {
     if (FFormState == 2)

@@ -154,36 +154,16 @@ TEST_P(SingleServicesTest, AttachmentsAreFoundByTheExactKeyTextAndGoWithTheDelet
     form->LoadAttachmentKeys();
     EXPECT_TRUE(form->HasAttachment());
 
-    // The manager opens for the document, with adding allowed by the edit
-    // right.
-    form->FAttachmentsEnabled = true;
-    bool addable = false;
-    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
-        addable = dlg->btnAdd->Enabled();
-        dlg->SetModalResult(mrOk);
-    });
-    form->ShowAttachments();
-    EXPECT_TRUE(addable);
-
+    // (The manager opens for the document from the program form's button:
+    // the inspection program's services cases.)
     // Deleting the document deletes its attachment rows, no one else's.
-    ASSERT_TRUE(form->DoDelete(false));
+    user.Answer(mbOK);
+    ASSERT_TRUE(user.ClickTool("删除"));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002'"), 0);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = '" + keys.str() + "'"), 0);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM ATTACH WHERE KeyValues = '" + keys.str() + "0'"), 1);
     int at = 0;
     EXPECT_FALSE(form->FAttachmentKeys->Find(keys, at));
-}
-
-TEST_P(SingleServicesTest, AViewerOpensTheAttachmentsWithoutAddingOrDeleting)
-{
-    form = Start("viewer");
-    form->FAttachmentsEnabled = true;
-    bool addable = true;
-    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
-        addable = dlg->btnAdd->Enabled();
-        dlg->SetModalResult(mrOk);
-    });
-    form->ShowAttachments();
-    EXPECT_FALSE(addable);
 }
 
 TEST_P(SingleServicesTest, ACtrlClickOnALinkColumnOpensTheTargetProgramWithItsValue)

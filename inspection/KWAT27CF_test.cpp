@@ -85,9 +85,9 @@ protected:
     // first row its filter lets through.
     void LookUp(const char* filter, WORD key = VK_F2)
     {
-        ScriptedUser().ActOnForm<TfrmLookup>([filter](TfrmLookup* dlg) {
-            dlg->edFilter->SetText(GB(filter));
-            ScriptedUser().PressKey(VK_RETURN);
+        ScriptedUser().ActOnForm<TfrmLookup>([this, filter](TfrmLookup*) {
+            ASSERT_TRUE(user.TypeOver("edFilter", filter));
+            user.Press(VK_RETURN);
         });
         ScriptedUser().PressKey(key);
     }
@@ -107,6 +107,23 @@ protected:
         form->gdBody1->SetFocus();
         form->gdBody1->SetSelectedField(B(column));
         return true;
+    }
+    // A click on the tab of the head page that holds the control.
+    void ShowPageOf(TControl* control)
+    {
+        auto* page = dynamic_cast<TTabSheet*>(control->Parent());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(user.ClickTab("pgHead", ui_testing::detail::Shown(page->Caption())));
+        ASSERT_EQ(form->pgHead->ActivePage(), page);
+    }
+    // Escape leaves the adding or the change; OK answers the question
+    // whether what was typed is thrown away, when there is something.
+    void CancelEdits(bool typed = true)
+    {
+        if (typed)
+            user.Answer(mbOK);
+        user.Press(VK_ESCAPE);
+        EXPECT_EQ(form->FFormState, 0);
     }
     // Types Text into the selected cell and leaves it with Enter.
     void TypeInCell(const char* text)
@@ -191,8 +208,8 @@ TEST_P(InspectionFormTest, WithoutManagedLocationsAWarehouseNeedsItsPlaceholderL
     EXPECT_EQ(H("TA037")->AsString(), "##########");
     EXPECT_FALSE(form->edTA037->Visible());
     auto typeWarehouse = [&](const char* code) {
-        form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(form->edTA036->Parent()));
-        ScriptedUser().Click(form->edTA036);
+        ShowPageOf(form->edTA036);
+        ASSERT_TRUE(user.Click("edTA036"));
         ScriptedUser().PressKey(VK_HOME);
         ScriptedUser().PressKey(VK_END, {ssShift});
         ScriptedUser().TypeText(code);
@@ -213,7 +230,7 @@ TEST_P(InspectionFormTest, WithoutManagedLocationsAWarehouseNeedsItsPlaceholderL
     EXPECT_EQ(ScriptedUser().Trace(), "");
     EXPECT_EQ(H("TA036")->AsString(), "W02");
     EXPECT_EQ(H("TA037")->AsString(), "##########");
-    EXPECT_TRUE(form->DoCancel(false));
+    CancelEdits();
 }
 
 TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWhileAdding)
@@ -229,7 +246,8 @@ TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWh
     ScriptedUser().PressKey(VK_F5);
     EXPECT_TRUE(form->btnCopy->Enabled());
     EXPECT_FALSE(form->btnInvalid->Enabled());
-    form->DoCancel(false);
+    // Nothing was typed: Escape asks nothing.
+    CancelEdits(false);
     EXPECT_FALSE(form->btnCopy->Enabled());
 }
 
@@ -274,11 +292,11 @@ TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
     AnsiString line;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (line != c.line && (head->State() == dsInsert || head->State() == dsEdit))
+            CancelEdits();
         ScriptedUser().Reset();
         if (line != c.line) {
             // A new document on the case's arrival line.
-            if (head->State() == dsInsert || head->State() == dsEdit)
-                form->DoCancel(false);
             line = c.line;
             ScriptedUser().PressKey(VK_F5);
             H("TA001")->SetAsString(line.SubString(1, 4));
@@ -504,7 +522,7 @@ TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExcee
     for (const char* mode : {"", "1"}) {
         SCOPED_TRACE(mode);
         if (form) {
-            form->DoCancel(false);
+            CancelEdits();
             form->Free();
             form = nullptr;
         }
@@ -531,7 +549,7 @@ TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExcee
     EXPECT_NE(LastMessage().find(GB("RE不可小于AC").str()), std::string::npos) << ScriptedUser().Trace();
     SetFieldTextNoValidate(B("TB008"), "5");
     body->Post();
-    form->DoCancel(false);
+    CancelEdits();
 }
 
 // Confirming a document of a supplier whose trade is suspended warns;
@@ -624,7 +642,7 @@ TEST_P(InspectionFormTest, ACopyTakesTheNextCountAndStopsAtAMissingItem)
     EXPECT_EQ(B("TB004")->AsString(), "Q001");
     EXPECT_EQ(B("TB014")->AsString(), "0010");
     EXPECT_EQ(B("TB011")->AsString(), "N");
-    form->DoCancel(false);
+    CancelEdits();
 }
 
 // F2 and F3 open the look-up of the field or body column they are pressed
@@ -670,8 +688,8 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
                 body->Append();
             form->gdBody1->SetSelectedField(B(c.column));
         } else {
-            form->pgHead->SetActivePage(dynamic_cast<TTabSheet*>(c.control->Parent()));
-            c.control->SetFocus();
+            ShowPageOf(c.control);
+            ASSERT_TRUE(user.Click(c.control->Name().str()));
         }
         if (c.caption)
             ScriptedUser().ActOnForm<TfrmLookup>([&c](TfrmLookup* dlg) {
@@ -685,7 +703,7 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
         EXPECT_TRUE(ScriptedUser().Done());
         EXPECT_EQ(ScriptedUser().Shown().size(), c.caption ? 1u : 0u) << ScriptedUser().Trace();
     }
-    form->DoCancel(false);
+    CancelEdits();
 }
 
 // Each main page of the form painted: the browse list, the three head pages,

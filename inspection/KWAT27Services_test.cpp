@@ -106,8 +106,8 @@ TEST_P(InspectionServicesTest, TheAttachmentButtonOpensTheManagerAndItsImageFoll
     AnsiString keys;
     form->JoinKeyValues("||", keys);
     // The manager opens for this document; a file is attached meanwhile.
-    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments* dlg) {
-        EXPECT_TRUE(dlg->btnAdd->Enabled());
+    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments*) {
+        EXPECT_TRUE(user.Enabled("btnAdd"));
         Execute("INSERT INTO ATTACH (Parent, CompanyID, KeyValues, SeqNo, FileName) VALUES ('KWAT27', 'DEMO', '"
             + keys.str() + "', 1, 'report.txt')");
         user.Click("btnClose");
@@ -119,10 +119,29 @@ TEST_P(InspectionServicesTest, TheAttachmentButtonOpensTheManagerAndItsImageFoll
     EXPECT_EQ(form->btnAttach->ImageIndex(), 16);
 }
 
+TEST_P(InspectionServicesTest, AViewerOpensTheAttachmentsWithoutAddingOrDeleting)
+{
+    Start("viewer");
+    form->Show();
+    GoTo("20240002");
+    bool opened = false;
+    ScriptedUser().ActOnForm<attachments::TfrmAttachments>([&](attachments::TfrmAttachments*) {
+        opened = true;
+        EXPECT_FALSE(user.Enabled("btnAdd"));
+        EXPECT_FALSE(user.Enabled("btnDelete"));
+        user.Click("btnClose");
+    });
+    ASSERT_TRUE(user.Click("btnAttach"));
+    EXPECT_TRUE(opened);
+}
+
 TEST_P(InspectionServicesTest, TheColourRulesPaintTheRejectedRowsAndTheFailedItemsRowWithLinksUnderThem)
 {
     InitDisplay();
     ColourRulesOn();
+    // The body's item links to another program.
+    Execute("INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011) VALUES "
+            "('KWAT27', '', '', 'TB004', 'TB004', 'KWAT99', 'MQ001', 'MQ001', '', '', 1)");
     Start();
     form->Show();
     ASSERT_TRUE(form->FColorComponents);
@@ -162,14 +181,11 @@ TEST_P(InspectionServicesTest, TheColourRulesPaintTheRejectedRowsAndTheFailedIte
 
     // A link field of the body is drawn blue and underlined, and the rule
     // still gives its row's background.
-    form->FLinkFields = "TB004";
-    body->SetRecNo(failedRow);
-    TOwned<TFont> font = MakeOwned<TFont>();
-    TOwned<TBrush> brush = MakeOwned<TBrush>();
-    form->gdBody1->OnCalcCellColors(form->gdBody1, body->FieldByName("TB004"), {}, false, font.get(), brush.get());
-    EXPECT_EQ(font->Color(), clBlue);
-    EXPECT_TRUE(font->Style().Contains(fsUnderline));
-    EXPECT_EQ(brush->Color(), failedItem);
+    const ui_testing::TPaintedCell link = user.PaintedCell("gdBody1", failedRow, "检验编号");
+    EXPECT_EQ(link.Text, "Q005");
+    EXPECT_EQ(link.TextColor, clBlue);
+    EXPECT_TRUE(link.TextStyle.Contains(fsUnderline));
+    EXPECT_EQ(link.Background, failedItem);
 }
 
 TEST_P(InspectionServicesTest, TheColourButtonFiltersByTheConditionsChosenInItsDialogAndCanSwitchTheRulesOff)

@@ -20,10 +20,121 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+// ---------------------------------------------------------------------------
+// The browsed row's read, inline in TField::AsVariant
+
+namespace detail {
+struct TLayout;
+
+// How a read of one value takes a column from a record: its slot, its null
+// bit and the Variant it becomes, so that a field's read of the browsed row
+// finds all of it in one entry. A text's bytes start where the text before
+// it ends (at the slot at Start), or at Start for the first text. Other
+// reads as ReadValue does; so does every column of a layout whose fixed
+// area is too large for these offsets.
+struct TReadSlot {
+    enum THow : std::uint8_t { Int32, Int16, Word, Int64, Boolean, Money, Float, Date, Text, FirstText, Other };
+    std::uint16_t Offset;
+    std::uint16_t Start;
+    std::uint16_t NullByte;
+    std::uint8_t NullMask;
+    THow How;
+};
+
+// The browsed row's record as the first read after a move found it (see
+// TClientDataSet::m_browsed): while Epoch is CursorEpoch, the data set
+// browses that row and that record is still the row's.
+struct TBrowsedRecord {
+    std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is (or the cursor moved since)
+    int Columns = 0;
+    const TLayout* Layout = nullptr;
+    const TReadSlot* Slots = nullptr; // the layout's, one a column
+    const std::uint8_t* Rec = nullptr;
+};
+
+// Moved on by every change that can put another record under a cursor that
+// reads its browsed row straight from the record: new values in a store,
+// another store under a cursor, new view settings or index definitions. A
+// record a cursor took at one value stays its browsed row's while the
+// value, the cursor's place and its state stay. Starts at 1: 0 stands for
+// no record taken.
+extern std::atomic<std::uint64_t> CursorEpoch;
+inline void NewCursorEpoch() { CursorEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// A data set's state or shown row set for a while and put back, as TRestore
+// does, with every record a cursor took for its browsed row let go at both
+// ends: a field's read checks only the record's epoch, so the state it was
+// taken in must end with it.
+template<typename T>
+class TBrowseRestore {
+public:
+    TBrowseRestore(T& at, T value) : m_at(at), m_old(at)
+    {
+        m_at = value;
+        NewCursorEpoch();
+    }
+    ~TBrowseRestore()
+    {
+        m_at = m_old;
+        NewCursorEpoch();
+    }
+    TBrowseRestore(const TBrowseRestore&) = delete;
+    TBrowseRestore& operator=(const TBrowseRestore&) = delete;
+
+private:
+    T& m_at;
+    T m_old;
+};
+
+template<typename T>
+inline T LoadAt(const std::uint8_t* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// The value of a column the read slots do not read themselves, as the
+// record's layout reads it.
+Variant ReadOtherValue(const TBrowsedRecord& b, int col);
+
+// One value of the browsed record, as the layout reads it: the kinds a scan
+// meets read here, inline at the caller, by one dispatch on the column's
+// read slot; blanks are Null, and the rarer texts (wide, binary) and the
+// nested rows' column take ReadOtherValue.
+[[gnu::always_inline]] inline Variant ReadBrowsedValue(const TBrowsedRecord& b, int col)
+{
+    const TReadSlot& s = b.Slots[col];
+    const std::uint8_t* rec = b.Rec;
+    if (rec[s.NullByte] & s.NullMask)
+        return Variant(Null());
+    const std::uint8_t* p = rec + s.Offset;
+    switch (s.How) {
+    case TReadSlot::Int32: return LoadAt<std::int32_t>(p);
+    case TReadSlot::Float: return LoadAt<double>(p);
+    case TReadSlot::Text:
+    case TReadSlot::FirstText: {
+        const std::uint32_t start = s.How == TReadSlot::FirstText ? s.Start : LoadAt<std::uint32_t>(rec + s.Start);
+        return std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start);
+    }
+    case TReadSlot::Date: return TDateTime(LoadAt<double>(p));
+    case TReadSlot::Money: return Currency::FromRaw(LoadAt<std::int64_t>(p));
+    case TReadSlot::Boolean: return *p != 0;
+    case TReadSlot::Int16: return LoadAt<std::int16_t>(p);
+    case TReadSlot::Word: return static_cast<int>(LoadAt<std::uint16_t>(p));
+    case TReadSlot::Int64: return static_cast<long long>(LoadAt<std::int64_t>(p));
+    case TReadSlot::Other: break;
+    }
+    return ReadOtherValue(b, col);
+}
+} // namespace detail
 
 // Types of field values, in the platform's order.
 enum TFieldType {
@@ -206,7 +317,13 @@ public:
     void Clear();
     // Bumped by every change, so a data set knows its order is stale.
     int Version() const { return m_version; }
-    void Changed() { ++m_version; }
+    void Changed()
+    {
+        ++m_version;
+        // A record a cursor read its browsed row from may lie elsewhere in
+        // the order these define.
+        detail::NewCursorEpoch();
+    }
 
 private:
     std::vector<TIndexDef*> m_items;
@@ -302,7 +419,11 @@ public:
     // Values
     Variant Value() const { return AsVariant(); }
     void SetValue(const Variant& v) { SetAsVariant(v); }
-    virtual Variant AsVariant() const;
+    // The read every other goes through: a stored field of a client data
+    // set's browsed row reads the row's record here, inline at the caller,
+    // after one check of the record's epoch; every other read takes
+    // GetAsVariant.
+    Variant AsVariant() const;
     virtual void SetAsVariant(const Variant& v);
     virtual AnsiString AsString() const;
     virtual void SetAsString(const AnsiString& v);
@@ -384,10 +505,11 @@ public:
     // Index of the field's value in the data set's row storage (the data
     // set's business; -1 until it is opened).
     int StorageIndex = -1;
-    // The client data set that bound the field to a stored column of its
-    // rows (nullptr otherwise, and once the field leaves it, changes kind
-    // or the data set closes): AsVariant reads its browsed record itself.
-    const TClientDataSet* BrowsedBy = nullptr;
+    // The browsed record of the client data set that bound the field to a
+    // stored column of its rows (nullptr otherwise, and once the field
+    // leaves it, changes kind or the data set closes): AsVariant reads it
+    // itself while it holds.
+    const detail::TBrowsedRecord* BrowsedBy = nullptr;
     // The value OnValidate sees while it runs.
     const Variant* ValidatingValue() const { return m_validating; }
     // Converts a value to the field's own kind (text cut to Size, numbers
@@ -405,9 +527,10 @@ protected:
     virtual void SetDefaultText(const AnsiString& v) { SetAsString(v); }
     [[noreturn]] void AccessError(const char* typeName) const;
     [[noreturn, gnu::cold, gnu::noinline]] void NoDataSetError() const;
-    // The reads AsVariant's own part does not do: the first of a browsed
-    // row (its record taken anew), and every other through the data set.
-    [[gnu::noinline]] Variant ReadThroughDataSet() const;
+    // The reads AsVariant's inline part does not do: the value OnValidate
+    // sees, the first read of a browsed row (its record taken anew), and
+    // every other through the data set.
+    virtual Variant GetAsVariant() const;
     void PropertyChanged(bool layoutAffected);
     virtual int DefaultDisplayWidth() const { return m_size > 0 ? m_size : 10; }
 
@@ -706,10 +829,10 @@ public:
     TFieldDefs* ChildDefs() const { return m_childDefs; }
     void SetChildDefs(const TFieldDefs* defs);
     AnsiString AsString() const override { return "(DATASET)"; }
-    Variant AsVariant() const override;
 
 protected:
     AnsiString GetDefaultText(bool) const override { return "(DATASET)"; }
+    Variant GetAsVariant() const override;
 
 private:
     TDataSet* m_nested = nullptr;
@@ -1005,6 +1128,21 @@ private:
     // DataEvent's work when anyone may listen.
     [[gnu::noinline]] void DeliverDataEvent(TDataEvent event, std::intptr_t info);
 };
+
+// A scan's read of a stored field: while the record the client data set
+// took for its browsed row holds (its epoch is the current one: no move, no
+// change to any rows, store, view or index definitions, and no change of
+// the data set's state or shown row since), the value is read straight
+// from the record (ReadBrowsedValue); every other read takes GetAsVariant.
+inline Variant TField::AsVariant() const
+{
+    const detail::TBrowsedRecord* b = BrowsedBy;
+    if (b && b->Epoch == detail::CursorEpoch.load(std::memory_order_relaxed) && !m_validating &&
+        static_cast<unsigned>(StorageIndex) < static_cast<unsigned>(b->Columns)) [[likely]] {
+        return detail::ReadBrowsedValue(*b, StorageIndex);
+    }
+    return GetAsVariant();
+}
 
 // ---------------------------------------------------------------------------
 // Data sources and links

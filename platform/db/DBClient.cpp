@@ -86,7 +86,7 @@ void TClientDataSet::BindFields()
             f->StorageIndex = col;
             f->SetFieldNo(col + 1);
             // A data set of a kind of its own may read its fields otherwise.
-            f->BrowsedBy = typeid(*this) == typeid(TClientDataSet) ? this : nullptr;
+            f->BrowsedBy = typeid(*this) == typeid(TClientDataSet) ? &m_browsed : nullptr;
             break;
         }
         case fkInternalCalc:

@@ -34,16 +34,6 @@ struct TDataHolder;
 struct TColumnValues;
 struct TReadSlot;
 
-// The browsed row's record as the first read after a move found it, with
-// what it was found under (see TClientDataSet::m_browsed).
-struct TBrowsedRecord {
-    std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is (or the cursor moved since)
-    int IndexDefs = -1;
-    int Columns = 0;
-    const TLayout* Layout = nullptr;
-    const TReadSlot* Slots = nullptr; // the layout's, one a column
-    const std::uint8_t* Rec = nullptr;
-};
 } // namespace detail
 
 // One row the provider refused, as OnReconcileError sees it.
@@ -96,13 +86,6 @@ private:
 class TClientDataSet;
 using TReconcileErrorEvent =
     TEvent<void(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind, TReconcileAction& Action)>;
-
-// What only a field can make: it lets TField::AsVariant read a client data
-// set's browsed record without the virtual call of GetFieldValue.
-class TBrowsedReadKey {
-    friend class TField;
-    TBrowsedReadKey() = default;
-};
 
 class TClientDataSet : public TDataSet {
     KW_CLASS(TClientDataSet, TDataSet)
@@ -223,17 +206,6 @@ public:
     void SetFieldValue(TField* field, const Variant& value) override;
     Variant GetOldFieldValue(const TField* field) const override;
     bool CanModify() const override;
-    // A stored field's read of the browsed row, for TField::AsVariant: the
-    // record taken for the row while it still holds; nullptr sends the field
-    // to GetFieldValue (which takes it anew after a move). Defined in
-    // DBClient_p.h, which the callers include, with the read of a value.
-    const detail::TBrowsedRecord* BrowsedRecordAtHand(TBrowsedReadKey) const;
-    // The record taken anew (the first read after a move); nullptr when
-    // the row is read otherwise (not browsing it, or the view is behind).
-    const detail::TBrowsedRecord* TakeBrowsedRecord(TBrowsedReadKey) const
-    {
-        return TakeBrowsedRecord() ? &m_browsed : nullptr;
-    }
 
 protected:
     // Override points of TDataSet
@@ -267,7 +239,11 @@ private:
         int Column = -1;    // storage index of the field
         bool Descending = false;
         bool CaseInsensitive = false;
+        friend bool operator==(const TIndexKey&, const TIndexKey&) = default;
     };
+    // The settings the view was made under, and views made under others
+    // kept while the rows stay as they are (defined in DBClientView.cpp).
+    struct TKeptViews;
 
     detail::TRowStore* Store() const;
     const detail::TLayout& Layout() const;
@@ -280,7 +256,7 @@ private:
     // source's view instead of filtering and sorting the rows again.
     void TakeViewOf(const TClientDataSet& source);
     int CompareIndexed(const detail::TRowStore& store, int a, int b, std::size_t fromKey) const;
-    bool TakeTouchedRow(const detail::TRowStore& store) const;
+    TKeptViews& KeptViews() const;
     void PlaceCursorInView(bool sameStore) const;
     int CurrentRowId() const;
     // The row the fields read (the painted one while a link paints).
@@ -325,6 +301,7 @@ private:
     mutable std::vector<int> m_view;
     mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans
     mutable bool m_viewHoldsAll = false; // m_view has every row not gone (no filter left one out)
+    mutable std::shared_ptr<TKeptViews> m_kept;
     mutable const detail::TRowStore* m_viewStore = nullptr;
     mutable std::uint64_t m_viewVersion = 0;
     mutable int m_viewSettings = -1;

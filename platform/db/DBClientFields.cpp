@@ -62,7 +62,6 @@ const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
             __builtin_prefetch(next.Data + at);
     }
     detail::TBrowsedRecord& b = m_browsed;
-    b.IndexDefs = m_indexDefs->Version();
     b.Layout = s->Layout.get();
     b.Slots = b.Layout->ReadSlots.data();
     b.Columns = static_cast<int>(b.Layout->ReadSlots.size());

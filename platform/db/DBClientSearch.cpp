@@ -271,8 +271,8 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
 std::vector<Variant> TClientDataSet::ValuesAtRow(int pos, const std::vector<TField*>& fields)
 {
     TRestore<bool> buffer(m_hasBuffer, false);
-    TRestore<TDataSetState> state(m_state, dsBrowse);
-    TRestore<int> painted(m_recordOverride, 0);
+    detail::TBrowseRestore<TDataSetState> state(m_state, dsBrowse);
+    detail::TBrowseRestore<int> painted(m_recordOverride, 0);
     SetActiveRecordOverride(pos + 1);
     std::vector<Variant> out;
     for (TField* f : fields)

@@ -29,13 +29,179 @@ bool TClientDataSet::PassesFilter(int rowId) const
         return false;
     if (OnFilterRecord) {
         auto* self = const_cast<TClientDataSet*>(this);
-        TRestore<TDataSetState> state(self->m_state, dsFilter);
+        detail::TBrowseRestore<TDataSetState> state(self->m_state, dsFilter);
         TRestore<int> candidate(m_filterRow, rowId);
         bool accept = true;
         self->OnFilterRecord(self, accept);
         return accept;
     }
     return true;
+}
+
+// The settings a view is made under, and the views made under other
+// settings than the data set's now (another index, the filter on or off),
+// kept while the rows stay as they are: settings put back (a filter
+// suspended for a walk over every row, then restored) take their view again
+// rather than filtering and sorting every row anew. A kept view follows
+// each change of one row as the data set's own view does, and goes with
+// any other change of the rows.
+struct TClientDataSet::TKeptViews {
+    struct TKey {
+        std::vector<TIndexKey> Index;
+        bool Filtered = false; // a filter expression leaves rows out
+        AnsiString Filter;
+        TFilterOptions Options;
+        std::shared_ptr<const TFilterExpr> Expr;
+        // False while an OnFilterRecord handler decides: it may answer
+        // otherwise the next time, so what it chose is not kept.
+        bool Keepable = false;
+        bool SameAs(const TKey& o) const
+        {
+            return Keepable && o.Keepable && Index == o.Index && Filtered == o.Filtered
+                   && (!Filtered || (Filter == o.Filter && Options == o.Options));
+        }
+        bool Shows(const TRow& row) const
+        {
+            return !row.Gone && (!Filtered || Expr->Matches(row.Cur, Options.Contains(foCaseInsensitive)));
+        }
+    };
+    struct TView {
+        TKey Key;
+        std::vector<int> Ids;
+        std::vector<const std::uint8_t*> Recs;
+        bool HoldsAll = false;
+    };
+    // The settings of the data set's own view (m_view).
+    TKey Current;
+    // Each valid for the rows the data set's own view is of (m_viewStore
+    // at m_viewVersion); the latest first.
+    std::vector<TView> Views;
+    static constexpr std::size_t kMost = 2;
+
+    // The settings the data set's view is under now.
+    static TKey KeyOf(const TClientDataSet& ds)
+    {
+        TKey k;
+        k.Index = ds.m_indexKeys;
+        k.Keepable = !(ds.m_filtered && ds.OnFilterRecord);
+        k.Filtered = ds.m_filtered && ds.m_filterExpr != nullptr;
+        if (k.Filtered) {
+            k.Filter = ds.m_filter;
+            k.Options = ds.m_filterOptions;
+            k.Expr = ds.m_filterExpr;
+        }
+        return k;
+    }
+
+    void Keep(TView&& view)
+    {
+        std::erase_if(Views, [&](const TView& v) { return v.Key.SameAs(view.Key); });
+        Views.insert(Views.begin(), std::move(view));
+        if (Views.size() > kMost)
+            Views.resize(kMost);
+    }
+    TView* Find(const TKey& key)
+    {
+        for (TView& v : Views)
+            if (v.Key.SameAs(key))
+                return &v;
+        return nullptr;
+    }
+    // A view of every row not gone, in the given index's order when one is.
+    const TView* AllRows(const std::vector<TIndexKey>& index) const
+    {
+        const TView* any = nullptr;
+        for (const TView& v : Views) {
+            if (!v.HoldsAll || v.Recs.size() != v.Ids.size())
+                continue;
+            if (v.Key.Index == index)
+                return &v;
+            if (!any)
+                any = &v;
+        }
+        return any;
+    }
+
+    // The row the latest change touched, where each view puts it: its
+    // place in the default order, for ties, worked out once and only when
+    // a tie needs it.
+    struct TTouched {
+        const TRowStore& S;
+        int Id;
+        std::vector<int> Rank;
+        int RankOf(int id)
+        {
+            if (Rank.empty()) {
+                Rank.assign(S.Rows.size(), -1);
+                for (std::size_t i = 0; i < S.Order.size(); ++i)
+                    Rank[static_cast<std::size_t>(S.Order[i])] = static_cast<int>(i);
+            }
+            return Rank[static_cast<std::size_t>(id)];
+        }
+    };
+    // Takes the touched row out of the view and, when it shows there, in
+    // again where the index and the default order put it: the rest of the
+    // view stays as it was, so that a post among many rows does not filter
+    // and sort them all. False when the view must be made anew.
+    static bool TakeTouchedRow(TTouched& t, const std::vector<TIndexKey>& index, bool shows, std::vector<int>& view,
+                               std::vector<const std::uint8_t*>& recs, bool& holdsAll)
+    {
+        const TRowStore& s = t.S;
+        const int id = t.Id;
+        if (recs.size() != view.size())
+            return false;
+        const TRow& row = s.Rows[static_cast<std::size_t>(id)];
+        if (auto at = std::find(view.begin(), view.end(), id); at != view.end()) {
+            recs.erase(recs.begin() + (at - view.begin()));
+            view.erase(at);
+        }
+        if (!shows) {
+            if (!row.Gone)
+                holdsAll = false;
+            return true;
+        }
+        if (t.RankOf(id) < 0)
+            return false;
+        auto before = [&](int a, int b) {
+            if (const int c = CompareIndexed(s, index, a, b, 0); c != 0)
+                return c < 0;
+            return t.RankOf(a) < t.RankOf(b);
+        };
+        const auto at = std::lower_bound(view.begin(), view.end(), id, before);
+        recs.insert(recs.begin() + (at - view.begin()), row.Cur.Data);
+        view.insert(at, id);
+        return true;
+    }
+
+    // The two rows by the index fields from the given one on.
+    static int CompareIndexed(const TRowStore& s, const std::vector<TIndexKey>& index, int a, int b,
+                              std::size_t fromKey)
+    {
+        const TLayout& l = *s.Layout;
+        const int cols = static_cast<int>(l.Columns.size());
+        const TRow& ra = s.Rows[static_cast<std::size_t>(a)];
+        const TRow& rb = s.Rows[static_cast<std::size_t>(b)];
+        for (std::size_t i = fromKey; i < index.size(); ++i) {
+            const TIndexKey& k = index[i];
+            int c;
+            if (k.Column < cols) {
+                c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
+            } else {
+                std::size_t e = static_cast<std::size_t>(k.Column - cols);
+                c = VarCompareValue(ra.Extra ? (*ra.Extra)[e] : Null(), rb.Extra ? (*rb.Extra)[e] : Null());
+            }
+            if (c != 0)
+                return k.Descending ? -c : c;
+        }
+        return 0;
+    }
+};
+
+TClientDataSet::TKeptViews& TClientDataSet::KeptViews() const
+{
+    if (!m_kept)
+        m_kept = std::make_shared<TKeptViews>();
+    return *m_kept;
 }
 
 // Rebuilds the list of visible rows when the rows, the index or the filter
@@ -48,6 +214,8 @@ void TClientDataSet::EnsureView() const
         m_view.clear();
         m_viewRecs.clear();
         m_viewHoldsAll = false;
+        if (m_kept)
+            m_kept->Views.clear();
         PlaceCursor(-1, -1);
         return;
     }
@@ -56,39 +224,77 @@ void TClientDataSet::EnsureView() const
     }
     if (s == m_viewStore && s->Version == m_viewVersion && m_viewSettings == m_settingsVersion)
         return;
-    bool sameStore = s == m_viewStore;
-    if (sameStore && m_viewSettings == m_settingsVersion && s->Version == m_viewVersion + 1 && s->TouchedAt == s->Version
-        && TakeTouchedRow(*s)) {
-        m_viewVersion = s->Version;
+    TKeptViews& kept = KeptViews();
+    const bool sameStore = s == m_viewStore;
+    const bool sameSettings = m_viewSettings == m_settingsVersion;
+    // Fresh: the view (made under kept.Current) is of the rows as they are.
+    bool fresh = sameStore && s->Version == m_viewVersion;
+    if (sameStore && s->Version == m_viewVersion + 1 && s->TouchedAt == s->Version && s->TouchedRow >= 0
+        && static_cast<std::size_t>(s->TouchedRow) < s->Rows.size()) {
+        TKeptViews::TTouched touched{*s, s->TouchedRow, {}};
+        const TRow& row = s->Rows[static_cast<std::size_t>(touched.Id)];
+        // Under the settings it was made with: those of now, unless they
+        // changed since (then only a view the settings describe follows).
+        if (sameSettings || kept.Current.Keepable)
+            fresh = TKeptViews::TakeTouchedRow(touched, sameSettings ? m_indexKeys : kept.Current.Index,
+                                               sameSettings ? !row.Gone && PassesFilter(touched.Id)
+                                                            : kept.Current.Shows(row),
+                                               m_view, m_viewRecs, m_viewHoldsAll);
+        if (fresh) {
+            m_viewVersion = s->Version;
+            std::erase_if(kept.Views, [&](TKeptViews::TView& v) {
+                return !TKeptViews::TakeTouchedRow(touched, v.Key.Index, v.Key.Shows(row), v.Ids, v.Recs,
+                                                   v.HoldsAll);
+            });
+        }
+    }
+    if (!fresh)
+        kept.Views.clear();
+    if (fresh && sameSettings) {
         PlaceCursorInView(true);
         return;
     }
-    // Only the settings changed since a view of every row: its records
-    // fill the columns a filter reads, without a pass over the row table.
-    const bool allAtHand =
-        sameStore && s->Version == m_viewVersion && m_viewHoldsAll && m_viewRecs.size() == m_view.size();
+    // The settings changed: the view made under the others is kept for
+    // when they come back.
+    if (fresh && kept.Current.Keepable)
+        kept.Keep({std::move(kept.Current), std::move(m_view), std::move(m_viewRecs), m_viewHoldsAll});
+    kept.Current = TKeptViews::KeyOf(*this);
     m_viewStore = s;
     m_viewVersion = s->Version;
     m_viewSettings = m_settingsVersion;
     NewCursorEpoch();
+    if (TKeptViews::TView* v = kept.Find(kept.Current)) {
+        m_view = std::move(v->Ids);
+        m_viewRecs = std::move(v->Recs);
+        m_viewHoldsAll = v->HoldsAll;
+        kept.Views.erase(kept.Views.begin() + (v - kept.Views.data()));
+        PlaceCursorInView(sameStore);
+        return;
+    }
+    // Made anew. A kept view of every row fills the columns a filter reads
+    // without a pass over the row table; one in the same index's order is
+    // the order to filter, so that nothing needs sorting.
+    const TKeptViews::TView* all = kept.AllRows(m_indexKeys);
+    const bool ordered = all && all->Key.Index == m_indexKeys;
+    const std::vector<int>& from = ordered ? all->Ids : s->Order;
+    bool recsMade = false;
+    m_view.clear();
+    m_viewRecs.clear();
     if (m_filtered && m_filterExpr && !OnFilterRecord) {
-        std::vector<int> previous;
-        std::vector<const std::uint8_t*> previousRecs;
-        if (allAtHand) {
-            previous.swap(m_view);
-            previousRecs.swap(m_viewRecs);
-        }
-        const TRowStore::TLiveRows rows{previous, previousRecs};
-        m_view.clear();
-        m_view.reserve(s->Order.size());
-        m_filterExpr->Select(*s, s->Order, m_filterOptions.Contains(foCaseInsensitive), m_view,
-                             allAtHand ? &rows : nullptr);
-        m_viewHoldsAll = false;
+        const TRowStore::TLiveRows rows{all ? all->Ids : std::span<const int>{},
+                                        all ? all->Recs : std::span<const std::uint8_t* const>{}};
+        m_view.reserve(from.size());
+        m_filterExpr->Select(*s, from, m_filterOptions.Contains(foCaseInsensitive), m_view, all ? &rows : nullptr);
+        m_viewHoldsAll = m_view.size() == from.size();
+    } else if (ordered && !(m_filtered && OnFilterRecord)) {
+        m_view = all->Ids;
+        m_viewRecs = all->Recs;
+        m_viewHoldsAll = true;
+        recsMade = true;
     } else {
-        m_view.clear();
-        m_view.reserve(s->Order.size());
+        m_view.reserve(from.size());
         std::size_t live = 0;
-        for (int id : s->Order) {
+        for (int id : from) {
             if (s->Rows[static_cast<std::size_t>(id)].Gone)
                 continue;
             ++live;
@@ -97,11 +303,13 @@ void TClientDataSet::EnsureView() const
         }
         m_viewHoldsAll = m_view.size() == live;
     }
-    if (!m_indexKeys.empty())
+    if (!ordered && !m_indexKeys.empty())
         SortView(*s);
-    m_viewRecs.resize(m_view.size());
-    for (std::size_t i = 0; i < m_view.size(); ++i)
-        m_viewRecs[i] = s->Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
+    if (!recsMade) {
+        m_viewRecs.resize(m_view.size());
+        for (std::size_t i = 0; i < m_view.size(); ++i)
+            m_viewRecs[i] = s->Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
+    }
     PlaceCursorInView(sameStore);
 }
 
@@ -156,62 +364,7 @@ int CompareFolded(std::string_view a, std::string_view b)
 // The two rows by the index fields from the given one on.
 int TClientDataSet::CompareIndexed(const TRowStore& s, int a, int b, std::size_t fromKey) const
 {
-    const TLayout& l = *s.Layout;
-    const int cols = static_cast<int>(l.Columns.size());
-    const TRow& ra = s.Rows[static_cast<std::size_t>(a)];
-    const TRow& rb = s.Rows[static_cast<std::size_t>(b)];
-    for (std::size_t i = fromKey; i < m_indexKeys.size(); ++i) {
-        const TIndexKey& k = m_indexKeys[i];
-        int c;
-        if (k.Column < cols) {
-            c = CompareColumn(l, ra.Cur.Data, rb.Cur.Data, k.Column, k.CaseInsensitive);
-        } else {
-            std::size_t e = static_cast<std::size_t>(k.Column - cols);
-            c = VarCompareValue(ra.Extra ? (*ra.Extra)[e] : Null(), rb.Extra ? (*rb.Extra)[e] : Null());
-        }
-        if (c != 0)
-            return k.Descending ? -c : c;
-    }
-    return 0;
-}
-
-// A view one change behind takes the one row that change touched (a post,
-// an insert, a delete) out and, when it still shows, in again where the
-// index and the default order put it: the rest of the view stays as it
-// was, so that a post among many rows does not filter and sort them all.
-// False when the view must be made anew.
-bool TClientDataSet::TakeTouchedRow(const TRowStore& s) const
-{
-    const int id = s.TouchedRow;
-    if (id < 0 || static_cast<std::size_t>(id) >= s.Rows.size() || m_viewRecs.size() != m_view.size())
-        return false;
-    const TRow& row = s.Rows[static_cast<std::size_t>(id)];
-    const bool shows = !row.Gone && PassesFilter(id);
-    if (auto at = std::find(m_view.begin(), m_view.end(), id); at != m_view.end()) {
-        m_viewRecs.erase(m_viewRecs.begin() + (at - m_view.begin()));
-        m_view.erase(at);
-    }
-    if (!shows) {
-        if (!row.Gone)
-            m_viewHoldsAll = false;
-        return true;
-    }
-    // Ties keep the default order: each row's place in it.
-    std::vector<int> rank(s.Rows.size(), -1);
-    for (std::size_t i = 0; i < s.Order.size(); ++i)
-        rank[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
-    if (rank[static_cast<std::size_t>(id)] < 0)
-        return false;
-    auto before = [&](int a, int b) {
-        if (!m_indexKeys.empty())
-            if (const int c = CompareIndexed(s, a, b, 0); c != 0)
-                return c < 0;
-        return rank[static_cast<std::size_t>(a)] < rank[static_cast<std::size_t>(b)];
-    };
-    const auto at = std::lower_bound(m_view.begin(), m_view.end(), id, before);
-    m_viewRecs.insert(m_viewRecs.begin() + (at - m_view.begin()), row.Cur.Data);
-    m_view.insert(at, id);
-    return true;
+    return TKeptViews::CompareIndexed(s, m_indexKeys, a, b, fromKey);
 }
 
 // Orders the view by the index fields. Ties keep the default order.
@@ -276,6 +429,9 @@ void TClientDataSet::TakeViewOf(const TClientDataSet& source)
     m_view = source.m_view;
     m_viewRecs = source.m_viewRecs;
     m_viewHoldsAll = source.m_viewHoldsAll;
+    TKeptViews& kept = KeptViews();
+    kept.Views.clear();
+    kept.Current = TKeptViews::KeyOf(*this);
     m_viewStore = s;
     m_viewVersion = s->Version;
     m_viewSettings = m_settingsVersion;

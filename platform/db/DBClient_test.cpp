@@ -490,6 +490,8 @@ TEST(TClientDataSet, TheBrowsedRowReadsEveryChangeWithoutAMove)
         {"rows added through the clone", [&] { for (int i = 0; i < 50; ++i) clone->AppendRecord({10 + i, "x", 0}); }, "plum"},
         {"an edit", [&] { cds->Edit(); name->SetAsString("lime"); }, "lime"},
         {"its cancel", [&] { cds->Cancel(); }, "plum"},
+        {"a search key begun", [&] { cds->SetKey(); }, ""},
+        {"the search key left", [&] { cds->Cancel(); }, "plum"},
         {"a filter that leaves the row out", [&] { cds->SetFilter("ID > 1"); cds->SetFiltered(true); }, "Apple"},
         {"the filter off", [&] { cds->SetFiltered(false); cds->First(); }, "plum"},
         {"another order", [&] { cds->SetIndexFieldNames("NAME"); cds->First(); }, "Apple"},
@@ -1385,6 +1387,69 @@ TEST(TClientDataSet, AViewKeptUpRowByRowEqualsOneMadeWhole)
             EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), id);
         }
     }
+}
+
+TEST(TClientDataSet, SettingsPutBackShowWhatAViewMadeWholeShows)
+{
+    auto cds = MakeItems(20); // QTY 3 1 4 1 5 ..., NAME pear Apple fig apple kiwi ...
+    auto clone = MakeOwned<TClientDataSet>(nullptr);
+    clone->CloneCursor(cds.get(), true);
+    cds->SetIndexFieldNames("NAME");
+    auto filter = [&](const char* text) {
+        cds->SetFilter(text);
+        cds->SetFiltered(*text != 0);
+    };
+    auto post = [&](TClientDataSet* ds, int id, double qty) {
+        ASSERT_TRUE(ds->Locate("ID", id, {}));
+        ds->Edit();
+        ds->FieldByName("QTY")->SetAsFloat(qty);
+        ds->Post();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"filtered", [&] { filter("QTY < 4"); }},
+        {"a row leaves the filter while it is off",
+         [&] { filter(""); post(cds.get(), 3, 9); post(cds.get(), 8, 9); filter("QTY < 4"); }},
+        {"a row comes in while it is off", [&] { filter(""); post(cds.get(), 5, 2); filter("QTY < 4"); }},
+        {"another filter and back", [&] { filter("QTY > 2"); post(cds.get(), 1, 0); filter("QTY < 4"); }},
+        {"another index and back",
+         [&] { cds->SetIndexFieldNames("QTY"); post(cds.get(), 2, 8); cds->SetIndexFieldNames("NAME"); }},
+        {"a delete and an insert while off", [&] {
+             filter("");
+             cds->Locate("ID", 4, {});
+             cds->Delete();
+             cds->AppendRecord({50, "aaa", 1});
+             filter("QTY < 4");
+         }},
+        {"two rows changed by another cursor", [&] {
+             filter("");
+             post(clone.get(), 6, 0);
+             post(clone.get(), 7, 0);
+             filter("QTY < 4");
+         }},
+        {"the change log undone", [&] { filter(""); cds->CancelUpdates(); filter("QTY < 4"); }},
+        {"the filter off at last", [&] { filter(""); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Ids(cds.get()), IdsOfAFreshView(cds.get()));
+    }
+    // A filter handler is asked again when it is put back: it may answer
+    // otherwise now.
+    int highest = 10;
+    cds->OnFilterRecord = MakeEvent<void(TDataSet*, bool&)>(
+        [&](TDataSet* ds, bool& accept) { accept = ds->FieldByName("ID")->AsInteger() <= highest; });
+    cds->SetIndexFieldNames("ID");
+    cds->SetFiltered(true);
+    EXPECT_EQ(cds->RecordCount(), 10);
+    cds->SetFiltered(false);
+    highest = 3;
+    cds->SetFiltered(true);
+    EXPECT_EQ(Ids(cds.get()), "1,2,3,");
 }
 
 TEST(TClientDataSet, AColumnScanReadsTheShownOrEveryRowWithoutMoving)

@@ -102,6 +102,9 @@ void TDataSet::SetState(TDataSetState state)
     if (m_state == state)
         return;
     m_state = state;
+    // A record a client data set took for its browsed row holds only in
+    // the state it was taken in.
+    detail::NewCursorEpoch();
     m_modified = false;
     DataEvent(deUpdateState);
 }
@@ -258,7 +261,7 @@ void TDataSet::CalculateFields()
     if (m_inCalc || !Active() || !m_hasCalcFields)
         return;
     TRestore<bool> guard(m_inCalc, true);
-    TRestore<TDataSetState> state(m_state, dsCalcFields);
+    detail::TBrowseRestore<TDataSetState> state(m_state, dsCalcFields);
     for (TField* f : m_fields.List()) {
         if (f->FieldKind() != fkLookup)
             continue;
@@ -769,6 +772,7 @@ void TDataSet::SetActiveRecordOverride(int recNo)
     if (recNo == m_recordOverride)
         return;
     m_recordOverride = recNo;
+    detail::NewCursorEpoch(); // the fields read another row now
     // A painted row shows its own calculated values, not the current row's.
     if (recNo > 0 && m_hasCalcFields && Active())
         CalculateFields();

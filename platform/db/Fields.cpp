@@ -155,32 +155,13 @@ void TField::SetIndex(int v)
 
 void TField::NoDataSetError() const { DatabaseError("Field " + Quoted(DisplayName()) + " has no dataset"); }
 
-// Every read of a field comes here. A stored field of a client data set's
-// browsed row (the common read of a scan) reads the row's record here,
-// without the virtual call, while the record the data set took for the row
-// holds; the first read of a row takes the record, every other read goes
-// to the data set.
-Variant TField::AsVariant() const
-{
-    if (BrowsedBy && !m_validating) [[likely]] {
-        const detail::TBrowsedRecord* b = BrowsedBy->BrowsedRecordAtHand(TBrowsedReadKey());
-        if (b && static_cast<unsigned>(StorageIndex) < static_cast<unsigned>(b->Columns))
-            return detail::ReadBrowsedValue(*b, StorageIndex);
-    }
-    return ReadThroughDataSet();
-}
-
-// The message of the unbound field is built out of line, so that the
-// common read passes straight on.
-Variant TField::ReadThroughDataSet() const
+// The reads AsVariant does not do inline. A stored field of a client data
+// set's browsed row whose record lapsed (the first read after a move) goes
+// to the data set, which takes the record anew for the reads after it.
+Variant TField::GetAsVariant() const
 {
     if (m_validating)
         return *m_validating;
-    if (BrowsedBy) {
-        const detail::TBrowsedRecord* b = BrowsedBy->TakeBrowsedRecord(TBrowsedReadKey());
-        if (b && static_cast<unsigned>(StorageIndex) < static_cast<unsigned>(b->Columns))
-            return detail::ReadBrowsedValue(*b, StorageIndex);
-    }
     if (!m_dataSet) [[unlikely]]
         NoDataSetError();
     return m_dataSet->GetFieldValue(this);
@@ -866,7 +847,7 @@ void TDataSetField::SetChildDefs(const TFieldDefs* defs)
     m_childDefs->Assign(const_cast<TFieldDefs*>(defs));
 }
 
-Variant TDataSetField::AsVariant() const { return Null(); }
+Variant TDataSetField::GetAsVariant() const { return Null(); }
 
 TClass DefaultFieldClass(TFieldType type)
 {

@@ -863,6 +863,8 @@ void TRowStore::CancelUpdates()
 
 std::atomic<std::uint64_t> CursorEpoch{1};
 
+Variant ReadOtherValue(const TBrowsedRecord& b, int col) { return ReadValue(*b.Layout, b.Rec, col); }
+
 std::uint64_t TRowStore::NewId()
 {
     static std::atomic<std::uint64_t> next{1};

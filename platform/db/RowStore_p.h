@@ -45,20 +45,8 @@ enum : std::uint16_t {
 
 struct TLayout;
 
-// How a read of one value takes a column from a record: its slot, its null
-// bit and the Variant it becomes, so that a field's read of the browsed row
-// finds all of it in one entry. A text's bytes start where the text before
-// it ends (at the slot at Start), or at Start for the first text. Other
-// reads as ReadValue does; so does every column of a layout whose fixed
-// area is too large for these offsets.
-struct TReadSlot {
-    enum THow : std::uint8_t { Int32, Int16, Word, Int64, Boolean, Money, Float, Date, Text, FirstText, Other };
-    std::uint16_t Offset;
-    std::uint16_t Start;
-    std::uint16_t NullByte;
-    std::uint8_t NullMask;
-    THow How;
-};
+// TReadSlot (how a field's read takes a column from a record) is in DB.h,
+// where that read is inline.
 
 struct TColumn {
     AnsiString Name;
@@ -154,14 +142,7 @@ struct TRecData {
 // sorts call them once per row and column.
 inline bool IsNullAt(const TLayout&, const std::uint8_t* rec, int col) { return (rec[col >> 3] >> (col & 7)) & 1; }
 
-template<typename T>
-inline T LoadAt(const std::uint8_t* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-
+// LoadAt, the read of a fixed slot, is in DB.h.
 inline std::string_view ReadBytes(const TLayout& l, const std::uint8_t* rec, int col)
 {
     const TColumn& c = l.Columns[static_cast<std::size_t>(col)];
@@ -434,14 +415,6 @@ struct TUndoJournal {
 // A row with a pending change of its own or, while it is not gone, below it.
 bool HasChanges(const TRow& row);
 
-// Bumped by every change that can put another record under a cursor that
-// reads its browsed row straight from the record: new values in a store,
-// another store under a cursor, new view settings. A record a cursor took
-// at one value stays its browsed row's while the value, the cursor's place
-// and its state stay (TClientDataSet::BrowsedRecordHolds). Starts at 1: 0
-// stands for no record taken.
-extern std::atomic<std::uint64_t> CursorEpoch;
-inline void NewCursorEpoch() { CursorEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 // The rows every cursor over the same data (clones included) shares.
 struct TRowStore {

@@ -118,6 +118,8 @@ public:
         TRect Box;        // the fill, or the text's extent from its origin
         std::string Text; // UTF-8
         TRect Clip;       // where a text could show: the device, cut by the clips
+        TFontState Font;  // a text's
+        TColor Fill = clWhite; // a fill's
     };
     explicit TPaintRecord(TSize size, TCanvasBackend* measure)
         : TRecordingCanvasBackend(size), m_measure(measure), m_device{0, 0, size.cx, size.cy}
@@ -131,7 +133,7 @@ public:
     void FillRect(const TRect& r, const TBrushState& brush) override
     {
         TRecordingCanvasBackend::FillRect(r, brush);
-        Ops.push_back({false, r, {}, {}});
+        Ops.push_back({false, r, {}, {}, {}, brush.Color});
     }
     void Text(TPoint at, const WideString& text, const TFontState& font, const TRect* clip) override
     {
@@ -140,7 +142,7 @@ public:
         TRect shows = Cut(m_device, m_clip ? *m_clip : m_device);
         if (clip)
             shows = Cut(shows, *clip);
-        Ops.push_back({true, TRect{at.X, at.Y, at.X + size.cx, at.Y + size.cy}, Utf8(text), shows});
+        Ops.push_back({true, TRect{at.X, at.Y, at.X + size.cx, at.Y + size.cy}, Utf8(text), shows, font, {}});
     }
     std::vector<TOp> Ops;
 
@@ -166,6 +168,11 @@ struct TPaintedCell {
     // The right edge of the furthest text (its full extent, before the
     // cell cut it).
     int TextRight = 0;
+    // The colour and style of the last text's font, and the colour of the
+    // last fill that covered the cell.
+    TColor TextColor = clBlack;
+    TFontStyles TextStyle;
+    TColor Background = clWhite;
 };
 
 class TUser {
@@ -287,6 +294,9 @@ public:
     {
         return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, true);
     }
+    // A click (twice: a double click) in the middle of a part of a control,
+    // in its client coordinates: an item of a list, a cell of a string grid.
+    bool ClickPart(TControl* c, const TRect& r, bool twice = false) { return c && ClickAt(c, r, twice); }
     // A click on the title of the column with that caption.
     bool ClickTitle(const std::string& grid, const std::string& caption)
     {
@@ -529,6 +539,17 @@ public:
         const auto record = Paint(g);
         return PaintedIn(record, VisiblePart(g, col, row - 1 + g->TitleOffset())).Text;
     }
+    // The cell as painted: its text, its font's colour and style, its
+    // background.
+    TPaintedCell PaintedCell(const std::string& grid, int row, const std::string& caption) const
+    {
+        auto* g = ShownGrid(grid);
+        const int col = g ? GridColumn(g, caption) : -1;
+        if (col < 0)
+            return {};
+        const auto record = Paint(g);
+        return PaintedIn(record, VisiblePart(g, col, row - 1 + g->TitleOffset()));
+    }
     // The title of the column that holds the grid's current cell, the one
     // drawn as selected ("" when none).
     std::string CurrentColumn(const std::string& grid) const
@@ -770,13 +791,17 @@ private:
         const TPoint middle{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
         for (const auto& op : record) {
             if (!op.IsText) {
-                if (detail::Inside(middle, op.Box) && op.Box.Left <= cell.Left + 1 && op.Box.Right >= cell.Right - 1)
+                if (detail::Inside(middle, op.Box) && op.Box.Left <= cell.Left + 1 && op.Box.Right >= cell.Right - 1) {
                     painted = {};
+                    painted.Background = op.Fill;
+                }
                 continue;
             }
             if (detail::Inside({op.Box.Left, op.Box.Top + (op.Box.Bottom - op.Box.Top) / 2}, cell)) {
                 painted.Text += op.Text;
                 painted.TextRight = std::max(painted.TextRight, op.Box.Right);
+                painted.TextColor = op.Font.Color;
+                painted.TextStyle = op.Font.Style;
             }
         }
         return painted;
