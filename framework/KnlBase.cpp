@@ -12,7 +12,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Screen.h"
 
-#include <functional>
 #include <vector>
 
 namespace {
@@ -206,23 +205,6 @@ bool OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Condition, con
     if (!DataSet)
         return false;
     const std::vector<TNestedBinding> nested = NestedBindings(DataSet);
-    // The controls showing the data set and those nested in it take the new
-    // rows and fields once, when the open is over, rather than at each step
-    // of it (the close, the open, every field the after-open handlers set up).
-    std::vector<TDataSet*> quiet{DataSet};
-    const std::function<void(const std::vector<TNestedBinding>&)> gather = [&](const std::vector<TNestedBinding>& list) {
-        for (const TNestedBinding& b : list) {
-            quiet.push_back(b.DataSet);
-            gather(b.Nested);
-        }
-    };
-    gather(nested);
-    for (TDataSet* ds : quiet)
-        ds->DisableControls();
-    TScopeExit loud([&] {
-        for (auto it = quiet.rbegin(); it != quiet.rend(); ++it)
-            (*it)->EnableControls();
-    });
     DataSet->Close();
     const AnsiString condition = SameText(Condition, "All") ? AnsiString() : Condition;
     const TCursor cursor = Screen->Cursor();
