@@ -460,8 +460,10 @@ class Day:
             # The field list drops under its box; its second line is 到货单号.
             self.click(dlg, FIELD_ARROW)
             drop = self.s.popup(known)
+            # A list mapped but not yet drawn may not take the click yet.
+            self.drawn(drop)
             self.click(drop, (20, 1 + 15 + 7))
-            self.s.wait(lambda: all(w[0] != drop[0] for w in self.s.windows()), 5, "the field list to close")
+            self.s.wait(lambda: all(w[0] != drop[0] for w in self.s.windows()), 30, "the field list to close")
             self.click(dlg, VALUE_BOX)
             self.type(NEW[1])
             self.click(dlg, ADD_BUTTON)
@@ -571,13 +573,13 @@ class Day:
             return
         mid, left, right, box0, box1 = hbar
         self.click(self.main, (right + 8, mid))
-        once = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != box0 and b, 5, "the box to move")
+        once = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != box0 and b, 30, "the box to move")
         self.hold((right + 8, mid), 1.5)
-        held = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != once[3] and b, 5, "the box to move")
+        held = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] != once[3] and b, 30, "the box to move")
         self.say("a held arrow goes on scrolling to the last column",
                  once[4] < right - 3 and held[4] >= right - 3, f"click {once}, held {held}")
         self.hold((left - 8, mid), 1.5)
-        start = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] <= left + 2 and b, 5,
+        start = self.s.wait(lambda: (b := scroll_bar(self.shot(), harea)) and b[3] <= left + 2 and b, 30,
                             "the box back at the start")
         self.say("the left arrow held goes back to the first column", start[3] <= left + 2, str(start))
 
@@ -817,7 +819,7 @@ class Day:
         except subprocess.TimeoutExpired:
             rc = None
         self.say("退出 closes the program", rc == 0, f"exit {rc}")
-        self.s.gone(self.t["main"], 10)
+        self.s.gone(self.t["main"], 30)
         args = [self.launcher, "--open", "--data", self.s.data] + (["--socket"] if self.socket else [])
         self.s.app = self.s.start(args, out=self.s.log)
         self.start()

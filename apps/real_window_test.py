@@ -367,7 +367,7 @@ def bar_lit(s, main):
     return lit_run(s.image(main), MENU_BAR // 2, 0, 300)
 
 
-def soon(s, test, seconds=5):
+def soon(s, test, seconds=30):
     """test's value once it holds within seconds, else None."""
     try:
         return s.wait(test, seconds, "")

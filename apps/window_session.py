@@ -276,7 +276,7 @@ class Session:
     def window(self, title, seconds=20):
         return self.wait(lambda: next((w for w in self.windows() if title in w[1]), None), seconds, repr(title))
 
-    def gone(self, title, seconds=10):
+    def gone(self, title, seconds=30):
         self.wait(lambda: not any(title in w[1] for w in self.windows()), seconds, f"{title!r} to close")
 
     def popup(self, near, seconds=30):

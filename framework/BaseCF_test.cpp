@@ -284,7 +284,11 @@ TEST_P(BaseFormTest, TheCloseQuestionSavesDropsOrKeepsTheChanges)
         if (c.answer == mbNo) {
             EXPECT_EQ(Head()->State(), dsBrowse);
         }
-        form->DoCancel(false);
+        // What is still in edit is dropped with Escape.
+        if (form->FFormState != 0) {
+            framework_testing::DropWithEscape(user);
+        }
+        EXPECT_EQ(form->FFormState, 0) << user.Trace();
     }
     // In browse state nothing is asked.
     EXPECT_TRUE(form->CloseQuery());
@@ -305,7 +309,8 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(Head()->FieldByName("TA015")->DisplayLabel()), 0);
     EXPECT_EQ(Head()->State(), dsEdit);
-    form->DoCancel(false);
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 }
 
 TEST_P(BaseFormTest, DeleteRemovesTheDocumentWithItsNestedRowsLastToFirst)
@@ -459,11 +464,18 @@ TEST_P(BaseFormTest, CurrenciesGiveTheirDigitsAndOnlyARealNotFoundIsKept)
     // The company's currency formats a money field.
     dm->SetCurrencyFields(nullptr, cdtMoney, "cdsMain:TA009");
     dm->ApplyNumberFormat("cdsMain:TA009", 2, true);
-    ASSERT_TRUE(form->DoEdit());
-    dm->cdsMain->FieldByName("TA009")->SetText("1,234.567");
+    // The amount typed into its cell of the list.
+    form->Show();
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    const std::string amount = WideString(dm->cdsMain->FieldByName("TA009")->DisplayLabel()).ToUtf8();
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, amount));
+    user.Type("1,234.567");
+    user.Press(VK_RETURN);
     EXPECT_DOUBLE_EQ(dm->cdsMain->FieldByName("TA009")->AsFloat(), 1234.57);
-    EXPECT_EQ(dm->cdsMain->FieldByName("TA009")->DisplayText(), "1,234.57");
-    form->DoCancel(false);
+    EXPECT_EQ(user.Cell("gdHead", 1, amount), "1,234.57");
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 }
 
 TEST_P(BaseFormTest, DataRightsAreCheckedOnTheServerAndNotGrantedWhenTheAnswerIsUnreadable)
@@ -778,15 +790,22 @@ TEST_P(BaseRightsTest, HostBitsAndExtraRightsDecideTheButtonsAndTheCommandsAskAg
     EXPECT_TRUE(form->btnAdd->Enabled());
     // The commands refuse what the buttons would refuse, whatever their
     // state: a button enabled by hand does not open the command.
+    form->Show();
     form->btnEdit->SetEnabled(true);
-    EXPECT_FALSE(form->DoEdit());
-    EXPECT_FALSE(form->DoDelete(false));
+    form->btnDelete->SetEnabled(true);
+    ASSERT_TRUE(user.Click("btnEdit"));
+    ASSERT_TRUE(user.Click("btnDelete"));
+    EXPECT_TRUE(user.Messages().empty()) << user.Trace();
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Head()->State(), dsBrowse);
     // Without right 36 add is refused.
     form->Rights &= ~(std::uint64_t(1) << 36);
     form->ApplyRights();
     EXPECT_FALSE(form->miAdd->Enabled());
-    EXPECT_FALSE(form->DoAdd(true));
+    form->btnAdd->SetEnabled(true);
+    ASSERT_TRUE(user.Click("btnAdd"));
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->State(), dsBrowse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BaseRightsTest,

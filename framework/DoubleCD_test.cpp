@@ -19,6 +19,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 
 #include <gtest/gtest.h>
 
@@ -209,13 +210,35 @@ protected:
         for (int i = 0; i < 4; ++i)
             keys[i] = head->FieldByName(kHeadKeys[i])->AsString();
         form->FIsKeepOnAdd = false;
-        EXPECT_TRUE(form->DoAdd(true));
+        form->Show();
+        user.Press(VK_F5);
+        EXPECT_EQ(form->FFormState, 2);
         for (int i = 0; i < 4; ++i)
             head->FieldByName(kHeadKeys[i])->SetAsString(keys[i]);
         AnsiString number;
         form->GetNewDocNo(number);
         head->FieldByName("TA026")->SetAsString(number);
         return number;
+    }
+    // The document in front of the user, put into edit with F7.
+    void Edit()
+    {
+        form->Show();
+        user.Press(VK_F7);
+        ASSERT_EQ(form->FFormState, 1);
+    }
+    // Escape drops the edit or the new document, once the user agrees to
+    // lose the changes.
+    void Drop()
+    {
+        framework_testing::DropWithEscape(user);
+        EXPECT_EQ(form->FFormState, 0) << user.Trace();
+    }
+    // F12, and whether the save went through.
+    bool Save()
+    {
+        user.Press(VK_F12);
+        return !form->FLastSaveFailed;
     }
     void AddBodyRow(const char* note)
     {
@@ -230,6 +253,7 @@ protected:
     }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
+    ui_testing::TUser user;
     std::shared_ptr<workcenter::TWorkCenterManager> center;
     TfrmTestDouble* form = nullptr;
     TdmTestDouble* dm = nullptr;
@@ -253,7 +277,7 @@ TEST_P(DoubleModuleTest, NewBodyRowsGetTheirKeysSerialAndDefaultsByTheHeadsState
 
     // Editing: the head's keys, the next serial, the mapped field.
     dm->FHeadToBodyFields = "TA015->TB013";
-    ASSERT_TRUE(form->DoEdit());
+    Edit();
     head->FieldByName("TA015")->SetAsString("mapped");
     AnsiString expected;
     GetNextSerial(dm->FBodyClone, "TB004", expected);
@@ -269,7 +293,7 @@ TEST_P(DoubleModuleTest, NewBodyRowsGetTheirKeysSerialAndDefaultsByTheHeadsState
     EXPECT_FALSE(body->FieldByName("TB005")->IsNull()) << "null numbers are filled";
     EXPECT_LT(body->FieldByName("FLAG")->AsFloat(), 0) << "the row is stamped";
     body->Cancel();
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 
     // Inserting: placeholders in the string keys but the last.
     AddDocument();
@@ -281,7 +305,7 @@ TEST_P(DoubleModuleTest, NewBodyRowsGetTheirKeysSerialAndDefaultsByTheHeadsState
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "000001");
     AddBodyRow("second");
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "000002");
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 TEST_P(DoubleModuleTest, ANewDocumentIsSavedWithTheHeadKeysInEveryBodyRowWhateverTheFilter)
@@ -294,7 +318,7 @@ TEST_P(DoubleModuleTest, ANewDocumentIsSavedWithTheHeadKeysInEveryBodyRowWhateve
     body->SetFilter("TB012 <> 'hidden'");
     body->SetFiltered(true);
     ASSERT_EQ(body->RecordCount(), 2);
-    ASSERT_TRUE(form->DoSave());
+    ASSERT_TRUE(Save()) << user.Trace();
     EXPECT_TRUE(body->Filtered()) << "the page filter is given back";
     EXPECT_EQ(Rows("SELECT COUNT(*)" + BodyWhere(number)), 3);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 LIKE '~%'"), 0);
@@ -314,8 +338,8 @@ TEST_P(DoubleModuleTest, ABodyRowWhoseKeysCannotBeWrittenFailsTheSaveAndNothingI
     });
     // The save stops before anything goes to the server and is reported as
     // failed (E 000008).
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_FALSE(form->DoSave());
+    user.Answer(mbOK);
+    EXPECT_FALSE(Save());
     ASSERT_FALSE(ScriptedUser().Shown().empty());
     body->FieldByName("TB002")->OnValidate = {};
     EXPECT_TRUE(form->FLastSaveFailed);
@@ -364,7 +388,7 @@ TEST_P(DoubleModuleTest, BodyTotalsReachTheHeadOnlyWhileItChangesAndOnlyWhenThey
     TField* ta007 = head->FieldByName("TA007");
     dm->UpdateHeadTotals({ta007}, {""}, {2}, {"TB005"});
     EXPECT_DOUBLE_EQ(ta007->AsFloat(), 8.75);
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
     // A browsing head is left alone.
     const double shown = head->FieldByName("TA007")->AsFloat();
     dm->UpdateHeadTotals({head->FieldByName("TA007")}, {""}, {2}, {"TB005"});
@@ -395,10 +419,10 @@ TEST_P(DoubleModuleTest, BodyTitleClicksSortUpDownAndUpAndNotWhileEditing)
     TIndexDefs* defs = body->IndexDefs();
     ASSERT_GE(defs->IndexOf("TB012"), 0);
     EXPECT_EQ(defs->Items(defs->IndexOf("TB012"))->DescFields, "TB012");
-    ASSERT_TRUE(form->DoEdit());
+    Edit();
     SortBodyByField(dm, "TB012");
     EXPECT_EQ(order(), "fields:TB004");
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
     // Without the form's leave nothing sorts; the default index comes back.
     dm->FBodyTitleSort = false;
     SortBodyByField(dm, "TB012");

@@ -181,10 +181,12 @@ TEST_P(DoubleRulesTest, TheDemoRulesPaintHeadRowsAHeadControlAndBodyRowsAndCells
     }
 
     // While the document is edited the rules paint nothing.
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_TRUE(user.Enabled("btnOK")) << user.Trace();
     RenderToBitmap(form->gdBody1, picture.get());
     EXPECT_EQ(RedPixels(picture.get(), form->gdBody1->CellRect(sample, 1)), 0);
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_FALSE(user.Enabled("btnOK"));
 }
 
 TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwitchOnlyWhenChanged)
@@ -237,8 +239,9 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
     EXPECT_TRUE(form->FColorFilterConditions[1].Checked);
 
     // The dialog's own switch sits on a panel it keeps hidden, so no user
-    // reaches it; a caller that shows the dialog gets its rules: switched
-    // off, it unchecks every condition and stores "False".
+    // reaches it (the user switches the rules off in the options, below); a
+    // caller that shows the dialog gets its rules: switched off, it
+    // unchecks every condition and stores "False".
     ScriptedUser().ActOnForm<TColorQBEForm>([this](TColorQBEForm* d) {
         EXPECT_FALSE(user.Showing("chkColorManage"));
         d->chkColorManage->Click();
@@ -253,12 +256,14 @@ TEST_P(DoubleRulesTest, TheColourFilterDialogOffersTheConditionsAndStoresTheSwit
 }
 
 // The user switches the colour rules off in the options: the option is
-// stored, and the colour button goes at once.
+// stored, and the colour button and the rules' colours go at once.
 TEST_P(DoubleRulesTest, TheColourRulesAreSwitchedOffInTheOptions)
 {
     Start(true);
     form->Show();
     ASSERT_TRUE(user.Showing("btnColorQuery"));
+    GoTo("20240002");
+    ASSERT_EQ(form->edTA015->Color(), TColor(0x00C0C0FF));
     user.OnDialog("TfrmOptions", [this] {
         user.Click("chkColorManage");
         user.Click("btnOK");
@@ -266,6 +271,8 @@ TEST_P(DoubleRulesTest, TheColourRulesAreSwitchedOffInTheOptions)
     ASSERT_TRUE(user.ChooseMenu("工具(T)|选项(O)"));
     EXPECT_FALSE(user.Showing("btnColorQuery"));
     EXPECT_FALSE(form->FColorManage);
+    EXPECT_EQ(form->edTA015->Color(), clWindow);
+    EXPECT_EQ(form->edTA015->Font()->Color(), clWindowText);
     // Stored for this program, as the options store it.
     const appserver::SqlResult stored = world.Open()->Query(
         "SELECT CONTENT FROM SVRUSERDEF WHERE USER_ID = 'admin' AND SECTION = 'InputSettings003' AND SCOPE = 'KWAT27'");
@@ -331,8 +338,11 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
         TOwned<TUDFFields> fields(form->LoadUDFFields("KWAT27", "Z01", c.filter));
         EXPECT_EQ(fields->Count(), c.count);
     }
+    form->Show();
     GoTo("20240002");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
+    // Copying from another document applies the copy defaults.
     form->ApplyUDFDefaults("KWAT27", "F01", head, VarArrayOf({"20240001"}));
     EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
     // A new body row takes the values of every body definition.
@@ -342,12 +352,15 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     body->FieldByName("TB004")->SetAsString("Q009");
     EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/Q009");
     body->Cancel();
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
     // A new head takes the values of the definitions without inputs.
-    ASSERT_TRUE(form->DoAdd(true));
+    user.Press(VK_F5);
+    ASSERT_EQ(head->State(), dsInsert);
     EXPECT_EQ(head->FieldByName("UDF05")->AsString(), "fixed");
     EXPECT_TRUE(head->FieldByName("UDF01")->AsString().IsEmpty());
-    EXPECT_TRUE(form->DoCancel(false));
+    user.Press(VK_ESCAPE);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 
     // Without screen settings the edit's look-up is the phrase picker.
     form->SetUDFEditHints();
@@ -358,37 +371,47 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
 TEST_P(DoubleRulesTest, F2OnAUDFEditLooksUpThroughItsLinkAndWritesTheChosenRow)
 {
     world.Db()->Execute("INSERT INTO F2LINK (LK001, LK002, LK003, LK004, LK005) VALUES ('1', 'WH', '01', 'CMSMC', '60')");
+    // The user's screen settings show the field on its page and look it up
+    // through the link.
+    const std::string shown = "<Component ID=\"tbsUDF\"><DCVisible>Y</DCVisible></Component>"
+                              "<Component ID=\"edUDF01\"><DCVisible>Y</DCVisible><DataSource>CMSMC</DataSource>";
+    world.Db()->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
+        {"DEMO", "KWAT27", "admin",
+            "<MT_User CompanyID=\"\" ProgID=\"\"><Components>" + shown
+                + "<RefFileID>WH-01</RefFileID></Component></Components></MT_User>"});
     Start(false);
-    if (form->FMTDoc)
-        form->FMTDoc->Free();
-    form->FMTDoc = TMT_Doc::CreateFromXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
-                                          "<RefFileID>WH-01</RefFileID></Component></Components></MT_User>");
-    form->SetUDFEditHints();
-    EXPECT_EQ(form->edUDF01->Hint(), GB("[F2]检验标记查询"));
+    form->Show();
     auto first = world.Db()->Query("SELECT MC001, MC002 FROM CMSMC ORDER BY MC001");
     ASSERT_FALSE(first.Rows.empty());
     GoTo("20240002");
-    ASSERT_TRUE(form->DoEdit());
-    ScriptedUser().ActOnForm<workcenter::TfrmLookup>([](workcenter::TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
-    WORD key = VK_F2;
-    form->F2KeyDown(key, form->edUDF01);
+    user.Press(VK_F7);
+    ASSERT_TRUE(user.ClickTab("pgHead", "自定义信息"));
+    EXPECT_EQ(user.HintOf("edUDF01"), "[F2]检验标记查询");
+    ASSERT_TRUE(user.Click("edUDF01"));
+    user.OnDialog("TfrmLookup", [&] { user.Press(VK_RETURN); });
+    user.Press(VK_F2);
+    const std::string chosen = first.Rows[0][0].AsText() + "," + first.Rows[0][1].AsText();
+    EXPECT_EQ(user.TextOf("edUDF01"), chosen);
     EXPECT_EQ(head->FieldByName("UDF01")->AsString().str(),
         first.Rows[0][0].AsText() + "," + AnsiString(GB(first.Rows[0][1].AsText())).str());
-    // A link the server does not know leaves the field as it is.
-    form->FMTDoc->LoadXml("<MT_User><Components><Component ID=\"edUDF01\"><DataSource>CMSMC</DataSource>"
-                          "<RefFileID>XX-99</RefFileID></Component></Components></MT_User>");
-    const AnsiString before = head->FieldByName("UDF01")->AsString();
-    form->F2KeyDown(key, form->edUDF01);
-    EXPECT_EQ(head->FieldByName("UDF01")->AsString(), before);
-    EXPECT_TRUE(form->DoCancel(false));
+    // A link the server does not know (the settings changed under the open
+    // form) leaves the field as it is.
+    form->FMTDoc->LoadXml("<MT_User><Components>" + AnsiString(shown.c_str())
+        + "<RefFileID>XX-99</RefFileID></Component></Components></MT_User>");
+    user.Press(VK_F2);
+    EXPECT_EQ(user.TextOf("edUDF01"), chosen);
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
 TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfterThePost)
 {
     Start(false);
+    form->Show();
     // The document that is not confirmed yet; a second row to walk over.
     GoTo("20240002", "Q005");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
     body->Append();
     body->FieldByName("TB004")->SetAsString("Q006");
     body->FieldByName("TB005")->SetAsFloat(20);
@@ -415,7 +438,8 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
     for (body->First(); !body->Eof(); body->Next())
         EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "D1/" + body->FieldByName("TB004")->AsString());
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
+    ASSERT_FALSE(user.Enabled("btnOK")) << user.Trace();
     auto stored = world.Db()->Query(
         "SELECT TB004, UDF02, UDF51 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002' ORDER BY TB004");
     ASSERT_EQ(stored.Rows.size(), 2u);
@@ -429,8 +453,10 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
 TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleIsStored)
 {
     Start(false);
+    form->Show();
     GoTo("20240002");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
     head->FieldByName("TA010")->SetAsString("D1");
     // The head is posted (as leaving it for the body does) and the
     // recomputation cancelled: the head stays posted, the body pending.
@@ -441,12 +467,14 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     // The save, with no head post of its own, asks again: Cancel stops it,
     // OK recomputes and stores the values.
-    ScriptedUser().AnswerMessage(mbCancel);
-    EXPECT_THROW(form->DoSave(), EAbort);
+    user.Answer(mbCancel);
+    user.Press(VK_F12);
+    EXPECT_TRUE(user.Enabled("btnOK")) << "still editing";
     EXPECT_EQ(world.Db()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
         "");
-    ScriptedUser().AnswerMessage(mbOK);
-    ASSERT_TRUE(form->DoSave());
+    user.Answer(mbOK);
+    user.Press(VK_F12);
+    ASSERT_FALSE(user.Enabled("btnOK")) << user.Trace();
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(world.Db()->Query("SELECT UDF02 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240002'").Rows.at(0).at(0).AsText(),
         "D1/Q005");
@@ -461,8 +489,10 @@ TEST_P(DoubleRulesTest, PendingNamesAreFoundAsPlainTextAndAnEmptyBodyClearsThem)
     EXPECT_TRUE(form->IsBodyUDFPending("UDF100"));
     EXPECT_TRUE(form->IsBodyUDFPending("UDF2"));
     // A document without body rows asks nothing.
+    form->Show();
     GoTo("20240002");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
     body->First();
     body->Delete();
     EXPECT_TRUE(body->IsEmpty());
@@ -471,7 +501,8 @@ TEST_P(DoubleRulesTest, PendingNamesAreFoundAsPlainTextAndAnEmptyBodyClearsThem)
     head->Post();
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
 // A head input changed marks its definition's target pending; the walk
@@ -521,12 +552,15 @@ TEST_P(DoubleRulesTest, DefinitionsFeedingEachOtherStopInsteadOfRecursing)
                 "('UDF-KWAT27', '0011', 'KWAT27', 'Z01', 'UDF03', 'Y', 11, 'QMSTA.UDF04x', 'PLUS')");
     db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('PLUS', '', '{1} || ''+''')");
     Start(false);
+    form->Show();
     GoTo("20240001");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
     head->FieldByName("UDF03")->SetAsString("a");
     EXPECT_EQ(head->FieldByName("UDF04")->AsString(), "a+");
     EXPECT_EQ(head->FieldByName("UDF03")->AsString(), "a++");
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
 TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
@@ -538,8 +572,10 @@ TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
                 "('UDF-KWAT27', '0011', 'KWAT27', 'Z01D', 'UDF53', 'Y', 11, 'QMSTB.TB005x', 'BROKEN')");
     db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('BROKEN', '', '{1} / 0')");
     Start(false);
+    form->Show();
     GoTo("20240001", "Q001");
-    ASSERT_TRUE(form->DoEdit());
+    user.Press(VK_F7);
+    ASSERT_EQ(head->State(), dsEdit);
     body->Edit();
     ScriptedUser().AnswerMessage(mbOK);
     body->FieldByName("TB005")->SetAsFloat(80);
@@ -548,7 +584,8 @@ TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
     // The definitions after the failing ones still run.
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "79");
     body->Cancel();
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DoubleRulesTest, appserver::testing::ServerParams(), appserver::testing::ServerParamName);

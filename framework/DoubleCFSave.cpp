@@ -326,6 +326,12 @@ bool TfrmDouble::DoSave()
         }
     } catch (const EAbort&) {
         interrupted();
+        // The user stopped the save (a question answered Cancel): nothing
+        // was stored, and OK stays for the save the user comes back to.
+        if (!applied) {
+            btnOK->SetEnabled(true);
+            miOK->SetEnabled(true);
+        }
         throw;
     } catch (const std::exception& e) {
         WriteAlertLog("Radical", AnsiString("DoubleCF-876 :") + e.what(), "D");

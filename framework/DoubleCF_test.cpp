@@ -308,18 +308,23 @@ TEST_P(DoubleFormTest, AConfirmedDocumentIsNeitherEditedNorDeletedByTheFormNorBy
 {
     Start();
     Show("QMSTA.TA002 = '20240001'");
-    form->UpdateCommands();
+    form->Show();
+    ui_testing::TUser user;
     EXPECT_TRUE(form->IsConfirmedOrVoid());
-    EXPECT_FALSE(form->btnEdit->Enabled());
-    EXPECT_FALSE(form->btnDelete->Enabled());
-    EXPECT_FALSE(form->btnConfirm->Enabled());
-    EXPECT_TRUE(form->btnUnConfirm->Enabled());
+    EXPECT_FALSE(user.Enabled("btnEdit"));
+    EXPECT_FALSE(user.Enabled("btnDelete"));
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_TRUE(user.Enabled("btnUnConfirm"));
     EXPECT_EQ(form->ImgConfirm->Picture()->Width(), 49);
-    // The operations refuse it themselves, silently.
+    // Their keys do nothing; the operations refuse it themselves, silently,
+    // for a caller that does not look at the buttons (a launch to edit).
+    user.Press(VK_F7);
+    user.Press(VK_F8);
     EXPECT_FALSE(form->DoEdit());
     EXPECT_FALSE(form->DoDelete(false));
-    EXPECT_TRUE(ScriptedUser().Shown().empty());
+    EXPECT_TRUE(ScriptedUser().Shown().empty()) << user.Trace();
     EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->State(), dsBrowse);
 
     // A delta that changes it anyway is refused by the server.
     const std::string stored = Stored("SELECT TA015 || '|' || CAST(FLAG AS INTEGER) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240001'");
@@ -360,19 +365,22 @@ TEST_P(DoubleFormTest, ConfirmUnconfirmVoidAndItsCancelGoThroughTheServerAndShow
     EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
     EXPECT_EQ(form->ConfirmField()->AsString(), "N");
 
-    // Void: asked first; the code reaches every item; the save is stamped
-    // like any other.
+    // Void, chosen on the tool bar: asked first; the code reaches every
+    // item; the save is stamped like any other.
+    form->Show();
+    ui_testing::TUser user;
     const int flag = StrToInt(Stored("SELECT CAST(FLAG AS INTEGER)" + doc));
-    ScriptedUser().AnswerMessage(mbOK); // C 200002
-    form->miInvalidClick(nullptr);
+    user.Answer(mbOK); // C 200002
+    ASSERT_TRUE(user.ClickTool("作废"));
     EXPECT_EQ(Stored("SELECT TA014 || '|' || MODIFIER || '|' || MODI_DATE || '|' || CAST(FLAG AS INTEGER)" + doc),
         "V|admin|20240315|" + std::to_string(flag >= 999 ? 0 : flag + 1));
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002' AND TB011 = 'V'"), "1");
     EXPECT_EQ(form->ConfirmField()->AsString(), "V");
-    form->UpdateCommands();
-    EXPECT_FALSE(form->btnConfirm->Enabled());
-    EXPECT_FALSE(form->btnInvalid->Enabled());
-    EXPECT_FALSE(form->DoEdit());
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_FALSE(user.Enabled("btnInvalid"));
+    EXPECT_FALSE(user.Enabled("btnEdit"));
+    user.Press(VK_F7);
+    EXPECT_EQ(form->FFormState, 0);
 
     ASSERT_TRUE(form->ChangeConfirmState(0, false));
     EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
@@ -474,20 +482,22 @@ TEST_P(DoubleFormTest, ABatchAsksAboutEachRefusedDocumentUntilTheUserAnswersForA
 TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfirmState)
 {
     Start();
+    form->Show();
     Show("QMSTA.TA002 = '20240001'");
-    ScriptedUser().ActOnForm<TfrmCopy>([](TfrmCopy* dlg) {
+    ui_testing::TUser user;
+    user.OnDialog("TfrmCopy", [&] {
         // The source: the confirmed first document.
         const char* source[] = {"3401", "20240001", "0001", "0001", "0001"};
         for (int i = 0; i < 5; ++i)
-            dlg->edSource[i]->SetText(source[i]);
-        ScriptedUser().Click(dlg->BBOK);
+            user.TypeOver("edSource" + std::to_string(i + 1), source[i]);
+        ASSERT_TRUE(user.Click("BBOK"));
         // The new document's keys, typed into the new head.
-        const char* target[] = {"3401", "20240001", "0009", "0001", ""};
-        for (int i = 0; i < 4; ++i)
-            dlg->edDest[i]->Field()->SetAsString(target[i]);
-        dlg->edDest[4]->Field()->SetAsString("0001");
-        ScriptedUser().Click(dlg->BBOK);
+        const char* target[] = {"3401", "20240001", "0009", "0001", "0001"};
+        for (int i = 0; i < 5; ++i)
+            user.TypeOver("edDest" + std::to_string(i + 1), target[i]);
+        ASSERT_TRUE(user.Click("BBOK"));
     });
+    // The framework keeps its copy command hidden; a program offers it.
     form->CopyDocument();
     ASSERT_EQ(Head()->State(), dsInsert);
     EXPECT_EQ(Head()->FieldByName("TA003")->AsString(), "0009");
@@ -503,7 +513,9 @@ TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfi
     EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
     EXPECT_EQ(VarToStr(form->FCopySourceHeadKeys[1]), "20240001");
     // The number typed is the one the server gives: no I 000006.
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
+    EXPECT_FALSE(form->FLastSaveFailed);
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_TRUE(ScriptedUser().Shown().size() == 1u) << ScriptedUser().Trace();
     EXPECT_EQ(Stored("SELECT TA014 || '|' || TA006 FROM QMSTA WHERE TA003 = '0009'"), "N|E001");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0009' AND TB011 <> 'Y'"), "2");
@@ -520,7 +532,7 @@ TEST_P(DoubleFormTest, ACopyFromADocumentThatDoesNotExistSaysSoAndAddsNothing)
     user.OnDialog("TfrmCopy", [&] {
         auto* dlg = dynamic_cast<TfrmCopy*>(user.Front());
         ASSERT_TRUE(dlg);
-        dlg->edSource[1]->SetText("20249999");
+        user.TypeOver("edSource2", "20249999");
         user.Answer(mbOK, "来源信息不存在!!");
         ASSERT_TRUE(user.Click("BBOK"));
         EXPECT_EQ(dlg->PageControl1->ActivePage(), dlg->tbsSource);
@@ -563,6 +575,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
 {
     Start();
     form->Show();
+    ui_testing::TUser user;
     struct Case {
         const char* What;
         std::uint8_t Rule;
@@ -577,69 +590,84 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
     int line = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        ASSERT_TRUE(form->DoAdd(true));
+        user.Press(VK_F5);
+        ASSERT_EQ(form->FFormState, 2);
         FillNewDocument(std::to_string(++line).insert(0, "00").c_str(), 0, 0);
         form->FEmptyBodyRule = c.Rule;
         if (c.Asked)
-            ScriptedUser().AnswerMessage(c.Answer, GB("单身没有资料"));
+            user.Answer(c.Answer, "单身没有资料");
         if (c.Saved)
-            ScriptedUser().AnswerMessage(mbOK); // I 000006
-        EXPECT_EQ(form->DoSave(), c.Saved);
+            user.Answer(mbOK); // I 000006
+        user.Press(VK_F12);
+        EXPECT_EQ(form->FLastSaveFailed, !c.Saved) << user.Trace();
         if (!c.Saved) {
             // Still adding, the posted head back in edit.
             EXPECT_EQ(form->FFormState, 2);
             EXPECT_EQ(Head()->State(), dsEdit);
-            EXPECT_TRUE(form->btnOK->Enabled());
-            EXPECT_TRUE(form->DoCancel(false));
+            EXPECT_TRUE(user.Enabled("btnOK"));
+            framework_testing::DropWithEscape(user);
         }
+        EXPECT_EQ(form->FFormState, 0) << user.Trace();
     }
     // A refused closing date: the message, and the head is in edit again.
     Show("QMSTA.TA002 = '20240002'");
-    ASSERT_TRUE(form->DoEdit());
-    Head()->FieldByName("TA015")->SetAsString("late");
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    ASSERT_TRUE(user.TypeOver("edTA015", "late"));
     form->FClosingDateCheck = true;
     form->FClosingDate = EncodeDate(2024, 2, 1);
     form->Dm()->FDocDateField = "TA004";
-    ScriptedUser().AnswerMessage(mbOK); // E 000009
-    EXPECT_FALSE(form->DoSave());
+    user.Answer(mbOK); // E 000009
+    user.Press(VK_F12);
     EXPECT_EQ(Head()->State(), dsEdit);
     EXPECT_TRUE(form->FLastSaveFailed);
-    EXPECT_TRUE(form->DoCancel(false));
-    // Edit and delete refuse it as well.
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->DoEdit(), EAbort);
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
+    // Edit refuses it as well.
+    user.Answer(mbOK);
+    user.Press(VK_F7);
+    EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Head()->State(), dsBrowse);
     form->FClosingDateCheck = false;
 
     // A save the server refuses: the head's data-source events are back,
     // the head is in edit again.
-    ASSERT_TRUE(form->DoEdit());
-    Head()->FieldByName("TA015")->SetAsString("refused");
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    ASSERT_TRUE(user.TypeOver("edTA015", "refused"));
     world.Db()->Execute("UPDATE QMSTA SET FLAG = FLAG + 5 WHERE TA002 = '20240002'");
-    ScriptedUser().AnswerMessage(mbOK); // the reconcile report
-    ScriptedUser().AnswerMessage(mbOK); // E 000008
-    EXPECT_FALSE(form->DoSave());
+    user.Answer(mbOK); // the reconcile report
+    user.Answer(mbOK); // E 000008
+    user.Press(VK_F12);
+    EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Head()->State(), dsEdit);
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 
     // A save that raises while it copies the head into the items: the
     // head's data-source events are on again, the head is in edit.
     Show("QMSTA.TA002 = '20240002'");
-    ASSERT_TRUE(form->DoEdit());
-    Head()->FieldByName("TA015")->SetAsString("mapped");
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    ASSERT_TRUE(user.TypeOver("edTA015", "mapped"));
     form->Dm()->FHeadToBodyFields = "TA015->TB013";
     Body()->FieldByName("TB013")->OnValidate = MakeEvent<void(TField*)>([](TField*) { throw Exception("refused item"); });
     int changes = 0;
     form->Dm()->dsMain->OnDataChange = MakeEvent<void(TObject*, TField*)>([&](TObject*, TField*) { ++changes; });
-    EXPECT_THROW(form->DoSave(), Exception);
+    user.Answer(mbOK, "refused item");
+    user.Press(VK_F12);
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_EQ(Head()->State(), dsEdit);
     EXPECT_TRUE(static_cast<bool>(Head()->BeforePost));
     changes = 0;
-    Head()->FieldByName("TA015")->SetAsString("again");
+    ASSERT_TRUE(user.TypeOver("edTA015", "again"));
+    user.Press(VK_TAB);
     EXPECT_GT(changes, 0);
+    EXPECT_EQ(Head()->FieldByName("TA015")->AsString(), "again");
     Body()->FieldByName("TB013")->OnValidate = {};
     form->Dm()->FHeadToBodyFields = "";
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 }
 
 TEST_P(DoubleFormTest, TheRefreshConditionBracketsTheQuerysOwnCondition)
@@ -810,10 +838,14 @@ TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServe
     form->ReportID = "KWAR63";
     form->FPrintAfterSave = 1;
     form->FAutoConfirmAfterSave = 1;
-    ASSERT_TRUE(form->DoAdd(true));
+    form->Show();
+    ui_testing::TUser user;
+    user.Press(VK_F5);
+    ASSERT_EQ(form->FFormState, 2);
     FillNewDocument("0004", 1, 0);
-    ScriptedUser().AnswerMessage(mbOK); // I 000006
-    ASSERT_TRUE(form->DoSave());
+    user.Answer(mbOK); // I 000006
+    user.Press(VK_F12);
+    ASSERT_FALSE(form->FLastSaveFailed) << user.Trace();
     EXPECT_EQ(launched, "KWAR63:print|3401|20240001|0004|0001|0001");
     // Confirmed by the number the server gave, and read again by it.
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA003 = '0004' AND TA026 = '0001'"), "Y");
@@ -947,6 +979,9 @@ TEST_P(DoubleFormLinesTest, TheVoidRightAloneVoidsADocumentWithLines)
     Void();
     EXPECT_EQ(Codes(), "V|2|0");
     // The void right does not carry a change of anything else.
+    EXPECT_FALSE(user.Enabled("btnEdit"));
+    user.Press(VK_F7);
+    EXPECT_EQ(form->FFormState, 0);
     EXPECT_FALSE(form->DoEdit());
 }
 
@@ -976,8 +1011,11 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     form->Brokers->HostObject = Variant(center);
     ASSERT_TRUE(form->Initialize(framework_testing::DemoStartParam()));
     form->FIsKeepOnAdd = false;
-    ASSERT_TRUE(form->DoAdd(true));
+    form->Show();
+    ui_testing::TUser user;
+    user.Press(VK_F5);
     TdmTestDouble* dm = form->Dm();
+    ASSERT_EQ(dm->cdsMain->State(), dsInsert);
     for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", "0007"}, {"TAC04", "0001"}})
         dm->cdsMain->FieldByName(name)->SetAsString(value);
     for (int i = 0; i < 3; ++i) {
@@ -985,22 +1023,20 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
         dm->cdsBody1->FieldByName("TB005")->SetAsFloat(i);
         dm->cdsBody1->Post();
     }
-    // The save runs until the daemon, holding the head and the first item
-    // in its open transaction, stops; then the daemon is killed.
-    std::future<std::string> save = std::async(std::launch::async, [&] {
-        try {
-            form->DoSave();
-        } catch (const std::exception& e) {
-            return std::string(e.what());
-        }
-        return std::string("saved");
+    // The user's save runs until the daemon, holding the head and the first
+    // item in its open transaction, stops; then the daemon is killed.
+    std::future<bool> killed = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(paused); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!std::filesystem::exists(paused))
+            return false;
+        daemon.Kill();
+        return true;
     });
-    for (int i = 0; i < 1000 && !std::filesystem::exists(paused); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(std::filesystem::exists(paused)) << daemon.Log();
-    daemon.Kill();
-    const std::string outcome = save.get();
-    EXPECT_NE(outcome.find("Connection to the application server lost"), std::string::npos) << outcome;
+    user.Answer(mbOK, "Connection to the application server lost");
+    user.Press(VK_F12);
+    ASSERT_TRUE(killed.get()) << daemon.Log();
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_TRUE(form->FLastSaveFailed);
     EXPECT_TRUE(ScriptedUser().Failure().IsEmpty()) << ScriptedUser().Failure().str();
     // The head is in edit again with its items, for another try.

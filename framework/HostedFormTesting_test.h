@@ -29,6 +29,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/ui/core/Graphics.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/grids/DBGrids.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,15 @@ inline auto BothWaysOnSqlite()
     using appserver::testing::ServerParam;
     using appserver::testing::Way;
     return ::testing::Values(ServerParam{Way::Local, "sqlite"}, ServerParam{Way::Daemon, "sqlite"});
+}
+
+// Escape on the form in front drops its edit or its new document once the
+// user agrees to lose the changes: an edit always asks, its audit stamps
+// being changes.
+inline void DropWithEscape(ui_testing::TUser& user)
+{
+    user.Answer(mbOK, "是否放弃");
+    user.Press(VK_ESCAPE);
 }
 
 // The background of a grid's cell (its top right corner, clear of the

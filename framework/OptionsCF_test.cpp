@@ -10,6 +10,7 @@
 #include "controls/ExtPage.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
@@ -73,11 +74,11 @@ protected:
 };
 
 // The user turns to the display page and picks the money format.
-void ShowMoneyFormat(TfrmOptions* dlg)
+void ShowMoneyFormat()
 {
-    dlg->pgMain->SetActivePage(dlg->tsDisplay);
-    dlg->lstType->SetItemIndex(1);
-    dlg->lstTypeClick(dlg->lstType);
+    ui_testing::TUser user;
+    ASSERT_TRUE(user.ClickTab("pgMain", "显示"));
+    ASSERT_TRUE(user.ClickItem("lstType", "金额"));
 }
 
 const TBoxes kDefaults{true, true, false, true, true, true, true, true};
@@ -103,7 +104,7 @@ TEST_P(TfrmOptionsTest, ChangedOptionsAreStoredInTheirScopeAndANewFormReadsThemB
     RunOptions([](TfrmOptions* dlg) {
         ScriptedUser().Click(dlg->chkKeepOnAdd);
         ScriptedUser().Click(dlg->chkColorManage);
-        ShowMoneyFormat(dlg);
+        ShowMoneyFormat();
         ScriptedUser().Click(dlg->chkMoneyThousand);
         ScriptedUser().Click(dlg->btnOK);
     });
@@ -192,15 +193,15 @@ TEST_P(TfrmOptionsTest, TheExamplesFollowTheFormatBoxes)
     RunOptions([](TfrmOptions* dlg) {
         EXPECT_EQ(dlg->lblNumberExample->Caption(), "9,999,999.900");
         EXPECT_EQ(dlg->lblMoneyExample->Caption(), "9,999,999.90");
-        ShowMoneyFormat(dlg);
+        ShowMoneyFormat();
         EXPECT_TRUE(dlg->pnlMoney->Visible());
         EXPECT_FALSE(dlg->pnlNumber->Visible());
         ScriptedUser().Click(dlg->chkMoneyAutoZero);
         EXPECT_EQ(dlg->lblMoneyExample->Caption(), "9,999,999.9");
         ScriptedUser().Click(dlg->chkMoneyThousand);
         EXPECT_EQ(dlg->lblMoneyExample->Caption(), "9999999.9");
-        dlg->lstType->SetItemIndex(0);
-        dlg->lstTypeClick(dlg->lstType);
+        ASSERT_TRUE(ui_testing::TUser().ClickItem("lstType", "数值"));
+        EXPECT_TRUE(dlg->pnlNumber->Visible());
         ScriptedUser().Click(dlg->chkNumberThousand);
         EXPECT_EQ(dlg->lblNumberExample->Caption(), "9999999.900");
         ScriptedUser().Click(dlg->btnCancel);

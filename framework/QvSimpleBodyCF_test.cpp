@@ -123,14 +123,49 @@ protected:
         ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
         ASSERT_FALSE(foot->IsEmpty());
     }
-    // Starts a new document with the current head's keys and a new count.
+    // The document in front of the user, put into edit with F7 on that row.
+    void EditTheItemWithDefects()
+    {
+        doc->Show();
+        GoToItemWithDefects();
+        user.Press(VK_F7);
+        ASSERT_EQ(doc->FFormState, 1);
+    }
+    // Escape on the document drops its edit or its new document, once the
+    // user agrees to lose the changes.
+    void DropTheDocument()
+    {
+        framework_testing::DropWithEscape(user);
+        EXPECT_EQ(doc->FFormState, 0) << user.Trace();
+    }
+    // The frame of a case in the editor's edit mode: the document in edit
+    // on the item with defects, the editor shown and F7 pressed; Act (given
+    // the rows the item had) plays the user, then Escape closes the editor,
+    // the item holds Added rows more and the document's edit is dropped.
+    void InTheEditMode(int Added, std::function<void(TfrmDefectRows*, int)> Act)
+    {
+        EditTheItemWithDefects();
+        const int rows = foot->RecordCount();
+        ShowEditor([&](TfrmDefectRows* f) {
+            user.Press(VK_F7);
+            ASSERT_TRUE(f->EditMode());
+            Act(f, rows);
+            user.Press(VK_ESCAPE);
+        });
+        EXPECT_EQ(foot->RecordCount(), rows + Added);
+        DropTheDocument();
+    }
+    // Starts a new document with F5 and the current head's keys and a new
+    // count.
     void AddDocument()
     {
         AnsiString keys[4];
         for (int i = 0; i < 4; ++i)
             keys[i] = head->FieldByName(kHeadKeys[i])->AsString();
         doc->FIsKeepOnAdd = false;
-        ASSERT_TRUE(doc->DoAdd(true));
+        doc->Show();
+        user.Press(VK_F5);
+        ASSERT_EQ(doc->FFormState, 2);
         for (int i = 0; i < 4; ++i)
             head->FieldByName(kHeadKeys[i])->SetAsString(keys[i]);
         AnsiString number;
@@ -251,8 +286,7 @@ TEST_P(SimpleBodyTest, OverABrowsingDocumentTheWindowOnlyShowsTheRowsAndEscClose
 
 TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonIsRequired)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
+    EditTheItemWithDefects();
     dm->Trace.clear();
     ShowEditor([&](TfrmDefectRows* f) {
         EXPECT_FALSE(f->EditMode()) << "the item has rows: the mode starts off";
@@ -304,17 +338,12 @@ TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonI
         ScriptedUser().PressKey(VK_ESCAPE);
     });
     EXPECT_EQ(foot->RecordCount(), 2);
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAndStaysOnWhenRefused)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
-    const int rows = foot->RecordCount();
-    ShowEditor([&](TfrmDefectRows* f) {
-        user.Press(VK_F7);
-        ASSERT_TRUE(f->EditMode());
+    InTheEditMode(1, [&](TfrmDefectRows* f, int rows) {
         // Untouched: cancelled.
         user.Press(VK_F5);
         ASSERT_EQ(foot->State(), dsInsert);
@@ -343,26 +372,16 @@ TEST_P(SimpleBodyTest, LeavingTheEditModePostsAChangedRowCancelsAnUntouchedOneAn
         EXPECT_TRUE(f->EditMode());
         // Changed and complete: posted.
         TypeAReasonAndLeaveTheEditMode(f, rows, true);
-        user.Press(VK_ESCAPE);
     });
-    EXPECT_EQ(foot->RecordCount(), rows + 1);
-    EXPECT_TRUE(doc->DoCancel(false));
 }
 
 TEST_P(SimpleBodyTest, TextStillInTheCellsEditorIsKeptWhenTheEditModeIsLeft)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
-    const int rows = foot->RecordCount();
-    ShowEditor([&](TfrmDefectRows* f) {
-        user.Press(VK_F7);
+    InTheEditMode(1, [&](TfrmDefectRows* f, int rows) {
         user.Press(VK_F5);
         // F7 at once, no Enter: the text is still the editor's, not the row's.
         TypeAReasonAndLeaveTheEditMode(f, rows, false);
-        user.Press(VK_ESCAPE);
     });
-    EXPECT_EQ(foot->RecordCount(), rows + 1);
-    EXPECT_TRUE(doc->DoCancel(false));
 }
 
 TEST_P(SimpleBodyTest, AnEmptyMasterKeyStopsTheAddAndPlaceholdersCountAsKeys)
@@ -370,22 +389,41 @@ TEST_P(SimpleBodyTest, AnEmptyMasterKeyStopsTheAddAndPlaceholdersCountAsKeys)
     AddDocument();
     AddItem("first");
     // The item of a new document holds placeholders: they count as keys, and
-    // the new defect row gets them in every string key but the last.
-    ASSERT_TRUE(form->DoAdd(true));
-    for (const char* k : {"TC001", "TC002", "TC003", "TCC01", "TC008"}) {
-        TField* f = foot->FieldByName(k);
-        EXPECT_EQ(f->AsString(), AnsiString("~~~~~~~~~~~~~~~~~~~~").SubString(1, f->Size())) << k;
-    }
-    foot->Cancel();
+    // the new defect row (F5 in the editor's edit mode) gets them in every
+    // string key but the last.
+    ShowEditor([&](TfrmDefectRows* f) {
+        ASSERT_TRUE(f->EditMode()) << "an item without rows opens in the edit mode";
+        user.Press(VK_F5);
+        ASSERT_EQ(foot->State(), dsInsert);
+        for (const char* k : {"TC001", "TC002", "TC003", "TCC01", "TC008"}) {
+            TField* field = foot->FieldByName(k);
+            EXPECT_EQ(field->AsString(), AnsiString("~~~~~~~~~~~~~~~~~~~~").SubString(1, field->Size())) << k;
+        }
+        // Leaving the edit mode drops the untouched row.
+        user.Press(VK_F7);
+        ASSERT_EQ(foot->State(), dsBrowse);
+        user.Press(VK_ESCAPE);
+    });
+    ASSERT_TRUE(foot->IsEmpty());
     body->Edit();
     body->FieldByName("TB002")->SetAsString("");
     body->Post();
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->DoAdd(true), EAbort);
-    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
-    EXPECT_EQ(foot->State(), dsBrowse);
-    EXPECT_TRUE(foot->IsEmpty());
-    EXPECT_TRUE(doc->DoCancel(false));
+    // The editor opening on the empty item starts a row and is refused, the
+    // edit mode off; so is the mode asked for again with F7.
+    ScriptedUser().ActOnForm<TfrmDefectRows>([&](TfrmDefectRows* f) {
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(foot->State(), dsBrowse);
+        user.Answer(mbOK, "无法新增");
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(foot->State(), dsBrowse);
+        EXPECT_TRUE(foot->IsEmpty());
+        user.Press(VK_ESCAPE);
+    });
+    user.Answer(mbOK, "无法新增");
+    form->ShowModal();
+    EXPECT_EQ(user.Messages().size(), 2u) << user.Trace();
+    DropTheDocument();
 }
 
 TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
@@ -409,7 +447,7 @@ TEST_P(SimpleBodyTest, TheKeySyncReachesTheDefectRowsOfEveryItem)
         }
     }
     EXPECT_EQ(defects, 3);
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 // A defect row that refuses its post keeps its placeholders; the sync goes
@@ -439,13 +477,12 @@ TEST_P(SimpleBodyTest, AKeySyncThatCannotWriteARowGoesOnAndReportsIt)
             keys += foot->FieldByName("TC005")->AsString().str() + ":" +
                 (foot->FieldByName("TC001")->AsString() == head->FieldByName("TA001")->AsString() ? "keys" : "none") + ";";
     EXPECT_EQ(keys, "D01:keys;D02:none;D03:keys;");
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
+    EditTheItemWithDefects();
     const int rows = foot->RecordCount();
     // Enter on a browsing row closes, also in the edit mode.
     EXPECT_EQ(ShowEditor([&](TfrmDefectRows* f) {
@@ -483,15 +520,14 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
     const std::string trace = ScriptedUser().Trace();
     EXPECT_NE(trace.find("是否放弃新增的资料"), std::string::npos) << trace;
     EXPECT_NE(trace.find("是否删除此笔资料"), std::string::npos) << trace;
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 // Rows the grid appends itself, by a click below the rows or Down on the last
 // one, need the add right as the add command does.
 TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
+    EditTheItemWithDefects();
     const int rows = foot->RecordCount();
     for (const bool mayAdd : {false, true}) {
         SCOPED_TRACE(mayAdd ? "with the add right" : "without it");
@@ -513,13 +549,12 @@ TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
         });
         EXPECT_EQ(foot->RecordCount(), rows);
     }
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
 {
-    GoToItemWithDefects();
-    ASSERT_TRUE(doc->DoEdit());
+    EditTheItemWithDefects();
     foot->Append();
     foot->FieldByName("TC005")->SetAsString("D00");
     foot->Post();
@@ -543,7 +578,7 @@ TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
         user.Press(VK_F7);
         user.Press(VK_ESCAPE);
     });
-    EXPECT_TRUE(doc->DoCancel(false));
+    DropTheDocument();
 }
 
 TEST_P(SimpleBodyTest, DetailKeyTitlesHaveTheirOwnColour)

@@ -222,32 +222,46 @@ TEST_P(SingleFormTest, TheSecondWriterOfADocumentGetsAReconcileReportAndKeepsIts
         + mine->FieldByName("TA003")->AsString().str() + "' AND TAC04 = '"
         + mine->FieldByName("TAC04")->AsString().str() + "' AND TA026 = '"
         + mine->FieldByName("TA026")->AsString().str() + "'";
-    ASSERT_TRUE(form->DoEdit());
-    ASSERT_TRUE(second->DoEdit());
-    mine->FieldByName("TA015")->SetAsString("first");
-    theirs->FieldByName("TA015")->SetAsString("second");
-    theirs->FieldByName("TA016")->SetAsString("sec2");
-    ASSERT_TRUE(form->DoSave());
+    // Both windows put the document into edit; each is brought to the
+    // front as its user clicks on it.
+    form->Show();
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
+    second->Show();
+    user.Press(VK_F7);
+    ASSERT_EQ(second->FFormState, 1);
+    form->Show();
+    ASSERT_TRUE(user.TypeOver("edTA015", "first"));
+    user.Press(VK_F12);
+    ASSERT_EQ(form->FFormState, 0);
+    ASSERT_FALSE(form->FLastSaveFailed);
+    second->Show();
+    ASSERT_TRUE(user.TypeOver("edTA015", "second"));
+    ASSERT_TRUE(user.TypeOver("edTA010", "sec2"));
     // The second save is refused: the reconcile report, then the failed
     // save; the second user's input stays in edit for another try.
-    ScriptedUser().AnswerMessage(mbOK);
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_FALSE(second->DoSave());
-    ASSERT_EQ(ScriptedUser().Shown().size(), 2u);
+    user.Answer(mbOK);
+    user.Answer(mbOK);
+    user.Press(VK_F12);
+    ASSERT_EQ(ScriptedUser().Shown().size(), 2u) << user.Trace();
     EXPECT_EQ(ScriptedUser().Shown()[0].Kind, "MessageDlg");
     EXPECT_EQ(ScriptedUser().Shown()[0].Type, mtError);
     EXPECT_TRUE(second->FLastSaveFailed);
     EXPECT_EQ(second->FFormState, 1);
     EXPECT_EQ(theirs->State(), dsEdit);
+    EXPECT_EQ(user.TextOf("edTA015"), "second");
+    EXPECT_EQ(user.TextOf("edTA010"), "sec2");
     EXPECT_EQ(theirs->FieldByName("TA015")->AsString(), "second");
-    EXPECT_EQ(theirs->FieldByName("TA016")->AsString(), "sec2");
+    EXPECT_EQ(theirs->FieldByName("TA010")->AsString(), "sec2");
     // Nothing of the refused save reached the database.
     EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA015 = 'first'"), 1);
-    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA016 = 'sec2'"), 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*)" + where + " AND TA010 = 'sec2'"), 0);
     // Dropping the edit and reading again shows the first writer's document.
-    EXPECT_TRUE(second->DoCancel(false));
-    ScriptedUser().ActOnForm<TQBEForm>([](TQBEForm* d) { ScriptedUser().Click(d->BBOK); });
-    ASSERT_TRUE(second->DoQuery());
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(second->FFormState, 0);
+    user.OnDialog("TQBEForm", [&] { user.Click("BBOK"); });
+    user.Press(VK_F6);
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     ASSERT_TRUE(theirs->Locate("TA001;TA002;TA003;TAC04;TA026",
         VarArrayOf({mine->FieldByName("TA001")->Value(), mine->FieldByName("TA002")->Value(),
             mine->FieldByName("TA003")->Value(), mine->FieldByName("TAC04")->Value(),
@@ -357,7 +371,8 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
             EXPECT_NE(h->FieldByName("MultiSelected")->AsString(), "Y");
         }
         if (c.mode == 8) {
-            ASSERT_TRUE(form->DoSave());
+            user.Press(VK_F12);
+            EXPECT_FALSE(form->FLastSaveFailed) << user.Trace();
             EXPECT_EQ(form->ResultCode, 1);
             // The server keeps the audit fields its own, whatever the host sent.
             EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE CREATOR = 'intruder'"), 0);
@@ -365,9 +380,16 @@ TEST_P(SingleFormTest, EachLaunchModeOpensTheFormAsTheHostAsks)
             ProcessRelease(form);
             continue;
         }
-        if (form->FFormState != 0)
-            form->DoCancel(false);
-        form->Close();
+        // Escape drops what was started (once the user agrees to lose the
+        // changes), a second one closes the form.
+        if (form->FFormState != 0) {
+            if (h->Modified())
+                user.Answer(mbOK, "是否放弃");
+            user.Press(VK_ESCAPE);
+            EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+            EXPECT_EQ(form->FFormState, 0);
+        }
+        user.Press(VK_ESCAPE);
         EXPECT_EQ(form->ResultCode, c.mode == 7 ? 1 : 2);
         ProcessRelease(form);
     }
@@ -508,9 +530,12 @@ TEST_P(SingleFormTest, KeyConditionsTitleColoursAndTheDetailRightsCheck)
     form->FFormState = 0;
     dm->FMainTable = "QMSTA";
     // Not while the head is being edited.
-    ASSERT_TRUE(form->DoEdit());
+    form->Show();
+    user.Press(VK_F7);
+    ASSERT_EQ(form->FFormState, 1);
     EXPECT_FALSE(dm->GetKeyCondition(condition));
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 
     // Key titles are coloured by whole names only.
     struct Case {
@@ -558,6 +583,8 @@ TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEf
 TEST_P(SingleFormTest, TheSelectionColumnTogglesRowsAndADoubleClickElsewhereShowsTheFirstPage)
 {
     form = Start();
+    // The program prints: the batch menu selects the rows.
+    form->ReportID = "KWAR63";
     form->Show();
     TdmSingle* dm = form->SingleModule();
     dm->SetMultiSelectVisible(true);
@@ -569,10 +596,10 @@ TEST_P(SingleFormTest, TheSelectionColumnTogglesRowsAndADoubleClickElsewhereShow
     ASSERT_TRUE(user.DblClickCell("gdHead", 1, "选定"));
     EXPECT_EQ(dm->MultiSelectField()->DisplayText(), "N");
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
-    // The selection popup's items (no control shows that popup).
-    form->miSelectAllClick(nullptr);
+    // Everything selected and unselected from the batch menu.
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), Head()->RecordCount());
-    form->miUnSelectAllClick(nullptr);
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全不选"));
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
     ASSERT_TRUE(user.DblClickCell("gdHead", 1, TitleOf(Head(), "TA015")));
     EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);

@@ -16,6 +16,7 @@
 //   user.ChooseFromTool("打印", "凭证格式|B");   // a tool button's drop-down
 //   user.ChooseFromPopup("StringGrid1", "存成文字档"); // a right click's menu
 //   user.Pick("cbo01", "紧急");                  // an item of a combo box
+//   user.ClickItem("lstType", "金额");           // an item of a list box
 //   user.ClickCell("gdBody1", 2, "检验项目");   // row 2 under that title
 //   user.Answer(mbYes, "确认");                 // the next message box
 //   user.OnDialog("TfrmLookup", [&] { user.Type("D01"); user.Press(VK_RETURN); });
@@ -323,6 +324,19 @@ public:
                     return ClickAt(set, set->TabRect(i), false);
         }
         ADD_FAILURE() << tabs << " shows no tab \"" << caption << "\"";
+        return false;
+    }
+    // A click on the item showing that text in the named list box.
+    bool ClickItem(const std::string& name, const std::string& item)
+    {
+        auto* list = Find<TCustomListBox>(name);
+        for (int i = 0; list && i < list->Items()->Count(); ++i)
+            if (detail::Utf8(list->Items()->Strings(i)) == item) {
+                if (list->ItemRect(i).Bottom > list->ClientHeight())
+                    list->SetTopIndex(i);
+                return ClickAt(list, list->ItemRect(i), false);
+            }
+        ADD_FAILURE() << name << " lists no \"" << item << "\"";
         return false;
     }
     // The named edit's text typed over, as a user replaces it: a click in
