@@ -183,38 +183,69 @@ std::unique_ptr<ProviderLevel> MakeHead()
     return head;
 }
 
+// A row's value, read alike from a row of values and from the database's
+// cells of one.
+bool SameValue(const SqlValue& a, const SqlValue& b) { return a == b; }
+bool SameValue(const SqlValue& a, const SqlCell& b)
+{
+    if (a.Type() != b.Type)
+        return false;
+    switch (b.Type) {
+    case SqlType::Integer: return a.AsInt() == b.Int;
+    case SqlType::Real: return a.AsDouble() == b.Real;
+    case SqlType::Text: return std::string_view(*a.TextIf()) == b.Bytes;
+    case SqlType::Blob: {
+        const SqlBlob& blob = a.AsBlob();
+        return std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()) == b.Bytes;
+    }
+    default: return true;
+    }
+}
+const SqlValue& OwnValue(const SqlValue& v) { return v; }
+SqlValue OwnValue(const SqlCell& c) { return ToValue(c); }
+void AppendText(std::string& out, const SqlValue& v)
+{
+    if (const std::string* text = v.TextIf())
+        out += *text;
+    else
+        out += v.AsText();
+}
+void AppendText(std::string& out, const SqlCell& c)
+{
+    if (c.Type == SqlType::Text)
+        out += c.Bytes;
+    else
+        out += ToValue(c).AsText();
+}
+
 // The values of row's columns as one text, into key (its room reused: a
 // look-up per nested row allocates nothing).
-void JoinKeyInto(std::string& key, const SqlRow& row, const std::vector<int>& columns)
+template <class Row> void JoinKeyInto(std::string& key, const Row& row, const std::vector<int>& columns)
 {
     key.clear();
     for (int c : columns) {
-        const SqlValue& v = row[static_cast<std::size_t>(c)];
-        if (const std::string* text = v.TextIf())
-            key += *text;
-        else
-            key += v.AsText();
+        AppendText(key, row[static_cast<std::size_t>(c)]);
         key += '\x1f';
     }
 }
 
 // True when row's values at columns are the ones values holds (copied by
 // CopyValuesAt); false while values holds none.
-bool SameValuesAt(const SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+template <class Row> bool SameValuesAt(const SqlRow& values, const Row& row, const std::vector<int>& columns)
 {
     if (values.size() != columns.size() || columns.empty())
         return false;
     for (std::size_t k = 0; k < columns.size(); ++k)
-        if (!(values[k] == row[static_cast<std::size_t>(columns[k])]))
+        if (!SameValue(values[k], row[static_cast<std::size_t>(columns[k])]))
             return false;
     return true;
 }
 
-void CopyValuesAt(SqlRow& values, const SqlRow& row, const std::vector<int>& columns)
+template <class Row> void CopyValuesAt(SqlRow& values, const Row& row, const std::vector<int>& columns)
 {
     values.resize(columns.size());
     for (std::size_t k = 0; k < columns.size(); ++k)
-        values[k] = row[static_cast<std::size_t>(columns[k])];
+        values[k] = OwnValue(row[static_cast<std::size_t>(columns[k])]);
 }
 
 std::vector<int> IndexesOf(const SqlResult& r, const std::vector<std::string>& names, const ProviderLevel& level)
@@ -249,7 +280,7 @@ public:
         m_leading.assign(m_columns.begin(), m_columns.begin() + static_cast<std::ptrdiff_t>(m_prefix));
     }
 
-    void Add(const SqlRow& row)
+    template <class Row> void Add(const Row& row)
     {
         JoinKeyInto(m_key, row, m_columns);
         m_entries.push_back(&*m_index.emplace(m_key, m_count++).first);
@@ -265,7 +296,7 @@ public:
         }
         SqlRow& asked = m_asked.emplace_back();
         for (int c : m_prefix > 0 ? m_leading : m_columns)
-            asked.push_back(row[static_cast<std::size_t>(c)]);
+            asked.push_back(OwnValue(row[static_cast<std::size_t>(c)]));
     }
     bool Empty() const { return m_count == 0; }
     // The parent whose key's text is key (the first of equal ones), -1 for
@@ -340,7 +371,7 @@ std::size_t GrandparentPrefix(const ProviderLevel& level)
 // parent it belongs to (-1 for none); batchDone, when given, follows each
 // query's last row.
 void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& parents,
-    const std::function<void(const SqlRow& nested, int parent)>& take, const std::function<void()>& batchDone = {})
+    const std::function<void(SqlCells nested, int parent)>& take, const std::function<void()>& batchDone = {})
 {
     const ProviderLevel& child = *level.Child;
     std::vector<int> link;
@@ -380,7 +411,7 @@ void StreamNestedRows(Storage& db, const ProviderLevel& level, const TParents& p
         // without its key's text.
         SqlRow linked;
         int parent = -1;
-        db.QueryEach(sql, params, [&](const SqlRow& nested) {
+        db.QueryEachCells(sql, params, [&](SqlCells nested) {
             for (int c : link)
                 if (c < 0 || c >= static_cast<int>(nested.size()))
                     throw EDatabaseError(AnsiString("A parent link column is missing from the provider's query"));
@@ -408,8 +439,11 @@ void ReadNestedRows(Storage& db, const ProviderLevel& level, const SqlResult& ro
     std::vector<int> parents;
     StreamNestedRows(
         db, level, ParentsOf(level, rows),
-        [&](const SqlRow& nested, int parent) {
-            batch.Rows.push_back(nested);
+        [&](SqlCells nested, int parent) {
+            SqlRow& row = batch.Rows.emplace_back();
+            row.reserve(nested.size());
+            for (const SqlCell& cell : nested)
+                row.push_back(ToValue(cell));
             parents.push_back(parent);
         },
         [&] {
@@ -747,36 +781,48 @@ TChoiceTexts ChoiceTexts(const ProviderLevel& level, int codePage)
     return out;
 }
 
-void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlRow& row, int master, int codePage,
+// A cell's number as SqlValue reads one: texts and blobs through their
+// value (rare in a number column).
+std::int64_t CellInt(const SqlCell& c)
+{
+    return c.Type == SqlType::Integer ? c.Int : c.Type == SqlType::Real ? static_cast<std::int64_t>(c.Real) : ToValue(c).AsInt();
+}
+double CellDouble(const SqlCell& c)
+{
+    return c.Type == SqlType::Real ? c.Real : c.Type == SqlType::Integer ? static_cast<double>(c.Int) : ToValue(c).AsDouble();
+}
+
+// Adds one row, read from its cells: their texts go into the row's record
+// from where they are, copied once.
+void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, SqlCells row, int master, int codePage,
     const TChoiceTexts& choices)
 {
     out.BeginRow(master);
     const std::size_t width = level.Columns.size();
     for (std::size_t c = 0; c < width; ++c) {
-        const SqlValue& value = row[c];
-        if (value.IsNull())
+        const SqlCell& value = row[c];
+        if (value.Type == SqlType::Null)
             continue;
         const int col = static_cast<int>(c);
         if (c < choices.size() && !choices[c].empty()) {
-            const auto at = ChoiceAt(value, choices[c].size());
-            out.SetTextInPlace(col, at ? choices[c][*at].view() : std::string_view());
+            const std::int64_t n = CellInt(value);
+            const bool known = n > 0 && n <= static_cast<std::int64_t>(choices[c].size());
+            out.SetTextInPlace(col, known ? choices[c][static_cast<std::size_t>(n - 1)].view() : std::string_view());
             continue;
         }
         switch (level.Columns[c].Type) {
-        case ftFloat: out.SetFloat(col, value.AsDouble()); break;
-        case ftInteger: out.SetInt(col, static_cast<int>(value.AsInt())); break;
+        case ftFloat: out.SetFloat(col, CellDouble(value)); break;
+        case ftInteger: out.SetInt(col, static_cast<int>(CellInt(value))); break;
         case ftBlob:
-            if (value.Type() == SqlType::Blob) {
-                const SqlBlob& b = value.AsBlob();
-                out.SetTextInPlace(col, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-            } else {
-                out.SetText(col, value.AsText());
-            }
+            if (value.Type == SqlType::Blob || value.Type == SqlType::Text)
+                out.SetTextInPlace(col, value.Bytes);
+            else
+                out.SetText(col, ToValue(value).AsText());
             break;
         default: {
-            const std::string* held = value.TextIf();
-            const std::string converted = held ? std::string() : value.AsText();
-            const std::string& text = held ? *held : converted;
+            const bool held = value.Type == SqlType::Text || value.Type == SqlType::Blob;
+            const std::string converted = held ? std::string() : ToValue(value).AsText();
+            const std::string_view text = held ? value.Bytes : std::string_view(converted);
             // The row's texts stay where they are until the row ends.
             if (held && IsAscii(text))
                 out.SetTextInPlace(col, text);
@@ -789,6 +835,13 @@ void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const
         }
     }
     out.EndRow();
+}
+
+void AddPacketRow(TPacketBuilder::TLevel& out, const ProviderLevel& level, const SqlRow& row, int master, int codePage,
+    const TChoiceTexts& choices, std::vector<SqlCell>& cells)
+{
+    CellsOf(row, cells);
+    AddPacketRow(out, level, cells, master, codePage, choices);
 }
 
 // Adds the nested rows of level's child to out (the child's level of the
@@ -808,7 +861,7 @@ void AddNestedPacketRows(Storage& db, TPacketBuilder::TLevel& out, const Provide
             keyColumns.push_back(child.ColumnIndex(n));
         below.emplace(child, keyColumns);
     }
-    StreamNestedRows(db, level, parents, [&](const SqlRow& row, int parent) {
+    StreamNestedRows(db, level, parents, [&](SqlCells row, int parent) {
         AddPacketRow(out, child, row, parent >= 0 ? base + parent : -1, codePage, choices);
         if (!below)
             return;
@@ -828,8 +881,9 @@ void AddPacketRows(Storage& db, TPacketBuilder::TLevel& out, const ProviderLevel
 {
     const int base = out.RowCount();
     const TChoiceTexts choices = ChoiceTexts(level, codePage);
+    std::vector<SqlCell> cells;
     for (std::size_t i = 0; i < rows.Rows.size(); ++i)
-        AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage, choices);
+        AddPacketRow(out, level, rows.Rows[i], masters.empty() ? -1 : masters[i], codePage, choices, cells);
     if (level.Child && !rows.Rows.empty())
         AddNestedPacketRows(db, out.Nested(), level, ParentsOf(level, rows), base, codePage);
 }
@@ -842,8 +896,9 @@ Variant BuildPacket(Storage& db, const ProviderLevel& level, const SqlResult& ro
     if (details == TDetails::OnDemand && level.Child) {
         builder.Top().LeaveOutNested();
         const TChoiceTexts choices = ChoiceTexts(level, codePage);
+        std::vector<SqlCell> cells;
         for (const SqlRow& row : rows.Rows)
-            AddPacketRow(builder.Top(), level, row, -1, codePage, choices);
+            AddPacketRow(builder.Top(), level, row, -1, codePage, choices, cells);
     } else {
         AddPacketRows(db, builder.Top(), level, rows, {}, codePage);
     }

@@ -412,6 +412,11 @@ void SqliteStorage::QueryEach(std::string_view sql, const SqlParams& params, con
     Run(sql, params, false, nullptr, &each);
 }
 
+void SqliteStorage::QueryEachCells(std::string_view sql, const SqlParams& params, const std::function<void(SqlCells)>& each)
+{
+    Run(sql, params, false, nullptr, nullptr, &each);
+}
+
 void SqliteStorage::ExecuteScript(std::string_view sql)
 {
     std::string text(sql);
@@ -426,7 +431,7 @@ void SqliteStorage::ExecuteScript(std::string_view sql)
 }
 
 SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
-    const std::function<void(const SqlRow&)>* each)
+    const std::function<void(const SqlRow&)>* each, const std::function<void(SqlCells)>* cells)
 {
     Prepared prepared = Prepare(sql);
     sqlite3_stmt* stmt = prepared.Stmt;
@@ -489,7 +494,41 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
     // Handed row by row, one row is filled again for each, its texts in the
     // room the last row's took.
     SqlRow reused(each ? static_cast<std::size_t>(ncol) : 0);
+    // Handed as cells, a row's texts are read where SQLite holds them.
+    std::vector<SqlCell> current(cells ? static_cast<std::size_t>(ncol) : 0);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        if (cells) {
+            for (int c = 0; c < ncol; ++c) {
+                SqlCell& cell = current[static_cast<std::size_t>(c)];
+                cell.Bytes = {};
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER:
+                    cell.Type = SqlType::Integer;
+                    cell.Int = sqlite3_column_int64(stmt, c);
+                    break;
+                case SQLITE_FLOAT:
+                    cell.Type = SqlType::Real;
+                    cell.Real = sqlite3_column_double(stmt, c);
+                    break;
+                case SQLITE_TEXT: {
+                    cell.Type = SqlType::Text;
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    cell.Bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    cell.Type = SqlType::Blob;
+                    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+                    cell.Bytes = n ? std::string_view(p, n) : std::string_view();
+                    break;
+                }
+                default: cell.Type = SqlType::Null; break;
+                }
+            }
+            (*cells)(current);
+            continue;
+        }
         if (!wantRows && !each)
             continue;
         SqlRow fresh(each ? 0 : static_cast<std::size_t>(ncol));

@@ -38,6 +38,7 @@ public:
     std::int64_t Execute(std::string_view sql, const SqlParams& params = {}) override;
     SqlResult Query(std::string_view sql, const SqlParams& params = {}) override;
     void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each) override;
+    void QueryEachCells(std::string_view sql, const SqlParams& params, const std::function<void(SqlCells)>& each) override;
     void ExecuteScript(std::string_view sql) override;
     void Cancel(const std::string& reason) override;
 
@@ -53,10 +54,10 @@ protected:
 private:
     class WriterTurns;
     SqliteStorage() = default;
-    // Each row to each when it is given, else into the result when
-    // wantRows.
+    // Each row to each (or its cells to cells) when it is given, else into
+    // the result when wantRows.
     SqlResult Run(std::string_view sql, const SqlParams& params, bool wantRows, std::int64_t* changes,
-        const std::function<void(const SqlRow&)>* each = nullptr);
+        const std::function<void(const SqlRow&)>* each = nullptr, const std::function<void(SqlCells)>* cells = nullptr);
     [[noreturn]] void FailFromDb(const std::string& context);
     static int WaitWhileBusy(void* self, int attempts);
     // Asked by SQLite every few thousand steps of a statement: stops the

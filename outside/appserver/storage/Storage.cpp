@@ -113,6 +113,51 @@ void Storage::QueryEach(std::string_view sql, const SqlParams& params, const std
         each(row);
 }
 
+SqlValue ToValue(const SqlCell& cell)
+{
+    switch (cell.Type) {
+    case SqlType::Integer: return cell.Int;
+    case SqlType::Real: return cell.Real;
+    case SqlType::Text: return cell.Bytes;
+    case SqlType::Blob: {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(cell.Bytes.data());
+        return SqlBlob(p, p + cell.Bytes.size());
+    }
+    default: return SqlValue();
+    }
+}
+
+void CellsOf(const SqlRow& row, std::vector<SqlCell>& out)
+{
+    out.resize(row.size());
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const SqlValue& v = row[c];
+        SqlCell& cell = out[c];
+        cell.Type = v.Type();
+        cell.Bytes = {};
+        switch (cell.Type) {
+        case SqlType::Integer: cell.Int = v.AsInt(); break;
+        case SqlType::Real: cell.Real = v.AsDouble(); break;
+        case SqlType::Text: cell.Bytes = *v.TextIf(); break;
+        case SqlType::Blob: {
+            const SqlBlob& b = v.AsBlob();
+            cell.Bytes = std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+void Storage::QueryEachCells(std::string_view sql, const SqlParams& params, const std::function<void(SqlCells)>& each)
+{
+    std::vector<SqlCell> cells;
+    QueryEach(sql, params, [&](const SqlRow& row) {
+        CellsOf(row, cells);
+        each(cells);
+    });
+}
+
 void Storage::SetStatementTimeout(int ms)
 {
     m_statementTimeoutMs = ms < 0 ? 0 : ms;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -81,6 +82,22 @@ std::string Upper(std::string_view s);
 
 using SqlParams = std::vector<SqlValue>;
 using SqlRow = std::vector<SqlValue>;
+
+// One value of a row as the database holds it while the row is current:
+// a text's or blob's bytes are the database's own, valid until the next row
+// comes. Readers that copy each row elsewhere read it so with no copy of
+// their own in between.
+struct SqlCell {
+    SqlType Type = SqlType::Null;
+    std::int64_t Int = 0;
+    double Real = 0;
+    std::string_view Bytes; // a text's or blob's
+};
+using SqlCells = std::span<const SqlCell>;
+// The cell as a value of its own (its bytes copied).
+SqlValue ToValue(const SqlCell& cell);
+// The cells of a row of values, pointing into it.
+void CellsOf(const SqlRow& row, std::vector<SqlCell>& out);
 
 struct SqlColumn {
     std::string Name;
@@ -148,6 +165,9 @@ public:
     // the next one reuses: for readers that keep little of many rows. Here
     // by way of Query.
     virtual void QueryEach(std::string_view sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each);
+    // The same, each row handed as the database's cells of it, valid until
+    // the next row. Here by way of QueryEach.
+    virtual void QueryEachCells(std::string_view sql, const SqlParams& params, const std::function<void(SqlCells)>& each);
     // Runs several statements without parameters (schema scripts only).
     virtual void ExecuteScript(std::string_view sql) = 0;
 

@@ -56,6 +56,17 @@ TEST_P(StorageBackend, StoresAndReadsEveryValueKind)
     EXPECT_EQ(r.Rows[0][4].AsBlob(), pic);
     for (int c = 1; c < 5; ++c)
         EXPECT_EQ(r.Rows[1][static_cast<std::size_t>(c)].IsNull(), c != 3) << c;
+
+    // The same rows read as the database's cells: every kind as the values.
+    std::size_t at = 0;
+    db->QueryEachCells("SELECT CODE, NAME, QTY, N, PIC FROM ITEMS ORDER BY CODE", {}, [&](SqlCells cells) {
+        ASSERT_LT(at, r.Rows.size());
+        ASSERT_EQ(cells.size(), 5u);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            EXPECT_EQ(ToValue(cells[c]), r.Rows[at][c]) << at << "," << c;
+        ++at;
+    });
+    EXPECT_EQ(at, 2u);
 }
 
 // A statement run again and again (which PostgreSQL then keeps prepared)
