@@ -230,8 +230,14 @@ bool HasChanges(const std::vector<TPacketRow>& rows)
     return false;
 }
 
-// Whether every text of the rows reads in the code page.
-bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
+// The delta's texts that are not plain ASCII, each as the database takes it
+// (UTF-8), by the value that holds it: the check that every text reads in
+// its code page converts them anyway, and an apply then takes each once.
+using TConvertedTexts = std::unordered_map<const Variant*, std::string>;
+
+// Whether every text of the rows reads in the code page; the texts that
+// needed converting are left in converted.
+bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage, TConvertedTexts& converted)
 {
     for (const TPacketRow& r : rows) {
         for (const auto* values : {&r.Values, &r.OldValues})
@@ -243,13 +249,13 @@ bool ValidTexts(const std::vector<TPacketRow>& rows, int codePage)
                 if (IsAscii(text.view()))
                     continue;
                 try {
-                    FromPacketText(text, codePage);
+                    converted.insert_or_assign(&v, FromPacketText(text, codePage));
                 } catch (const EConvertError&) {
                     return false;
                 }
             }
         for (const auto& nested : r.Nested)
-            if (!ValidTexts(nested, codePage))
+            if (!ValidTexts(nested, codePage, converted))
                 return false;
     }
     return true;
@@ -295,9 +301,9 @@ struct Refusal {
 
 class Resolver {
 public:
-    Resolver(const ProviderSession& session, int maxErrors)
+    Resolver(const ProviderSession& session, int maxErrors, TConvertedTexts* converted = nullptr)
         : m_s(session), m_db(*session.Db), m_maxErrors(maxErrors), m_today(ServerToday()),
-          m_savepoints(m_db.Dialect() == SqlDialect::PostgreSQL && maxErrors != 0)
+          m_savepoints(m_db.Dialect() == SqlDialect::PostgreSQL && maxErrors != 0), m_converted(converted)
     {
     }
 
@@ -364,7 +370,7 @@ private:
             if (number.size() < static_cast<std::size_t>(def->Size))
                 number.insert(0, static_cast<std::size_t>(def->Size) - number.size(), '0');
             const std::string old = Value(m, row.Values, static_cast<int>(at)).AsText();
-            row.Values[at] = Variant(AnsiString(number));
+            Replace(row.Values[at], number);
             m_number = number;
             if (m.Child && static_cast<std::size_t>(m.NestedList) < row.Nested.size())
                 Renumber(*m.Child, row.Nested[static_cast<std::size_t>(m.NestedList)], column, old, number);
@@ -401,6 +407,15 @@ private:
             m_db.Query("SELECT 1 FROM (SELECT pg_advisory_xact_lock(CAST(? AS BIGINT))) AS numbering", {lock});
     }
 
+    // A value the numbering gives: what ValidTexts converted of the one it
+    // replaces is no longer the value's.
+    void Replace(Variant& value, const std::string& number)
+    {
+        if (m_converted)
+            m_converted->erase(&value);
+        value = Variant(AnsiString(number));
+    }
+
     void Renumber(const LevelMap& m, std::vector<TPacketRow>& rows, const std::string& parentColumn,
         const std::string& old, const std::string& number)
     {
@@ -413,7 +428,7 @@ private:
                 if (row.Status != usInserted || row.Values.size() <= at
                     || Value(m, row.Values, static_cast<int>(at)).AsText() != old)
                     continue;
-                row.Values[at] = Variant(AnsiString(number));
+                Replace(row.Values[at], number);
                 if (m.Child && static_cast<std::size_t>(m.NestedList) < row.Nested.size())
                     Renumber(*m.Child, row.Nested[static_cast<std::size_t>(m.NestedList)], level.ParentLink[k], old,
                         number);
@@ -433,6 +448,13 @@ private:
             AnsiString text = v.AsString();
             if (IsAscii(text.view()))
                 return SqlValue(std::move(text.str()));
+            // Taken once: a value asked for again is converted again.
+            if (m_converted)
+                if (const auto at = m_converted->find(&v); at != m_converted->end()) {
+                    SqlValue sql(std::move(at->second));
+                    m_converted->erase(at);
+                    return sql;
+                }
             return FromPacketText(text, m_s.CodePage);
         }
         return FromPacketValue(v, kind, m_s.CodePage);
@@ -1331,6 +1353,9 @@ private:
     int m_maxErrors;
     std::string m_today;
     bool m_savepoints;
+    // The delta's texts ValidTexts converted, each taken by the first Value
+    // of it (the numbering's Replace drops the one of a value it replaces).
+    TConvertedTexts* m_converted;
     TApplyResult m_result;
     int m_next = 0;
     bool m_stop = false;
@@ -1414,7 +1439,8 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
     // other users' saves in well within their busy timeout.
     if (CountRows(packet.Rows) > kMaxDeltaRows)
         throw EDatabaseError(AnsiString("A delta holds at most " + std::to_string(kMaxDeltaRows) + " rows"));
-    if (!ValidTexts(packet.Rows, session.CodePage))
+    TConvertedTexts converted;
+    if (!ValidTexts(packet.Rows, session.CodePage, converted))
         throw EDatabaseError(AnsiString("The delta holds text that is not valid in code page " + std::to_string(session.CodePage)));
     // A client sends the same column list with every delta: what an apply
     // works out of it is kept for the next one.
@@ -1425,7 +1451,7 @@ Variant ApplyDelta(const ProviderSession& session, const ProviderLevel& top, con
         plan = std::make_shared<const ApplyColumns>(top, std::move(packet.Columns));
     if (columns)
         *columns = plan;
-    TApplyResult result = Resolver(session, maxErrors).Run(plan->Map(), packet);
+    TApplyResult result = Resolver(session, maxErrors, &converted).Run(plan->Map(), packet);
     errorCount = static_cast<int>(result.Errors.size());
     return result.Errors.empty() ? Null() : EncodeApplyResult(result);
 }

@@ -233,6 +233,10 @@ TEST_P(ResolverTest, RefusedNewItemsAmongManyAreNamedOneByOneInOrder)
     DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
     auto rows = NewDocument(b, 200);
     auto& items = rows[0].Nested[0];
+    // Texts that need converting: the rows that go again one by one after
+    // the refused batch store them all the same.
+    for (TPacketRow& item : items)
+        DeltaBuilder::Set(item, b.Body(), "TB012", GB("外观检验"));
     DeltaBuilder::Set(items[30], b.Body(), "TB013", Null()); // another column list
     DeltaBuilder::Set(items[60], b.Body(), "TB004", VarToStr(items[59].Values[5])); // the key of the one before
     DeltaBuilder::Set(items[120], b.Body(), "TB012", AnsiString(std::string(256, 'x'))); // too long
@@ -251,6 +255,7 @@ TEST_P(ResolverTest, RefusedNewItemsAmongManyAreNamedOneByOneInOrder)
     EXPECT_EQ(a.Result.Errors[1].Row, 121);
     EXPECT_EQ(a.Result.Errors[1].ErrorCode, 4);
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002'"), "198");
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND TB012 = '外观检验'"), "198");
     EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND TB013 IS NULL"), "1");
     EXPECT_FALSE(f.Db().InTransaction());
 }
