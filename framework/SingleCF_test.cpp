@@ -561,15 +561,20 @@ TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEf
 {
     form = Start();
     form->Show();
-    user.Press(VK_F7);
-    Head()->FieldByName("TA001")->SetAsString("");
+    // A new document saved without its keys: the post is refused.
+    form->FIsKeepOnAdd = false;
+    user.Press(VK_F5);
+    ASSERT_EQ(form->FFormState, 2);
+    ASSERT_TRUE(user.TypeOver("edTA015", "no keys"));
     user.Answer(mbOK);
     user.Press(VK_F12);
     EXPECT_TRUE(form->FLastSaveFailed);
+    EXPECT_EQ(form->FFormState, 2);
     EXPECT_EQ(Head()->State(), dsEdit);
     user.Answer(mbOK);
     user.Press(VK_ESCAPE);
     EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = 'no keys'"), 0);
 
     const bool keep = form->FIsKeepOnAdd;
     user.OnDialog("TfrmOptions", [&] {
