@@ -312,12 +312,12 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     EXPECT_FALSE(form->SendForSignOff(3));
     // The transaction manager refuses the request (a confirmed document):
     // the check's refusal ends the send before the urgency is asked.
+    // Another inspector confirmed the document after the user found it
+    // unconfirmed.
     form->FCanSignOff = true;
+    ASSERT_EQ(Head()->FieldByName("TA002")->AsString(), "20240002");
+    ASSERT_EQ(Head()->FieldByName("TA014")->AsString(), "N");
     Execute("UPDATE QMSTA SET TA014 = 'Y' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
-    Head()->Edit();
-    Head()->FieldByName("TA014")->SetAsString("N");
-    Head()->Post();
-    Head()->MergeChangeLog();
     form->UpdateCommands();
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK);

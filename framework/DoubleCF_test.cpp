@@ -203,12 +203,16 @@ protected:
                 {line == std::string("0005") ? "20240005" : "20240006", line});
     }
     // A new document on line Line of the first arrival: Items items with
-    // Defects defects each; the server gives its number.
+    // Defects defects each; the server gives its number. Its remark is
+    // typed, the keys are put in as the program's own edits would.
     void FillNewDocument(const char* Line, int Items, int Defects)
     {
         for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", Line}, {"TAC04", "0001"},
-                 {"TA011", "2"}, {"TA015", "new"}})
+                 {"TA011", "2"}})
             Head()->FieldByName(name)->SetAsString(value);
+        ui_testing::TUser user;
+        ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+        ASSERT_TRUE(user.TypeOver("edTA015", "new"));
         for (int i = 0; i < Items; ++i) {
             Body()->Append();
             Body()->FieldByName("TB005")->SetAsFloat(10 + i);
@@ -271,7 +275,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     Body()->Append();
     EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
     Body()->Cancel();
-    Head()->FieldByName("TA015")->SetAsString("edited");
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA015", "edited"));
     Body()->First();
     Body()->Edit();
     Body()->FieldByName("TB013")->SetAsString("first item edited");
