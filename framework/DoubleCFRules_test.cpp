@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -430,16 +431,25 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
     body->Post();
 
-    // A head input: its head field at once, the body rows after the post.
-    head->FieldByName("TA006")->SetAsString("E001");
+    // A head input: its head field as soon as it is typed, the body rows
+    // after the post, which leaving the head for the body makes.
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA006", "E001"));
+    user.Press(VK_TAB);
     EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E001");
     EXPECT_FALSE(form->FBodyUDFPending) << "no body field reads the inspector";
-    head->FieldByName("TA010")->SetAsString("D1");
+    // Back to the inspector: the head is not left.
+    ASSERT_TRUE(user.TypeOver("edTA010", "D1"));
+    user.Press(VK_TAB, {ssShift});
+    EXPECT_EQ(user.Focused(), "edTA006");
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
-    ScriptedUser().AnswerMessage(mbOK);
-    head->Post();
+    user.Answer(mbOK);
+    const std::vector<std::string> items = user.ColumnTexts("gdBody1", "TB004");
+    const auto q005 = std::find(items.begin(), items.end(), "Q005");
+    ASSERT_NE(q005, items.end());
+    ASSERT_TRUE(user.ClickCell("gdBody1", static_cast<int>(q005 - items.begin()) + 1, "TB004"));
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
