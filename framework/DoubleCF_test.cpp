@@ -434,8 +434,10 @@ TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefused
     form->Veto = "20240006";
     Show("1=1");
     ASSERT_EQ(Head()->RecordCount(), 4);
-    for (Head()->First(); !Head()->Eof(); Head()->Next())
-        form->gdHead->SelectedRows()->SetCurrentRowSelected(true);
+    form->Show();
+    ui_testing::TUser user;
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
+    ASSERT_EQ(form->gdHead->SelectedRows()->Count(), 4);
     // Answering the refused document's question goes on with the batch.
     ScriptedUser().AnswerMessage(mbOK, GB("共有3笔资料,成功2笔.异常0笔.失败1笔.失败的单据有: 3401-20240006-0006-0001-0001"));
     form->BatchConfirm(3);
@@ -720,11 +722,10 @@ TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Code) + "/" + c.Status);
-        Head()->Edit();
-        Head()->FieldByName("TA014")->SetAsString(c.Code);
-        Head()->FieldByName("TA021")->SetAsString(c.Status);
-        Head()->Post();
-        form->ShowConfirmState();
+        // The document as stored with that code and status, found again.
+        world.Db()->Execute("UPDATE QMSTA SET TA014 = ?, TA021 = ? WHERE COMPANY = 'DEMO' AND TA002 = '20240002'",
+            {c.Code, c.Status});
+        Show("QMSTA.TA002 = '20240002'");
         EXPECT_EQ(form->btnConfirm->Enabled(), c.Confirm);
         EXPECT_EQ(form->miConfirm->Enabled(), c.Confirm);
         EXPECT_EQ(form->btnUnConfirm->Enabled(), c.Unconfirm);
@@ -737,7 +738,6 @@ TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
         else
             EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
     }
-    Head()->CancelUpdates();
 }
 
 TEST_P(DoubleFormTest, TheTransactionRequestCarriesTheDocumentTheDateAndTheManagersNames)
