@@ -1106,7 +1106,10 @@ Variant TPacketBuilder::Finish()
             levels.push_back(n.get());
     }
     w.Out.reserve(total);
-    PreferHugePages(w.Out.data(), total);
+    // (A process that keeps its blocks finds the room of its last packet
+    // in the heap, its pages there already.)
+    if (!g_keepBlocks.load(std::memory_order_relaxed))
+        PreferHugePages(w.Out.data(), total);
     w.Header(pkData);
     WriteColumns(w, *m_top->m_layout);
     std::vector<int> all(static_cast<std::size_t>(m_top->RowCount()));

@@ -342,25 +342,27 @@ private:
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
 
-    // The parents' keys are kept one after another in one text: tens of
-    // thousands of items make as many parents of their defects, and a text
-    // and a table entry of each cost more than the look-ups they serve. The
-    // rows come in key order, so their keys mostly ascend; only when they
-    // do not are they indexed, on the first look-up.
+    // The parents' keys are kept one after another in blocks of text: tens
+    // of thousands of items make as many parents of their defects, and a
+    // text and a table entry of each cost more than the look-ups they serve.
+    // The rows come in key order, so their keys mostly ascend; only when
+    // they do not are they indexed, on the first look-up.
     void AddKey(std::string_view key)
     {
         if (m_ascending && m_count > 0 && !(KeyAt(m_count - 1) < key))
             m_ascending = false;
-        m_keys += key;
-        m_ends.push_back(m_keys.size());
+        if (m_blocks.empty() || kKeyBlock - m_blockUsed < key.size()) {
+            m_blocks.push_back(std::make_unique<char[]>(std::max(kKeyBlock, key.size())));
+            m_blockUsed = 0;
+        }
+        char* at = m_blocks.back().get() + m_blockUsed;
+        std::copy(key.begin(), key.end(), at);
+        m_blockUsed += key.size();
+        m_keyAt.emplace_back(at, key.size());
         ++m_count;
         m_index.Built = false;
     }
-    std::string_view KeyAt(int i) const
-    {
-        const std::size_t begin = i > 0 ? m_ends[static_cast<std::size_t>(i) - 1] : 0;
-        return std::string_view(m_keys).substr(begin, m_ends[static_cast<std::size_t>(i)] - begin);
-    }
+    std::string_view KeyAt(int i) const { return m_keyAt[static_cast<std::size_t>(i)]; }
     // Each key's first parent (a parent with the key of one before it has
     // that one's).
     void Index() const
@@ -373,7 +375,7 @@ private:
             m_index.First[static_cast<std::size_t>(i)] = m_index.Map.emplace(KeyAt(i), i).first->second;
         m_index.Built = true;
     }
-    // The index points into m_keys, so a copy or a move starts without one.
+    // (A copy or a move starts without an index.)
     struct TIndex {
         TIndex() = default;
         TIndex(const TIndex&) {}
@@ -391,8 +393,12 @@ private:
 
     std::vector<int> m_columns, m_leading;
     std::size_t m_prefix;
-    std::string m_keys;
-    std::vector<std::size_t> m_ends; // where each parent's key ends in m_keys
+    // Blocks of a size the heap serves from its free room, never mapped on
+    // their own.
+    static constexpr std::size_t kKeyBlock = 32 << 10;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockUsed = 0;
+    std::vector<std::string_view> m_keyAt; // each parent's key, in its block
     bool m_ascending = true;
     mutable TIndex m_index;
     std::unordered_set<std::string> m_seen;
