@@ -866,11 +866,6 @@ namespace {
 
 std::atomic<bool> g_keepBlocks{false};
 
-// A block of records of Size bytes. Large blocks are mapped from the system,
-// so that releasing one gives its memory back at once: the heap would keep
-// it, and a large packet's records and the packet Finish copies them into
-// would stay resident together. A process that keeps its blocks takes them
-// all from the heap, which holds them for the next packet.
 constexpr std::size_t kHugePage = 2 << 20;
 
 // Asks for the large pages of the system for the whole ones that bytes
@@ -884,6 +879,11 @@ void PreferHugePages(void* p, std::size_t n)
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// A block of records of Size bytes. Large blocks are mapped from the system,
+// so that releasing one gives its memory back at once: the heap would keep
+// it, and a large packet's records and the packet Finish copies them into
+// would stay resident together. A process that keeps its blocks takes them
+// all from the heap, which holds them for the next packet.
 std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
 {
     constexpr std::size_t kMappedFrom = 1 << 20;
