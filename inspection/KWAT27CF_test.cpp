@@ -72,7 +72,6 @@ class InspectionFormTest : public inspection_testing::InspectionProgramTest {
 public:
     InspectionFormTest() { now = EncodeDate(2024, 1, 20); }
     TField* H(const char* name) { return head->FieldByName(name); }
-    TField* B(const char* name) { return body->FieldByName(name); }
 
 protected:
     void ReinspectionMode(const char* mode) { world.Db()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
