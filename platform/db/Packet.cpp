@@ -866,6 +866,19 @@ namespace {
 
 std::atomic<bool> g_keepBlocks{false};
 
+constexpr std::size_t kHugePage = 2 << 20;
+
+// Asks for the large pages of the system for the whole ones that bytes
+// [p, p + n) hold, before they are first written: a packet of tens of
+// megabytes otherwise takes a fault, and a page cleared, every 4 KB.
+void PreferHugePages(void* p, std::size_t n)
+{
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // A block of records of Size bytes. Large blocks are mapped from the system,
 // so that releasing one gives its memory back at once: the heap would keep
 // it, and a large packet's records and the packet Finish copies them into
@@ -876,10 +889,24 @@ std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
     constexpr std::size_t kMappedFrom = 1 << 20;
     if (size < kMappedFrom || g_keepBlocks.load(std::memory_order_relaxed))
         return {new std::uint8_t[size], TBlockRelease{}};
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A block of whole large pages starts on one: mapped with room to move
+    // the start there, what lies either side is given back at once.
+    const std::size_t room = size >= kHugePage ? kHugePage : 0;
+    void* p = mmap(nullptr, size + room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    return {static_cast<std::uint8_t*>(p), TBlockRelease{size}};
+    auto* start = static_cast<std::uint8_t*>(p);
+    if (room) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::size_t before = ((at + kHugePage - 1) & ~(kHugePage - 1)) - at;
+        if (before)
+            munmap(p, before);
+        if (room - before)
+            munmap(start + before + size, room - before);
+        start += before;
+        PreferHugePages(start, size);
+    }
+    return {start, TBlockRelease{size}};
 }
 
 } // namespace
@@ -1079,6 +1106,10 @@ Variant TPacketBuilder::Finish()
             levels.push_back(n.get());
     }
     w.Out.reserve(total);
+    // (A process that keeps its blocks finds the room of its last packet
+    // in the heap, its pages there already.)
+    if (!g_keepBlocks.load(std::memory_order_relaxed))
+        PreferHugePages(w.Out.data(), total);
     w.Header(pkData);
     WriteColumns(w, *m_top->m_layout);
     std::vector<int> all(static_cast<std::size_t>(m_top->RowCount()));
