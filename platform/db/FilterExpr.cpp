@@ -670,12 +670,15 @@ int Sign(T v, T w)
 template<typename TGet, typename T>
 void KeepWhere(std::vector<int>& ids, const std::vector<std::uint8_t>& nulls, TGet get, TOp op, T key)
 {
+    // Without a branch on each row's outcome, which a filter keeping about
+    // half the rows would guess wrong every other row; a blank row's value
+    // is read (as 0) but never kept.
     auto keep = [&](auto pass) {
         std::size_t kept = 0;
         for (int id : ids) {
             const std::size_t i = static_cast<std::size_t>(id);
-            if (!nulls[i] && pass(Sign(get(i), key)))
-                ids[kept++] = id;
+            ids[kept] = id;
+            kept += static_cast<std::size_t>(!nulls[i]) & static_cast<std::size_t>(pass(Sign(get(i), key)));
         }
         ids.resize(kept);
     };

@@ -93,11 +93,10 @@ TEST(TLayout, ReadSlotsReadWhatReadValueReads)
     for (auto [l, rec] : records) {
         TBrowsedRecord b;
         b.Layout = l;
-        b.Slots = l->ReadSlots.data();
         b.Rec = rec;
         for (int col = 0; col < static_cast<int>(l->Columns.size()); ++col) {
             SCOPED_TRACE(l->Columns[static_cast<std::size_t>(col)].Name.str());
-            Variant read = ReadBrowsedValue(b, col), expected = ReadValue(*l, rec, col);
+            Variant read = ReadBrowsedValue(b, l->ReadSlots[static_cast<std::size_t>(col)], col), expected = ReadValue(*l, rec, col);
             ASSERT_EQ(read.VarType(), expected.VarType());
             if (read.IsArray())
                 EXPECT_EQ(VarArrayTakeBytes(std::move(read)), VarArrayTakeBytes(std::move(expected)));
