@@ -136,7 +136,7 @@ TEST(TColumnCache, CachedKeysMatchAsTheRecordsCompare)
     }
 }
 
-TEST(TColumnCache, FiltersOverCachedColumnsSelectWhatRecordsMatch)
+TEST(TColumnCache, FiltersOverRecordsAndCachedColumnsSelectWhatRecordsMatch)
 {
     auto s = MixedStore();
     const char* filters[] = {
@@ -157,8 +157,16 @@ TEST(TColumnCache, FiltersOverCachedColumnsSelectWhatRecordsMatch)
                 if (!row.Gone && expr->Matches(row.Cur, ci))
                     expected.push_back(id);
             }
-            expr->Select(*s, ids, ci, selected);
-            EXPECT_EQ(selected, expected);
+            // The first search over the rows as they are reads the records;
+            // the next one builds the columns and reads them.
+            s->Touch();
+            for (bool columns : {false, true}) {
+                SCOPED_TRACE(columns ? "columns" : "records");
+                selected.clear();
+                expr->Select(*s, ids, ci, selected);
+                EXPECT_EQ(selected, expected);
+                EXPECT_EQ(s->ColumnsCached({}), columns);
+            }
         }
     }
 }
