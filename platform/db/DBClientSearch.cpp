@@ -217,12 +217,8 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
         else
             allStored = false;
     }
-    if (allStored && !s->ColumnsCached(columns)
-        && !(s->Cache.SearchedRecords && s->Cache.SearchedRecordsAt == s->Version)) {
-        s->Cache.SearchedRecords = true;
-        s->Cache.SearchedRecordsAt = s->Version;
+    if (allStored && s->SearchRecordsFirst(columns))
         return FindRowInRecords(columns, values, ci, partial);
-    }
     columns.clear();
     for (const TField* f : fields)
         if (stored(f))

@@ -722,10 +722,7 @@ void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool cas
     // cached reads the records in one pass; a second one builds the columns
     // (as Locate does), so that filtering rows once costs no more than that
     // pass.
-    TColumnCache& cache = store.Cache;
-    if (!store.ColumnsCached(named) && !(cache.SearchedRecords && cache.SearchedRecordsAt == store.Version)) {
-        cache.SearchedRecords = true;
-        cache.SearchedRecordsAt = store.Version;
+    if (store.SearchRecordsFirst(named)) {
         SelectInRecords(store, ids, caseInsensitive, out, liveRows);
         return;
     }
