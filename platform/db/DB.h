@@ -115,23 +115,24 @@ Variant ReadOtherValue(const TBrowsedRecord& b, int col);
     if (rec[s.NullByte] & s.NullMask)
         return Variant(Null());
     const std::uint8_t* p = rec + s.Offset;
+    auto text = [&](std::uint32_t start) {
+        return Variant(std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start));
+    };
     switch (s.How) {
     case TReadSlot::Int32: return LoadAt<std::int32_t>(p);
     case TReadSlot::Float: return LoadAt<double>(p);
-    case TReadSlot::Text:
-    case TReadSlot::FirstText: {
-        const std::uint32_t start = s.How == TReadSlot::FirstText ? s.Start : LoadAt<std::uint32_t>(rec + s.Start);
-        return std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start);
-    }
+    case TReadSlot::Text: return text(LoadAt<std::uint32_t>(rec + s.Start));
+    case TReadSlot::FirstText: return text(s.Start);
     case TReadSlot::Date: return TDateTime(LoadAt<double>(p));
     case TReadSlot::Money: return Currency::FromRaw(LoadAt<std::int64_t>(p));
     case TReadSlot::Boolean: return *p != 0;
     case TReadSlot::Int16: return LoadAt<std::int16_t>(p);
     case TReadSlot::Word: return static_cast<int>(LoadAt<std::uint16_t>(p));
     case TReadSlot::Int64: return static_cast<long long>(LoadAt<std::int64_t>(p));
-    case TReadSlot::Other: break;
+    case TReadSlot::Other: return ReadOtherValue(b, col);
     }
-    return ReadOtherValue(b, col);
+    __builtin_unreachable(); // every slot is of one of the kinds above
+
 }
 } // namespace detail
 
@@ -1135,10 +1136,11 @@ private:
 // change to any rows, store, view or index definitions, and no change of
 // the data set's state or shown row since), the value is read straight
 // from the record (ReadBrowsedValue); every other read takes GetAsVariant.
+// (While OnValidate runs, Validate lets go of BrowsedBy.)
 inline Variant TField::AsVariant() const
 {
     const detail::TBrowsedRecord* b = BrowsedBy;
-    if (b && b->Epoch == detail::CursorEpoch.load(std::memory_order_relaxed) && !m_validating) [[likely]]
+    if (b && b->Epoch == detail::CursorEpoch.load(std::memory_order_relaxed)) [[likely]]
         return detail::ReadBrowsedValue(*b, BrowsedSlot, StorageIndex);
     return GetAsVariant();
 }
