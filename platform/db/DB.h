@@ -115,14 +115,14 @@ Variant ReadOtherValue(const TBrowsedRecord& b, int col);
     if (rec[s.NullByte] & s.NullMask)
         return Variant(Null());
     const std::uint8_t* p = rec + s.Offset;
-    auto text = [&](std::uint32_t start) {
-        return Variant(std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start));
-    };
     switch (s.How) {
     case TReadSlot::Int32: return LoadAt<std::int32_t>(p);
     case TReadSlot::Float: return LoadAt<double>(p);
-    case TReadSlot::Text: return text(LoadAt<std::uint32_t>(rec + s.Start));
-    case TReadSlot::FirstText: return text(s.Start);
+    case TReadSlot::Text:
+    case TReadSlot::FirstText: {
+        const std::uint32_t start = s.How == TReadSlot::FirstText ? s.Start : LoadAt<std::uint32_t>(rec + s.Start);
+        return std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start);
+    }
     case TReadSlot::Date: return TDateTime(LoadAt<double>(p));
     case TReadSlot::Money: return Currency::FromRaw(LoadAt<std::int64_t>(p));
     case TReadSlot::Boolean: return *p != 0;
