@@ -188,6 +188,9 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
                   const TRecOwner& arena)
 {
     const std::uint32_t count = ReadRowCount(r);
+    // The rows that come with a change, of their own or below them, are
+    // known as they are read.
+    store.ChangesKnown = store.Rows.empty();
     store.Rows.reserve(count);
     store.Order.reserve(count);
     // The stores below the rows, one block for each nested column: the
@@ -225,20 +228,24 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
             break;
         default: Malformed();
         }
-        if (kind == pkDelta || row.Status != usUnmodified)
+        bool changed = kind == pkDelta || row.Status != usUnmodified;
+        if (changed)
             row.Seq = store.NextSeq++;
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             std::vector<TRowStore>& block = *blocks[k];
             const auto& nested = layout->Columns[static_cast<std::size_t>(layout->NestedColumns[k])].Nested;
             TRowStore& child = block.emplace_back(nested);
             if (leftOut)
-                child.LeftOut = true;
+                child.LeftOut = child.ChangesKnown = true; // none until they are fetched
             else
                 ReadRowsInto(child, r, nested, kind, arena);
+            changed = changed || !child.ChangesKnown || !child.Marked.empty();
             row.Nested.push_back(std::shared_ptr<TRowStore>(blocks[k], &child));
         }
         store.Order.push_back(static_cast<int>(store.Rows.size()));
         store.Rows.push_back(std::move(row));
+        if (changed)
+            store.Mark(static_cast<int>(store.Rows.size()) - 1);
     }
 }
 
@@ -419,12 +426,18 @@ void WriteDeletedRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
 void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
 {
     std::vector<int> ids;
-    std::vector<int> position(s.Rows.size(), 0);
+    std::vector<int> position(s.Rows.size(), -1);
     for (std::size_t i = 0; i < s.Order.size(); ++i)
         position[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
-    for (int id : s.Order) {
-        if (HasChanges(s.Rows[static_cast<std::size_t>(id)]))
-            ids.push_back(id);
+    // Known changes: the marked rows alone are looked at (in the order).
+    if (s.ChangesKnown) {
+        for (int id : s.MarkedRows())
+            if (position[static_cast<std::size_t>(id)] >= 0 && HasChanges(s.Rows[static_cast<std::size_t>(id)]))
+                ids.push_back(id);
+    } else {
+        for (int id : s.Order)
+            if (HasChanges(s.Rows[static_cast<std::size_t>(id)]))
+                ids.push_back(id);
     }
     std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
         std::uint32_t sa = s.Rows[static_cast<std::size_t>(a)].Seq, sb = s.Rows[static_cast<std::size_t>(b)].Seq;
@@ -866,6 +879,19 @@ namespace {
 
 std::atomic<bool> g_keepBlocks{false};
 
+constexpr std::size_t kHugePage = 2 << 20;
+
+// Asks for the large pages of the system for the whole ones that bytes
+// [p, p + n) hold, before they are first written: a packet of tens of
+// megabytes otherwise takes a fault, and a page cleared, every 4 KB.
+void PreferHugePages(void* p, std::size_t n)
+{
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // A block of records of Size bytes. Large blocks are mapped from the system,
 // so that releasing one gives its memory back at once: the heap would keep
 // it, and a large packet's records and the packet Finish copies them into
@@ -876,10 +902,24 @@ std::unique_ptr<std::uint8_t[], TBlockRelease> NewBlock(std::size_t size)
     constexpr std::size_t kMappedFrom = 1 << 20;
     if (size < kMappedFrom || g_keepBlocks.load(std::memory_order_relaxed))
         return {new std::uint8_t[size], TBlockRelease{}};
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // A block of whole large pages starts on one: mapped with room to move
+    // the start there, what lies either side is given back at once.
+    const std::size_t room = size >= kHugePage ? kHugePage : 0;
+    void* p = mmap(nullptr, size + room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
-    return {static_cast<std::uint8_t*>(p), TBlockRelease{size}};
+    auto* start = static_cast<std::uint8_t*>(p);
+    if (room) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const std::size_t before = ((at + kHugePage - 1) & ~(kHugePage - 1)) - at;
+        if (before)
+            munmap(p, before);
+        if (room - before)
+            munmap(start + before + size, room - before);
+        start += before;
+        PreferHugePages(start, size);
+    }
+    return {start, TBlockRelease{size}};
 }
 
 } // namespace
@@ -1079,6 +1119,10 @@ Variant TPacketBuilder::Finish()
             levels.push_back(n.get());
     }
     w.Out.reserve(total);
+    // (A process that keeps its blocks finds the room of its last packet
+    // in the heap, its pages there already.)
+    if (!g_keepBlocks.load(std::memory_order_relaxed))
+        PreferHugePages(w.Out.data(), total);
     w.Header(pkData);
     WriteColumns(w, *m_top->m_layout);
     std::vector<int> all(static_cast<std::size_t>(m_top->RowCount()));

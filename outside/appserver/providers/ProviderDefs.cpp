@@ -283,7 +283,7 @@ public:
     template <class Row> void Add(const Row& row)
     {
         JoinKeyInto(m_key, row, m_columns);
-        m_entries.push_back(&*m_index.emplace(m_key, m_count++).first);
+        AddKey(m_key);
         if (m_prefix > 0) {
             // The parents of one grandparent mostly come together: one
             // whose grandparent is the last one's was seen with it.
@@ -301,18 +301,35 @@ public:
     bool Empty() const { return m_count == 0; }
     // The parent whose key's text is key (the first of equal ones), -1 for
     // none.
-    int Find(const std::string& key) const
+    int Find(std::string_view key) const
     {
-        const auto it = m_index.find(key);
-        return it == m_index.end() ? -1 : it->second;
+        if (m_ascending) {
+            // Keys that only ever grew are all different, and sorted.
+            int lo = 0, hi = m_count;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (KeyAt(mid) < key)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            return lo < m_count && KeyAt(lo) == key ? lo : -1;
+        }
+        Index();
+        const auto it = m_index.Map.find(key);
+        return it == m_index.Map.end() ? -1 : it->second;
     }
     // The same, tried first on the parent added after after: the rows of
     // the parents mostly come in the order the parents were added.
-    int Find(const std::string& key, int after) const
+    int Find(std::string_view key, int after) const
     {
-        const std::size_t next = static_cast<std::size_t>(after + 1);
-        if (after >= -1 && next < m_entries.size() && m_entries[next]->first == key)
-            return m_entries[next]->second;
+        const int next = after + 1;
+        if (after >= -1 && next < m_count && KeyAt(next) == key) {
+            if (m_ascending)
+                return next;
+            Index();
+            return m_index.First[static_cast<std::size_t>(next)];
+        }
         return Find(key);
     }
     // The keys the queries name: each parent's, or each grandparent's once.
@@ -320,12 +337,70 @@ public:
     std::size_t Prefix() const { return m_prefix; }
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+
+    // The parents' keys are kept one after another in blocks of text: tens
+    // of thousands of items make as many parents of their defects, and a
+    // text and a table entry of each cost more than the look-ups they serve.
+    // The rows come in key order, so their keys mostly ascend; only when
+    // they do not are they indexed, on the first look-up.
+    void AddKey(std::string_view key)
+    {
+        if (m_ascending && m_count > 0 && !(KeyAt(m_count - 1) < key))
+            m_ascending = false;
+        if (m_blocks.empty() || kKeyBlock - m_blockUsed < key.size()) {
+            m_blocks.push_back(std::make_unique<char[]>(std::max(kKeyBlock, key.size())));
+            m_blockUsed = 0;
+        }
+        char* at = m_blocks.back().get() + m_blockUsed;
+        std::copy(key.begin(), key.end(), at);
+        m_blockUsed += key.size();
+        m_keyAt.emplace_back(at, key.size());
+        ++m_count;
+        m_index.Built = false;
+    }
+    std::string_view KeyAt(int i) const { return m_keyAt[static_cast<std::size_t>(i)]; }
+    // Each key's first parent (a parent with the key of one before it has
+    // that one's).
+    void Index() const
+    {
+        if (m_index.Built)
+            return;
+        m_index.Map.clear();
+        m_index.First.resize(static_cast<std::size_t>(m_count));
+        for (int i = 0; i < m_count; ++i)
+            m_index.First[static_cast<std::size_t>(i)] = m_index.Map.emplace(KeyAt(i), i).first->second;
+        m_index.Built = true;
+    }
+    // (A copy or a move starts without an index.)
+    struct TIndex {
+        TIndex() = default;
+        TIndex(const TIndex&) {}
+        TIndex& operator=(const TIndex&)
+        {
+            Map.clear();
+            First.clear();
+            Built = false;
+            return *this;
+        }
+        std::unordered_map<std::string_view, int, TextHash, std::equal_to<>> Map;
+        std::vector<int> First;
+        bool Built = false;
+    };
+
     std::vector<int> m_columns, m_leading;
     std::size_t m_prefix;
-    std::unordered_map<std::string, int> m_index;
-    // Each parent's entry in m_index, in the order they were added (a parent
-    // with the key of one before it has that one's).
-    std::vector<const std::pair<const std::string, int>*> m_entries;
+    // Blocks of a size the heap serves from its free room, never mapped on
+    // their own.
+    static constexpr std::size_t kKeyBlock = 32 << 10;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockUsed = 0;
+    std::vector<std::string_view> m_keyAt; // each parent's key, in its block
+    bool m_ascending = true;
+    mutable TIndex m_index;
     std::unordered_set<std::string> m_seen;
     std::vector<SqlRow> m_asked;
     SqlRow m_lastLeading;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -153,27 +154,35 @@ TEST_P(TProviderServerTest, EveryItemGetsItsOwnDefects)
              {"20240001", "Q001", "D00"}, {"20240002", "Q005", "D04"}})
         f.Db().Execute(insert, {doc, item, reason});
     auto s = f.NewServer();
-    const TDataPacket p = Get(*s, "pvdMain", AllRecords, grMetaData | grReset).Packet;
-    const auto& bodyColumns = p.Columns[static_cast<std::size_t>(Col(p.Columns, "qryBody"))].Children;
-    const auto& footColumns = bodyColumns[static_cast<std::size_t>(Col(bodyColumns, "qryFoot"))].Children;
-    // An item's defects, sorted: SQLite hands an item's rows in the order
-    // they were stored, PostgreSQL in key order.
-    auto defects = [&](const TPacketRow& item) {
-        std::vector<std::string> names;
-        for (const TPacketRow& d : item.Nested.at(0))
-            names.push_back(Str({pkData, footColumns, {}}, d, "TC004").str() + "/" + Str({pkData, footColumns, {}}, d, "TC005").str());
-        std::sort(names.begin(), names.end());
-        std::string out = Str({pkData, bodyColumns, {}}, item, "TB004").str() + ":";
-        for (const std::string& n : names)
-            out += " " + n;
-        return out;
-    };
-    ASSERT_EQ(p.Rows.size(), 2u);
-    ASSERT_EQ(p.Rows[0].Nested.at(0).size(), 2u);
-    EXPECT_EQ(defects(p.Rows[0].Nested[0][0]), "Q001: Q001/D00 Q001/D01");
-    EXPECT_EQ(defects(p.Rows[0].Nested[0][1]), "Q002: Q002/D02 Q002/D05");
-    ASSERT_EQ(p.Rows[1].Nested.at(0).size(), 1u);
-    EXPECT_EQ(defects(p.Rows[1].Nested[0][0]), "Q005: Q005/D03 Q005/D04");
+    // In the key's order and against it: the documents, and with them their
+    // items, then come in another order than their keys'.
+    for (const char* order : {"", "TA002 desc"}) {
+        SCOPED_TRACE(order);
+        Request(*s, "pvdMain", "", order);
+        const TDataPacket p = Get(*s, "pvdMain", AllRecords, grMetaData | grReset).Packet;
+        const auto& bodyColumns = p.Columns[static_cast<std::size_t>(Col(p.Columns, "qryBody"))].Children;
+        const auto& footColumns = bodyColumns[static_cast<std::size_t>(Col(bodyColumns, "qryFoot"))].Children;
+        // An item's defects, sorted: SQLite hands an item's rows in the order
+        // they were stored, PostgreSQL in key order.
+        auto defects = [&](const TPacketRow& item) {
+            std::vector<std::string> names;
+            for (const TPacketRow& d : item.Nested.at(0))
+                names.push_back(Str({pkData, footColumns, {}}, d, "TC004").str() + "/" +
+                    Str({pkData, footColumns, {}}, d, "TC005").str());
+            std::sort(names.begin(), names.end());
+            std::string out = Str({pkData, bodyColumns, {}}, item, "TB004").str() + ":";
+            for (const std::string& n : names)
+                out += " " + n;
+            return out;
+        };
+        std::map<std::string, std::vector<std::string>> documents;
+        for (const TPacketRow& head : p.Rows)
+            for (const TPacketRow& item : head.Nested.at(0))
+                documents[Str(p, head, "TA002").str()].push_back(defects(item));
+        ASSERT_EQ(p.Rows.size(), 2u);
+        EXPECT_EQ(documents["20240001"], (std::vector<std::string>{"Q001: Q001/D00 Q001/D01", "Q002: Q002/D02 Q002/D05"}));
+        EXPECT_EQ(documents["20240002"], (std::vector<std::string>{"Q005: Q005/D03 Q005/D04"}));
+    }
 }
 
 TEST_P(TProviderServerTest, CursorHandsOutPacketsUntilResetAndMetadataAlone)

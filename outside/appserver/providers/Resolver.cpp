@@ -1363,8 +1363,10 @@ private:
     std::string m_number;
     // New rows checked and waiting for one INSERT of them all: the level,
     // its column list, every row's values one after another, and the rows
-    // with their numbers in the delta.
-    static constexpr std::size_t kMaxBatchValues = 999;
+    // with their numbers in the delta. The values of one statement stay
+    // well inside what both back ends bind (SQLite 32,766, PostgreSQL
+    // 65,535), and a document of a few hundred items goes in one or two.
+    static constexpr std::size_t kMaxBatchValues = 8000;
     const LevelMap* m_pendingMap = nullptr;
     std::vector<std::size_t> m_pendingColumns;
     // A new row's columns and values while Queue makes them (kept for

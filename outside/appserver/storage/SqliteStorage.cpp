@@ -501,25 +501,32 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
             for (int c = 0; c < ncol; ++c) {
                 SqlCell& cell = current[static_cast<std::size_t>(c)];
                 cell.Bytes = {};
-                switch (sqlite3_column_type(stmt, c)) {
+                // One look-up of the column's value, then its kind and
+                // content read from it: each sqlite3_column_* call finds the
+                // column again and checks the statement's state around it.
+                // The connection is opened without its mutex (one thread at
+                // a time), where SQLite makes no difference between the
+                // unprotected value this is and a protected one.
+                sqlite3_value* v = sqlite3_column_value(stmt, c);
+                switch (sqlite3_value_type(v)) {
                 case SQLITE_INTEGER:
                     cell.Type = SqlType::Integer;
-                    cell.Int = sqlite3_column_int64(stmt, c);
+                    cell.Int = sqlite3_value_int64(v);
                     break;
                 case SQLITE_FLOAT:
                     cell.Type = SqlType::Real;
-                    cell.Real = sqlite3_column_double(stmt, c);
+                    cell.Real = sqlite3_value_double(v);
                     break;
                 case SQLITE_TEXT: {
                     cell.Type = SqlType::Text;
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    cell.Bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    cell.Bytes = std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)));
                     break;
                 }
                 case SQLITE_BLOB: {
                     cell.Type = SqlType::Blob;
-                    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, c));
-                    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+                    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+                    const auto n = static_cast<std::size_t>(sqlite3_value_bytes(v));
                     cell.Bytes = n ? std::string_view(p, n) : std::string_view();
                     break;
                 }
@@ -535,16 +542,17 @@ SqlResult SqliteStorage::Run(std::string_view sql, const SqlParams& params, bool
         SqlRow& row = each ? reused : fresh;
         for (int c = 0; c < ncol; ++c) {
             SqlValue& value = row[static_cast<std::size_t>(c)];
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER: value = static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)); break;
-            case SQLITE_FLOAT: value = sqlite3_column_double(stmt, c); break;
+            sqlite3_value* v = sqlite3_column_value(stmt, c); // as the cells read it
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: value = static_cast<std::int64_t>(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: value = sqlite3_value_double(v); break;
             case SQLITE_TEXT:
-                value.SetText(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                value.SetText(std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                    static_cast<std::size_t>(sqlite3_value_bytes(v))));
                 break;
             case SQLITE_BLOB: {
-                const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, c));
-                value = SqlBlob(p, p + sqlite3_column_bytes(stmt, c));
+                const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+                value = SqlBlob(p, p + sqlite3_value_bytes(v));
                 break;
             }
             default: value = SqlValue(); break;
