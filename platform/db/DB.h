@@ -41,21 +41,21 @@ struct TLayout;
 // area is too large for these offsets.
 struct TReadSlot {
     enum THow : std::uint8_t { Int32, Int16, Word, Int64, Boolean, Money, Float, Date, Text, FirstText, Other };
-    std::uint16_t Offset;
-    std::uint16_t Start;
-    std::uint16_t NullByte;
-    std::uint8_t NullMask;
-    THow How;
+    std::uint16_t Offset = 0;
+    std::uint16_t Start = 0;
+    std::uint16_t NullByte = 0;
+    std::uint8_t NullMask = 0;
+    THow How = Other;
 };
 
-// The browsed row's record as the first read after a move found it (see
+// The browsed row's record as the data set took it (see
 // TClientDataSet::m_browsed): while Epoch is CursorEpoch, the data set
-// browses that row and that record is still the row's.
+// browses that row and that record is still the row's. Its layout is the one
+// the data set bound its fields to, so that each field reads the record by
+// the read slot it keeps.
 struct TBrowsedRecord {
     std::uint64_t Epoch = 0; // CursorEpoch when taken; 0 when none is (or the cursor moved since)
-    int Columns = 0;
     const TLayout* Layout = nullptr;
-    const TReadSlot* Slots = nullptr; // the layout's, one a column
     const std::uint8_t* Rec = nullptr;
 };
 
@@ -105,13 +105,12 @@ inline T LoadAt(const std::uint8_t* p)
 // record's layout reads it.
 Variant ReadOtherValue(const TBrowsedRecord& b, int col);
 
-// One value of the browsed record, as the layout reads it: the kinds a scan
-// meets read here, inline at the caller, by one dispatch on the column's
-// read slot; blanks are Null, and the rarer texts (wide, binary) and the
-// nested rows' column take ReadOtherValue.
-[[gnu::always_inline]] inline Variant ReadBrowsedValue(const TBrowsedRecord& b, int col)
+// One value of the browsed record, column col read by its slot s, as the
+// layout reads it: the kinds a scan meets read here, inline at the caller, by
+// one dispatch on the slot; blanks are Null, and the rarer texts (wide,
+// binary) and the nested rows' column take ReadOtherValue.
+[[gnu::always_inline]] inline Variant ReadBrowsedValue(const TBrowsedRecord& b, const TReadSlot& s, int col)
 {
-    const TReadSlot& s = b.Slots[col];
     const std::uint8_t* rec = b.Rec;
     if (rec[s.NullByte] & s.NullMask)
         return Variant(Null());
@@ -130,9 +129,10 @@ Variant ReadOtherValue(const TBrowsedRecord& b, int col);
     case TReadSlot::Int16: return LoadAt<std::int16_t>(p);
     case TReadSlot::Word: return static_cast<int>(LoadAt<std::uint16_t>(p));
     case TReadSlot::Int64: return static_cast<long long>(LoadAt<std::int64_t>(p));
-    case TReadSlot::Other: break;
+    case TReadSlot::Other: return ReadOtherValue(b, col);
     }
-    return ReadOtherValue(b, col);
+    __builtin_unreachable(); // every slot is of one of the kinds above
+
 }
 } // namespace detail
 
@@ -508,8 +508,10 @@ public:
     // The browsed record of the client data set that bound the field to a
     // stored column of its rows (nullptr otherwise, and once the field
     // leaves it, changes kind or the data set closes): AsVariant reads it
-    // itself while it holds.
+    // itself while it holds, by the read slot of the field's column in the
+    // layout the data set bound it to.
     const detail::TBrowsedRecord* BrowsedBy = nullptr;
+    detail::TReadSlot BrowsedSlot;
     // The value OnValidate sees while it runs.
     const Variant* ValidatingValue() const { return m_validating; }
     // Converts a value to the field's own kind (text cut to Size, numbers
@@ -1134,13 +1136,12 @@ private:
 // change to any rows, store, view or index definitions, and no change of
 // the data set's state or shown row since), the value is read straight
 // from the record (ReadBrowsedValue); every other read takes GetAsVariant.
+// (While OnValidate runs, Validate lets go of BrowsedBy.)
 inline Variant TField::AsVariant() const
 {
     const detail::TBrowsedRecord* b = BrowsedBy;
-    if (b && b->Epoch == detail::CursorEpoch.load(std::memory_order_relaxed) && !m_validating &&
-        static_cast<unsigned>(StorageIndex) < static_cast<unsigned>(b->Columns)) [[likely]] {
-        return detail::ReadBrowsedValue(*b, StorageIndex);
-    }
+    if (b && b->Epoch == detail::CursorEpoch.load(std::memory_order_relaxed)) [[likely]]
+        return detail::ReadBrowsedValue(*b, BrowsedSlot, StorageIndex);
     return GetAsVariant();
 }
 

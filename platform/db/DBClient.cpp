@@ -71,6 +71,8 @@ void TClientDataSet::SetStore(std::shared_ptr<TRowStore> store)
 
 void TClientDataSet::BindFields()
 {
+    m_boundLayout = Store()->Layout;
+    m_browsed = {};
     const TLayout& l = Layout();
     int cols = static_cast<int>(l.Columns.size());
     int extra = 0, calc = 0;
@@ -87,6 +89,7 @@ void TClientDataSet::BindFields()
             f->SetFieldNo(col + 1);
             // A data set of a kind of its own may read its fields otherwise.
             f->BrowsedBy = typeid(*this) == typeid(TClientDataSet) ? &m_browsed : nullptr;
+            f->BrowsedSlot = l.ReadSlots[static_cast<std::size_t>(col)];
             break;
         }
         case fkInternalCalc:
@@ -161,6 +164,7 @@ void TClientDataSet::InternalClose()
         f->StorageIndex = -1;
         f->BrowsedBy = nullptr;
     }
+    m_boundLayout.reset();
     DestroyDefaultFields();
 }
 

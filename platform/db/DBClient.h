@@ -303,6 +303,7 @@ private:
     mutable std::vector<int> m_view;
     mutable std::vector<const std::uint8_t*> m_viewRecs; // the records of m_view, for scans
     mutable bool m_viewHoldsAll = false; // m_view has every row not gone (no filter left one out)
+    bool RecordsAlong(std::span<const int> ids, std::span<const std::uint8_t* const> recs) const;
     mutable std::shared_ptr<TKeptViews> m_kept;
     mutable const detail::TRowStore* m_viewStore = nullptr;
     mutable std::uint64_t m_viewVersion = 0;
@@ -322,8 +323,12 @@ private:
     // detail::CursorEpoch on, and a move of the cursor lets go of the
     // record (PlaceCursor): the next read takes it anew.
     mutable detail::TBrowsedRecord m_browsed;
+    // The layout BindFields bound the fields to (each keeps its column's read
+    // slot in it): a record is taken for the browsed row only from rows in it.
+    std::shared_ptr<const detail::TLayout> m_boundLayout;
     bool BrowsedRecordHolds() const;
     const std::uint8_t* TakeBrowsedRecord() const;
+    void RebindReadSlots(const std::shared_ptr<const detail::TLayout>& layout);
     int m_settingsVersion = 0;
     int m_indexDefsVersion = -1;
 

@@ -46,28 +46,51 @@ const std::uint8_t* TClientDataSet::TakeBrowsedRecord() const
     const TRowStore* s = m_holder->Store.get();
     if (!ViewIsCurrent(s))
         return nullptr;
-    const std::uint8_t* rec = s->Rows[static_cast<std::size_t>(m_view[static_cast<std::size_t>(m_pos)])].Cur.Data;
+    const std::size_t pos = static_cast<std::size_t>(m_pos);
+    const bool recsAtHand = m_viewRecs.size() == m_view.size();
+    const std::uint8_t* rec = recsAtHand ? m_viewRecs[pos] : s->Rows[static_cast<std::size_t>(m_view[pos])].Cur.Data;
     if (!rec)
         return nullptr;
+    if (s->Layout != m_boundLayout)
+        const_cast<TClientDataSet*>(this)->RebindReadSlots(s->Layout);
     // A scan takes the rows in turn: the next row's record (its first
-    // lines) and the row after's entry are on their way while this row is
-    // read, rather than fetched from memory when the cursor gets there.
-    const std::size_t pos = static_cast<std::size_t>(m_pos);
-    if (pos + 2 < m_view.size())
-        __builtin_prefetch(&s->Rows[static_cast<std::size_t>(m_view[pos + 2])]);
+    // lines) is on its way while this row is read, rather than fetched from
+    // memory when the cursor gets there.
     if (pos + 1 < m_view.size()) {
         constexpr std::uint32_t kLine = 64, kLines = 4;
-        const detail::TRecData& next = s->Rows[static_cast<std::size_t>(m_view[pos + 1])].Cur;
-        for (std::uint32_t at = 0; at < next.Size && at < kLine * kLines; at += kLine)
-            __builtin_prefetch(next.Data + at);
+        if (!recsAtHand && pos + 2 < m_view.size())
+            __builtin_prefetch(&s->Rows[static_cast<std::size_t>(m_view[pos + 2])]);
+        const std::uint8_t* next = recsAtHand ? m_viewRecs[pos + 1] : nullptr;
+        std::uint32_t size = kLine * kLines;
+        if (!recsAtHand) {
+            const detail::TRecData& r = s->Rows[static_cast<std::size_t>(m_view[pos + 1])].Cur;
+            next = r.Data;
+            size = std::min(size, r.Size);
+        }
+        if (next)
+            for (std::uint32_t at = 0; at < size; at += kLine)
+                __builtin_prefetch(next + at);
     }
-    detail::TBrowsedRecord& b = m_browsed;
-    b.Layout = s->Layout.get();
-    b.Slots = b.Layout->ReadSlots.data();
-    b.Columns = static_cast<int>(b.Layout->ReadSlots.size());
-    b.Rec = rec;
-    b.Epoch = CursorEpoch.load(std::memory_order_relaxed);
+    m_browsed.Layout = s->Layout.get();
+    m_browsed.Rec = rec;
+    m_browsed.Epoch = CursorEpoch.load(std::memory_order_relaxed);
     return rec;
+}
+
+// The rows under the cursor came in another layout of the same columns (a
+// refresh): the fields read them by its read slots from now on.
+void TClientDataSet::RebindReadSlots(const std::shared_ptr<const TLayout>& layout)
+{
+    const std::size_t cols = layout->ReadSlots.size();
+    for (TField* f : m_fields.List()) {
+        if (f->FieldKind() != fkData || f->StorageIndex < 0)
+            continue;
+        if (static_cast<std::size_t>(f->StorageIndex) < cols)
+            f->BrowsedSlot = layout->ReadSlots[static_cast<std::size_t>(f->StorageIndex)];
+        else
+            f->BrowsedBy = nullptr;
+    }
+    m_boundLayout = layout;
 }
 
 Variant TClientDataSet::GetFieldValue(const TField* field) const
@@ -77,8 +100,8 @@ Variant TClientDataSet::GetFieldValue(const TField* field) const
     // view up to date.
     if (field->FieldKind() == fkData && storage >= 0) {
         if (BrowsedRecordHolds() || TakeBrowsedRecord()) {
-            if (storage < m_browsed.Columns)
-                return ReadBrowsedValue(m_browsed, storage);
+            if (static_cast<std::size_t>(storage) < m_boundLayout->ReadSlots.size())
+                return ReadBrowsedValue(m_browsed, field->BrowsedSlot, storage);
         }
     }
     return ReadField(field);

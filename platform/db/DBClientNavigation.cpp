@@ -57,6 +57,11 @@ int TClientDataSet::InternalMoveBy(int distance)
     target = std::clamp(target, 0, static_cast<int>(m_view.size()) - 1);
     int moved = target - m_pos;
     MoveToRow(target);
+    // The row moved to is most often read next (a scan): its record is taken
+    // now, while the view's checks are at hand, rather than by a field's
+    // first read.
+    if (moved != 0)
+        TakeBrowsedRecord();
     return moved;
 }
 

@@ -160,15 +160,18 @@ int TClientDataSet::FindRowInRecords(const std::vector<int>& columns, const std:
     const std::size_t n = m_view.size();
     const TColumn& first = l.Columns[static_cast<std::size_t>(columns[0])];
     // One text compared exactly, the common search: the lengths first, the
-    // records' slots asked for a few rows ahead to hide the wait for memory.
+    // records' null flags and slots asked for a few rows ahead to hide the
+    // wait for memory (they may lie on two lines).
     if (recsAtHand && columns.size() == 1 && first.Kind == TSlotKind::Var && first.Type != ftWideString && !partial
         && (!ci || first.Type == ftBytes || first.Type == ftVarBytes) && !keys[0].Null) {
         constexpr std::size_t ahead = 12;
         const int col = columns[0];
         const std::string_view key = keys[0].S;
         for (std::size_t pos = 0; pos < n; ++pos) {
-            if (pos + ahead < n && m_viewRecs[pos + ahead])
+            if (pos + ahead < n && m_viewRecs[pos + ahead]) {
+                __builtin_prefetch(m_viewRecs[pos + ahead] + (col >> 3));
                 __builtin_prefetch(m_viewRecs[pos + ahead] + first.Offset);
+            }
             const std::uint8_t* rec = m_viewRecs[pos];
             if (rec && !IsNullAt(l, rec, col) && ReadBytes(l, rec, col) == key)
                 return static_cast<int>(pos);
@@ -214,12 +217,8 @@ int TClientDataSet::FindRow(const std::vector<TField*>& fields, const std::vecto
         else
             allStored = false;
     }
-    if (allStored && !s->ColumnsCached(columns)
-        && !(s->Cache.SearchedRecords && s->Cache.SearchedRecordsAt == s->Version)) {
-        s->Cache.SearchedRecords = true;
-        s->Cache.SearchedRecordsAt = s->Version;
+    if (allStored && s->SearchRecordsFirst(columns))
         return FindRowInRecords(columns, values, ci, partial);
-    }
     columns.clear();
     for (const TField* f : fields)
         if (stored(f))

@@ -286,6 +286,10 @@ void TClientDataSet::EnsureView() const
         m_view.reserve(from.size());
         m_filterExpr->Select(*s, from, m_filterOptions.Contains(foCaseInsensitive), m_view, all ? &rows : nullptr);
         m_viewHoldsAll = m_view.size() == from.size();
+        // The rows kept are in the order of the view of every row they were
+        // picked from, whose records are at hand: no look in the row table.
+        if (ordered)
+            recsMade = RecordsAlong(all->Ids, all->Recs);
     } else if (ordered && !(m_filtered && OnFilterRecord)) {
         m_view = all->Ids;
         m_viewRecs = all->Recs;
@@ -293,13 +297,20 @@ void TClientDataSet::EnsureView() const
         recsMade = true;
     } else {
         m_view.reserve(from.size());
+        // Unless a sort follows, each row's record is taken as it is kept.
+        recsMade = ordered || m_indexKeys.empty();
+        if (recsMade)
+            m_viewRecs.reserve(from.size());
         std::size_t live = 0;
         for (int id : from) {
             if (s->Rows[static_cast<std::size_t>(id)].Gone)
                 continue;
             ++live;
-            if (PassesFilter(id))
+            if (PassesFilter(id)) {
                 m_view.push_back(id);
+                if (recsMade)
+                    m_viewRecs.push_back(s->Rows[static_cast<std::size_t>(id)].Cur.Data);
+            }
         }
         m_viewHoldsAll = m_view.size() == live;
     }
@@ -311,6 +322,25 @@ void TClientDataSet::EnsureView() const
             m_viewRecs[i] = s->Rows[static_cast<std::size_t>(m_view[i])].Cur.Data;
     }
     PlaceCursorInView(sameStore);
+}
+
+// Fills the records of the view from a view of more rows in the same order
+// (ids and their records), which holds every row of this one; false, with
+// none filled, when a row of the view is not there.
+bool TClientDataSet::RecordsAlong(std::span<const int> ids, std::span<const std::uint8_t* const> recs) const
+{
+    m_viewRecs.resize(m_view.size());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < m_view.size(); ++i, ++j) {
+        while (j < ids.size() && ids[j] != m_view[i])
+            ++j;
+        if (j == ids.size()) {
+            m_viewRecs.clear();
+            return false;
+        }
+        m_viewRecs[i] = recs[j];
+    }
+    return true;
 }
 
 // Keeps the cursor on its row in the view made anew (or, when that row

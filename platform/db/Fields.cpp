@@ -307,6 +307,15 @@ void TField::Validate(const Variant& value)
 {
     if (!OnValidate)
         return;
+    // While OnValidate runs, the field reads the value it is given rather
+    // than the browsed row's record: its inline read is off until then
+    // (unless the handler closed, rebound or removed the field meanwhile).
+    const detail::TBrowsedRecord* browsed = BrowsedBy;
+    BrowsedBy = nullptr;
+    TScopeExit restore([&] {
+        if (!BrowsedBy && m_dataSet && m_fieldKind == fkData && StorageIndex >= 0)
+            BrowsedBy = browsed;
+    });
     TRestore<const Variant*> validating(m_validating, &value);
     DoValidate();
 }

@@ -187,6 +187,14 @@ TEST(TField, ValidationSeesTheNewValueAndAnAbortKeepsTheOld)
     EXPECT_EQ(f->AsString(), "old");
     f->SetAsString("good");
     EXPECT_EQ(trace, "validate:bad;validate:good;change:good;");
+    // Asked of a browsed row, the handler too sees the value given, and the
+    // row's own value reads again after it.
+    cds->Post();
+    EXPECT_EQ(f->AsString(), "good");
+    trace.clear();
+    f->Validate(Variant("asked"));
+    EXPECT_EQ(trace, "validate:asked;");
+    EXPECT_EQ(f->AsString(), "good");
 }
 
 TEST(TField, TextHandlersAndFormats)

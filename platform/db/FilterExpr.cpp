@@ -670,12 +670,15 @@ int Sign(T v, T w)
 template<typename TGet, typename T>
 void KeepWhere(std::vector<int>& ids, const std::vector<std::uint8_t>& nulls, TGet get, TOp op, T key)
 {
+    // Without a branch on each row's outcome, which a filter keeping about
+    // half the rows would guess wrong every other row; a blank row's value
+    // is read (as 0) but never kept.
     auto keep = [&](auto pass) {
         std::size_t kept = 0;
         for (int id : ids) {
             const std::size_t i = static_cast<std::size_t>(id);
-            if (!nulls[i] && pass(Sign(get(i), key)))
-                ids[kept++] = id;
+            ids[kept] = id;
+            kept += static_cast<std::size_t>(!nulls[i]) & static_cast<std::size_t>(pass(Sign(get(i), key)));
         }
         ids.resize(kept);
     };
@@ -715,6 +718,14 @@ void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool cas
     for (const auto& n : m_nodes)
         if (n->Op == TOp::Field)
             named.push_back(n->Column);
+    // The first search over rows as they are now whose columns are not
+    // cached reads the records in one pass; a second one builds the columns
+    // (as Locate does), so that filtering rows once costs no more than that
+    // pass.
+    if (store.SearchRecordsFirst(named)) {
+        SelectInRecords(store, ids, caseInsensitive, out, liveRows);
+        return;
+    }
     store.CacheColumns(named, liveRows);
     std::vector<const TColumnValues*> cols(m_layout->Columns.size(), nullptr);
     for (int col : named)
@@ -737,6 +748,49 @@ void TFilterExpr::Select(TRowStore& store, const std::vector<int>& ids, bool cas
         e.R.Id = static_cast<std::size_t>(id);
         if (live[e.R.Id] && e.Truth(m_root))
             out.push_back(id);
+    }
+}
+
+// Select over the records themselves, each row tested as Matches tests it
+// (a row without a record is blank in every column). The rows of ids come
+// with their records when they are those of the live rows given.
+void TFilterExpr::SelectInRecords(const TRowStore& store, const std::vector<int>& ids, bool caseInsensitive,
+                                  std::vector<int>& out, const TRowStore::TLiveRows* liveRows) const
+{
+    const bool recsAtHand = liveRows && liveRows->Ids.data() == ids.data() && liveRows->Ids.size() == ids.size() &&
+                            liveRows->Recs.size() == ids.size();
+    TRecData blank;
+    TEval<TRecordReader> e{*m_layout, {*m_layout, nullptr}, caseInsensitive, {}};
+    // The records lie apart in memory: each is asked for a few rows ahead,
+    // its null flags and the last slot read, which may lie a line further on.
+    constexpr std::size_t ahead = 12;
+    std::uint32_t lastSlot = 0;
+    for (const auto& node : m_nodes)
+        if (node->Op == TOp::Field)
+            lastSlot = std::max(lastSlot, m_layout->Columns[static_cast<std::size_t>(node->Column)].Offset);
+    const std::size_t n = ids.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* rec;
+        if (recsAtHand) {
+            if (const std::uint8_t* next = k + ahead < n ? liveRows->Recs[k + ahead] : nullptr) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + lastSlot);
+            }
+            rec = liveRows->Recs[k];
+        } else {
+            const TRow& row = store.Rows[static_cast<std::size_t>(ids[k])];
+            if (row.Gone)
+                continue;
+            rec = row.Cur.Data;
+        }
+        if (!rec) {
+            if (!blank.Assigned())
+                blank = MakeRecord(*m_layout, std::vector<Variant>(m_layout->Columns.size(), Null()));
+            rec = blank.Data;
+        }
+        e.R.R = rec;
+        if (e.Truth(m_root))
+            out.push_back(ids[k]);
     }
 }
 

@@ -31,12 +31,15 @@ public:
     // Appends to out the rows of ids (row ids of the store) that are not gone
     // and match, in the order given. Reads the store's cached columns, so
     // filtering many rows touches only the columns the expression names;
-    // live, when the caller has every row not gone at hand, fills them.
+    // live, when the caller has every row not gone at hand, fills them. The
+    // first search over the rows as they are reads the records instead.
     void Select(TRowStore& store, const std::vector<int>& ids, bool caseInsensitive, std::vector<int>& out,
                 const TRowStore::TLiveRows* live = nullptr) const;
     ~TFilterExpr();
 
 private:
+    void SelectInRecords(const TRowStore& store, const std::vector<int>& ids, bool caseInsensitive,
+                         std::vector<int>& out, const TRowStore::TLiveRows* live) const;
     std::shared_ptr<const TLayout> m_layout;
     Node* m_root = nullptr;
     std::vector<std::unique_ptr<Node>> m_nodes;

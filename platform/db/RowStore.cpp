@@ -741,6 +741,21 @@ bool TRowStore::ColumnsCached(std::span<const int> cols) const
     return true;
 }
 
+bool TRowStore::SearchRecordsFirst(std::span<const int> cols)
+{
+    if (ColumnsCached(cols))
+        return false;
+    bool first = false;
+    for (int col : cols) {
+        const std::size_t c = static_cast<std::size_t>(col);
+        if (Cache.SearchedAt.size() <= c)
+            Cache.SearchedAt.resize(c + 1, 0);
+        first = first || Cache.SearchedAt[c] != Version + 1;
+        Cache.SearchedAt[c] = Version + 1;
+    }
+    return first;
+}
+
 const std::vector<std::uint8_t>& TRowStore::LiveRows()
 {
     CacheColumns({});

@@ -245,12 +245,12 @@ struct TColumnCache {
     std::vector<std::uint8_t> Live;                      // per row id: 1 while the row is not gone
     std::vector<std::unique_ptr<TColumnValues>> Columns; // by column; null until first read
     std::vector<std::uint8_t> Ready;                     // by column: filled for this version
-    // A search read the records themselves at this version of the rows (its
-    // columns were not cached): the first search after a change costs one
-    // pass that stops at the match; a second one over the same rows builds
-    // the columns, which repeated searches then read.
-    bool SearchedRecords = false;
-    std::uint64_t SearchedRecordsAt = 0;
+    // By column: one more than the version of the rows at which a search
+    // read the column from the records themselves (it was not cached): the
+    // first search of a column after a change costs one pass over the
+    // records (that stops at the match); a second one of it over the same
+    // rows builds the column, which repeated searches then read.
+    std::vector<std::uint64_t> SearchedAt;
 };
 
 // A search value compiled against a cached column, so that a search tests
@@ -456,6 +456,10 @@ struct TRowStore {
     void CacheColumns(std::span<const int> cols, const TLiveRows* live = nullptr);
     // True when every given stored column is cached for the current version.
     bool ColumnsCached(std::span<const int> cols) const;
+    // True when a search of the given stored columns is to read the records:
+    // they are not cached, and one of them was not searched at this version
+    // yet; marks them searched.
+    bool SearchRecordsFirst(std::span<const int> cols);
     // One stored column of every row, for the current version of the rows.
     const TColumnValues& CachedColumn(int col);
     // Per row id: 1 while the row is not gone, for the current version.

@@ -93,11 +93,10 @@ TEST(TLayout, ReadSlotsReadWhatReadValueReads)
     for (auto [l, rec] : records) {
         TBrowsedRecord b;
         b.Layout = l;
-        b.Slots = l->ReadSlots.data();
         b.Rec = rec;
         for (int col = 0; col < static_cast<int>(l->Columns.size()); ++col) {
             SCOPED_TRACE(l->Columns[static_cast<std::size_t>(col)].Name.str());
-            Variant read = ReadBrowsedValue(b, col), expected = ReadValue(*l, rec, col);
+            Variant read = ReadBrowsedValue(b, l->ReadSlots[static_cast<std::size_t>(col)], col), expected = ReadValue(*l, rec, col);
             ASSERT_EQ(read.VarType(), expected.VarType());
             if (read.IsArray())
                 EXPECT_EQ(VarArrayTakeBytes(std::move(read)), VarArrayTakeBytes(std::move(expected)));
@@ -137,7 +136,7 @@ TEST(TColumnCache, CachedKeysMatchAsTheRecordsCompare)
     }
 }
 
-TEST(TColumnCache, FiltersOverCachedColumnsSelectWhatRecordsMatch)
+TEST(TColumnCache, FiltersOverRecordsAndCachedColumnsSelectWhatRecordsMatch)
 {
     auto s = MixedStore();
     const char* filters[] = {
@@ -158,8 +157,16 @@ TEST(TColumnCache, FiltersOverCachedColumnsSelectWhatRecordsMatch)
                 if (!row.Gone && expr->Matches(row.Cur, ci))
                     expected.push_back(id);
             }
-            expr->Select(*s, ids, ci, selected);
-            EXPECT_EQ(selected, expected);
+            // The first search over the rows as they are reads the records;
+            // the next one builds the columns and reads them.
+            s->Touch();
+            for (bool columns : {false, true}) {
+                SCOPED_TRACE(columns ? "columns" : "records");
+                selected.clear();
+                expr->Select(*s, ids, ci, selected);
+                EXPECT_EQ(selected, expected);
+                EXPECT_EQ(s->ColumnsCached({}), columns);
+            }
         }
     }
 }
