@@ -304,8 +304,9 @@ TEST_P(BaseFormTest, RequiredFieldsStopThePostWithTheFieldsLabel)
     ASSERT_EQ(form->FFormState, 1);
     ASSERT_TRUE(user.TypeOver("edTA015", ""));
     user.Press(VK_DELETE);
+    // Going to another document in the list posts this one first.
     user.Answer(mbOK);
-    EXPECT_THROW(Head()->Post(), EAbort);
+    ASSERT_TRUE(user.ClickCell("gdHead", 2, WideString(Head()->FieldByName("TA002")->DisplayLabel()).ToUtf8()));
     ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
     EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(Head()->FieldByName("TA015")->DisplayLabel()), 0);
     EXPECT_EQ(Head()->State(), dsEdit);
@@ -765,14 +766,13 @@ TEST_P(BaseRightsTest, RecordClassDecidesThePermissionsUnderRight31)
     };
     form->Rights = rights({31, 36, 37, 38, 54});
     ASSERT_TRUE(Head()->Active());
+    // The document as stored by its creator in the group, found again.
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.creator) + "/" + c.group);
-        Head()->Edit();
-        Head()->FieldByName("CREATOR")->SetAsString(c.creator);
-        Head()->FieldByName("USR_GROUP")->SetAsString(c.group);
-        form->RecordChanged(Head());
+        world.Db()->Execute("UPDATE QMSTA SET CREATOR = ?, USR_GROUP = ? WHERE COMPANY = 'DEMO' AND TA002 = '20240002'",
+            {c.creator, c.group});
+        ASSERT_TRUE(form->SetCondition(Head(), "QMSTA.TA002 = '20240002'", ""));
         EXPECT_EQ(form->FCanEdit, c.edit);
-        Head()->Cancel();
     }
 }
 

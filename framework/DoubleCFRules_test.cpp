@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -54,17 +55,24 @@ public:
     {
         inherited::Create(owner);
         edTA015 = AddControl<TDBEdit>("edTA015", tbsHead1, 8, 8, 120, 22);
+        // The inspector and the deduction note, which rules read.
+        edTA006 = AddControl<TDBEdit>("edTA006", tbsHead1, 8, 38, 120, 22);
+        edTA010 = AddControl<TDBEdit>("edTA010", tbsHead1, 8, 68, 120, 22);
         edUDF01 = dynamic_cast<TQvBtnDBEdit*>(FindComponent("edUDF01"));
     }
     void SetupForm() override
     {
-        edTA015->SetDataSource(DoubleModule()->dsMain);
-        edTA015->SetDataField("TA015");
+        for (TDBEdit* e : {edTA015, edTA006, edTA010}) {
+            e->SetDataSource(DoubleModule()->dsMain);
+            e->SetDataField(e->Name().SubString(3, 5));
+        }
         if (!gdBody1->DataSource())
             gdBody1->SetDataSource(DoubleModule()->dsBody1);
         inherited::SetupForm();
     }
     TDBEdit* edTA015 = nullptr;
+    TDBEdit* edTA006 = nullptr;
+    TDBEdit* edTA010 = nullptr;
     TQvBtnDBEdit* edUDF01 = nullptr;
 };
 
@@ -423,16 +431,25 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
     body->Post();
 
-    // A head input: its head field at once, the body rows after the post.
-    head->FieldByName("TA006")->SetAsString("E001");
+    // A head input: its head field as soon as it is typed, the body rows
+    // after the post, which leaving the head for the body makes.
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA006", "E001"));
+    user.Press(VK_TAB);
     EXPECT_EQ(head->FieldByName("UDF01")->AsString(), "QC-E001");
     EXPECT_FALSE(form->FBodyUDFPending) << "no body field reads the inspector";
-    head->FieldByName("TA010")->SetAsString("D1");
+    // Back to the inspector: the head is not left.
+    ASSERT_TRUE(user.TypeOver("edTA010", "D1"));
+    user.Press(VK_TAB, {ssShift});
+    EXPECT_EQ(user.Focused(), "edTA006");
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
-    ScriptedUser().AnswerMessage(mbOK);
-    head->Post();
+    user.Answer(mbOK);
+    const std::vector<std::string> items = user.ColumnTexts("gdBody1", "TB004");
+    const auto q005 = std::find(items.begin(), items.end(), "Q005");
+    ASSERT_NE(q005, items.end());
+    ASSERT_TRUE(user.ClickCell("gdBody1", static_cast<int>(q005 - items.begin()) + 1, "TB004"));
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
@@ -457,11 +474,12 @@ TEST_P(DoubleRulesTest, ACancelledRecomputeIsAskedAgainAtTheSaveAndNothingStaleI
     GoTo("20240002");
     user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    head->FieldByName("TA010")->SetAsString("D1");
-    // The head is posted (as leaving it for the body does) and the
-    // recomputation cancelled: the head stays posted, the body pending.
-    ScriptedUser().AnswerMessage(mbCancel);
-    EXPECT_THROW(head->Post(), EAbort);
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA010", "D1"));
+    // Leaving the head for the body posts it; the recomputation cancelled,
+    // the head stays posted, the body pending.
+    user.Answer(mbCancel);
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB004"));
     EXPECT_EQ(head->State(), dsBrowse);
     EXPECT_TRUE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
@@ -551,14 +569,21 @@ TEST_P(DoubleRulesTest, DefinitionsFeedingEachOtherStopInsteadOfRecursing)
                 "('UDF-KWAT27', '0010', 'KWAT27', 'Z01', 'UDF04', 'Y', 10, 'QMSTA.UDF03x', 'PLUS'), "
                 "('UDF-KWAT27', '0011', 'KWAT27', 'Z01', 'UDF03', 'Y', 11, 'QMSTA.UDF04x', 'PLUS')");
     db->Execute("INSERT INTO SVRUDFFORMULA (CODE, CAPTION, EXPRESSION) VALUES ('PLUS', '', '{1} || ''+''')");
+    // The user's screen settings show the field's edit on its page.
+    db->Execute("INSERT INTO SVRFORMAT (COMPANY_ID, PROGRAM_ID, USER_ID, CONTENT) VALUES (?, ?, ?, ?)",
+        {"DEMO", "KWAT27", "admin",
+            "<MT_User CompanyID=\"\" ProgID=\"\"><Components><Component ID=\"tbsUDF\"><DCVisible>Y</DCVisible>"
+            "</Component><Component ID=\"edUDF03\"><DCVisible>Y</DCVisible></Component></Components></MT_User>"});
     Start(false);
     form->Show();
     GoTo("20240001");
     user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    head->FieldByName("UDF03")->SetAsString("a");
+    ASSERT_TRUE(user.ClickTab("pgHead", "自定义信息"));
+    ASSERT_TRUE(user.TypeOver("edUDF03", "a"));
+    user.Press(VK_TAB);
+    EXPECT_EQ(user.TextOf("edUDF03"), "a++");
     EXPECT_EQ(head->FieldByName("UDF04")->AsString(), "a+");
-    EXPECT_EQ(head->FieldByName("UDF03")->AsString(), "a++");
     framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }

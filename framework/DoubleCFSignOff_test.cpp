@@ -99,6 +99,14 @@ protected:
     }
     TClientDataSet* Head() const { return form->DoubleModule()->cdsMain; }
     void Execute(const std::string& sql) { world.Db()->Execute(sql); }
+    // The document as stored with that sign-off status and confirm code,
+    // found again.
+    void Find(const char* status, const char* code)
+    {
+        world.Db()->Execute("UPDATE QMSTA SET TA021 = ?, TA014 = ? WHERE COMPANY = 'DEMO' AND TA002 = '20240002'",
+            {status, code});
+        ASSERT_TRUE(form->SetCondition(Head(), "QMSTA.TA002 = '20240002'", ""));
+    }
     std::string Value(const std::string& sql)
     {
         appserver::SqlResult r = world.Db()->Query(sql);
@@ -312,12 +320,12 @@ TEST_P(SignOffFormTest, NothingIsSentWithoutTheSignOffRightOrWhenTheCheckFails)
     EXPECT_FALSE(form->SendForSignOff(3));
     // The transaction manager refuses the request (a confirmed document):
     // the check's refusal ends the send before the urgency is asked.
+    // Another inspector confirmed the document after the user found it
+    // unconfirmed.
     form->FCanSignOff = true;
+    ASSERT_EQ(Head()->FieldByName("TA002")->AsString(), "20240002");
+    ASSERT_EQ(Head()->FieldByName("TA014")->AsString(), "N");
     Execute("UPDATE QMSTA SET TA014 = 'Y' WHERE COMPANY = 'DEMO' AND TA002 = '20240002'");
-    Head()->Edit();
-    Head()->FieldByName("TA014")->SetAsString("N");
-    Head()->Post();
-    Head()->MergeChangeLog();
     form->UpdateCommands();
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* dlg) { ScriptedUser().Click(dlg->btnOK); });
     ScriptedUser().AnswerMessage(mbOK);
@@ -342,8 +350,6 @@ TEST_P(SignOffFormTest, WhatMayBeSentFollowsTheSettingsTheStatusAndTheConfirmCod
     form->FSignOffRows->Add(row("y", "N", "Y", "Y"));
     form->FSignOffDocTypes->Add("3401");
     form->FSignOffRows->Add(row("N", "Y", "N", "N"));
-    TClientDataSet* h = Head();
-    h->Edit();
     struct TCase {
         const char* Web;
         const char* Status;
@@ -361,17 +367,14 @@ TEST_P(SignOffFormTest, WhatMayBeSentFollowsTheSettingsTheStatusAndTheConfirmCod
         SCOPED_TRACE(std::string("web ") + c.Web + " status '" + c.Status + "' code " + c.Code + " action "
             + std::to_string(c.Action));
         form->Brokers->SetSysValue("SYS174", c.Web);
-        h->FieldByName("TA021")->SetAsString(c.Status);
-        h->FieldByName("TA014")->SetAsString(c.Code);
+        Find(c.Status, c.Code);
         EXPECT_EQ(form->CanSendForSignOff(c.Action), c.Allowed);
     }
     // A confirm by sign-off found allowed keeps the row's mode.
     EXPECT_EQ(form->FAutoSendMode, "");
-    h->FieldByName("TA021")->SetAsString("0");
-    h->FieldByName("TA014")->SetAsString("N");
+    Find("0", "N");
     EXPECT_TRUE(form->CanSendForSignOff(3));
     EXPECT_EQ(form->FAutoSendMode, "y");
-    h->Cancel();
     form->Brokers->SetSysValue("SYS174", "N");
 }
 

@@ -124,13 +124,23 @@ public:
     void Create(TComponent* owner) override
     {
         inherited::Create(owner);
-        // The remark's edit as the inspection form has it on its first page.
+        // The remark's edit as the inspection form has it on its first page,
+        // with the document's keys and its inspection kind in a row below it.
         edTA015 = AddControl<TQvBtnDBEdit>("edTA015", tbsHead1, 88, 8, 470, 22);
+        int left = 8;
+        for (const char* name : {"edTA001", "edTA002", "edTA003", "edTAC04", "edTA011"}) {
+            headEdits.push_back(AddControl<TQvDBEdit>(name, tbsHead1, left, 38, 110, 22));
+            left += 120;
+        }
     }
     void SetupForm() override
     {
         edTA015->SetDataSource(Dm()->dsMain);
         edTA015->SetDataField("TA015");
+        for (TQvDBEdit* e : headEdits) {
+            e->SetDataSource(Dm()->dsMain);
+            e->SetDataField(e->Name().SubString(3, 5));
+        }
         inherited::SetupForm();
         SetConfirmField("TA014");
         SetConfirmDateField("TA004");
@@ -146,10 +156,24 @@ public:
     void AfterSave() override { Trace += "saved;"; }
 
     TQvBtnDBEdit* edTA015 = nullptr;
+    std::vector<TQvDBEdit*> headEdits;
     // BeforeConfirm refuses the document of this number.
     AnsiString Veto;
     std::string Trace;
 };
+
+// The head of a new document typed on its first page: the remark, the first
+// arrival's keys with that line and the kind; Shift+Tab stores the last one
+// and stays in the head (leaving it for the body would post it).
+void TypeNewHead(ui_testing::TUser& user, const char* line, const char* remark)
+{
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    for (auto [edit, value] : {std::pair{"edTA015", remark}, {"edTA001", "3401"}, {"edTA002", "20240001"},
+             {"edTA003", line}, {"edTAC04", "0001"}, {"edTA011", "2"}})
+        ASSERT_TRUE(user.TypeOver(edit, value));
+    user.Press(VK_TAB, {ssShift});
+    ASSERT_EQ(user.Focused(), "edTAC04");
+}
 
 class DoubleFormTest : public framework_testing::HostedFormTest {
 protected:
@@ -206,9 +230,8 @@ protected:
     // Defects defects each; the server gives its number.
     void FillNewDocument(const char* Line, int Items, int Defects)
     {
-        for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", Line}, {"TAC04", "0001"},
-                 {"TA011", "2"}, {"TA015", "new"}})
-            Head()->FieldByName(name)->SetAsString(value);
+        ui_testing::TUser user;
+        TypeNewHead(user, Line, "new");
         for (int i = 0; i < Items; ++i) {
             Body()->Append();
             Body()->FieldByName("TB005")->SetAsFloat(10 + i);
@@ -271,7 +294,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     Body()->Append();
     EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
     Body()->Cancel();
-    Head()->FieldByName("TA015")->SetAsString("edited");
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA015", "edited"));
     Body()->First();
     Body()->Edit();
     Body()->FieldByName("TB013")->SetAsString("first item edited");
@@ -429,8 +453,10 @@ TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefused
     form->Veto = "20240006";
     Show("1=1");
     ASSERT_EQ(Head()->RecordCount(), 4);
-    for (Head()->First(); !Head()->Eof(); Head()->Next())
-        form->gdHead->SelectedRows()->SetCurrentRowSelected(true);
+    form->Show();
+    ui_testing::TUser user;
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
+    ASSERT_EQ(form->gdHead->SelectedRows()->Count(), 4);
     // Answering the refused document's question goes on with the batch.
     ScriptedUser().AnswerMessage(mbOK, GB("共有3笔资料,成功2笔.异常0笔.失败1笔.失败的单据有: 3401-20240006-0006-0001-0001"));
     form->BatchConfirm(3);
@@ -715,11 +741,10 @@ TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Code) + "/" + c.Status);
-        Head()->Edit();
-        Head()->FieldByName("TA014")->SetAsString(c.Code);
-        Head()->FieldByName("TA021")->SetAsString(c.Status);
-        Head()->Post();
-        form->ShowConfirmState();
+        // The document as stored with that code and status, found again.
+        world.Db()->Execute("UPDATE QMSTA SET TA014 = ?, TA021 = ? WHERE COMPANY = 'DEMO' AND TA002 = '20240002'",
+            {c.Code, c.Status});
+        Show("QMSTA.TA002 = '20240002'");
         EXPECT_EQ(form->btnConfirm->Enabled(), c.Confirm);
         EXPECT_EQ(form->miConfirm->Enabled(), c.Confirm);
         EXPECT_EQ(form->btnUnConfirm->Enabled(), c.Unconfirm);
@@ -732,7 +757,6 @@ TEST_P(DoubleFormTest, TheConfirmDisplayFollowsTheCodeAndTheSignOffStatus)
         else
             EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
     }
-    Head()->CancelUpdates();
 }
 
 TEST_P(DoubleFormTest, TheTransactionRequestCarriesTheDocumentTheDateAndTheManagersNames)
@@ -1016,8 +1040,7 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     user.Press(VK_F5);
     TdmTestDouble* dm = form->Dm();
     ASSERT_EQ(dm->cdsMain->State(), dsInsert);
-    for (auto [name, value] : {std::pair{"TA001", "3401"}, {"TA002", "20240001"}, {"TA003", "0007"}, {"TAC04", "0001"}})
-        dm->cdsMain->FieldByName(name)->SetAsString(value);
+    TypeNewHead(user, "0007", "");
     for (int i = 0; i < 3; ++i) {
         dm->cdsBody1->Append();
         dm->cdsBody1->FieldByName("TB005")->SetAsFloat(i);

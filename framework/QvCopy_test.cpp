@@ -282,10 +282,9 @@ TEST_P(TfrmCopyTest, ArrowsAndEnterMoveBetweenTheEditsAndF2GoesToTheOwnerForm)
 TEST_P(TfrmCopyTest, UnderABig5InterfaceTheRowsAndMessagesAreConvertedAndTheKeysGoBack)
 {
     UseInterfaceCodePage("950");
+    // The source document's remark as stored.
+    world.Db()->Execute("UPDATE QMSTA SET TA015 = '来料' WHERE COMPANY = 'DEMO'");
     Open();
-    Head()->Edit();
-    Head()->FieldByName("TA015")->SetAsString(GB("来料"));
-    Head()->Post();
     const AnsiString type = sourceType;
     EXPECT_TRUE(RunDialog("TA001,TA015", true, [&](TfrmCopy* dlg) {
         EXPECT_EQ(dlg->lblSource[0]->Caption(), Utf8ToAnsi("單別", 950));

@@ -202,19 +202,19 @@ protected:
         return static_cast<TModalResult>(form->ShowModal());
     }
     std::string Panel(int i) const { return form->Status->Panels()->Items(i)->Text().str(); }
-    // In the editor's edit mode: reason D02 typed into the new row after the
+    // In the editor's edit mode: the reason (D02) typed into the new row after the
     // first `rows`, Enter pressed or not, then F7 leaves the mode; the row is
     // posted and shown.
-    void TypeAReasonAndLeaveTheEditMode(TfrmDefectRows* f, int rows, bool enter)
+    void TypeAReasonAndLeaveTheEditMode(TfrmDefectRows* f, int rows, bool enter, const char* reason = "D02")
     {
         ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, kReason));
-        user.Type("D02");
+        user.Type(reason);
         if (enter)
             user.Press(VK_RETURN);
         user.Press(VK_F7);
         EXPECT_FALSE(f->EditMode());
         EXPECT_EQ(user.ShownRows("DBGrid"), rows + 1);
-        EXPECT_EQ(user.Cell("DBGrid", rows + 1, kReason), "D02");
+        EXPECT_EQ(user.Cell("DBGrid", rows + 1, kReason), reason);
     }
 
     static constexpr const char* kHeadKeys[] = {"TA001", "TA002", "TA003", "TAC04"};
@@ -311,28 +311,35 @@ TEST_P(SimpleBodyTest, InTheEditModeNewRowsGetTheItemsKeysAndStampsAndTheReasonI
         EXPECT_EQ(dm->Trace, "module NewRecord(" + body->FieldByName("TB001")->AsString().str() + ");")
             << "the module's handler runs after the defaults";
 
-        // Without its reason the row is refused, naming the field.
+        // Without its reason the row is refused as the mode is left, naming
+        // the field.
         dm->Trace.clear();
-        ScriptedUser().AnswerMessage(mbOK, foot->FieldByName("TC005")->DisplayLabel());
-        EXPECT_THROW(foot->Post(), EAbort);
+        ASSERT_TRUE(user.ClickCell("DBGrid", 2, "TC007"));
+        user.Type("no reason");
+        user.Answer(mbOK, WideString(foot->FieldByName("TC005")->DisplayLabel()).ToUtf8());
+        user.Press(VK_F7);
+        EXPECT_TRUE(f->EditMode());
         EXPECT_EQ(foot->State(), dsInsert);
         EXPECT_EQ(dm->Trace, "") << "a refused post goes no further";
-        foot->FieldByName("TC005")->SetAsString("D02");
-        foot->Post();
+        ASSERT_TRUE(user.ClickCell("DBGrid", 2, kReason));
+        user.Type("D02");
+        user.Press(VK_F7);
+        EXPECT_FALSE(f->EditMode());
+        EXPECT_EQ(foot->State(), dsBrowse);
+        EXPECT_EQ(user.Cell("DBGrid", 2, kReason), "D02");
         EXPECT_EQ(Panel(3).substr(1), "/2") << "a row kept is counted";
         EXPECT_EQ(dm->Trace, "module BeforePost;module AfterPost;");
         EXPECT_EQ(f->Trace, "AfterDetailPost;") << "the item is being edited";
 
         // An edited row is stamped too.
-        foot->First();
+        user.Press(VK_F7);
+        ASSERT_TRUE(user.ClickCell("DBGrid", 1, "TC007"));
         EXPECT_EQ(Panel(3), "1/2");
-        foot->Edit();
-        foot->FieldByName("TC007")->SetAsString("changed");
-        foot->Post();
+        user.Type("changed");
+        user.Press(VK_F7);
+        EXPECT_EQ(foot->State(), dsBrowse);
         EXPECT_EQ(foot->FieldByName("MODIFIER")->AsString(), "admin");
         EXPECT_LT(foot->FieldByName("FLAG")->AsInteger(), 0);
-
-        ScriptedUser().PressKey(VK_F7);
         EXPECT_FALSE(f->EditMode());
         EXPECT_TRUE(f->DBGrid->ReadOnly());
         ScriptedUser().PressKey(VK_ESCAPE);
@@ -500,7 +507,11 @@ TEST_P(SimpleBodyTest, TheWindowsKeysCloseCancelAndDelete)
         ScriptedUser().PressKey(VK_RETURN);
         EXPECT_EQ(f->DBGrid->SelectedIndex(), column + 1);
         EXPECT_EQ(foot->State(), dsInsert);
-        foot->FieldByName("TC007")->SetAsString("typed");
+        // Text typed and taken into the row with Enter.
+        ASSERT_TRUE(user.ClickCell("DBGrid", rows + 1, "TC007"));
+        user.Type("typed");
+        user.Press(VK_RETURN);
+        ASSERT_EQ(foot->FieldByName("TC007")->AsString(), "typed");
         ScriptedUser().AnswerMessage(mbCancel);
         ScriptedUser().PressKey(VK_ESCAPE);
         EXPECT_EQ(foot->State(), dsInsert);
@@ -534,18 +545,25 @@ TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
         form->HostRights = mayAdd ? 511 : 511 & ~1;
         ShowEditor([&](TfrmDefectRows* f) {
             user.Press(VK_F7);
-            f->DBGrid->SetFocus();
-            foot->Last();
-            ScriptedUser().PressKey(VK_DOWN);
+            ASSERT_TRUE(f->EditMode());
+            // Down on the last row.
+            ASSERT_TRUE(user.ClickCell("DBGrid", rows, kReason));
+            user.Press(VK_DOWN);
             EXPECT_EQ(foot->State(), mayAdd ? dsInsert : dsBrowse);
-            foot->Cancel();
+            EXPECT_EQ(user.ShownRows("DBGrid"), mayAdd ? rows + 1 : rows);
+            // Leaving the edit mode drops the untouched row; F7 again.
+            user.Press(VK_F7);
+            user.Press(VK_F7);
+            ASSERT_EQ(foot->State(), dsBrowse);
+            // A click in the grid's empty part below the rows.
             const int below = f->DBGrid->RowsHeight() + 10;
             const int x = f->DBGrid->CellRect(2, 1).Left + 5;
-            f->DBGrid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, TWMMouse::MakePos(x, below));
-            f->DBGrid->Perform(WM_LBUTTONUP, 0, TWMMouse::MakePos(x, below));
+            ASSERT_TRUE(user.ClickPart(f->DBGrid, TRect{x, below, x + 1, below + 1}));
             EXPECT_EQ(foot->State(), mayAdd ? dsInsert : dsBrowse);
-            foot->Cancel();
-            ScriptedUser().PressKey(VK_ESCAPE);
+            EXPECT_EQ(user.ShownRows("DBGrid"), mayAdd ? rows + 1 : rows);
+            user.Press(VK_F7);
+            ASSERT_EQ(foot->State(), dsBrowse);
+            user.Press(VK_ESCAPE);
         });
         EXPECT_EQ(foot->RecordCount(), rows);
     }
@@ -555,16 +573,18 @@ TEST_P(SimpleBodyTest, TheGridAppendsRowsOnlyWithTheAddRight)
 TEST_P(SimpleBodyTest, TitleClicksSortTheRowsOutsideTheEditModeWithTheirImage)
 {
     EditTheItemWithDefects();
-    foot->Append();
-    foot->FieldByName("TC005")->SetAsString("D00");
-    foot->Post();
     auto image = [&] {
         TwwTitleImageAttributes a;
         form->DBGridCalcTitleImage(form->DBGrid, foot->FieldByName("TC005"), a);
         return a.ImageIndex;
     };
     using Codes = std::vector<std::string>;
-    ShowEditor([&](TfrmDefectRows*) {
+    ShowEditor([&](TfrmDefectRows* f) {
+        // A second reason, D00, typed into a new row after D01.
+        user.Press(VK_F7);
+        user.Press(VK_F5);
+        TypeAReasonAndLeaveTheEditMode(f, 1, true, "D00");
+        ASSERT_EQ(user.ColumnTexts("DBGrid", kReason), (Codes{"D01", "D00"}));
         ASSERT_TRUE(user.ClickTitle("DBGrid", kReason));
         EXPECT_EQ(user.ColumnTexts("DBGrid", kReason), (Codes{"D00", "D01"}));
         EXPECT_EQ(image(), 0);

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/core/UserTesting_test.h"
 #include "platform/rtl/TempFolderTesting_test.h"
 
 #include <fstream>
@@ -42,7 +43,8 @@ TEST_P(TfrmRadicalKeys, F2InADataEditAndTheLookupRequestFillTheFieldsFromTheChos
 
     // The look-up request of a look-up control, with the control in LParam;
     // the window starts on the text typed into the edit.
-    form->edTA036->SetText("W0");
+    ui_testing::TUser user;
+    ASSERT_TRUE(user.TypeOver("edTA036", "W0"));
     ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup* dlg) {
         EXPECT_EQ(dlg->edFilter->Text(), "W0");
         ScriptedUser().PressKey(VK_DOWN);
@@ -150,10 +152,11 @@ TEST_P(TfrmRadicalKeys, ThePhrasePickerWritesTheTextTheUserLeft)
     TField* ta015 = Dm()->cdsMain->FieldByName("TA015");
     Dm()->cdsMain->Edit();
     ta015->SetAsString(GB("外观"));
-    ScriptedUser().ActOnForm<TfrmPhrase>([](TfrmPhrase* dlg) {
-        EXPECT_EQ(dlg->edText->Text(), GB("外观"));
-        dlg->edText->SetText(GB("外观良好"));
-        ScriptedUser().Click(dlg->btnOK);
+    ui_testing::TUser user;
+    user.OnDialog("TfrmPhrase", [&] {
+        EXPECT_EQ(user.TextOf("edText"), "外观");
+        ASSERT_TRUE(user.TypeOver("edText", "外观良好"));
+        ASSERT_TRUE(user.Click("btnOK"));
     });
     form->PickPhrase(ta015);
     EXPECT_EQ(ta015->AsString(), GB("外观良好"));

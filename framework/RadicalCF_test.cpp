@@ -20,6 +20,7 @@
 #include "platform/ui/comctrls/ComCtrls.h"
 #include "platform/ui/core/Messages.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,8 @@ TEST(TfrmRadical, ResizingOrMovingTheFormRepaintsTheHostWindowAtOnce)
     form->HostWindow = hostWindow->Handle();
     form->SetBounds(0, 0, 600, 300);
     EXPECT_EQ(hostWindow->Updates, 1);
-    form->Perform(WM_MOVE, 0, 0);
+    // The window manager moved the window.
+    WindowInput::Move(form, 10, 10);
     EXPECT_EQ(hostWindow->Updates, 2);
     form->Free();
     hostWindow->Free();

@@ -113,19 +113,6 @@ protected:
                 return menu->Items(i);
         return nullptr;
     }
-    // The grid column of the field, and the middle of its cell in the
-    // current row.
-    TPoint CellOf(const char* field)
-    {
-        TFDBGrid* g = form->gdHead;
-        for (int c = 0; c < g->Columns()->Count(); ++c)
-            if (g->Columns()->Items(c)->Field() && g->Columns()->Items(c)->Field()->FieldName() == field) {
-                const TRect r = g->CellRect(c + g->IndicatorOffset(), g->ActiveRow() + g->TitleOffset());
-                return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-            }
-        ADD_FAILURE() << "no column " << field;
-        return TPoint{0, 0};
-    }
 
     std::vector<std::shared_ptr<workcenter::TWorkCenterManager>> centers;
     TfrmServicesSingle* form = nullptr;
@@ -178,29 +165,27 @@ TEST_P(SingleServicesTest, ACtrlClickOnALinkColumnOpensTheTargetProgramWithItsVa
             "('KWAT27', '', '', 'TA015', 'TA015', 'KWAT99', 'TA040', 'TA040', '', '', 1)");
     form = Start();
     EXPECT_EQ(form->FLinkFields, "TA015");
-    TFDBGrid* g = form->gdHead;
-    form->pgHead->SetActivePage(form->tbsBrowse);
-    g->SetSelectedField(Head()->FieldByName("TA015"));
-    const TPoint at = CellOf("TA015");
-    // Without Ctrl the link only shows its hint.
-    g->Perform(WM_MOUSEMOVE, 0, TWMMouse::MakePos(at.X, at.Y));
-    EXPECT_FALSE(form->FLinkArmed);
-    EXPECT_FALSE(g->Hint().IsEmpty());
-    g->Perform(WM_MOUSEMOVE, MK_CONTROL, TWMMouse::MakePos(at.X, at.Y));
-    EXPECT_TRUE(form->FLinkArmed);
-    EXPECT_EQ(g->Cursor(), crHandPoint);
-    g->Perform(WM_LBUTTONDOWN, MK_CONTROL | MK_LBUTTON, TWMMouse::MakePos(at.X, at.Y));
+    ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+    const std::string remark = WideString(Head()->FieldByName("TA015")->DisplayLabel()).ToUtf8();
+    // Without Ctrl the link only shows its hint, and a click follows nothing.
+    ASSERT_TRUE(user.PointAtCell("gdHead", 1, remark));
+    EXPECT_EQ(user.HintOf("gdHead"), "按住CTRL并单击鼠标以跟踪链接");
+    EXPECT_EQ(form->gdHead->Cursor(), crDefault);
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, remark));
+    EXPECT_TRUE(launched.IsEmpty());
+    ASSERT_TRUE(user.PointAtCell("gdHead", 1, remark, {ssCtrl}));
+    EXPECT_EQ(form->gdHead->Cursor(), crHandPoint);
+    ASSERT_TRUE(user.ClickCell("gdHead", 1, remark, {ssCtrl}));
     EXPECT_FALSE(form->FLinkArmed);
     EXPECT_EQ(VarToStr(launched), "TA040='O''Neil'");
 }
 
 TEST_P(SingleServicesTest, LinkConditionsTakeEveryShapeOfDefinition)
 {
+    // The document found holds these values; its TA016 nothing.
+    Execute("UPDATE QMSTA SET TA015 = 'AB-12345678901234567', TA040 = 'it''s', TA016 = NULL WHERE COMPANY = 'DEMO'");
     form = Start();
     TClientDataSet* h = Head();
-    h->Edit();
-    h->FieldByName("TA015")->SetAsString("AB-12345678901234567");
-    h->FieldByName("TA040")->SetAsString("it's");
     struct TCase {
         const char* A;
         const char* B;
@@ -225,13 +210,11 @@ TEST_P(SingleServicesTest, LinkConditionsTakeEveryShapeOfDefinition)
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.A) + "/" + c.B + " -> " + c.X + "/" + c.Y + " sep '" + c.Sep + "' type "
             + std::to_string(c.SQLType));
-        h->FieldByName("TA016")->Clear();
         form->SQLType = c.SQLType;
         const AnsiString row[6] = {c.A, c.B, "KWAT99", c.X, c.Y, c.Sep};
         EXPECT_EQ(form->LinkCondition(h, row).str(), c.Expected);
     }
     form->SQLType = 0;
-    h->Cancel();
 }
 
 TEST_P(SingleServicesTest, VoucherFormatsAreThoseHoldingTheReportIdAndKeepTheWorkstationDefault)

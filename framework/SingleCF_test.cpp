@@ -62,8 +62,18 @@ public:
         tbsHead2->SetName("tbsHead2");
         tbsHead2->SetPageControl(pgHead);
         tbsHead2->SetPageIndex(1);
+        // The document's keys but its serial, which the program numbers,
+        // to the right of the page's other edits and before them in the
+        // tab order.
+        int order = 0;
+        for (const char* name : {"edTA001", "edTA002", "edTA003", "edTAC04"}) {
+            keyEdits.push_back(Edit<TQvDBEdit>(name, tbsHead1, order));
+            keyEdits.back()->SetBounds(300, 8 + 30 * order++, 120, 22);
+        }
         edTA015 = Edit<TQvBtnDBEdit>("edTA015", tbsHead1, 0);
         edTA010 = Edit<TQvBtnDBEdit>("edTA010", tbsHead1, 1);
+        edTA015->SetTabOrder(order++);
+        edTA010->SetTabOrder(order);
         edTA007 = Edit<TQvDBEdit>("edTA007", tbsHead2, 0);
         edTA033 = Edit<TQvDBEdit>("edTA033", tbsHead2, 1);
     }
@@ -76,7 +86,9 @@ public:
     }
     void SetupForm() override
     {
-        for (TDBEdit* e : std::initializer_list<TDBEdit*>{edTA015, edTA010, edTA007, edTA033}) {
+        std::vector<TDBEdit*> edits{edTA015, edTA010, edTA007, edTA033};
+        edits.insert(edits.end(), keyEdits.begin(), keyEdits.end());
+        for (TDBEdit* e : edits) {
             e->SetDataSource(SingleModule()->dsMain);
             e->SetDataField(e->Name().SubString(3, 5));
         }
@@ -87,6 +99,7 @@ public:
     TQvBtnDBEdit* edTA010 = nullptr;
     TQvDBEdit* edTA007 = nullptr;
     TQvDBEdit* edTA033 = nullptr;
+    std::vector<TDBEdit*> keyEdits;
 };
 
 class SingleFormTest : public framework_testing::HostedFormTest {
@@ -109,13 +122,15 @@ protected:
     }
     TClientDataSet* Head(TfrmTestSingle* f = nullptr) const { return (f ? f : form)->SingleModule()->cdsMain; }
     std::int64_t Rows(const std::string& sql) { return world.Db()->Query(sql).Rows[0][0].AsInt(); }
-    // Fills the keys of a new document but its serial TA026, the last key.
-    void FillNewKeys(TfrmTestSingle* f, const AnsiString (&keys)[4])
+    // Types the keys of a new document but its serial TA026, the last key,
+    // into their edits on the form in front.
+    void FillNewKeys(const AnsiString (&keys)[4])
     {
-        TClientDataSet* h = Head(f);
-        const char* names[] = {"TA001", "TA002", "TA003", "TAC04"};
+        ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+        const char* names[] = {"edTA001", "edTA002", "edTA003", "edTAC04"};
         for (int i = 0; i < 4; ++i)
-            h->FieldByName(names[i])->SetAsString(keys[i]);
+            ASSERT_TRUE(user.TypeOver(names[i], keys[i].str()));
+        user.Press(VK_TAB);
     }
     // Frees a form that closed itself (it freed on close).
     void ProcessRelease(TfrmTestSingle*& f)
@@ -161,11 +176,11 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     EXPECT_EQ(form->pgHead->ActivePageIndex(), 0);
     EXPECT_FALSE(form->tbsBrowse->TabVisible());
     EXPECT_TRUE(form->btnOK->Enabled());
-    FillNewKeys(form, keys);
+    FillNewKeys(keys);
+    // The program numbers the document: one past the stored one of its keys.
     AnsiString number;
     form->GetNewDocNo(number);
-    ASSERT_NE(number, "unknown");
-    ASSERT_FALSE(number.IsEmpty());
+    ASSERT_EQ(number, "0002");
     h->FieldByName("TA026")->SetAsString(number);
     ASSERT_TRUE(user.TypeOver("edTA015", "single-1"));
     user.Press(VK_F12);
@@ -179,10 +194,10 @@ TEST_P(SingleFormTest, AddNumberSaveEditDeleteAndQueryADocument)
     // The next number follows the saved one; Escape drops the new
     // document once the user agrees.
     user.Press(VK_F5);
-    FillNewKeys(form, keys);
+    FillNewKeys(keys);
     AnsiString next;
     form->GetNewDocNo(next);
-    EXPECT_EQ(StrToInt(next), StrToInt(number) + 1);
+    EXPECT_EQ(next, "0003");
     user.Answer(mbOK);
     user.Press(VK_ESCAPE);
     EXPECT_EQ(form->FFormState, 0);
@@ -285,7 +300,7 @@ TEST_P(SingleFormTest, CarriedValuesFollowKeepOnAddAndAreClearedByTheAddCommand)
     form->FIsKeepOnAdd = true;
     form->Show();
     user.Press(VK_F5);
-    FillNewKeys(form, keys);
+    FillNewKeys(keys);
     AnsiString number;
     form->GetNewDocNo(number);
     h->FieldByName("TA026")->SetAsString(number);
@@ -561,15 +576,20 @@ TEST_P(SingleFormTest, ARefusedPostCountsAsAFailedSaveAndTheOptionsDialogTakesEf
 {
     form = Start();
     form->Show();
-    user.Press(VK_F7);
-    Head()->FieldByName("TA001")->SetAsString("");
+    // A new document saved without its keys (they take no change once
+    // stored): the post is refused, the document still being added.
+    user.Press(VK_F5);
+    ASSERT_EQ(form->FFormState, 2);
+    ASSERT_TRUE(user.TypeOver("edTA015", "no keys"));
     user.Answer(mbOK);
     user.Press(VK_F12);
     EXPECT_TRUE(form->FLastSaveFailed);
-    EXPECT_EQ(Head()->State(), dsEdit);
+    EXPECT_EQ(form->FFormState, 2);
+    EXPECT_EQ(Head()->State(), dsInsert);
     user.Answer(mbOK);
     user.Press(VK_ESCAPE);
     EXPECT_EQ(form->FFormState, 0);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA015 = 'no keys'"), 0);
 
     const bool keep = form->FIsKeepOnAdd;
     user.OnDialog("TfrmOptions", [&] {

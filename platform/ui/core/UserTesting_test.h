@@ -284,11 +284,25 @@ public:
         return ChooseItem(menu->Items(), path);
     }
     // A click on the cell at the screen row (1 = first data row shown) of
-    // the column with that title; the grid scrolls the column into view
-    // first, as its scroll bar would.
-    bool ClickCell(const std::string& grid, int row, const std::string& caption)
+    // the column with that title, with the keys of shift held ({ssCtrl}: a
+    // Ctrl+click); the grid scrolls the column into view first, as its
+    // scroll bar would.
+    bool ClickCell(const std::string& grid, int row, const std::string& caption, TShiftState shift = {})
     {
-        return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, false);
+        return ClickCellOf(Find<TCustomDBGrid>(grid), row, caption, false, shift);
+    }
+    // The pointer brought over that cell, with the keys of shift held, and
+    // left there (what a cell shows under the pointer: a hint, a cursor).
+    bool PointAtCell(const std::string& grid, int row, const std::string& caption, TShiftState shift = {})
+    {
+        TCustomDBGrid* g = Find<TCustomDBGrid>(grid);
+        const TRect r = CellPart(g, row, caption);
+        if (r.Right <= r.Left)
+            return false;
+        TCustomForm* form = GetParentForm(g);
+        const TPoint p = form->ScreenToClient(g->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
+        WindowInput::MouseMove(form, shift, p.X, p.Y);
+        return true;
     }
     bool DblClickCell(const std::string& grid, int row, const std::string& caption)
     {
@@ -720,23 +734,32 @@ private:
             ScriptedUser().Click(c);
         return true;
     }
-    bool ClickCellOf(TCustomDBGrid* g, int row, const std::string& caption, bool twice)
+    // The shown part of the cell at the screen row under the title, the
+    // column scrolled into view; empty, and a failure, when the user cannot
+    // reach it.
+    TRect CellPart(TCustomDBGrid* g, int row, const std::string& caption)
     {
         if (!g)
-            return false;
+            return {};
         if (!g->Showing())
-            return ADD_FAILURE() << g->Name().str() << " is not showing", false;
+            return ADD_FAILURE() << g->Name().str() << " is not showing", TRect{};
         int col = GridColumn(g, caption);
         if (col < 0)
-            return false;
+            return {};
         if (g->CellRect(col, 0).Right <= g->CellRect(col, 0).Left)
             g->SetLeftCol(col);
         if (row < 1 || row > ShownRows(g))
-            return ADD_FAILURE() << g->Name().str() << " shows no row " << row, false;
-        return ClickAt(g, VisiblePart(g, col, row - 1 + g->TitleOffset()), twice);
+            return ADD_FAILURE() << g->Name().str() << " shows no row " << row, TRect{};
+        return VisiblePart(g, col, row - 1 + g->TitleOffset());
     }
-    // A click in the middle of a rectangle of the control.
-    bool ClickAt(TControl* c, const TRect& r, bool twice)
+    bool ClickCellOf(TCustomDBGrid* g, int row, const std::string& caption, bool twice, TShiftState shift = {})
+    {
+        const TRect r = CellPart(g, row, caption);
+        return r.Right > r.Left && ClickAt(g, r, twice, shift);
+    }
+    // A click in the middle of a rectangle of the control, with the keys of
+    // shift held.
+    bool ClickAt(TControl* c, const TRect& r, bool twice, TShiftState shift = {})
     {
         if (!c->Showing() || !c->Enabled())
             return ADD_FAILURE() << "the user cannot click " << c->Name().str(), false;
@@ -744,12 +767,12 @@ private:
             return ADD_FAILURE() << "that part of " << c->Name().str() << " is out of view", false;
         TCustomForm* form = GetParentForm(c);
         const TPoint p = form->ScreenToClient(c->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}));
-        WindowInput::MouseMove(form, {}, p.X, p.Y);
-        WindowInput::MouseDown(form, mbLeft, {}, p.X, p.Y);
-        WindowInput::MouseUp(form, mbLeft, {}, p.X, p.Y);
+        WindowInput::MouseMove(form, shift, p.X, p.Y);
+        WindowInput::MouseDown(form, mbLeft, shift, p.X, p.Y);
+        WindowInput::MouseUp(form, mbLeft, shift, p.X, p.Y);
         if (twice) {
-            WindowInput::DblClick(form, mbLeft, {ssDouble}, p.X, p.Y);
-            WindowInput::MouseUp(form, mbLeft, {}, p.X, p.Y);
+            WindowInput::DblClick(form, mbLeft, shift + TShiftState{ssDouble}, p.X, p.Y);
+            WindowInput::MouseUp(form, mbLeft, shift, p.X, p.Y);
         }
         return true;
     }
