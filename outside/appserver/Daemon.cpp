@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace appserver {
 
@@ -345,9 +346,12 @@ struct Daemon::Impl {
     static constexpr const char* kCancelled =
         "The application server is stopping: the call was cancelled and rolled back, nothing of it was stored";
 
-    static Variant Call(TAutoObject& object, TRequest& request, bool& failed)
+    // The answer, and its frame when it could be written: each answer is
+    // written once, straight into the frame that carries it.
+    static Variant Call(TAutoObject& object, TRequest& request, bool& failed, std::vector<std::uint8_t>& frame)
     {
         failed = false;
+        frame.clear();
         try {
             std::vector<std::vector<std::uint8_t>> before;
             for (const Variant& a : request.Args)
@@ -358,10 +362,11 @@ struct Daemon::Impl {
                 if (VariantToBytes(request.Args[i]) != before[i])
                     changed.emplace_back(static_cast<int>(i), request.Args[i]);
             Variant answer = MakeResult(result, changed);
-            VariantToBytes(answer); // an answer that cannot travel is an error here, not a broken frame
+            AppendFrame(answer, frame); // an answer that cannot travel is an error here, not a broken frame
             return answer;
         } catch (const std::exception& e) {
             failed = true;
+            frame.clear();
             return ErrorAnswer(e);
         }
     }
@@ -441,10 +446,14 @@ struct Daemon::Impl {
                 }
                 TRequest request = ParseRequest(*message);
                 bool failed = false;
-                Variant answer = Call(*object, request, failed);
+                std::vector<std::uint8_t> frame;
+                Variant answer = Call(*object, request, failed, frame);
                 if (EndRequest(c) && failed && ErrorText(answer).str().find(kCancelled) == std::string::npos)
                     answer = MakeError("EOleException", AnsiString(kCancelled) + " (" + ErrorText(answer) + ")", E_UNEXPECTED, "");
-                socket.Send(answer);
+                if (failed)
+                    socket.Send(answer);
+                else
+                    socket.SendFrame(frame);
                 if (!c.authenticated && server && server->Session().Authenticated())
                     Authenticated(c);
             }

@@ -281,6 +281,28 @@ TEST_P(DaemonTest, ConnectionsThatHaveNotLoggedInGetADeadlineAndSmallFrames)
     EXPECT_TRUE(escaped);
 }
 
+// An answer that would not fit a frame is refused as it is sent: the client
+// learns why, and only its connection ends.
+TEST_P(DaemonTest, AnAnswerOverTheFrameLimitIsRefusedWithItsSize)
+{
+    DaemonOptions options;
+    options.MaxFrameBytes = 1024;
+    int port = world.RunningDaemon(options).Port();
+    RawClient raw(port);
+    raw.WriteMessage(MakeHello("BRENNIX.Class1", ""));
+    raw.WriteMessage(MakeRequest("Login", DispatchKind::Method,
+        std::vector<Variant>{Variant("admin"), Variant(AnsiString(DemoPassword("admin"))), Variant(kDemoCompany)}));
+    raw.WriteMessage(MakeRequest("Connect", DispatchKind::Method,
+        std::vector<Variant>{VarArrayOf({"KWAT27", "admin", kDemoCompany, "DEMO", "True", "False"})}));
+    raw.WriteMessage(MakeRequest("WorkCenterCall", DispatchKind::Method,
+        std::vector<Variant>{Variant("GetMessages"), Variant()}));
+    std::vector<Variant> answers = raw.ReadUntilClosed();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(ErrorText(answers[2]), "");
+    EXPECT_NE(ErrorText(answers[3]).find("bytes exceeds the frame limit"), std::string::npos) << ErrorText(answers[3]);
+    ExpectServing();
+}
+
 // A bounded load: many silent connections, then a real client, again and
 // again. The silent ones take turns in their small quota; the client always
 // gets in.

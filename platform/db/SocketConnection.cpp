@@ -450,6 +450,11 @@ void TFramedSocket::Send(const Variant& message)
 {
     std::vector<std::uint8_t> frame;
     AppendFrame(message, frame);
+    SendFrame(frame);
+}
+
+void TFramedSocket::SendFrame(std::span<const std::uint8_t> frame)
+{
     if (frame.size() - 4 > m_limits.MaxFrameBytes)
         throw ESocketError("A message of " + std::to_string(frame.size() - 4) + " bytes exceeds the frame limit");
     SendBytes(frame);
