@@ -175,6 +175,23 @@ void TypeNewHead(ui_testing::TUser& user, const char* line, const char* remark)
     ASSERT_EQ(user.Focused(), "edTAC04");
 }
 
+// The items of a new document typed into the body grid, its quantities
+// from the first: entering the empty grid starts the first item, Down on the
+// last row appends the next one.
+void TypeItems(ui_testing::TUser& user, int Items, int FirstQuantity)
+{
+    for (int i = 0; i < Items; ++i) {
+        if (i == 0)
+            ASSERT_TRUE(user.Click("gdBody1"));
+        else
+            user.Press(VK_DOWN);
+        ASSERT_EQ(user.ShownRows("gdBody1"), i + 1);
+        ASSERT_TRUE(user.ClickCell("gdBody1", i + 1, "TB005"));
+        user.Type(std::to_string(FirstQuantity + i));
+        user.Press(VK_TAB);
+    }
+}
+
 class DoubleFormTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
@@ -866,7 +883,11 @@ TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServe
     ui_testing::TUser user;
     user.Press(VK_F5);
     ASSERT_EQ(form->FFormState, 2);
-    FillNewDocument("0004", 1, 0);
+    {
+        ui_testing::TUser typing;
+        TypeNewHead(typing, "0004", "new");
+        TypeItems(typing, 1, 10);
+    }
     user.Answer(mbOK); // I 000006
     user.Press(VK_F12);
     ASSERT_FALSE(form->FLastSaveFailed) << user.Trace();
@@ -1041,11 +1062,8 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     TdmTestDouble* dm = form->Dm();
     ASSERT_EQ(dm->cdsMain->State(), dsInsert);
     TypeNewHead(user, "0007", "");
-    for (int i = 0; i < 3; ++i) {
-        dm->cdsBody1->Append();
-        dm->cdsBody1->FieldByName("TB005")->SetAsFloat(i);
-        dm->cdsBody1->Post();
-    }
+    TypeItems(user, 3, 0);
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB005"), (std::vector<std::string>{"0", "1", "2"}));
     // The user's save runs until the daemon, holding the head and the first
     // item in its open transaction, stops; then the daemon is killed.
     std::future<bool> killed = std::async(std::launch::async, [&] {
