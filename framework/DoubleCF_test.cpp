@@ -303,20 +303,23 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     ASSERT_EQ(form->FFormState, 1);
     EXPECT_EQ(form->Status->Panels()->Items(2)->Text(), GB("单身笔数"));
     EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "1/2");
-    Body()->Last();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "TB005"));
     EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "2/2");
     EXPECT_EQ(form->Status->Panels()->Items(1)->Text(), Body()->FieldByName("TB004")->AsString() + " item 1");
-    // A new item takes the inherited fields of the last one.
+    // A new item, appended by Down on the last one, takes the inherited
+    // fields of the last one; Up leaves it untouched, which drops it.
     form->FInheritFields = "TB013";
-    Body()->Append();
-    EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
-    Body()->Cancel();
+    user.Press(VK_DOWN);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 3);
+    ASSERT_TRUE(user.ClickCell("gdBody1", 3, "TB013"));
+    EXPECT_EQ(user.Cell("gdBody1", 3, "TB013"), "item 1");
+    user.Press(VK_UP);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
     ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
     ASSERT_TRUE(user.TypeOver("edTA015", "edited"));
-    Body()->First();
-    Body()->Edit();
-    Body()->FieldByName("TB013")->SetAsString("first item edited");
-    Body()->Post();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB013"));
+    user.Type("first item edited");
+    user.Press(VK_TAB);
     user.Press(VK_F12);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA" + doc), "edited");
@@ -328,6 +331,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
         ASSERT_TRUE(user.ClickTitle("gdBody1", title));
         EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"10", "11"}));
         ASSERT_TRUE(user.ClickTitle("gdBody1", title));
+        // The current item moves down, and the grid brings its cell back.
+        ASSERT_TRUE(user.ScrollToColumn("gdBody1", title));
         EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"11", "10"}));
     }
 
