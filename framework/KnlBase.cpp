@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Screen.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -205,7 +206,27 @@ bool OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Condition, con
     if (!DataSet)
         return false;
     const std::vector<TNestedBinding> nested = NestedBindings(DataSet);
+    // The close is shown as it happens: a grid's columns go with the fields,
+    // so that the new rows come with the grid's first column selected, as
+    // after any open, and not the column a field's focus left it on.
     DataSet->Close();
+    // The controls showing the data set and those nested in it then take the
+    // new rows and fields once, when the open is over, rather than at each
+    // step of it (the open, every field the after-open handlers set up).
+    std::vector<TDataSet*> quiet{DataSet};
+    const std::function<void(const std::vector<TNestedBinding>&)> gather = [&](const std::vector<TNestedBinding>& list) {
+        for (const TNestedBinding& b : list) {
+            quiet.push_back(b.DataSet);
+            gather(b.Nested);
+        }
+    };
+    gather(nested);
+    for (TDataSet* ds : quiet)
+        ds->DisableControls();
+    TScopeExit loud([&] {
+        for (auto it = quiet.rbegin(); it != quiet.rend(); ++it)
+            (*it)->EnableControls();
+    });
     const AnsiString condition = SameText(Condition, "All") ? AnsiString() : Condition;
     const TCursor cursor = Screen->Cursor();
     Screen->SetCursor(crHourGlass);

@@ -26,6 +26,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/ScriptedUser.h"
+#include "platform/ui/core/UserTesting_test.h"
 
 #include <gtest/gtest.h>
 
@@ -107,13 +108,37 @@ protected:
         form->Free();
         StartForm();
     }
+    ui_testing::TUser user;
     TField* H(const char* name) { return head->FieldByName(name); }
     TField* B(const char* name) { return body->FieldByName(name); }
-    // A new document on an arrival line, entered as the user enters it.
-    void NewDocument(const char* type, const char* number, const char* line)
+    // F5 on the form in front: a new document.
+    void Add()
     {
         form->FIsKeepOnAdd = false;
-        ASSERT_TRUE(form->DoAdd(true));
+        form->Show();
+        user.Press(VK_F5);
+        ASSERT_EQ(form->FFormState, 2) << user.Trace();
+    }
+    // Escape drops the new document, once the user agrees to lose what it
+    // holds (nothing asks for a document nothing was entered in).
+    void Drop(bool entered = true)
+    {
+        if (entered)
+            user.Answer(mbOK, "是否放弃");
+        user.Press(VK_ESCAPE);
+        EXPECT_EQ(form->FFormState, 0) << user.Trace();
+    }
+    // F12, and whether the save went through.
+    bool Save()
+    {
+        user.Press(VK_F12);
+        return form->FFormState == 0;
+    }
+    // A new document on an arrival line, its keys given to the module as
+    // its view hands them on.
+    void NewDocument(const char* type, const char* number, const char* line)
+    {
+        ASSERT_NO_FATAL_FAILURE(Add());
         H("TA001")->SetAsString(type);
         H("TA002")->SetAsString(number);
         H("TA003")->SetAsString(line);
@@ -270,7 +295,7 @@ TEST_P(InspectionModuleTest, ANewDocumentFromAnArrivalLineIsGeneratedJudgedAndSa
     // Saved while the page of measured items hides the count items and
     // their defect row: every row gets its keys.
     dm->ShowBodyPage(1);
-    ASSERT_TRUE(form->DoSave());
+    ASSERT_TRUE(Save()) << user.Trace();
     const std::string where = " WHERE TB001 = '3403' AND TB002 = '20240002' AND TB003 = '0001' AND TBC01 = '0001' AND "
                               "TB014 = '0001'";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB" + where), 3);
@@ -344,19 +369,18 @@ TEST_P(InspectionModuleTest, RefusedHeadEntriesShowTheirMessageAndKeepTheOldValu
     // A line that is not to be inspected, and a type the user may not use.
     ExpectRefused(H("TA003"), "0009", GB("到货单身不存在或无需检验").str().c_str());
     ExpectRefused(H("TA001"), "3101", GB("到货单别不正确").str().c_str());
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 TEST_P(InspectionModuleTest, ANewDocumentTakesNothingOfThePreviousOne)
 {
     NewDocument("3403", "20240002", "0001");
     EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 1200);
-    EXPECT_TRUE(form->DoCancel(false));
-    form->FIsKeepOnAdd = false;
-    ASSERT_TRUE(form->DoAdd(true));
+    Drop();
+    ASSERT_NO_FATAL_FAILURE(Add());
     EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 0);
     EXPECT_DOUBLE_EQ(dm->ReinspectQty(), 0);
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop(false);
 }
 
 TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
@@ -475,7 +499,7 @@ TEST_P(InspectionModuleTest, ItemsAreJudgedByOneRuleAndPagedByTheirType)
     body->Append();
     EXPECT_DOUBLE_EQ(B("TB005")->AsFloat(), 3200);
     body->Cancel();
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 // Without quality parameters there is no default warehouse and no retained
@@ -494,7 +518,7 @@ TEST_P(InspectionModuleTest, MissingParametersAndUnmanagedLocationsLeaveTheDocum
     EXPECT_DOUBLE_EQ(H("TA032")->AsFloat(), 0);
     H("TA036")->SetAsString("W01");
     EXPECT_EQ(H("TA037")->AsString(), "##########");
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 TEST_P(InspectionModuleTest, BatchAndCountAreNumberedByTheReinspectionMode)
@@ -512,14 +536,14 @@ TEST_P(InspectionModuleTest, BatchAndCountAreNumberedByTheReinspectionMode)
         NewDocument("3403", "20240001", "0001");
         EXPECT_EQ(H("TAC04")->AsString(), c.batch);
         EXPECT_EQ(H("TA026")->AsString(), c.count);
-        EXPECT_TRUE(form->DoCancel(false));
+        Drop();
     }
     // The batch's last count: a second inspection of batch 0003.
     form->Mode = "2";
     NewDocument("3403", "20240001", "0001");
     SetFieldText(H("TAC04"), "0003");
     EXPECT_DOUBLE_EQ(dm->ReinspectQty(), 0) << "the batch's inspection is not confirmed";
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 // Package units in use: quantities convert into packages and back, and the
@@ -552,7 +576,7 @@ TEST_P(InspectionModuleTest, QuantitiesConvertIntoPackagesAndTheDestroyedOnesInt
     H("TA032")->SetAsFloat(0);
     H("TA033")->SetAsFloat(0);
     EXPECT_EQ(form->PlaceColor, clWindow);
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 // The numbers of a server sum travel in their plain form, whatever decimal
@@ -573,7 +597,7 @@ TEST_P(InspectionModuleTest, TheUninspectedQuantityIsTheSameWithACommaDecimalSep
     form->Mode = "1";
     NewDocument("3403", "20240003", "0001");
     EXPECT_DOUBLE_EQ(dm->UninspectedQty(), 3099.5);
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 TEST_P(InspectionModuleTest, ASampleIsNeverLargerThanTheQuantityToInspect)
@@ -594,7 +618,7 @@ TEST_P(InspectionModuleTest, ASampleIsNeverLargerThanTheQuantityToInspect)
     ExpectRefused(foot->FieldByName("TC005"), "D99", GB("代码不存在").str().c_str());
     ExpectRefused(foot->FieldByName("TC006"), "-1", GB("数值不可为负数").str().c_str());
     foot->Cancel();
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 // A generation that stops (here: a row its post refuses) keeps the items
@@ -608,7 +632,7 @@ TEST_P(InspectionModuleTest, AStoppedGenerationLeavesNoPendingItem)
     body->SetFiltered(false);
     EXPECT_EQ(body->RecordCount(), 1);
     EXPECT_EQ(form->Trace, "panel+;panel-;");
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 // A line whose quantity is inspected in full is refused, unless packages
@@ -619,8 +643,7 @@ TEST_P(InspectionModuleTest, AFullyInspectedArrivalLineIsRefusedUnlessPackagesAr
     db->Execute("INSERT INTO QMSTA (COMPANY, TA001, TA002, TA003, TAC04, TA026, TA011, TA014, TAC01, TA008, TA025, "
                 "TA007, TAC03, TA041, TA042, TA031) VALUES ('DEMO', '3403', '20240002', '0002', '0001', '0001', '2', "
                 "'Y', 150, 0, 0, 0, 2, 0, 0, 0)");
-    form->FIsKeepOnAdd = false;
-    ASSERT_TRUE(form->DoAdd(true));
+    ASSERT_NO_FATAL_FAILURE(Add());
     H("TA001")->SetAsString("3403");
     H("TA002")->SetAsString("20240002");
     H("TA003")->SetAsString("0002");
@@ -629,7 +652,7 @@ TEST_P(InspectionModuleTest, AFullyInspectedArrivalLineIsRefusedUnlessPackagesAr
     db->Execute("UPDATE QMSTA SET TAC03 = 3 WHERE TA002 = '20240002' AND TA003 = '0002'");
     H("TA002")->SetAsString("20240002");
     ExpectRefused(H("TA003"), "0002", GB("此到货单已检验完毕").str().c_str());
-    EXPECT_TRUE(form->DoCancel(false));
+    Drop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, InspectionModuleTest, appserver::testing::ServerParams(),

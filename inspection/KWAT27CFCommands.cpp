@@ -18,6 +18,7 @@
 #include "host/LibVCLs.h"
 
 #include "platform/db/DBClient.h"
+#include "platform/ui/comctrls/Tabs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
@@ -312,6 +313,13 @@ void TfrmKWAT27::CopyInspection()
     TClientDataSet* body = dm->cdsBody1;
     body->DisableControls();
     TScopeExit enable([body] { body->EnableControls(); });
+    // The rows are replaced with the page filter off; the page shown on
+    // the tab then shows only its own kind of items again, also when the
+    // copy stops at a row.
+    TScopeExit page([this, dm, body] {
+        if (!Editing(body))
+            dm->ShowBodyPage(TabSet1->TabIndex());
+    });
     // The copy's items replace what the body held (generated items), so
     // that no item is there twice.
     body->SetFiltered(false);

@@ -50,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -71,7 +72,6 @@ class InspectionFormTest : public inspection_testing::InspectionProgramTest {
 public:
     InspectionFormTest() { now = EncodeDate(2024, 1, 20); }
     TField* H(const char* name) { return head->FieldByName(name); }
-    TField* B(const char* name) { return body->FieldByName(name); }
 
 protected:
     void ReinspectionMode(const char* mode) { world.Db()->Execute("UPDATE QMSMA SET MA011 = ?", {mode}); }
@@ -99,22 +99,85 @@ protected:
         ASSERT_EQ(form->ActiveControl(), form->edTA001);
         LookUp(filter);
     }
-    // Focus on the body grid at the row of the item and on the column.
-    bool ToCell(const char* item, const char* column)
+    // The screen row of the body grid's page that shows the item (0 when
+    // the page shows none).
+    int ItemRow(const char* item)
     {
-        if (!body->Locate("TB004", item, {}))
-            return false;
-        form->gdBody1->SetFocus();
-        form->gdBody1->SetSelectedField(B(column));
-        return true;
+        const std::vector<std::string> items = user.ColumnTexts("gdBody1", "检验编号");
+        const auto at = std::find(items.begin(), items.end(), item);
+        return at == items.end() ? 0 : static_cast<int>(at - items.begin()) + 1;
     }
-    // A click on the tab of the head page that holds the control.
+    // A click on the body grid's cell of the item under the title.
+    bool ClickItemCell(const char* item, const char* caption)
+    {
+        const int row = ItemRow(item);
+        if (row == 0)
+            return ADD_FAILURE() << "the body page shows no item " << item, false;
+        return user.ClickCell("gdBody1", row, caption);
+    }
+    // What the body grid's cell of the item shows under the title.
+    std::string ItemCell(const char* item, const char* caption)
+    {
+        const int row = ItemRow(item);
+        return row == 0 ? std::string("(no item ") + item + ")" : user.Cell("gdBody1", row, caption);
+    }
+    // A click on the tab of the head page that holds the control (none for
+    // a control above the pages).
     void ShowPageOf(TControl* control)
     {
-        auto* page = dynamic_cast<TTabSheet*>(control->Parent());
-        ASSERT_NE(page, nullptr);
+        TControl* p = control ? control->Parent() : nullptr;
+        while (p && !dynamic_cast<TTabSheet*>(p))
+            p = p->Parent();
+        if (!p)
+            return;
+        auto* page = static_cast<TTabSheet*>(p);
         ASSERT_TRUE(user.ClickTab("pgHead", ui_testing::detail::Shown(page->Caption())));
         ASSERT_EQ(form->pgHead->ActivePage(), page);
+    }
+    // The text typed over the named head edit, on its page, and Tab to
+    // leave it.
+    void TypeIn(const char* edit, const char* text)
+    {
+        ShowPageOf(user.Find(edit));
+        ASSERT_TRUE(user.TypeOver(edit, text));
+        user.Press(VK_TAB);
+    }
+    // F5 and the arrival line's keys typed in their edits.
+    void NewDocumentOn(const char* type, const char* number, const char* line)
+    {
+        user.Press(VK_F5);
+        ASSERT_EQ(user.Focused(), "edTA001");
+        TypeIn("edTA001", type);
+        TypeIn("edTA002", number);
+        TypeIn("edTA003", line);
+        ASSERT_EQ(user.TextOf("edTA003"), line);
+    }
+    // The copy button on the document being added, the source dialog
+    // answered with the keys of the first arrival's batch 0001 at the count;
+    // the copy's refusal, when it has one, answered with OK.
+    void CopyFrom(const char* count, const char* refusal = nullptr)
+    {
+        user.OnDialog("TfrmKWAT27DF", [this, count] {
+            const char* keys[] = {"3401", "20240001", "0001", "0001", count};
+            for (int i = 0; i < 5; ++i)
+                user.TypeOver("ed00" + std::to_string(i + 1), keys[i]);
+            user.Click("btnOK");
+        });
+        if (refusal)
+            user.Answer(mbOK, refusal);
+        ASSERT_TRUE(user.Click("btnCopy"));
+    }
+    // The document of the browse list's row with that arrival number,
+    // clicked, and the inspection page brought back.
+    void OpenDocument(const char* number)
+    {
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        const std::vector<std::string> numbers = user.ColumnTexts("gdHead", "到货单号");
+        const auto at = std::find(numbers.begin(), numbers.end(), number);
+        ASSERT_NE(at, numbers.end()) << number;
+        ASSERT_TRUE(user.ClickCell("gdHead", static_cast<int>(at - numbers.begin()) + 1, "到货单号"));
+        ASSERT_TRUE(user.ClickTab("pgHead", "检验信息"));
+        ASSERT_EQ(user.TextOf("edTA002"), number);
     }
     // Escape leaves the adding or the change; OK answers the question
     // whether what was typed is thrown away, when there is something.
@@ -125,11 +188,11 @@ protected:
         user.Press(VK_ESCAPE);
         EXPECT_EQ(form->FFormState, 0);
     }
-    // Types Text into the selected cell and leaves it with Enter.
+    // Text typed into the selected cell, left with Enter.
     void TypeInCell(const char* text)
     {
-        ScriptedUser().TypeText(text);
-        ScriptedUser().PressKey(VK_RETURN);
+        user.Type(text);
+        user.Press(VK_RETURN);
     }
 };
 
@@ -251,81 +314,117 @@ TEST_P(InspectionFormTest, ReinspectionModeTwoOffersTheJudgementFiveAndTheCopyWh
     EXPECT_FALSE(form->btnCopy->Enabled());
 }
 
+// A copy of the row of Table that Where selects, with some columns changed.
+void CopyRow(appserver::Storage& db, const std::string& table, const std::string& where,
+    const std::vector<std::pair<std::string, appserver::SqlValue>>& changes)
+{
+    appserver::SqlResult r = db.Query("SELECT * FROM " + table + " WHERE " + where);
+    ASSERT_EQ(r.Rows.size(), 1u) << where;
+    std::string names, marks;
+    appserver::SqlParams values;
+    for (std::size_t i = 0; i < r.Columns.size(); ++i) {
+        names += (i ? "," : "") + r.Columns[i].Name;
+        marks += i ? ",?" : "?";
+        appserver::SqlValue v = r.Rows[0][i];
+        for (const auto& [name, value] : changes)
+            if (appserver::SameText(name, r.Columns[i].Name))
+                v = value;
+        values.push_back(v);
+    }
+    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+}
+
 // Each refused save shows its one message, applies nothing and leaves the
-// head in edit for the user to correct.
+// document being added for the user to correct, which she does by typing
+// back what the edits showed.
 TEST_P(InspectionFormTest, ASaveIsRefusedWithTheMessageOfTheFirstCheckThatFails)
 {
-    using Prepare = std::function<void(InspectionFormTest&)>;
-    auto set = [](const char* name, const char* value) {
-        return [name, value](InspectionFormTest& t) { SetFieldTextNoValidate(t.H(name), GB(value)); };
-    };
-    auto both = [](Prepare a, Prepare b) { return [a, b](InspectionFormTest& t) { a(t); b(t); }; };
+    // The first arrival's confirmed inspection is judged for re-inspection:
+    // the copy makes its second count.
+    const std::string source = "COMPANY = 'DEMO' AND TA001 = '3401' AND TA002 = '20240001' AND TA003 = '0001'";
+    world.Db()->Execute("UPDATE QMSTA SET TA011 = '5' WHERE " + source);
+    ReinspectionMode("2");
+    const char* copy = "copy of 3401/20240001/0001/0001/0001";
+    using Typed = std::vector<std::pair<const char*, const char*>>;
     struct Case {
         const char* what;
-        const char* line; // arrival type, number, line
-        Prepare prepare;
+        const char* line; // arrival type, number, line; or the copy
+        Typed typed;      // edit, text
         const char* message; // a piece of the message's text
+        bool storedMeanwhile = false; // another desktop stores the same document first
     } cases[] = {
-        {"a second count of a confirmed batch with other quantities", "3401/20240001/0001",
-            both(set("TAC04", "0001"), both(set("TA026", "0002"), set("TAC01", "900"))),
+        {"a second count of a confirmed batch with other quantities", copy, {{"edTAC01", "900"}},
             "到货单同一检验批次(验退+报废+破坏+抽样)数量及包装数量需相等"},
         // Still the key check after a refusal that had posted the head.
-        {"the key of a stored inspection", "3401/20240001/0001",
-            both(set("TAC04", "0001"), set("TA026", "0001")), "此检验单已存在"},
-        {"a document date before the arrival's", "3403/20240002/0001", set("TA019", "20240117"),
+        {"the key of a stored inspection", copy, {}, "此检验单已存在", true},
+        {"a document date before the arrival's", "3403/20240002/0001", {{"edTA019", "2024/01/17"}},
             "单据日期不可小于到货单单据日期"},
-        {"a sampling date before the arrival's", "3403/20240002/0001", set("TA029", "20240101"),
+        {"a sampling date before the arrival's", "3403/20240002/0001", {{"edTA029", "2024/01/01"}},
             "取样日期不可小于到货单单据日期"},
-        {"no deadline", "3403/20240002/0001", set("TA005", ""), "检验期限：不可空白"},
-        {"more than arrived", "3403/20240002/0001", set("TAC01", "1300"), "超过到货数量"},
-        {"a retained sample without warehouse", "3403/20240003/0001", both(set("TA032", "5"), set("TA036", "")),
+        {"no deadline", "3403/20240002/0001", {{"edTA005", ""}}, "检验期限：不可空白"},
+        {"more than arrived", "3403/20240002/0001", {{"edTAC01", "1300"}}, "超过到货数量"},
+        {"a retained sample without warehouse", "3403/20240003/0001", {{"edTA032", "5"}, {"edTA036", ""}},
             "留样仓库：不可空白"},
         {"a retained sample without location", "3403/20240003/0001",
-            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", ""))), "留样库位：不可空白"},
+            {{"edTA032", "5"}, {"edTA036", "W01"}, {"edTA037", ""}}, "留样库位：不可空白"},
         {"a retained sample at no location", "3403/20240003/0001",
-            both(set("TA032", "5"), both(set("TA036", "W01"), set("TA037", "**********"))), "请选择留样库位"},
+            {{"edTA032", "5"}, {"edTA036", "W01"}, {"edTA037", "**********"}}, "请选择留样库位"},
     };
     Start();
     form->Show();
     form->FIsKeepOnAdd = false;
     const std::int64_t stored = Rows("SELECT COUNT(*) FROM QMSTA");
-    AnsiString line;
+    std::int64_t storedMeanwhile = 0;
+    std::string line;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (line != c.line && (head->State() == dsInsert || head->State() == dsEdit))
+        if (line != c.line && !line.empty())
             CancelEdits();
         ScriptedUser().Reset();
         if (line != c.line) {
-            // A new document on the case's arrival line.
             line = c.line;
-            ScriptedUser().PressKey(VK_F5);
-            H("TA001")->SetAsString(line.SubString(1, 4));
-            H("TA002")->SetAsString(line.SubString(6, 8));
-            H("TA003")->SetAsString(line.SubString(15, 4));
+            if (line == copy) {
+                // F5, and the re-inspection copy of the source's keys.
+                user.Press(VK_F5);
+                CopyFrom("0001");
+                ASSERT_TRUE(ScriptedUser().Done()) << user.Trace();
+                ASSERT_EQ(user.TextOf("edTAC04"), "0001");
+                ASSERT_EQ(user.TextOf("edTA026"), "0002");
+                ScriptedUser().Reset();
+            } else {
+                // A new document on the case's arrival line.
+                ASSERT_NO_FATAL_FAILURE(
+                    NewDocumentOn(line.substr(0, 4).c_str(), line.substr(5, 8).c_str(), line.substr(14, 4).c_str()));
+            }
         }
-        std::vector<AnsiString> before;
-        for (int i = 0; i < head->FieldCount(); ++i)
-            before.push_back(head->Fields().Fields(i)->AsString());
-        c.prepare(*this);
-        ScriptedUser().AnswerMessage(mbOK);
-        ScriptedUser().PressKey(VK_F12);
-        EXPECT_TRUE(ScriptedUser().Done());
-        ASSERT_EQ(ScriptedUser().Shown().size(), 1u) << ScriptedUser().Trace();
-        EXPECT_NE(LastMessage().find(GB(c.message).str()), std::string::npos) << ScriptedUser().Trace();
-        EXPECT_TRUE(head->State() == dsInsert || head->State() == dsEdit);
-        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored);
-        // The user corrects what the case changed.
-        if (head->State() != dsInsert && head->State() != dsEdit)
-            head->Edit();
-        for (int i = 0; i < head->FieldCount(); ++i)
-            if (head->Fields().Fields(i)->AsString() != before[static_cast<std::size_t>(i)])
-                SetFieldTextNoValidate(head->Fields().Fields(i), before[static_cast<std::size_t>(i)]);
+        std::vector<std::string> before;
+        for (const auto& [edit, text] : c.typed) {
+            before.push_back(user.TextOf(edit));
+            TypeIn(edit, text);
+        }
+        if (c.storedMeanwhile) {
+            CopyRow(*world.Db(), "QMSTA", source, {{"TA026", "0002"}});
+            storedMeanwhile = 1;
+        }
+        ASSERT_TRUE(ScriptedUser().Done()) << "typing was taken: " << user.Trace();
+        user.Answer(mbOK, c.message);
+        user.Press(VK_F12);
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+        ASSERT_EQ(user.Messages().size(), 1u) << user.Trace();
+        EXPECT_EQ(user.StatusPanel("Status", 0), "新增");
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + storedMeanwhile);
+        // The user types back what the edits showed.
+        ScriptedUser().Reset();
+        for (std::size_t i = c.typed.size(); i-- > 0;) {
+            TypeIn(c.typed[i].first, before[i].c_str());
+        }
     }
     // The last document, corrected, is saved.
     ScriptedUser().Reset();
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_EQ(ScriptedUser().Trace(), "");
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + 1);
+    user.Press(VK_F12);
+    EXPECT_EQ(user.Trace(), "");
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA"), stored + storedMeanwhile + 1);
 }
 
 // The inspector's walk through real keys and clicks, in re-inspection
@@ -367,14 +466,14 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
             // The count item's defects, the numeric item's value (out of
             // its limits: the decisive item sends the document to
             // re-inspection), the text item's result from its allowed texts.
-            EXPECT_EQ(B("TB018")->AsString(), GB("不一致"));
-            EXPECT_EQ(B("TB010")->AsString(), "N");
-            form->TabSet1->SetTabIndex(1);
-            ASSERT_TRUE(body->Locate("TB004", "Q007", {}));
-            EXPECT_EQ(B("TB010")->AsString(), "N");
-            form->TabSet1->SetTabIndex(0);
-            ASSERT_TRUE(body->Locate("TB004", "Q003", {}));
-            EXPECT_DOUBLE_EQ(B("TB009")->AsFloat(), 2);
+            // (The result's own editor is taken off its cell first.)
+            ASSERT_TRUE(ClickItemCell("Q008", "检验编号"));
+            EXPECT_EQ(ItemCell("Q008", "文字型检验结果"), "不一致");
+            EXPECT_EQ(ItemCell("Q008", "判定"), "N:拒收");
+            ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+            EXPECT_EQ(ItemCell("Q007", "判定"), "N:拒收");
+            ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+            EXPECT_EQ(ItemCell("Q003", "不良数量"), "2.000");
         } else if (step == "defect reasons") {
             EXPECT_EQ(dm->cdsFoot->RecordCount(), 1);
             EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D02");
@@ -390,22 +489,32 @@ TEST_P(InspectionFormTest, TheInspectorsWholeWalkFromAnArrivalToItsReinspection)
         } else if (step == "confirmed") {
             // With the inspection date as the confirm date.
             EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0001' AND TA014 = 'Y'"), 1);
-            EXPECT_EQ(H("TA014")->AsString(), "Y");
+            EXPECT_TRUE(user.Enabled("btnUnConfirm"));
+            EXPECT_FALSE(user.Enabled("btnConfirm"));
         } else if (step == "re-inspection copy saved") {
             // A new document from the confirmed source, its count one more,
             // its items the source's.
-            EXPECT_EQ(H("TA026")->AsString(), "0002");
-            EXPECT_EQ(H("TA011")->AsString(), "2");
-            EXPECT_EQ(H("TA014")->AsString(), "N");
-            body->SetFiltered(false);
-            EXPECT_EQ(body->RecordCount(), 4);
+            EXPECT_EQ(user.TextOf("edTA026"), "0002");
+            EXPECT_EQ(user.TextOf("cboTA011"), "2:允收");
+            EXPECT_TRUE(user.Enabled("btnConfirm")) << "not confirmed";
+            EXPECT_EQ(pageItems("计数"), "Q001;Q003;");
+            EXPECT_EQ(pageItems("计量-数值"), "Q007;");
+            EXPECT_EQ(pageItems("计量-文字"), "Q008;");
             EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA" + doc + " AND TA026 = '0002' AND TA014 = 'N'"), 1);
             EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTB WHERE TB001 = '3403' AND TB002 = '20240001' AND TB014 = '0002' "
                            "AND TB011 = 'N'"), 4);
         } else if (step == "queried back") {
             // Both counts of the batch are there.
-            EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0002"}), {}));
-            EXPECT_TRUE(head->Locate("TA002;TA026", VarArrayOf({"20240001", "0001"}), {}));
+            ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+            std::vector<std::string> counts;
+            const std::vector<std::string> numbers = user.ColumnTexts("gdHead", "到货单号");
+            const std::vector<std::string> types = user.ColumnTexts("gdHead", "到货单别");
+            const std::vector<std::string> shown = user.ColumnTexts("gdHead", "次数");
+            for (std::size_t i = 0; i < numbers.size() && i < shown.size() && i < types.size(); ++i)
+                if (types[i] == "3403" && numbers[i] == "20240001")
+                    counts.push_back(shown[i]);
+            std::sort(counts.begin(), counts.end());
+            EXPECT_EQ(counts, (std::vector<std::string>{"0001", "0002"}));
         }
     };
     EXPECT_TRUE(PlayInspectorWalk(form, check));
@@ -478,35 +587,34 @@ TEST_P(InspectionFormTest, TheMeasuredResultsProgramWritesOnlyWhileTheDocumentMa
         const char* user;
         const char* confirmed;
         bool editable;
-        double stored;
-    } cases[] = {{"admin", "Y", false, 8.02}, {"viewer", "N", false, 8.02}, {"admin", "N", true, 8.05}};
+        const char* stored; // the item's result as the grid shows it
+    } cases[] = {{"admin", "Y", false, "8.02"}, {"viewer", "N", false, "8.02"}, {"admin", "N", true, "8.05"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + c.confirmed);
         world.Db()->Execute("UPDATE QMSTA SET TA014 = ? WHERE TA002 = '20240001'", {c.confirmed});
-        Start(c.user);
-        form->Show();
-        ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
-        form->TabSet1->SetTabIndex(1);
-        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
-        ASSERT_TRUE(form->btnKWAT25->Enabled());
-        ScriptedUser().ActOnForm<workcenter::TfrmKWAT25>([&c](workcenter::TfrmKWAT25* dlg) {
+        StartShown(c.user);
+        ASSERT_NO_FATAL_FAILURE(OpenDocument("20240001"));
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+        ASSERT_TRUE(ClickItemCell("Q002", "数值型检验结果"));
+        ASSERT_TRUE(user.Enabled("btnKWAT25"));
+        ScriptedUser().ActOnForm<workcenter::TfrmKWAT25>([&](workcenter::TfrmKWAT25* dlg) {
             ASSERT_EQ(dlg->grdRows->RowCount(), 1);
             EXPECT_EQ(dlg->grdRows->Cells(0)[0].str(), "Q002");
-            EXPECT_EQ(dlg->edValue->Enabled(), c.editable);
+            EXPECT_EQ(user.Enabled("edValue"), c.editable);
             if (c.editable) {
-                ScriptedUser().TypeText("8.05");
-                ScriptedUser().PressKey(VK_RETURN);
+                user.Type("8.05");
+                user.Press(VK_RETURN);
             } else {
-                ScriptedUser().PressKey(VK_ESCAPE);
+                user.Press(VK_ESCAPE);
             }
         });
-        ScriptedUser().Click(form->btnKWAT25);
-        EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-        EXPECT_EQ(head->RecordCount(), 1);
-        EXPECT_EQ(H("TA002")->AsString(), "20240001");
-        body->SetFiltered(false);
-        ASSERT_TRUE(body->Locate("TB004", "Q002", {}));
-        EXPECT_DOUBLE_EQ(B("TB017")->AsFloat(), c.stored);
+        ASSERT_TRUE(user.Click("btnKWAT25"));
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+        EXPECT_EQ(user.TextOf("edTA002"), "20240001");
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+        EXPECT_EQ(ItemCell("Q002", "数值型检验结果"), c.stored);
+        ASSERT_TRUE(user.ClickTab("pgHead", "信息浏览"));
+        EXPECT_EQ(user.ColumnTexts("gdHead", "到货单号"), (std::vector<std::string>{"20240001"}));
         form->Free();
         form = nullptr;
     }
@@ -531,24 +639,33 @@ TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExcee
         form->Show();
         form->FIsKeepOnAdd = false;
         AddFromArrival("P2002");
-        ScriptedUser().Click(form->gdBody1);
-        form->TabSet1->SetTabIndex(1);
-        ASSERT_TRUE(ToCell("Q007", "TB017"));
+        ASSERT_TRUE(user.Click("gdBody1")) << "entering the body makes the items";
+        ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+        ASSERT_TRUE(ClickItemCell("Q007", "数值型检验结果"));
         TypeInCell("120");
-        body->Post();
-        EXPECT_EQ(H("TA011")->AsString(), "3");
+        // Up leaves the row, which stores it.
+        user.Press(VK_UP);
+        EXPECT_EQ(ItemCell("Q007", "判定"), "N:拒收");
+        EXPECT_EQ(user.TextOf("cboTA011"), "3:拒收");
     }
 
-    form->TabSet1->SetTabIndex(0);
-    ASSERT_TRUE(ToCell("Q003", "TB007"));
-    body->Edit();
-    SetFieldTextNoValidate(B("TB007"), "5");
-    SetFieldTextNoValidate(B("TB008"), "4");
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(body->Post(), EAbort);
-    EXPECT_NE(LastMessage().find(GB("RE不可小于AC").str()), std::string::npos) << ScriptedUser().Trace();
-    SetFieldTextNoValidate(B("TB008"), "5");
-    body->Post();
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    ASSERT_TRUE(ClickItemCell("Q003", "AC"));
+    TypeInCell("5");
+    ASSERT_EQ(user.CurrentColumn("gdBody1"), "RE") << "Enter goes on to the next cell";
+    TypeInCell("4");
+    ScriptedUser().Reset();
+    user.Answer(mbOK, "RE不可小于AC");
+    user.Press(VK_UP);
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+    EXPECT_EQ(user.Messages().size(), 1u) << user.Trace();
+    EXPECT_EQ(ItemCell("Q003", "RE"), "4.000") << "the row stays as typed for the user to correct";
+    ASSERT_TRUE(ClickItemCell("Q003", "RE"));
+    TypeInCell("5");
+    user.Press(VK_UP);
+    EXPECT_EQ(user.Messages().size(), 1u) << user.Trace();
+    EXPECT_EQ(ItemCell("Q003", "AC"), "5.000");
+    EXPECT_EQ(ItemCell("Q003", "RE"), "5.000");
     CancelEdits();
 }
 
@@ -556,58 +673,40 @@ TEST_P(InspectionFormTest, AFailedDecisiveItemRejectsTheDocumentAndAcMayNotExcee
 // declining stops the confirm.
 TEST_P(InspectionFormTest, ConfirmingASuspendedSuppliersDocumentWarnsAndDecliningStopsIt)
 {
-    Start();
-    form->Show();
-    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
-    ASSERT_EQ(H("CC005C")->AsString(), "S002");
-    ScriptedUser().AnswerMessage(mbCancel, GB("供应商已暂停交易"));
-    ScriptedUser().Click(form->btnConfirm);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    StartShown();
+    ASSERT_NO_FATAL_FAILURE(OpenDocument("20240002"));
+    ASSERT_EQ(user.TextOf("edCC005C"), "S002");
+    user.Answer(mbCancel, "供应商已暂停交易");
+    ASSERT_TRUE(user.Click("btnConfirm"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 0);
 
-    ScriptedUser().AnswerMessage(mbOK, GB("供应商已暂停交易"));
-    ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
-    ScriptedUser().Click(form->btnConfirm);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    user.Answer(mbOK, "供应商已暂停交易");
+    user.OnDialog("TQVConfirmDateForm", [&] { user.Click("btnOK"); });
+    ASSERT_TRUE(user.Click("btnConfirm"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE TA002 = '20240002' AND TA014 = 'Y'"), 1);
 }
 
 // Deleting a document shows every item while the rows go, and the count
-// page afterwards.
+// page afterwards, with the count items of the document shown next.
 TEST_P(InspectionFormTest, ADeleteReturnsToTheCountPage)
 {
-    Start();
-    form->Show();
-    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240002"}), {}));
-    form->TabSet1->SetTabIndex(1);
-    ScriptedUser().AnswerMessage(mbOK, GB("是否删除此单据"));
-    ScriptedUser().PressKey(VK_F8);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    StartShown();
+    ASSERT_NO_FATAL_FAILURE(OpenDocument("20240002"));
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计量-数值"));
+    user.Answer(mbOK, "是否删除此单据");
+    user.Press(VK_F8);
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA002 = '20240002'"), 0);
-    EXPECT_EQ(form->TabSet1->TabIndex(), 0);
-    EXPECT_TRUE(body->Filtered());
-    EXPECT_EQ(body->Filter(), "TB015=1");
-    EXPECT_FALSE(body->ControlsDisabled());
-}
-
-// A copy of the row of Table that Where selects, with some columns changed.
-void CopyRow(appserver::Storage& db, const std::string& table, const std::string& where,
-    const std::vector<std::pair<std::string, appserver::SqlValue>>& changes)
-{
-    appserver::SqlResult r = db.Query("SELECT * FROM " + table + " WHERE " + where);
-    ASSERT_EQ(r.Rows.size(), 1u) << where;
-    std::string names, marks;
-    appserver::SqlParams values;
-    for (std::size_t i = 0; i < r.Columns.size(); ++i) {
-        names += (i ? "," : "") + r.Columns[i].Name;
-        marks += i ? ",?" : "?";
-        appserver::SqlValue v = r.Rows[0][i];
-        for (const auto& [name, value] : changes)
-            if (appserver::SameText(name, r.Columns[i].Name))
-                v = value;
-        values.push_back(v);
-    }
-    db.Execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+    EXPECT_EQ(user.SelectedTab("TabSet1"), "计数");
+    EXPECT_EQ(user.TextOf("edTA002"), "20240001");
+    std::vector<std::string> countItems;
+    for (const auto& row : StoredRows("SELECT TB004 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB002 = '20240001' "
+                                      "AND TB015 = '1' ORDER BY TB004"))
+        countItems.push_back(row.at(0));
+    ASSERT_FALSE(countItems.empty());
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), countItems);
 }
 
 // The re-inspection copy of a ninth count: the tenth, with the source's
@@ -625,23 +724,37 @@ TEST_P(InspectionFormTest, ACopyTakesTheNextCountAndStopsAtAMissingItem)
     Start();
     form->Show();
     form->FIsKeepOnAdd = false;
-    ScriptedUser().PressKey(VK_F5);
-    const char* key[] = {"3401", "20240001", "0001", "0001", "0009"};
-    for (int i = 0; i < 5; ++i)
-        form->CopySource.PutElement(AnsiString(key[i]), {i});
-    ScriptedUser().AnswerMessage(mbOK);
-    EXPECT_THROW(form->CopyInspection(), EAbort);
-    EXPECT_NE(LastMessage().find(GB("检验编号：代码不存在").str()), std::string::npos) << ScriptedUser().Trace();
-    EXPECT_EQ(H("TA026")->AsString(), "0010");
-    EXPECT_EQ(H("TA019")->AsString(), "20240120");
-    EXPECT_EQ(H("TA027")->AsString(), GB("允收"));
-    EXPECT_TRUE(form->GenerateOnEnter);
-    body->SetFiltered(false);
-    ASSERT_EQ(body->RecordCount(), 1);
-    body->First();
-    EXPECT_EQ(B("TB004")->AsString(), "Q001");
-    EXPECT_EQ(B("TB014")->AsString(), "0010");
-    EXPECT_EQ(B("TB011")->AsString(), "N");
+    user.Press(VK_F5);
+    CopyFrom("0009", "检验编号：代码不存在");
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+    EXPECT_EQ(user.TextOf("edTA026"), "0010");
+    EXPECT_EQ(user.TextOf("edTA019"), "2024/01/20");
+    EXPECT_EQ(user.TextOf("edTA027"), "允收");
+    // The items copied before the stop: the coded one, on the count page.
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "检验编号"), (std::vector<std::string>{"Q001"}));
+    for (const char* page : {"计量-数值", "计量-文字"}) {
+        ASSERT_TRUE(user.ClickTab("TabSet1", page));
+        EXPECT_EQ(user.ShownRows("gdBody1"), 0) << page;
+    }
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    // Saved with the quantities of the batch's confirmed count, as a
+    // re-inspection keeps them: the tenth count with its item, unconfirmed.
+    const std::vector<std::string> quantities =
+        StoredRows("SELECT TAC01, TA008, TA025, TA007, TA032 FROM QMSTA WHERE " + source + " AND TA026 = '0009'").at(0);
+    const char* quantityEdits[] = {"edTAC01", "edTA008", "edTA025", "edTA007", "edTA032"};
+    for (std::size_t i = 0; i < quantities.size(); ++i)
+        if (quantities[i] != "0" && quantities[i] != "0.0")
+            TypeIn(quantityEdits[i], quantities[i].c_str());
+    user.Press(VK_F12);
+    EXPECT_EQ(user.StatusPanel("Status", 0), "浏览") << user.Trace();
+    EXPECT_EQ(StoredRows("SELECT TB004, TB011 FROM QMSTB WHERE COMPANY = 'DEMO' AND TB001 = '3401' AND "
+                         "TB002 = '20240001' AND TB014 = '0010'"),
+        (std::vector<std::vector<std::string>>{{"Q001", "N"}}));
+    // A new document still makes its items on entering the body.
+    AddFromArrival("P2002");
+    ASSERT_TRUE(user.Click("gdBody1"));
+    EXPECT_GT(ItemRow("Q001"), 0);
+    EXPECT_GT(ItemRow("Q003"), 0);
     CancelEdits();
 }
 
@@ -652,20 +765,17 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
     Start();
     form->Show();
     form->FIsKeepOnAdd = false;
-    ScriptedUser().PressKey(VK_F5);
-    H("TA001")->SetAsString("3403");
-    H("TA002")->SetAsString("20240003");
-    H("TA003")->SetAsString("0001");
-    SetFieldTextNoValidate(H("TA036"), "W01");
-    SetFieldTextNoValidate(H("TA037"), "");
+    ASSERT_NO_FATAL_FAILURE(NewDocumentOn("3403", "20240003", "0001"));
+    TypeIn("edTA036", "W01");
+    TypeIn("edTA037", "");
     // The generated items; the item of a new row may still be chosen.
-    ScriptedUser().Click(form->gdBody1);
-    ASSERT_FALSE(body->IsEmpty());
+    ASSERT_TRUE(user.Click("gdBody1"));
+    ASSERT_GT(user.ShownRows("gdBody1"), 0);
     // Rows: how many the window lists (the keys and the typed text narrow
     // them); -1 does not count.
     struct Case {
         TWinControl* control;
-        const char* column; // in the body grid
+        const char* column; // the body grid's, in the last row
         WORD key;
         const char* caption; // of the look-up window; nullptr: none opens
         int rows;
@@ -674,19 +784,23 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
         {form->edTA030, nullptr, VK_F2, "员工信息", -1},
         {form->edTA036, nullptr, VK_F2, "仓库信息", -1},
         {form->edTA037, nullptr, VK_F2, "库位信息", 2},
-        {form->gdBody1, "TB004", VK_F2, "检验项目信息", 3},
-        {form->gdBody1, "TB004", VK_F3, "品号检验项目", -1},
-        {form->gdBody1, "TB004C", VK_F2, nullptr, 0},
-        {form->gdBody1, "TB009", VK_F3, nullptr, 0},
+        {form->gdBody1, "检验编号", VK_F2, "检验项目信息", 3},
+        {form->gdBody1, "检验编号", VK_F3, "品号检验项目", -1},
+        {form->gdBody1, "检验名称", VK_F2, nullptr, 0},
+        {form->gdBody1, "不良数量", VK_F3, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control->Name().str() + (c.column ? std::string("/") + c.column : std::string()));
+        ASSERT_TRUE(ScriptedUser().Done()) << user.Trace();
         ScriptedUser().Reset();
         if (c.column) {
-            form->gdBody1->SetFocus();
-            if (std::string(c.column) == "TB004" && body->State() != dsInsert)
-                body->Append();
-            form->gdBody1->SetSelectedField(B(c.column));
+            // Down past the last row adds one, whose item is still to choose
+            // (on that row, untouched, it adds none); its cell is clicked.
+            if (std::string(c.column) == "检验编号") {
+                ASSERT_TRUE(user.ClickCell("gdBody1", user.ShownRows("gdBody1"), c.column));
+                user.Press(VK_DOWN);
+            }
+            ASSERT_TRUE(user.ClickCell("gdBody1", user.ShownRows("gdBody1"), c.column));
         } else {
             ShowPageOf(c.control);
             ASSERT_TRUE(user.Click(c.control->Name().str()));
@@ -712,9 +826,8 @@ TEST_P(InspectionFormTest, TheLookUpKeysOpenTheLookUpOfTheirFieldWithItsKeys)
 TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
 {
     InitDisplay();
-    Start();
-    form->Show();
-    ASSERT_TRUE(head->Locate("TA001;TA002", VarArrayOf({"3401", "20240001"}), {}));
+    StartShown();
+    ASSERT_NO_FATAL_FAILURE(OpenDocument("20240001"));
     const TColor face = ColorToRGB(clBtnFace);
 
     // The browse list: the current document in the focus colour, titles
@@ -770,33 +883,32 @@ TEST_P(InspectionFormTest, EveryMainPagePaintsItsControlsAndCaptions)
     for (const BodyPage& bp : bodyPages) {
         SCOPED_TRACE(bp.name);
         ASSERT_TRUE(user.ClickTab("TabSet1", ui_testing::detail::Shown(form->TabSet1->Tabs()->Strings(bp.tab))));
-        body->First();
         ui_testing::TPicture p(form, bp.name);
         TFDBGrid* grid = form->gdBody1;
         EXPECT_TRUE(p.Of(form->TabSet1, form->TabSet1->TabRect(bp.tab)).HasText());
         const std::string second = user.ColumnCaptions("gdBody1").at(1);
         if (bp.item) {
-            EXPECT_EQ(B("TB004")->AsString(), bp.item);
+            EXPECT_EQ(user.Cell("gdBody1", 1, "检验编号"), bp.item);
             EXPECT_TRUE(p.CellOf(grid, 1, second).HasText());
         } else {
-            EXPECT_TRUE(body->IsEmpty());
+            EXPECT_EQ(user.ShownRows("gdBody1"), 0);
             EXPECT_FALSE(p.CellOf(grid, 1, second).HasText());
         }
     }
     // The defect window of the count item.
-    form->TabSet1->SetTabIndex(0);
-    ASSERT_TRUE(body->Locate("TB004", "Q001", {}));
+    ASSERT_TRUE(user.ClickTab("TabSet1", "计数"));
+    ASSERT_TRUE(ClickItemCell("Q001", "检验编号"));
     ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
         ui_testing::TPicture p(f, "defects");
         TFDBGrid* grid = f->DBGrid;
         const std::string first = user.ColumnCaptions(grid->Name().str()).at(0);
         EXPECT_TRUE(p.ColumnTitle(grid, first).HasText());
         EXPECT_TRUE(p.CellOf(grid, 1, first).HasText());
-        EXPECT_EQ(dm->cdsFoot->FieldByName("TC005")->AsString(), "D01");
-        ScriptedUser().PressKey(VK_ESCAPE);
+        EXPECT_EQ(user.Cell(grid->Name().str(), 1, "不良原因编号"), "D01");
+        user.Press(VK_ESCAPE);
     });
-    ScriptedUser().Click(form->gdBody1IButton);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    ASSERT_TRUE(user.Click("gdBody1IButton"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
 }
 
 // The browse list as the inspector reads it: its documents' keys under

@@ -31,33 +31,38 @@ TEST_P(InspectionCopyTest, ACopyOfAConfirmedDocumentStartsAndIsSavedUnconfirmed)
     ASSERT_EQ(confirm, "TA014");
     ASSERT_TRUE(form->mnuCopy->Enabled());
 
-    ScriptedUser().ActOnForm<TfrmCopy>([](TfrmCopy* dlg) {
+    user.OnDialog("TfrmCopy", [&] {
         const char* from[] = {"3401", "20240001", "0001", "0001", "0001"};
         for (int i = 0; i < 5; ++i)
-            dlg->edSource[i]->SetText(from[i]);
-        ScriptedUser().Click(dlg->BBOK);
-        // The new document: another arrival line; the batch is the line's
-        // and not typed.
-        const char* to[] = {"3403", "20240002", "0001", "", "0001"};
-        for (int i = 0; i < 5; ++i)
-            if (!dlg->edDest[i]->Field()->ReadOnly())
-                dlg->edDest[i]->Field()->SetAsString(to[i]);
-        ScriptedUser().Click(dlg->BBOK);
+            ASSERT_TRUE(user.TypeOver("edSource" + std::to_string(i + 1), from[i]));
+        ASSERT_TRUE(user.Click("BBOK"));
+        // The new document: another arrival line; its batch and count are
+        // the line's and not typed.
+        const char* to[] = {"3403", "20240002", "0001"};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(user.TypeOver("edDest" + std::to_string(i + 1), to[i]));
+        user.Click("BBOK");
     });
+    // The framework's copy command is hidden from the program's menu (the
+    // program's own copy button makes its re-inspections): no user reaches
+    // it, so the item is clicked as its command.
+    ASSERT_FALSE(form->mnuCopy->Visible());
     form->mnuCopy->Click();
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
-    ASSERT_EQ(head->State(), dsInsert);
-    EXPECT_EQ(H("TA002")->AsString(), "20240002");
+    EXPECT_EQ(user.StatusPanel("Status", 0), "新增");
+    EXPECT_EQ(user.TextOf("edTA002"), "20240002");
     EXPECT_NE(H("TA014")->AsString(), "Y");
     // This program's confirm-date field is the inspection date, which
     // follows the document date.
-    EXPECT_EQ(head->FieldByName(confirmDate)->AsString(), H("TA019")->AsString());
+    EXPECT_EQ(confirmDate, "TA004");
+    EXPECT_EQ(user.TextOf("edTA004"), user.TextOf("edTA019"));
     // The source's inspection values come along.
-    EXPECT_EQ(H("TA011")->AsString().str(), Stored("SELECT TA011 FROM QMSTA" + source));
-    EXPECT_FALSE(body->IsEmpty());
+    EXPECT_EQ(Stored("SELECT TA011 FROM QMSTA" + source), "2");
+    EXPECT_EQ(user.TextOf("cboTA011"), "2:允收");
+    EXPECT_GT(user.ShownRows("gdBody1"), 0);
 
-    ScriptedUser().PressKey(VK_F12);
-    EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
+    user.Press(VK_F12);
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     const std::string copy = " WHERE TA001 = '3403' AND TA002 = '20240002' AND TA003 = '0001'";
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA" + copy), "N");
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA" + source), "Y");

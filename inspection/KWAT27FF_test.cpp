@@ -92,7 +92,10 @@ protected:
     void NewDocument()
     {
         form->FIsKeepOnAdd = false;
-        ASSERT_TRUE(form->DoAdd(true));
+        form->Show();
+        user.Press(VK_F5);
+        ASSERT_EQ(form->FFormState, 2);
+        // The module's view takes the arrival line's keys.
         head->FieldByName("TA001")->SetAsString("3403");
         head->FieldByName("TA002")->SetAsString("20240002");
         head->FieldByName("TA003")->SetAsString("0001");
@@ -103,6 +106,14 @@ protected:
     {
         body->SetFiltered(false);
         ASSERT_TRUE(body->Locate("TB004", code, {}));
+    }
+    // A reason typed into the reason cell of the window's row, Enter to
+    // take it.
+    void TypeReason(int row, const char* code)
+    {
+        ASSERT_TRUE(user.ClickCell("DBGrid", row, "不良原因编号"));
+        user.Type(code);
+        user.Press(VK_RETURN);
     }
     // The next message box must hold Code's text; OK closes it.
     void ExpectMessage(const AnsiString& Text) { ScriptedUser().AnswerMessage(mbOK, Text); }
@@ -150,16 +161,17 @@ TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsR
         ASSERT_EQ(foot->State(), dsInsert) << "an item without defects starts with a row";
         EXPECT_EQ(foot->FieldByName("TC006")->AsString(), "0");
         EXPECT_EQ(foot->FieldByName("TC004")->AsString(), "Q001");
-        foot->FieldByName("TC005")->SetAsString("D01");
-        foot->Post();
-        // The same reason again in this item: refused, and the row stays.
-        user.Press(VK_F5);
+        TypeReason(1, "D01");
+        // The same reason again in this item (Down past the last row adds
+        // one): refused as editing ends, and the row stays.
+        user.Press(VK_DOWN);
         ASSERT_EQ(foot->State(), dsInsert);
-        foot->FieldByName("TC005")->SetAsString("D01");
-        ExpectMessage(foot->FieldByName("TC005")->DisplayLabel());
-        EXPECT_THROW(foot->Post(), EAbort);
+        TypeReason(2, "D01");
+        user.Answer(mbOK, "不良原因编号");
+        user.Press(VK_F7);
+        EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
         EXPECT_EQ(foot->State(), dsInsert);
-        foot->FieldByName("TC005")->SetAsString("D02");
+        TypeReason(2, "D02");
         user.Press(VK_F7);
         EXPECT_FALSE(f->EditMode());
         EXPECT_EQ(user.ShownRows("DBGrid"), 2) << "the row was posted as editing ended";
@@ -172,7 +184,7 @@ TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsR
     ScriptedUser().ActOnForm<TfrmKWAT27FF>([&](TfrmKWAT27FF* f) {
         ASSERT_TRUE(f->EditMode());
         ASSERT_EQ(foot->State(), dsInsert);
-        foot->FieldByName("TC005")->SetAsString("D01");
+        TypeReason(1, "D01");
         user.Press(VK_F7);
         EXPECT_EQ(foot->State(), dsBrowse);
         user.Press(VK_ESCAPE);
@@ -181,7 +193,8 @@ TEST_P(InspectionWindowsTest, AReasonIsUsedOncePerItemAndTheSaveGivesEveryItemsR
     EXPECT_EQ(ScriptedUser().Shown().size(), 3u) << "the refusal and the window twice";
 
     // Saved whole: the window's sync gives each item's rows that item's keys.
-    ASSERT_TRUE(form->DoSave());
+    user.Press(VK_F12);
+    ASSERT_EQ(form->FFormState, 0) << user.Trace();
     const std::string doc = "TC001 = '3403' AND TC002 = '20240002' AND TC003 = '0001' AND TCC01 = '0001' AND TC008 = '0001'";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE " + doc + " AND TC004 = 'Q001'"), 2);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM QMSTC WHERE " + doc + " AND TC004 = 'Q003' AND TC005 = 'D01'"), 1);
@@ -196,37 +209,38 @@ TEST_P(InspectionWindowsTest, TheInspectorEntersDefectsThroughKeysWithTheLookups
         // A new document's item without rows: editing is on, a row waits.
         EXPECT_TRUE(f->EditMode());
         ASSERT_EQ(foot->State(), dsInsert);
-        f->DBGrid->SetSelectedField(foot->FieldByName("TC005"));
-        f->DBGrid->SetFocus();
+        ASSERT_TRUE(user.ClickCell("DBGrid", 1, "不良原因编号"));
         // F2 on the reason: the reasons, starting on the typed code.
-        ScriptedUser().ActOnForm<TfrmLookup>([](TfrmLookup*) { ScriptedUser().PressKey(VK_RETURN); });
-        ScriptedUser().PressKey(VK_F2);
-        EXPECT_EQ(foot->FieldByName("TC005")->AsString(), "D01");
-        EXPECT_EQ(foot->FieldByName("TC005C")->AsString(), GB("划伤"));
+        user.OnDialog("TfrmLookup", [&] { user.Press(VK_RETURN); });
+        user.Press(VK_F2);
         // F2 on the remark: the common phrases.
-        f->DBGrid->SetSelectedField(foot->FieldByName("TC007"));
-        f->DBGrid->SetFocus();
-        ScriptedUser().ActOnForm<TfrmPhrase>([this](TfrmPhrase*) {
+        ASSERT_TRUE(user.ClickCell("DBGrid", 1, "备注"));
+        EXPECT_EQ(user.Cell("DBGrid", 1, "不良原因编号"), "D01");
+        EXPECT_EQ(user.Cell("DBGrid", 1, "原因说明"), "划伤");
+        user.OnDialog("TfrmPhrase", [&] {
             user.TypeOver("edText", "边缘");
             user.Click("btnOK");
         });
-        ScriptedUser().PressKey(VK_F2);
-        EXPECT_EQ(foot->FieldByName("TC007")->AsString(), GB("边缘"));
+        user.Press(VK_F2);
         // The switch leaves editing with the row posted; back on, the reason
         // column is the grid's.
-        ScriptedUser().Click(f->btnRedact);
+        ASSERT_TRUE(user.Click("btnRedact"));
         EXPECT_FALSE(f->EditMode());
         EXPECT_EQ(foot->State(), dsBrowse);
-        ScriptedUser().Click(f->btnRedact);
+        EXPECT_EQ(user.Cell("DBGrid", 1, "备注"), "边缘");
+        ASSERT_TRUE(user.Click("btnRedact"));
         EXPECT_TRUE(f->EditMode());
-        EXPECT_EQ(f->DBGrid->SelectedField(), foot->FieldByName("TC005"));
-        ScriptedUser().PressKey(VK_F7);
-        f->DBGrid->SetFocus();
-        ScriptedUser().PressKey(VK_RETURN);
+        EXPECT_EQ(user.CurrentColumn("DBGrid"), "不良原因编号");
+        user.Press(VK_F7);
+        // Enter on the grid closes the window.
+        ASSERT_TRUE(user.ClickCell("DBGrid", 1, "原因说明"));
+        user.Press(VK_RETURN);
     });
     EXPECT_EQ(defects->ShowModal(), mrCancel);
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_EQ(foot->RecordCount(), 1);
-    EXPECT_TRUE(form->DoCancel(false));
+    framework_testing::DropWithEscape(user);
+    EXPECT_EQ(form->FFormState, 0);
 }
 
 // ---------------------------------------------------------------------------

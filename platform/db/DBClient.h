@@ -277,6 +277,8 @@ private:
     void StartBuffer();
     // Ends the journals of the nested rows of the row in edit.
     void EndNestedUndo();
+    // Tells each master up the chain that its current row has a change below it.
+    void MarkInMasters();
     void NumberAutoIncFields();
     // The calculated fields of the row the fields read: the painted row's
     // while a link paints another one.

@@ -72,6 +72,24 @@ void TClientDataSet::EndNestedUndo()
     m_nestedBackup.clear();
 }
 
+void TClientDataSet::MarkInMasters()
+{
+    for (TClientDataSet* ds = this; ds->m_dataSetField;) {
+        auto* master = dynamic_cast<TClientDataSet*>(ds->m_dataSetField->DataSet());
+        if (!master || !master->Store() || !ds->Store())
+            return;
+        // Rows below a new master row are its buffer's: its post marks it.
+        const int id = master->CurrentRowId();
+        if (id < 0)
+            return;
+        const auto& below = master->Store()->Rows[static_cast<std::size_t>(id)].Nested;
+        if (std::none_of(below.begin(), below.end(), [&](const auto& n) { return n.get() == ds->Store(); }))
+            return;
+        master->Store()->Mark(id);
+        ds = master;
+    }
+}
+
 void TClientDataSet::InternalPost()
 {
     KW_ASSERT(m_hasBuffer, "a post stores the edit buffer");
@@ -93,6 +111,7 @@ void TClientDataSet::InternalPost()
         }
         int id = static_cast<int>(s->Rows.size());
         s->Rows.push_back(std::move(row));
+        s->Mark(id);
         auto at = std::find(s->Order.begin(), s->Order.end(), m_insertBefore);
         s->Order.insert(m_insertBefore < 0 ? s->Order.end() : at, id);
         m_curRow = id;
@@ -107,6 +126,7 @@ void TClientDataSet::InternalPost()
         row.Cur = rec;
         if (extra)
             row.Extra = std::move(extra);
+        s->Mark(m_curRow);
     }
     s->TouchRow(m_curRow);
     m_hasBuffer = false;
@@ -114,6 +134,7 @@ void TClientDataSet::InternalPost()
     m_bufferNested.clear();
     EndNestedUndo();
     EnsureView();
+    MarkInMasters();
 }
 
 void TClientDataSet::InternalCancel()
@@ -121,6 +142,11 @@ void TClientDataSet::InternalCancel()
     if (m_hasBuffer && !m_inserting && m_curRow >= 0 && Store()) {
         for (const auto& n : m_nestedBackup)
             n->RollBack();
+        // The rows below are back as they were, changes and all.
+        if (!m_nestedBackup.empty()) {
+            Store()->Mark(m_curRow);
+            MarkInMasters();
+        }
         Store()->Touch();
     }
     m_hasBuffer = false;
@@ -148,6 +174,7 @@ void TClientDataSet::InternalDelete()
     Store()->DeleteRow(Store()->Rows[static_cast<std::size_t>(id)], m_logChanges);
     m_curRow = -1;
     EnsureView();
+    MarkInMasters();
 }
 
 void TClientDataSet::ClearCalcFields()

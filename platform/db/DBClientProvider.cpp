@@ -111,6 +111,10 @@ int TClientDataSet::FetchPacket(int options)
     int base = static_cast<int>(s->Rows.size());
     for (TRow& row : incoming->Rows)
         s->Rows.push_back(std::move(row));
+    if (!incoming->ChangesKnown)
+        s->ForgetChanges();
+    for (int id : incoming->Marked)
+        s->Mark(base + id);
     for (int id : incoming->Order)
         s->Order.push_back(base + id);
     for (auto& a : incoming->Arenas)

@@ -103,6 +103,22 @@ std::vector<int> TClientDataSet::ChangedRowPositions() const
     if (!s)
         return out;
     EnsureView();
+    if (s->ChangesKnown) {
+        // The marked rows alone are looked at; the view gives their places.
+        std::vector<std::uint8_t> changed;
+        for (int id : s->MarkedRows()) {
+            if (!HasChanges(s->Rows[static_cast<std::size_t>(id)]))
+                continue;
+            changed.resize(s->Rows.size());
+            changed[static_cast<std::size_t>(id)] = 1;
+        }
+        if (changed.empty())
+            return out;
+        for (std::size_t pos = 0; pos < m_view.size(); ++pos)
+            if (changed[static_cast<std::size_t>(m_view[pos])])
+                out.push_back(static_cast<int>(pos));
+        return out;
+    }
     for (std::size_t pos = 0; pos < m_view.size(); ++pos)
         if (HasChanges(s->Rows[static_cast<std::size_t>(m_view[pos])]))
             out.push_back(static_cast<int>(pos));

@@ -1631,3 +1631,145 @@ TEST(TClientDataSet, CancellingTheMasterUndoesEveryChangeBelowItAndNothingBefore
     EXPECT_EQ(t.Document(), posted);
     EXPECT_EQ(t.head->ChangeCount(), 2);
 }
+
+// ---------------------------------------------------------------------------
+// The change log of a document three levels deep (head, body, defects), as
+// a packet brings it: every change made at any level, after any earlier
+// merge or cancel, is in the delta, and a merge takes every one of them in.
+
+namespace {
+
+// Two more heads with four lines each (defects below the even ones), the
+// whole as the provider's packet brings it.
+struct Document : ThreeLevels {
+    Document()
+    {
+        for (int id = 2; id <= 3; ++id) {
+            head->Append();
+            head->FieldByName("ID")->SetAsInteger(id);
+            for (int line = 1; line <= 4; ++line) {
+                body->AppendRecord({line, "h" + IntToStr(id) + "l" + IntToStr(line)});
+                if (line % 2 == 0)
+                    defects->AppendRecord({"D" + IntToStr(line)});
+            }
+            head->Post();
+        }
+        head->MergeChangeLog();
+        const Variant data = head->Data();
+        head->SetData(data);
+        Bind();
+        head->First();
+    }
+    void Bind()
+    {
+        body->Close();
+        defects->Close();
+        body->SetDataSetField(static_cast<TDataSetField*>(head->FieldByName("BODY")));
+        body->Open();
+        defects->SetDataSetField(static_cast<TDataSetField*>(body->FieldByName("DEFECTS")));
+        defects->Open();
+    }
+    void To(int id, int line)
+    {
+        ASSERT_TRUE(head->Locate("ID", id, {}));
+        ASSERT_TRUE(body->Locate("LINE", line, {}));
+    }
+    // The current defect's code changed, and the head posted with it.
+    void Recode(const char* code)
+    {
+        defects->Edit();
+        defects->FieldByName("CODE")->SetAsString(code);
+        defects->Post();
+        head->Post();
+    }
+};
+
+// Rows with a change of their own in a delta, at every level.
+int Changed(const std::vector<TPacketRow>& rows)
+{
+    int n = 0;
+    for (const TPacketRow& r : rows) {
+        n += r.Status != usUnmodified;
+        for (const auto& nested : r.Nested)
+            n += Changed(nested);
+    }
+    return n;
+}
+
+int DeltaChanges(TClientDataSet* cds)
+{
+    const Variant delta = cds->Delta();
+    return delta.IsNull() ? 0 : Changed(DecodePacket(delta).Rows);
+}
+
+struct Step {
+    const char* what;
+    std::function<void(Document&)> change;
+    int changes; // rows changed, every level counted
+    int delta;   // rows the delta tells changed (a deleted row's rows below with it)
+};
+
+TEST(ChangeLog, EveryChangeAtEveryLevelIsInTheDeltaAndTheMerge)
+{
+    const Step steps[] = {
+        {"a defect of the last head's second line",
+         [](Document& d) {
+             d.To(3, 2);
+             d.Recode("X");
+         },
+         1, 1},
+        {"a body line deleted",
+         [](Document& d) {
+             d.To(2, 3);
+             d.body->Delete();
+             d.head->Post();
+         },
+         1, 1},
+        {"a new line with a defect below it",
+         [](Document& d) {
+             d.To(1, 1);
+             d.body->Append();
+             d.body->FieldByName("LINE")->SetAsInteger(9);
+             d.defects->AppendRecord({"N"});
+             d.body->Post();
+             d.head->Post();
+         },
+         2, 2},
+        {"a defect changed, its head's edit cancelled, another defect changed",
+         [](Document& d) {
+             d.To(2, 2);
+             d.defects->Delete();
+             d.head->Cancel();
+             d.To(1, 3);
+             d.Recode("Y");
+         },
+         1, 1},
+        {"a head deleted",
+         [](Document& d) {
+             d.head->Locate("ID", 2, {});
+             d.head->Delete();
+         },
+         1, 7},
+    };
+    for (bool mergedBefore : {false, true}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (mergedBefore ? ", after a merge" : ""));
+            Document d;
+            if (mergedBefore) {
+                // A change taken in already, its rows then changed again.
+                d.To(1, 2);
+                d.Recode("M");
+                d.head->MergeChangeLog();
+                d.head->First();
+            }
+            step.change(d);
+            EXPECT_EQ(d.head->ChangeCount(), step.changes);
+            EXPECT_EQ(DeltaChanges(d.head.get()), step.delta);
+            d.head->MergeChangeLog();
+            EXPECT_EQ(d.head->ChangeCount(), 0);
+            EXPECT_TRUE(d.head->Delta().IsNull());
+        }
+    }
+}
+
+} // namespace

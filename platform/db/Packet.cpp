@@ -188,6 +188,9 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
                   const TRecOwner& arena)
 {
     const std::uint32_t count = ReadRowCount(r);
+    // The rows that come with a change, of their own or below them, are
+    // known as they are read.
+    store.ChangesKnown = store.Rows.empty();
     store.Rows.reserve(count);
     store.Order.reserve(count);
     // The stores below the rows, one block for each nested column: the
@@ -225,20 +228,24 @@ void ReadRowsInto(TRowStore& store, TReader& r, const std::shared_ptr<const TLay
             break;
         default: Malformed();
         }
-        if (kind == pkDelta || row.Status != usUnmodified)
+        bool changed = kind == pkDelta || row.Status != usUnmodified;
+        if (changed)
             row.Seq = store.NextSeq++;
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             std::vector<TRowStore>& block = *blocks[k];
             const auto& nested = layout->Columns[static_cast<std::size_t>(layout->NestedColumns[k])].Nested;
             TRowStore& child = block.emplace_back(nested);
             if (leftOut)
-                child.LeftOut = true;
+                child.LeftOut = child.ChangesKnown = true; // none until they are fetched
             else
                 ReadRowsInto(child, r, nested, kind, arena);
+            changed = changed || !child.ChangesKnown || !child.Marked.empty();
             row.Nested.push_back(std::shared_ptr<TRowStore>(blocks[k], &child));
         }
         store.Order.push_back(static_cast<int>(store.Rows.size()));
         store.Rows.push_back(std::move(row));
+        if (changed)
+            store.Mark(static_cast<int>(store.Rows.size()) - 1);
     }
 }
 
@@ -419,12 +426,18 @@ void WriteDeletedRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
 void WriteDeltaRows(TWriter& w, TRowStore& s, std::vector<TDeltaRef>* refs)
 {
     std::vector<int> ids;
-    std::vector<int> position(s.Rows.size(), 0);
+    std::vector<int> position(s.Rows.size(), -1);
     for (std::size_t i = 0; i < s.Order.size(); ++i)
         position[static_cast<std::size_t>(s.Order[i])] = static_cast<int>(i);
-    for (int id : s.Order) {
-        if (HasChanges(s.Rows[static_cast<std::size_t>(id)]))
-            ids.push_back(id);
+    // Known changes: the marked rows alone are looked at (in the order).
+    if (s.ChangesKnown) {
+        for (int id : s.MarkedRows())
+            if (position[static_cast<std::size_t>(id)] >= 0 && HasChanges(s.Rows[static_cast<std::size_t>(id)]))
+                ids.push_back(id);
+    } else {
+        for (int id : s.Order)
+            if (HasChanges(s.Rows[static_cast<std::size_t>(id)]))
+                ids.push_back(id);
     }
     std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
         std::uint32_t sa = s.Rows[static_cast<std::size_t>(a)].Seq, sb = s.Rows[static_cast<std::size_t>(b)].Seq;

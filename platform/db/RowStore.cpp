@@ -776,10 +776,12 @@ void TRowStore::DeleteRow(TRow& row, bool logChanges)
         row.Status = usUnmodified;
         row.Seq = 0;
     }
-    if (&row >= Rows.data() && &row < Rows.data() + Rows.size())
+    if (&row >= Rows.data() && &row < Rows.data() + Rows.size()) {
+        Mark(static_cast<int>(&row - Rows.data()));
         TouchRow(static_cast<int>(&row - Rows.data()));
-    else
+    } else {
         Touch();
+    }
 }
 
 bool HasChanges(const TRow& row)
@@ -795,7 +797,29 @@ bool HasChanges(const TRow& row)
 
 bool TRowStore::HasChanges() const
 {
+    if (ChangesKnown)
+        return std::any_of(Marked.begin(), Marked.end(), [this](int id) {
+            return static_cast<std::size_t>(id) < Rows.size() && detail::HasChanges(Rows[static_cast<std::size_t>(id)]);
+        });
     return std::any_of(Rows.begin(), Rows.end(), [](const TRow& r) { return detail::HasChanges(r); });
+}
+
+void TRowStore::MarkRow(int id)
+{
+    Marked.push_back(id);
+    // A row edited again and again (a master row below which many rows are
+    // posted) is kept once.
+    if (Marked.size() >= 64 && (Marked.size() & (Marked.size() - 1)) == 0)
+        MarkedRows();
+}
+
+const std::vector<int>& TRowStore::MarkedRows()
+{
+    std::sort(Marked.begin(), Marked.end());
+    Marked.erase(std::unique(Marked.begin(), Marked.end()), Marked.end());
+    while (!Marked.empty() && static_cast<std::size_t>(Marked.back()) >= Rows.size())
+        Marked.pop_back();
+    return Marked;
 }
 
 int TRowStore::ChangeCount() const
@@ -817,21 +841,36 @@ void TRowStore::MergeChangeLog()
     // a save of a large document does not walk them one by one.
     if (Rows.empty()) {
         NextSeq = 1;
+        Marked.clear();
+        ChangesKnown = true;
         return;
     }
     SaveAllForUndo();
-    for (TRow& r : Rows) {
+    bool gone = !ChangesKnown;
+    auto merge = [&gone](TRow& r) {
         r.Status = usUnmodified;
         if (r.Orig.Assigned())
             r.Orig.Reset();
         r.Seq = 0;
-        if (!r.Gone)
+        if (r.Gone)
+            gone = true;
+        else
             for (auto& s : r.Nested)
                 s->MergeChangeLog();
-    }
+    };
+    // Known changes: the rows that may hold them alone (the others have
+    // none of their own nor below them).
+    if (ChangesKnown)
+        for (int id : MarkedRows())
+            merge(Rows[static_cast<std::size_t>(id)]);
+    else
+        std::for_each(Rows.begin(), Rows.end(), merge);
+    Marked.clear();
+    ChangesKnown = true;
     const std::size_t before = Order.size();
-    Order.erase(std::remove_if(Order.begin(), Order.end(), [&](int id) { return Rows[static_cast<std::size_t>(id)].Gone; }),
-                Order.end());
+    if (gone)
+        Order.erase(std::remove_if(Order.begin(), Order.end(), [&](int id) { return Rows[static_cast<std::size_t>(id)].Gone; }),
+                    Order.end());
     NextSeq = 1;
     // Taking the log in changes no value a view or the column cache holds;
     // only rows leaving the order do.
@@ -858,6 +897,9 @@ void TRowStore::CancelUpdates()
         for (auto& s : r.Nested)
             s->CancelUpdates();
     }
+    // Rows inserted since are gone but still in the order: the next merge
+    // walks every row.
+    ForgetChanges();
     Touch();
 }
 
@@ -881,6 +923,8 @@ std::shared_ptr<TRowStore> TRowStore::Clone() const
     copy->NextSeq = NextSeq;
     copy->Arenas = Arenas;
     copy->LeftOut = LeftOut;
+    copy->Marked = Marked;
+    copy->ChangesKnown = ChangesKnown;
     for (TRow& r : copy->Rows)
         for (auto& s : r.Nested)
             s = s->Clone();
@@ -892,6 +936,8 @@ void TRowStore::TakeFetched(TRowStore&& fetched)
     Rows = std::move(fetched.Rows);
     Order = std::move(fetched.Order);
     NextSeq = fetched.NextSeq;
+    Marked = std::move(fetched.Marked);
+    ChangesKnown = fetched.ChangesKnown;
     AutoIncTop = std::move(fetched.AutoIncTop);
     for (auto& a : fetched.Arenas)
         Arenas.push_back(std::move(a));
@@ -953,6 +999,7 @@ std::shared_ptr<TRowStore> TRowStore::AsBegun() const
     copy->Order = Undo->Order;
     copy->NextSeq = Undo->NextSeq;
     copy->AutoIncTop = Undo->AutoIncTop;
+    copy->ForgetChanges();
     return copy;
 }
 
@@ -961,6 +1008,7 @@ void TRowStore::RollBack()
     if (!Undo)
         return;
     std::unique_ptr<TUndoJournal> j = std::move(Undo);
+    ForgetChanges();
     if (j->Whole) {
         Rows = std::move(j->Whole->Rows);
         Order = std::move(j->Whole->Order);

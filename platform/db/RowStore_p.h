@@ -504,6 +504,30 @@ struct TRowStore {
     // inserted since the last merge (then there is nothing to tell).
     void DeleteRow(TRow& row, bool logChanges);
     void LogChange(TRow& row) { if (row.Seq == 0) row.Seq = NextSeq++; }
+
+    // While ChangesKnown, Marked holds every row that may have a change of
+    // its own or below it (more is harmless: a row a post, a delete or a
+    // packet took in, a master row whose rows below were changed), so that
+    // the save and the merge of a large document visit those rows alone.
+    // Unknown (rows rolled back, cancelled or appended), every row is
+    // walked; the next merge makes them known again.
+    std::vector<int> Marked;
+    bool ChangesKnown = false;
+    void Mark(int id)
+    {
+        if (ChangesKnown && id >= 0 && (Marked.empty() || Marked.back() != id))
+            MarkRow(id);
+    }
+    // The marked rows, each once, in id order (while ChangesKnown).
+    const std::vector<int>& MarkedRows();
+    void ForgetChanges()
+    {
+        Marked.clear();
+        ChangesKnown = false;
+    }
+
+private:
+    void MarkRow(int id);
 };
 
 } // namespace detail

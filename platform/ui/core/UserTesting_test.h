@@ -469,6 +469,21 @@ public:
         TCustomForm* form = Front();
         return form ? AnsiToWide(form->Caption(), InterfaceCodePage().AnsiCodePage()).ToUtf8() : std::string();
     }
+    // The caption of the tab drawn as selected in a page control or a tab
+    // set ("" when none is).
+    std::string SelectedTab(const std::string& tabs) const
+    {
+        TControl* c = Find(tabs);
+        if (auto* pages = dynamic_cast<TPageControl*>(c))
+            return pages->ActivePage() ? detail::Shown(pages->ActivePage()->Caption()) : std::string();
+        if (auto* set = dynamic_cast<TTabSet*>(c)) {
+            const int i = set->TabIndex();
+            return i >= 0 && i < set->Tabs()->Count() ? detail::Shown(set->Tabs()->Strings(i)) : std::string();
+        }
+        if (c)
+            ADD_FAILURE() << tabs << " shows no tabs";
+        return {};
+    }
     // The text of panel index of the form's status bar.
     std::string StatusPanel(const std::string& statusBar, int index) const
     {

@@ -3,6 +3,7 @@
 #include "platform/rtl/ScopeGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/stdctrls/Mask.h"
 
 #include <algorithm>
 
@@ -69,8 +70,14 @@ void TDBEdit::DataChange(TObject*)
         SetText(AnsiString());
         return;
     }
-    if (IsTextField(f))
-        SetMaxLength(f->Size());
+    if (IsTextField(f)) {
+        // A masked field's text is as long as its mask, literals and all
+        // ("2024/01/20" of an eight-character date), which its own text
+        // setter takes off again: the mask bounds the typing, not the size.
+        TEditMaskRule mask;
+        mask.SetMask(f->EditMask());
+        SetMaxLength(mask.IsMasked() ? mask.Length() : f->Size());
+    }
     AnsiString text = m_focused && DataLink()->CanModify() ? f->Text() : f->DisplayText();
     // The same text again (the record going into edit) leaves the caret alone.
     if (text != Text())

@@ -2,6 +2,7 @@
 
 #include "platform/db/DBClient.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/core/UiTesting_test.h"
 #include "platform/ui/gridkit/wwdbcomb.h"
 
@@ -81,6 +82,26 @@ TEST_F(DataControlTest, EditFollowsTheScrollAndWritesBackOnExit)
     ScriptedUser().TypeText("Z");
     ScriptedUser().PressKey(VK_ESCAPE);
     EXPECT_EQ(ed->Text(), "B29");
+}
+
+// A date kept as eight digits is shown and typed with its separators: its
+// mask, not its size, bounds what the edit takes.
+TEST_F(DataControlTest, AMaskedFieldTakesTheWholeTextOfItsMask)
+{
+    TField* code = cds->FieldByName("CODE");
+    code->SetEditMask("99/99;1; ");
+    code->OnSetText = MakeEvent<void(TField*, const AnsiString&)>(
+        [](TField* f, const AnsiString& text) { f->SetAsString(StringReplace(text, "/", "", {rfReplaceAll})); });
+    auto* ed = Bound<TDBEdit>("edCode", "CODE", 10);
+    Show();
+    EXPECT_EQ(ed->MaxLength(), 5);
+    ed->SetFocus();
+    ScriptedUser().PressKey(VK_END);
+    ScriptedUser().PressKey(VK_HOME, {ssShift});
+    ScriptedUser().TypeText("12/34");
+    EXPECT_EQ(ed->Text(), "12/34");
+    other->SetFocus();
+    EXPECT_EQ(code->AsString(), "1234");
 }
 
 TEST_F(DataControlTest, AFailedWriteOnExitKeepsTheFocus)
