@@ -175,6 +175,23 @@ void TypeNewHead(ui_testing::TUser& user, const char* line, const char* remark)
     ASSERT_EQ(user.Focused(), "edTAC04");
 }
 
+// The items of a new document typed into the body grid, its quantities
+// from the first: entering the empty grid starts the first item, Down on the
+// last row appends the next one.
+void TypeItems(ui_testing::TUser& user, int Items, int FirstQuantity)
+{
+    for (int i = 0; i < Items; ++i) {
+        if (i == 0)
+            ASSERT_TRUE(user.Click("gdBody1"));
+        else
+            user.Press(VK_DOWN);
+        ASSERT_EQ(user.ShownRows("gdBody1"), i + 1);
+        ASSERT_TRUE(user.ClickCell("gdBody1", i + 1, "TB005"));
+        user.Type(std::to_string(FirstQuantity + i));
+        user.Press(VK_TAB);
+    }
+}
+
 class DoubleFormTest : public framework_testing::HostedFormTest {
 protected:
     void SetUp() override
@@ -286,20 +303,23 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     ASSERT_EQ(form->FFormState, 1);
     EXPECT_EQ(form->Status->Panels()->Items(2)->Text(), GB("单身笔数"));
     EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "1/2");
-    Body()->Last();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 2, "TB005"));
     EXPECT_EQ(form->Status->Panels()->Items(3)->Text(), "2/2");
     EXPECT_EQ(form->Status->Panels()->Items(1)->Text(), Body()->FieldByName("TB004")->AsString() + " item 1");
-    // A new item takes the inherited fields of the last one.
+    // A new item, appended by Down on the last one, takes the inherited
+    // fields of the last one; Up leaves it untouched, which drops it.
     form->FInheritFields = "TB013";
-    Body()->Append();
-    EXPECT_EQ(Body()->FieldByName("TB013")->AsString(), "item 1");
-    Body()->Cancel();
+    user.Press(VK_DOWN);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 3);
+    ASSERT_TRUE(user.ClickCell("gdBody1", 3, "TB013"));
+    EXPECT_EQ(user.Cell("gdBody1", 3, "TB013"), "item 1");
+    user.Press(VK_UP);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
     ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
     ASSERT_TRUE(user.TypeOver("edTA015", "edited"));
-    Body()->First();
-    Body()->Edit();
-    Body()->FieldByName("TB013")->SetAsString("first item edited");
-    Body()->Post();
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB013"));
+    user.Type("first item edited");
+    user.Press(VK_TAB);
     user.Press(VK_F12);
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA" + doc), "edited");
@@ -311,6 +331,8 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
         ASSERT_TRUE(user.ClickTitle("gdBody1", title));
         EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"10", "11"}));
         ASSERT_TRUE(user.ClickTitle("gdBody1", title));
+        // The current item moves down, and the grid brings its cell back.
+        ASSERT_TRUE(user.ScrollToColumn("gdBody1", title));
         EXPECT_EQ(user.ColumnTexts("gdBody1", title), (std::vector<std::string>{"11", "10"}));
     }
 
@@ -866,7 +888,11 @@ TEST_P(DoubleFormTest, ANewDocumentIsConfirmedAndPrintedAfterItsSaveWithTheServe
     ui_testing::TUser user;
     user.Press(VK_F5);
     ASSERT_EQ(form->FFormState, 2);
-    FillNewDocument("0004", 1, 0);
+    {
+        ui_testing::TUser typing;
+        TypeNewHead(typing, "0004", "new");
+        TypeItems(typing, 1, 10);
+    }
     user.Answer(mbOK); // I 000006
     user.Press(VK_F12);
     ASSERT_FALSE(form->FLastSaveFailed) << user.Trace();
@@ -1041,11 +1067,8 @@ TEST_P(DoubleFormFaultTest, TheDaemonKilledDuringASaveLeavesNoPartOfTheDocument)
     TdmTestDouble* dm = form->Dm();
     ASSERT_EQ(dm->cdsMain->State(), dsInsert);
     TypeNewHead(user, "0007", "");
-    for (int i = 0; i < 3; ++i) {
-        dm->cdsBody1->Append();
-        dm->cdsBody1->FieldByName("TB005")->SetAsFloat(i);
-        dm->cdsBody1->Post();
-    }
+    TypeItems(user, 3, 0);
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB005"), (std::vector<std::string>{"0", "1", "2"}));
     // The user's save runs until the daemon, holding the head and the first
     // item in its open transaction, stops; then the daemon is killed.
     std::future<bool> killed = std::async(std::launch::async, [&] {

@@ -314,13 +314,23 @@ public:
     // A click on the title of the column with that caption.
     bool ClickTitle(const std::string& grid, const std::string& caption)
     {
+        if (!ScrollToColumn(grid, caption))
+            return false;
+        TCustomDBGrid* g = ShownGrid(grid);
+        return ClickAt(g, VisiblePart(g, GridColumn(g, caption), 0), false);
+    }
+    // The grid scrolled sideways, as its scroll bar would, until the column
+    // with that title shows (the grid brings its current cell back into view
+    // when the current row moves, as a sort can).
+    bool ScrollToColumn(const std::string& grid, const std::string& caption)
+    {
         TCustomDBGrid* g = ShownGrid(grid);
         const int col = g ? GridColumn(g, caption) : -1;
         if (col < 0)
             return false;
         if (g->CellRect(col, 0).Right <= g->CellRect(col, 0).Left)
             g->SetLeftCol(col);
-        return ClickAt(g, VisiblePart(g, col, 0), false);
+        return true;
     }
     // A click on the tab with that caption of a page control or a tab set.
     bool ClickTab(const std::string& tabs, const std::string& caption)
