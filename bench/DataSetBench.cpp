@@ -18,12 +18,13 @@
 //   filter   the two comparisons over the records, the matches listed
 // (every baseline past the decode reads the records the decode's makes).
 //
-// Locate and the filter read the store's column cache, which the first
-// search of a column builds and which follows the rows as they are posted,
-// inserted and deleted: the AfterEdit and AfterInsert runs change the rows
-// before each search (warm: the cache follows the change); the Cold runs
-// fetch the rows anew before each search (untimed), so that the timed
-// search is the first one over them and builds the cache it reads.
+// Locate and the filter read the records on the first search of a column
+// over the rows as they stand, and then the store's column cache, which the
+// second search of that column builds and which follows the rows as they
+// are posted, inserted and deleted: the AfterEdit and AfterInsert runs
+// change the rows before each search (warm: the cache follows the change);
+// the Cold runs fetch the rows anew before each search (untimed), so that
+// the timed search is the first one over them and reads the records.
 // BM_Ratios times every operation against its baseline in turns and
 // reports the ratios side by side (scan_x, locate_cold_x, memory_x...).
 
@@ -525,8 +526,8 @@ void BM_Ratios(benchmark::State& state)
             r.Add("locate_after_insert", LocateDataSet(Before::InsertDelete), locate);
             r.Add("locate_cold", LocateDataSet(Before::Reload), locate);
             // The cold Locate just fetched the rows anew: the first filter
-            // over them builds its columns (what filter_cold times), so
-            // the repeated filter is timed on the run after it.
+            // over them is the cold one (what filter_cold times), so the
+            // repeated filter is timed on the run after it.
             FilterDataSet(Before::Nothing);
             r.Add("filter", FilterDataSet(Before::Nothing), filter);
             r.Add("filter_after_edit", FilterDataSet(Before::Edit), filter);
