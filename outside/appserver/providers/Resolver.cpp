@@ -464,12 +464,20 @@ private:
     // asked for and then kept: the checks of a new row and its insert read
     // the same columns, and a text's code-page conversion is the dearest
     // part of either.
+    // Its room is borrowed from the resolver's and given back: a delta of
+    // hundreds of new rows makes one per row.
     class Converted {
     public:
         Converted(const Resolver& r, const LevelMap& m, const std::vector<Variant>& values)
-            : m_r(r), m_m(m), m_values(values), m_sql(values.size())
+            : m_r(r), m_m(m), m_values(values), m_sql(r.BorrowRoom())
         {
+            m_sql.resize(values.size());
         }
+        ~Converted() { m_r.GiveBack(std::move(m_sql)); }
+        Converted(const Converted&) = delete;
+        Converted& operator=(const Converted&) = delete;
+        bool Has(std::size_t column) const { return m_sql[column].has_value(); }
+        const Variant& Raw(std::size_t column) const { return m_values[column]; }
         SqlValue& operator[](std::size_t column)
         {
             std::optional<SqlValue>& v = m_sql[column];
@@ -484,6 +492,20 @@ private:
         const std::vector<Variant>& m_values;
         std::vector<std::optional<SqlValue>> m_sql;
     };
+
+    std::vector<std::optional<SqlValue>> BorrowRoom() const
+    {
+        if (m_room.empty())
+            return {};
+        std::vector<std::optional<SqlValue>> room = std::move(m_room.back());
+        m_room.pop_back();
+        return room;
+    }
+    void GiveBack(std::vector<std::optional<SqlValue>>&& room) const
+    {
+        room.clear();
+        m_room.push_back(std::move(room));
+    }
 
     SqlParams KeyOf(const LevelMap& m, const std::vector<Variant>& values) const
     {
@@ -739,17 +761,32 @@ private:
             if (i >= row.Values.size())
                 break;
             const ColumnDef* def = m.Stored[i];
-            const SqlValue& v = now[i];
-            if (v.IsNull())
-                continue;
-            const std::string* text = v.TextIf();
-            // A text has no more characters than bytes.
-            if (text && text->size() <= static_cast<std::size_t>(def->Size))
-                continue;
-            if ((text ? Utf8Length(*text) : Utf8Length(v.AsText())) > static_cast<std::size_t>(def->Size))
+            const auto size = static_cast<std::size_t>(def->Size);
+            if (Characters(m, now, i, size) > size)
                 return {def->Name + " 的内容超过 " + std::to_string(def->Size) + " 个字", 4};
         }
         return {};
+    }
+
+    // The characters of a column's new value: 0 for a null, and for a text
+    // of no more bytes than size (it has no more characters than bytes).
+    static std::size_t Characters(const LevelMap& m, Converted& now, std::size_t i, std::size_t size)
+    {
+        // A column the server stamps is read for this check alone: a plain
+        // ASCII text there is measured as it lies, without its conversion
+        // (which keeps its bytes).
+        if (m.StoredAudit[i] != Audit::None && !now.Has(i) && now.Raw(i).VarType() == varString) {
+            const AnsiString raw = now.Raw(i).AsString();
+            if (IsAscii(raw.view()))
+                return raw.str().size();
+        }
+        const SqlValue& v = now[i];
+        if (v.IsNull())
+            return 0;
+        const std::string* text = v.TextIf();
+        if (text && text->size() <= size)
+            return 0;
+        return text ? Utf8Length(*text) : Utf8Length(v.AsText());
     }
 
     // What the user's rights and the document's state deny of a change to a
@@ -1389,6 +1426,8 @@ private:
     // commits: key, FLAG, bytes.
     std::vector<std::tuple<std::string, std::int64_t, std::uint64_t>> m_sizes;
     std::vector<Growth> m_growth;
+    // The rooms of the Converted rows no longer in use.
+    mutable std::vector<std::vector<std::optional<SqlValue>>> m_room;
 };
 
 } // namespace
