@@ -438,9 +438,11 @@ private:
 
     SqlValue Value(const LevelMap& m, const std::vector<Variant>& values, int column) const
     {
+        const Variant& v = values[static_cast<std::size_t>(column)];
+        if (v.IsNull() || v.IsEmpty())
+            return {};
         const ColumnDef* def = m.Stored[static_cast<std::size_t>(column)];
         ColumnKind kind = def ? def->Kind : ColumnKind::Text;
-        const Variant& v = values[static_cast<std::size_t>(column)];
         // A text for a text column, as FromPacketValue makes it, with one
         // copy of its bytes instead of two when they are plain ASCII.
         if (v.VarType() == varString && kind != ColumnKind::Number && kind != ColumnKind::Integer
@@ -478,6 +480,15 @@ private:
         Converted& operator=(const Converted&) = delete;
         bool Has(std::size_t column) const { return m_sql[column].has_value(); }
         const Variant& Raw(std::size_t column) const { return m_values[column]; }
+        // Whether the column is null, as its conversion would make it: the
+        // columns a delta leaves out of a new row (most of a table's
+        // user-defined ones) are told without making a value of each.
+        bool IsNull(std::size_t column) const
+        {
+            if (const std::optional<SqlValue>& v = m_sql[column])
+                return v->IsNull();
+            return m_values[column].IsNull() || m_values[column].IsEmpty();
+        }
         SqlValue& operator[](std::size_t column)
         {
             std::optional<SqlValue>& v = m_sql[column];
@@ -780,9 +791,9 @@ private:
             if (IsAscii(raw.view()))
                 return raw.str().size();
         }
-        const SqlValue& v = now[i];
-        if (v.IsNull())
+        if (now.IsNull(i))
             return 0;
+        const SqlValue& v = now[i];
         const std::string* text = v.TextIf();
         if (text && text->size() <= size)
             return 0;
@@ -952,12 +963,11 @@ private:
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
         for (std::size_t i : m.Written) {
-            SqlValue& v = now[i];
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
             if (m.Confirm[i])
-                v = SqlValue(std::string("N"));
-            if (!v.IsNull())
+                now[i] = SqlValue(std::string("N"));
+            if (!now.IsNull(i))
                 columns.push_back(i);
         }
     }
