@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +111,29 @@ protected:
         if (item) {
             ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString(item)), {}));
         }
+    }
+    // The screen row of the body grid that shows the item (0 and a failure
+    // when none does).
+    int RowOf(const std::string& item)
+    {
+        if (!user.ScrollToColumn("gdBody1", "TB004"))
+            return 0;
+        const std::vector<std::string> items = user.ColumnTexts("gdBody1", "TB004");
+        const auto at = std::find(items.begin(), items.end(), item);
+        if (at == items.end()) {
+            ADD_FAILURE() << "the body grid shows no item " << item;
+            return 0;
+        }
+        return static_cast<int>(at - items.begin()) + 1;
+    }
+    // The text typed into the body grid's cell, Tab storing it.
+    bool TypeIntoCell(int row, const std::string& caption, const std::string& text)
+    {
+        if (!user.ClickCell("gdBody1", row, caption))
+            return false;
+        user.Type(text);
+        user.Press(VK_TAB);
+        return true;
     }
     static int RedPixels(TBitmap* picture, const TRect& r)
     {
@@ -353,13 +377,17 @@ TEST_P(DoubleRulesTest, HeadDefinitionsLoadByTheirFilterAndCopyDefaultsTakeTheSo
     // Copying from another document applies the copy defaults.
     form->ApplyUDFDefaults("KWAT27", "F01", head, VarArrayOf({"20240001"}));
     EXPECT_EQ(head->FieldByName("UDF06")->AsString(), "from 20240001 in 3401");
-    // A new body row takes the values of every body definition.
-    body->Append();
-    EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/" + body->FieldByName("TB004")->AsString());
+    // A new body row, appended by Down on the last one, takes the values of
+    // every body definition (their columns are not shown: the values are
+    // read from the row), and its item typed computes them again.
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB004"));
+    user.Press(VK_DOWN);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB004"));
+    EXPECT_EQ(body->FieldByName("UDF02")->AsString().str(), "/" + user.Cell("gdBody1", 2, "TB004"));
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "0");
-    body->FieldByName("TB004")->SetAsString("Q009");
+    ASSERT_TRUE(TypeIntoCell(2, "TB004", "Q009"));
     EXPECT_EQ(body->FieldByName("UDF02")->AsString(), "/Q009");
-    body->Cancel();
     framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
     // A new head takes the values of the definitions without inputs.
@@ -420,16 +448,18 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     GoTo("20240002", "Q005");
     user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    body->Append();
-    body->FieldByName("TB004")->SetAsString("Q006");
-    body->FieldByName("TB005")->SetAsFloat(20);
-    body->Post();
-    ASSERT_TRUE(body->Locate("TB004", Variant(AnsiString("Q005")), {}));
-    // A body input: the row's good pieces in the sample, at once.
-    body->Edit();
-    body->FieldByName("TB009")->SetAsFloat(7);
+    // A new item typed below it.
+    ASSERT_TRUE(user.ClickCell("gdBody1", RowOf("Q005"), "TB004"));
+    user.Press(VK_DOWN);
+    ASSERT_EQ(user.ShownRows("gdBody1"), 2);
+    ASSERT_TRUE(TypeIntoCell(2, "TB004", "Q006"));
+    ASSERT_TRUE(TypeIntoCell(2, "TB005", "20"));
+    // A body input: the row's good pieces in the sample (a hidden column:
+    // read from the row), at once; leaving the row stores it.
+    ASSERT_TRUE(TypeIntoCell(RowOf("Q005"), "TB009", "7"));
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "43");
-    body->Post();
+    ASSERT_TRUE(user.ClickCell("gdBody1", RowOf("Q006"), "TB004"));
+    ASSERT_TRUE(user.ClickCell("gdBody1", RowOf("Q005"), "TB004"));
 
     // A head input: its head field as soon as it is typed, the body rows
     // after the post, which leaving the head for the body makes.
@@ -446,10 +476,7 @@ TEST_P(DoubleRulesTest, ABodyInputComputesItsRowsFieldAndAHeadInputEveryRowAfter
     EXPECT_EQ(form->FBodyUDFPendingNames, "UDF02;");
     EXPECT_TRUE(body->FieldByName("UDF02")->AsString().IsEmpty());
     user.Answer(mbOK);
-    const std::vector<std::string> items = user.ColumnTexts("gdBody1", "TB004");
-    const auto q005 = std::find(items.begin(), items.end(), "Q005");
-    ASSERT_NE(q005, items.end());
-    ASSERT_TRUE(user.ClickCell("gdBody1", static_cast<int>(q005 - items.begin()) + 1, "TB004"));
+    ASSERT_TRUE(user.ClickCell("gdBody1", RowOf("Q005"), "TB004"));
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     EXPECT_EQ(body->FieldByName("TB004")->AsString(), "Q005") << "the walk comes back to the row";
@@ -511,12 +538,17 @@ TEST_P(DoubleRulesTest, PendingNamesAreFoundAsPlainTextAndAnEmptyBodyClearsThem)
     GoTo("20240002");
     user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    body->First();
-    body->Delete();
-    EXPECT_TRUE(body->IsEmpty());
-    head->FieldByName("TA010")->SetAsString("D1");
+    // Its one item removed with Ctrl+Delete, agreed to.
+    ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB004"));
+    user.Answer(mbOK);
+    user.Press(VK_DELETE, {ssCtrl});
+    ASSERT_EQ(user.ShownRows("gdBody1"), 0);
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA010", "D1"));
+    user.Press(VK_TAB, {ssShift});
     EXPECT_TRUE(form->FBodyUDFPending);
-    head->Post();
+    // Leaving the head for the body posts it (and starts an item).
+    ASSERT_TRUE(user.Click("gdBody1"));
     EXPECT_FALSE(form->FBodyUDFPending);
     EXPECT_EQ(form->FBodyUDFPendingNames, "");
     framework_testing::DropWithEscape(user);
@@ -539,13 +571,13 @@ TEST_P(DoubleRulesTest, AfterTheHeadsPostTheWalkRecomputesEveryTargetThePendingN
     Start(false);
     form->Show();
     GoTo("20240002");
-    ScriptedUser().PressKey(VK_F7);
+    user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    ScriptedUser().Click(form->edTA015);
-    ScriptedUser().TypeText("D1");
+    ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
+    ASSERT_TRUE(user.TypeOver("edTA015", "D1"));
     // The save posts the head; the walk asks first.
-    ScriptedUser().AnswerMessage(mbOK);
-    ScriptedUser().PressKey(VK_F12);
+    user.Answer(mbOK);
+    user.Press(VK_F12);
     EXPECT_TRUE(ScriptedUser().Done()) << ScriptedUser().Trace();
     EXPECT_EQ(head->State(), dsBrowse);
     struct Case {
@@ -601,14 +633,13 @@ TEST_P(DoubleRulesTest, ValuesThatCannotBeComputedAreReportedOncePerChange)
     GoTo("20240001", "Q001");
     user.Press(VK_F7);
     ASSERT_EQ(head->State(), dsEdit);
-    body->Edit();
-    ScriptedUser().AnswerMessage(mbOK);
-    body->FieldByName("TB005")->SetAsFloat(80);
-    ASSERT_EQ(ScriptedUser().Shown().size(), 1u);
-    EXPECT_NE(ScriptedUser().Shown()[0].Text.Pos(GB("自定义项")), 0) << ScriptedUser().Shown()[0].Text.str();
-    // The definitions after the failing ones still run.
+    user.Answer(mbOK);
+    ASSERT_TRUE(TypeIntoCell(RowOf("Q001"), "TB005", "80"));
+    ASSERT_EQ(user.Messages().size(), 1u) << user.Trace();
+    EXPECT_NE(user.LastMessage().find("自定义项"), std::string::npos) << user.LastMessage();
+    // The definitions after the failing ones still run (a hidden column:
+    // read from the row).
     EXPECT_EQ(body->FieldByName("UDF51")->AsString(), "79");
-    body->Cancel();
     framework_testing::DropWithEscape(user);
     EXPECT_EQ(head->State(), dsBrowse) << user.Trace();
 }

@@ -11,6 +11,7 @@
 #include "framework/QVConfirmDate.h"
 #include "framework/QvCopy.h"
 #include "framework/QvQBE.h"
+#include "framework/QvSimpleBodyCF.h"
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
@@ -36,6 +37,7 @@
 #include "platform/ui/core/ScriptedUser.h"
 #include "platform/ui/core/UserTesting_test.h"
 #include "platform/ui/dbctrls/DBCtrls.h"
+#include "platform/ui/stdctrls/Buttons.h"
 #include "platform/ui/stdctrls/ExtCtrls.h"
 #include "platform/ui/stdctrls/StdCtrls.h"
 
@@ -74,6 +76,9 @@ public:
         inherited::Create(owner);
         cdsFoot = New<TClientDataSet>(this);
         cdsFoot->SetName("cdsFoot");
+        dsFoot = New<TDataSource>(this);
+        dsFoot->SetName("dsFoot");
+        dsFoot->SetDataSet(cdsFoot);
         cdsFoot->OnNewRecord = MakeEvent<void(TDataSet*)>([this](TDataSet* d) {
             StampAuditFields(d);
             CopyItemKeys();
@@ -116,6 +121,25 @@ public:
     }
 
     TClientDataSet* cdsFoot = nullptr;
+    TDataSource* dsFoot = nullptr;
+};
+
+// The defect window as the inspection program makes it: the nested detail
+// editor over the current item's defect rows.
+class TfrmTestDefects : public TfrmSimpleBody {
+    KW_CLASS(TfrmTestDefects, TfrmSimpleBody)
+public:
+    void Create(TComponent* owner) override
+    {
+        inherited::Create(owner);
+        OnCreate = MakeEvent(this, &TfrmTestDefects::FormCreate);
+    }
+    void FormCreate(TObject* Sender)
+    {
+        auto* document = static_cast<TfrmRadical*>(Owner());
+        DBGrid->SetDataSource(static_cast<TDataSource*>(document->DataModule->FindComponent("dsFoot")));
+        TfrmSimpleBody::FormCreate(Sender);
+    }
 };
 
 class TfrmTestDouble : public framework_testing::TFormUnderTest<"TfrmTestDouble", TfrmDouble, TdmTestDouble, TfrmTestDouble, 800, 600> {
@@ -127,6 +151,13 @@ public:
         // The remark's edit as the inspection form has it on its first page,
         // with the document's keys and its inspection kind in a row below it.
         edTA015 = AddControl<TQvBtnDBEdit>("edTA015", tbsHead1, 88, 8, 470, 22);
+        // The body grid's row button that opens the current item's defects,
+        // where the inspection form has it.
+        gdBody1IButton = AddControl<TSpeedButton>("gdBody1IButton", gdBody1, 0, 0, 12, 18);
+        gdBody1IButton->SetCaption("+");
+        gdBody1IButton->SetHint(GB("单身明细"));
+        gdBody1IButton->SetShowHint(true);
+        gdBody1IButton->OnClick = MakeEvent(this, &TfrmTestDouble::gdBody1IButtonClick);
         int left = 8;
         for (const char* name : {"edTA001", "edTA002", "edTA003", "edTAC04", "edTA011"}) {
             headEdits.push_back(AddControl<TQvDBEdit>(name, tbsHead1, left, 38, 110, 22));
@@ -154,8 +185,30 @@ public:
         return !veto && inherited::BeforeConfirm(Action);
     }
     void AfterSave() override { Trace += "saved;"; }
+    bool Initialize(const OleVariant& Param) override
+    {
+        const bool started = inherited::Initialize(Param);
+        if (started)
+            DefectForm = CreateSimpleBodyForm<TfrmTestDefects>(this);
+        return started;
+    }
+    // The item is stored before its defects are shown, as the inspection
+    // form does.
+    void gdBody1IButtonClick(TObject*)
+    {
+        if (GetCaptureControl() == gdBody1IButton)
+            SetCaptureControl(nullptr);
+        TClientDataSet* body = Dm()->cdsBody1;
+        if (body->State() == dsInsert || body->State() == dsEdit)
+            body->Post();
+        DefectForm->ShowModal();
+        if (gdBody1->CanFocus())
+            gdBody1->SetFocus();
+    }
 
     TQvBtnDBEdit* edTA015 = nullptr;
+    TSpeedButton* gdBody1IButton = nullptr;
+    TfrmTestDefects* DefectForm = nullptr;
     std::vector<TQvDBEdit*> headEdits;
     // BeforeConfirm refuses the document of this number.
     AnsiString Veto;
@@ -175,21 +228,32 @@ void TypeNewHead(ui_testing::TUser& user, const char* line, const char* remark)
     ASSERT_EQ(user.Focused(), "edTAC04");
 }
 
-// The items of a new document typed into the body grid, its quantities
-// from the first: entering the empty grid starts the first item, Down on the
-// last row appends the next one.
+// An item of a new document typed into the body grid at that row: entering
+// the empty grid starts the first item, Down on the last row appends the
+// next one; its quantity, and its remark when there is one, typed into
+// their cells, Tab storing each.
+void TypeItem(ui_testing::TUser& user, int Row, int Quantity, const std::string& Remark = {})
+{
+    if (Row == 1)
+        ASSERT_TRUE(user.Click("gdBody1"));
+    else
+        user.Press(VK_DOWN);
+    ASSERT_EQ(user.ShownRows("gdBody1"), Row);
+    ASSERT_TRUE(user.ClickCell("gdBody1", Row, "TB005"));
+    user.Type(std::to_string(Quantity));
+    user.Press(VK_TAB);
+    if (Remark.empty())
+        return;
+    ASSERT_TRUE(user.ClickCell("gdBody1", Row, "TB013"));
+    user.Type(Remark);
+    user.Press(VK_TAB);
+}
+
+// The items of a new document, their quantities from the first.
 void TypeItems(ui_testing::TUser& user, int Items, int FirstQuantity)
 {
-    for (int i = 0; i < Items; ++i) {
-        if (i == 0)
-            ASSERT_TRUE(user.Click("gdBody1"));
-        else
-            user.Press(VK_DOWN);
-        ASSERT_EQ(user.ShownRows("gdBody1"), i + 1);
-        ASSERT_TRUE(user.ClickCell("gdBody1", i + 1, "TB005"));
-        user.Type(std::to_string(FirstQuantity + i));
-        user.Press(VK_TAB);
-    }
+    for (int i = 0; i < Items; ++i)
+        ASSERT_NO_FATAL_FAILURE(TypeItem(user, i + 1, FirstQuantity + i));
 }
 
 class DoubleFormTest : public framework_testing::HostedFormTest {
@@ -243,24 +307,31 @@ protected:
                                 "VALUES ('DEMO', '3401', ?, ?, '0001', '0001', 'N', 'N', 1, 'admin')",
                 {line == std::string("0005") ? "20240005" : "20240006", line});
     }
-    // A new document on line Line of the first arrival: Items items with
-    // Defects defects each; the server gives its number.
-    void FillNewDocument(const char* Line, int Items, int Defects)
+    // A new document on line Line of the first arrival, typed: its head,
+    // then Items items with their quantities and remarks; the server gives
+    // its number at the save.
+    void FillNewDocument(const char* Line, int Items)
     {
         ui_testing::TUser user;
         TypeNewHead(user, Line, "new");
-        for (int i = 0; i < Items; ++i) {
-            Body()->Append();
-            Body()->FieldByName("TB005")->SetAsFloat(10 + i);
-            Body()->FieldByName("TB013")->SetAsString(AnsiString("item " + std::to_string(i)));
-            Body()->Post();
-            for (int d = 0; d < Defects; ++d) {
-                Foot()->Append();
-                Foot()->FieldByName("TC005")->SetAsString(AnsiString("D0" + std::to_string(d + 1)));
-                Foot()->FieldByName("TC006")->SetAsFloat(1);
-                Foot()->Post();
-            }
-        }
+        for (int i = 0; i < Items; ++i)
+            ASSERT_NO_FATAL_FAILURE(TypeItem(user, i + 1, 10 + i, "item " + std::to_string(i)));
+    }
+    // A defect of the item at that screen row, typed into the defect window
+    // its row button opens: the reason and its count, F7 to store it,
+    // Escape to close the window.
+    void TypeDefect(ui_testing::TUser& user, int Row, const char* Reason)
+    {
+        ASSERT_TRUE(user.ClickCell("gdBody1", Row, "TB005"));
+        user.OnDialog("TfrmTestDefects", [&] {
+            ASSERT_TRUE(user.ClickCell("DBGrid", 1, "TC005"));
+            user.Type(Reason);
+            ASSERT_TRUE(user.ClickCell("DBGrid", 1, "TC006"));
+            user.Type("1");
+            user.Press(VK_F7);
+            user.Press(VK_ESCAPE);
+        });
+        ASSERT_TRUE(user.Click("gdBody1IButton"));
     }
 
     std::shared_ptr<workcenter::TWorkCenterManager> center;
@@ -276,9 +347,11 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     ASSERT_EQ(form->FFormState, 2);
     EXPECT_TRUE(form->pgBody->Visible());
     EXPECT_TRUE(form->gdBody1->KeyOptions().Contains(dgAllowInsert));
-    FillNewDocument("0003", 2, 1);
-    // The placeholders stand in the item keys until the head's are final.
-    EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
+    FillNewDocument("0003", 2);
+    // The number the server gives reaches the items at the save: until then
+    // their cells of it show nothing.
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB014"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB014"), (std::vector<std::string>{"", ""}));
     user.Answer(mbOK); // I 000006: the number the server gave
     user.Press(VK_F12);
     EXPECT_FALSE(form->FLastSaveFailed);
@@ -288,12 +361,12 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     const std::string doc = " WHERE TA001 = '3401' AND TA002 = '20240001' AND TA003 = '0003'";
     const std::string items = " WHERE TB002 = '20240001' AND TB003 = '0003'";
     EXPECT_EQ(Stored("SELECT TA026 || '|' || TA015 || '|' || TA014 FROM QMSTA" + doc), "0001|new|N");
-    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB014 = '0001'"), "2");
-    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240001' AND TC003 = '0003' AND TC008 = '0001'"), "2");
-    // The head is read again by its new number.
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB014 = '0001' AND TB013 LIKE 'item %'"), "2");
+    // The head is read again by its new number, and its items show it.
     ASSERT_EQ(Head()->RecordCount(), 1);
     EXPECT_EQ(Head()->FieldByName("TA026")->AsString(), "0001");
-    EXPECT_EQ(Body()->RecordCount(), 2);
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB014"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB014"), (std::vector<std::string>{"0001", "0001"}));
 
     // Edit the head and an item; the status bar counts the items and shows
     // the current item's key.
@@ -315,6 +388,9 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     EXPECT_EQ(user.Cell("gdBody1", 3, "TB013"), "item 1");
     user.Press(VK_UP);
     ASSERT_EQ(user.ShownRows("gdBody1"), 2);
+    // A defect for each item, typed into its defect window.
+    for (int row = 1; row <= 2; ++row)
+        ASSERT_NO_FATAL_FAILURE(TypeDefect(user, row, "D01"));
     ASSERT_TRUE(user.ClickTab("pgHead", "详细字段"));
     ASSERT_TRUE(user.TypeOver("edTA015", "edited"));
     ASSERT_TRUE(user.ClickCell("gdBody1", 1, "TB013"));
@@ -324,6 +400,9 @@ TEST_P(DoubleFormTest, ADocumentIsAddedSavedWholeWithTheServersNumberEditedSorte
     EXPECT_EQ(form->FFormState, 0);
     EXPECT_EQ(Stored("SELECT TA015 FROM QMSTA" + doc), "edited");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB" + items + " AND TB013 = 'first item edited'"), "1");
+    // The defects went with the document, under their items' keys.
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTC WHERE TC002 = '20240001' AND TC003 = '0003' AND TC008 = '0001' AND "
+                     "TC005 = 'D01'"), "2");
 
     // Sorting the items by a title: ascending, descending.
     {
@@ -558,7 +637,10 @@ TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfi
     Body()->First();
     EXPECT_EQ(Body()->FieldByName("TB005")->AsInteger(), 125);
     EXPECT_EQ(Body()->FieldByName("TB011")->AsString(), "");
-    EXPECT_EQ(Body()->FieldByName("TB002")->AsString(), "~~~~~~~~~~~");
+    // The items' keys are the new head's only from the save on: until then
+    // they show the stand-ins.
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB002"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB002"), (std::vector<std::string>{"~~~~~~~~~~~", "~~~~~~~~~~~"}));
     EXPECT_EQ(VarToStr(form->FCopySourceHeadKeys[1]), "20240001");
     // The number typed is the one the server gives: no I 000006.
     user.Press(VK_F12);
@@ -567,6 +649,10 @@ TEST_P(DoubleFormTest, ACopyTakesTheSourcesValuesButNotItsKeysAuditFieldsOrConfi
     EXPECT_TRUE(ScriptedUser().Shown().size() == 1u) << ScriptedUser().Trace();
     EXPECT_EQ(Stored("SELECT TA014 || '|' || TA006 FROM QMSTA WHERE TA003 = '0009'"), "N|E001");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0009' AND TB011 <> 'Y'"), "2");
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB002"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB002"), (std::vector<std::string>{"20240001", "20240001"}));
+    ASSERT_TRUE(user.ScrollToColumn("gdBody1", "TB003"));
+    EXPECT_EQ(user.ColumnTexts("gdBody1", "TB003"), (std::vector<std::string>{"0009", "0009"}));
 }
 
 // A source that does not exist is named as such and the dialog stays on the
@@ -640,7 +726,7 @@ TEST_P(DoubleFormTest, TheEmptyBodyRuleTheClosingDateAndAFailedApplyKeepTheHeadI
         SCOPED_TRACE(c.What);
         user.Press(VK_F5);
         ASSERT_EQ(form->FFormState, 2);
-        FillNewDocument(std::to_string(++line).insert(0, "00").c_str(), 0, 0);
+        FillNewDocument(std::to_string(++line).insert(0, "00").c_str(), 0);
         form->FEmptyBodyRule = c.Rule;
         if (c.Asked)
             user.Answer(c.Answer, "单身没有资料");

@@ -256,10 +256,10 @@ void TCustomDBGrid::UpdateLayout()
     }
     if (n == 0)
         SetColWidths(io, DefaultColWidth());
-    SyncCurrent();
+    SyncCurrent(false);
 }
 
-void TCustomDBGrid::SyncCurrent()
+void TCustomDBGrid::SyncCurrent(bool showColumn)
 {
     int col = std::min(IndicatorOffset() + m_selectedIndex, ColCount() - 1);
     int row = std::min(TitleOffset() + ActiveRow(), RowCount() - 1);
@@ -273,7 +273,7 @@ void TCustomDBGrid::SyncCurrent()
     if (TDBInplaceEdit* ed = InplaceEditor())
         ed->SetModified(false);
     bool editing = EditorMode();
-    FocusCell(col, row, true);
+    FocusCell(col, row, true, showColumn || col != Col());
     if (editing && !EditorMode())
         ShowEditor();
 }

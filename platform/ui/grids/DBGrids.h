@@ -246,7 +246,11 @@ protected:
     // Gives the grid base the columns, rows, widths and options of the data
     // grid, and puts its current cell on the current record and column.
     void UpdateLayout();
-    void SyncCurrent();
+    // Puts the base's current cell on the current record and column; a cell
+    // whose column is chosen (or changed by the layout) is scrolled into
+    // view, one only the data moved to another row is not: the columns stay
+    // where the user scrolled them.
+    void SyncCurrent(bool showColumn = true);
     int RowHeightWithLine() const;
     int ColumnWidthWithLine(int width) const;
     // The editor over the current cell, placed again.

@@ -226,6 +226,27 @@ TEST_F(GridTest, MouseCoordAndAClickMoveTheDataSet)
     EXPECT_EQ(cds->RecNo(), 3);
 }
 
+// The grid scrolled sideways to a column the current cell is not in; the
+// data set then moves to another record by itself (a post or a refresh as
+// the grid takes the focus): the columns stay where they were scrolled, so
+// a click lands on the cell the user sees.
+TEST_F(GridTest, ARowMovedByTheDataKeepsTheColumnsWhereTheUserScrolledThem)
+{
+    // Room for one column beside the indicator, not for both.
+    const int id = grid->IndicatorOffset(), name = id + 1;
+    grid->SetWidth(grid->CellRect(id, 0).Left + std::max(grid->ColWidths(id), grid->ColWidths(name)) + 4 + grid->Width()
+        - grid->ClientWidth());
+    ASSERT_EQ(grid->SelectedIndex(), 0);
+    grid->SetLeftCol(name);
+    ASSERT_EQ(grid->LeftCol(), name);
+    ASSERT_FALSE(grid->CellRect(name, 0).IsEmpty());
+    cds->Next();
+    EXPECT_EQ(grid->LeftCol(), name);
+    ClickCell(1, 0);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(Name(), "n1");
+}
+
 TEST_F(GridTest, TypingEditsTheCellAndLeavingTheRowPostsIt)
 {
     grid->SetSelectedIndex(1);
