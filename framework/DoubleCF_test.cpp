@@ -471,29 +471,31 @@ TEST_P(DoubleFormTest, ConfirmUnconfirmVoidAndItsCancelGoThroughTheServerAndShow
 {
     Start();
     Show("QMSTA.TA002 = '20240002'");
-    form->UpdateCommands();
-    EXPECT_TRUE(form->btnConfirm->Enabled());
-    EXPECT_TRUE(form->btnInvalid->Enabled());
-    EXPECT_FALSE(form->btnUnConfirm->Enabled());
+    form->Show();
+    ui_testing::TUser user;
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+    EXPECT_TRUE(user.Enabled("btnInvalid"));
+    EXPECT_FALSE(user.Enabled("btnUnConfirm"));
     EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
     const std::string doc = " FROM QMSTA WHERE TA002 = '20240002'";
 
-    // Confirm: the date is today's (SYS025 "1") and the server writes it.
-    ASSERT_TRUE(form->ChangeConfirmState(3, false));
+    // Confirm, on the tool bar: the date dialog starts on today's date
+    // (SYS025 "1"), the user takes it and the server writes it.
+    user.OnDialog("TQVConfirmDateForm", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+    ASSERT_TRUE(user.ClickTool("审核"));
     EXPECT_EQ(Stored("SELECT TA014 || '|' || TA020 || '|' || TA004" + doc), "Y|admin|20240315");
     EXPECT_EQ(form->ConfirmField()->AsString(), "Y");
-    EXPECT_FALSE(form->btnConfirm->Enabled());
-    EXPECT_TRUE(form->btnUnConfirm->Enabled());
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_TRUE(user.Enabled("btnUnConfirm"));
     EXPECT_NE(form->ImgConfirm->Picture()->Graphic(), nullptr);
 
-    ASSERT_TRUE(form->ChangeConfirmState(2, false));
+    ASSERT_TRUE(user.ClickTool("撤销审核"));
     EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
     EXPECT_EQ(form->ConfirmField()->AsString(), "N");
+    EXPECT_EQ(form->ImgConfirm->Picture()->Graphic(), nullptr);
 
     // Void, chosen on the tool bar: asked first; the code reaches every
     // item; the save is stamped like any other.
-    form->Show();
-    ui_testing::TUser user;
     const int flag = StrToInt(Stored("SELECT CAST(FLAG AS INTEGER)" + doc));
     user.Answer(mbOK); // C 200002
     ASSERT_TRUE(user.ClickTool("作废"));
@@ -507,39 +509,68 @@ TEST_P(DoubleFormTest, ConfirmUnconfirmVoidAndItsCancelGoThroughTheServerAndShow
     user.Press(VK_F7);
     EXPECT_EQ(form->FFormState, 0);
 
+    // A voided document offers no command to take the void back: the cancel
+    // is the operation's own, for the callers that undo a void.
     ASSERT_TRUE(form->ChangeConfirmState(0, false));
     EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTB WHERE TB002 = '20240002' AND TB011 = 'N'"), "1");
     EXPECT_EQ(form->Dm()->cdsMain->ChangeCount(), 0);
     EXPECT_EQ(form->Trace, "before(3);before(2);before(1);before(0);");
 
-    // A void the document's state does not allow, and a veto, answer False.
+    // A cancel of a void the document's state does not allow answers False.
     EXPECT_FALSE(form->ChangeConfirmState(0, false));
+    // The descendant's veto: the confirm the user clicks asks nothing (no
+    // date dialog, no message) and sends nothing.
     form->Veto = "20240002";
-    EXPECT_FALSE(form->ChangeConfirmState(3, false));
+    const std::size_t shown = ScriptedUser().Shown().size();
+    ASSERT_TRUE(user.ClickTool("审核"));
+    EXPECT_EQ(ScriptedUser().Shown().size(), shown) << user.Trace();
     EXPECT_EQ(Stored("SELECT TA014" + doc), "N");
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
+    EXPECT_EQ(form->Trace, "before(3);before(2);before(1);before(0);before(0);before(3);");
 }
 
 TEST_P(DoubleFormTest, TheServersRefusalOfAConfirmIsShownAndNothingIsConfirmed)
 {
     Start();
     Show("QMSTA.TA002 = '20240002'");
+    form->Show();
+    ui_testing::TUser user;
     // Sent for sign-off meanwhile: the form still shows it unconfirmed and
     // free, the server knows better.
     world.Db()->Execute("UPDATE QMSTA SET TA021 = 'S' WHERE TA002 = '20240002'");
-    ScriptedUser().AnswerMessage(mbOK, GB("签核"));
-    EXPECT_THROW(form->ChangeConfirmState(3, false), EAbort);
+    ASSERT_TRUE(user.Enabled("btnConfirm"));
+    user.OnDialog("TQVConfirmDateForm", [&] { ASSERT_TRUE(user.Click("btnOK")); });
+    user.Answer(mbOK, "签核");
+    ASSERT_TRUE(user.ClickTool("审核"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
-    // The form reads it again: now its own checks refuse it.
-    form->RefreshData();
+    // The form read again: now its own checks refuse it before anything is
+    // asked or sent.
+    ASSERT_TRUE(user.ClickTool("重取"));
     EXPECT_TRUE(form->IsSignOffLocked());
-    EXPECT_FALSE(form->ChangeConfirmState(3, false));
+    const std::size_t shown = ScriptedUser().Shown().size();
+    ASSERT_TRUE(user.ClickTool("审核"));
+    EXPECT_EQ(ScriptedUser().Shown().size(), shown) << user.Trace();
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+    EXPECT_EQ(form->ConfirmField()->AsString(), "N");
 }
 
+// Without the confirm and void rights their buttons and menu items are
+// greyed: the user has nothing to click, and nothing is stored.
 TEST_P(DoubleFormTest, AUserWithoutTheConfirmRightIsRefusedByTheForm)
 {
     Start("viewer");
     Show("QMSTA.TA002 = '20240002'");
+    form->Show();
+    ui_testing::TUser user;
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
+    EXPECT_FALSE(user.Enabled("btnInvalid"));
+    EXPECT_FALSE(user.MenuEnabled("功能(F)|单据审核"));
+    EXPECT_FALSE(user.MenuEnabled("功能(F)|单据作废"));
+    EXPECT_FALSE(user.MenuEnabled("整批处理(P)|整批审核"));
+    // The operations refuse it themselves, for a caller that does not look
+    // at the buttons.
     EXPECT_FALSE(form->ChangeConfirmState(3, false));
     EXPECT_FALSE(form->ChangeConfirmState(1, false));
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
@@ -559,8 +590,9 @@ TEST_P(DoubleFormTest, ABatchConfirmCountsTheEligibleDocumentsAndListsTheRefused
     ASSERT_TRUE(user.ChooseMenu("整批处理(P)|全选"));
     ASSERT_EQ(form->gdHead->SelectedRows()->Count(), 4);
     // Answering the refused document's question goes on with the batch.
-    ScriptedUser().AnswerMessage(mbOK, GB("共有3笔资料,成功2笔.异常0笔.失败1笔.失败的单据有: 3401-20240006-0006-0001-0001"));
-    form->BatchConfirm(3);
+    user.Answer(mbOK, "共有3笔资料,成功2笔.异常0笔.失败1笔.失败的单据有: 3401-20240006-0006-0001-0001");
+    ASSERT_TRUE(user.ChooseMenu("整批处理(P)|整批审核"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
     EXPECT_FALSE(form->FBatchRunning);
     EXPECT_EQ(form->gdHead->SelectedRows()->Count(), 0);
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM QMSTA WHERE COMPANY = 'DEMO' AND TA014 = 'Y'"), "3");
@@ -921,19 +953,26 @@ TEST_P(DoubleFormTest, TheConfirmDateDialogCancelledOrRefusedSendsNothing)
 {
     Start();
     Show("QMSTA.TA002 = '20240002'");
+    form->Show();
+    ui_testing::TUser user;
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnCancel); });
-    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+    ASSERT_TRUE(user.ClickTool("审核"));
     EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
+    EXPECT_TRUE(user.Enabled("btnConfirm"));
     // The dialog is kept for the next confirm, which takes its date.
     ASSERT_NE(form->FConfirmDateForm, nullptr);
     ScriptedUser().ActOnForm<TQVConfirmDateForm>([](TQVConfirmDateForm* d) { ScriptedUser().Click(d->btnOK); });
-    EXPECT_TRUE(form->ChangeConfirmState(3, true));
+    ASSERT_TRUE(user.ClickTool("审核"));
     EXPECT_EQ(Stored("SELECT TA014 || '|' || TA004 FROM QMSTA WHERE TA002 = '20240002'"), "Y|20240315");
+    EXPECT_FALSE(user.Enabled("btnConfirm"));
     // Without a confirm-date field the dialog cannot be set up.
-    ASSERT_TRUE(form->ChangeConfirmState(2, false));
+    ASSERT_TRUE(user.ClickTool("撤销审核"));
+    ASSERT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
     form->SetConfirmDateField("NOSUCH");
-    ScriptedUser().AnswerMessage(mbOK, "There is no ConfirmDate !");
-    EXPECT_FALSE(form->ChangeConfirmState(3, true));
+    user.Answer(mbOK, "There is no ConfirmDate !");
+    ASSERT_TRUE(user.ClickTool("审核"));
+    EXPECT_TRUE(ScriptedUser().Done()) << user.Trace();
+    EXPECT_EQ(Stored("SELECT TA014 FROM QMSTA WHERE TA002 = '20240002'"), "N");
 }
 
 TEST_P(DoubleFormTest, TheManagersAnswerIsShownByItsKind)

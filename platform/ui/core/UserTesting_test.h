@@ -462,6 +462,19 @@ public:
         TControl* c = Find(name);
         return c && c->Showing() && c->Enabled();
     }
+    // Whether the menu item of the path ("功能(F)|单据审核") on the form in
+    // front shows not greyed when the user opens its menus.
+    bool MenuEnabled(const std::string& path) const
+    {
+        TCustomForm* form = Front();
+        TMainMenu* menu = form ? form->Menu() : nullptr;
+        if (!menu) {
+            ADD_FAILURE() << "the form in front has no menu";
+            return false;
+        }
+        TMenuItem* item = OpenItem(menu->Items(), path);
+        return item && item->Enabled();
+    }
     // The caption of the form in front, as its window's title shows it: in
     // the interface's code page.
     std::string Caption() const
@@ -686,6 +699,19 @@ private:
     // real menu runs on opening it) and the last one clicked.
     static bool ChooseItem(TMenuItem* item, const std::string& path)
     {
+        item = OpenItem(item, path);
+        if (item && !item->Enabled()) {
+            ADD_FAILURE() << "the menu item \"" << path << "\" is greyed";
+            return false;
+        }
+        if (item)
+            item->Click();
+        return item != nullptr;
+    }
+    // The last item of the path, the menus on the way opened; nullptr, and a
+    // failure, when one is not shown or one on the way is greyed.
+    static TMenuItem* OpenItem(TMenuItem* item, const std::string& path)
+    {
         std::size_t from = 0;
         while (from <= path.size()) {
             const std::size_t bar = path.find('|', from);
@@ -696,20 +722,19 @@ private:
                     next = item->Items(i);
             if (!next) {
                 ADD_FAILURE() << "no menu item \"" << caption << "\" shown in " << path;
-                return false;
-            }
-            if (!next->Enabled()) {
-                ADD_FAILURE() << "the menu item \"" << caption << "\" is greyed";
-                return false;
+                return nullptr;
             }
             item = next;
             if (bar == std::string::npos)
                 break;
+            if (!item->Enabled()) {
+                ADD_FAILURE() << "the menu item \"" << caption << "\" is greyed";
+                return nullptr;
+            }
             item->Click();
             from = bar + 1;
         }
-        item->Click();
-        return true;
+        return item;
     }
     static TLabel* LabelFor(TComponent* owner, TControl* control)
     {
