@@ -66,6 +66,23 @@ void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
         out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
+void AppendFrame(const Variant& message, TVariantPieces& out)
+{
+    const std::size_t at = out.Bytes.size(), blocks = out.Blocks.size();
+    out.Bytes.resize(at + 4);
+    VariantToPieces(message, out);
+    std::size_t n = out.Bytes.size() - at - 4;
+    for (std::size_t i = blocks; i < out.Blocks.size(); ++i)
+        n += out.Blocks[i].Data.size();
+    if (n > 0xFFFFFFFFu) {
+        out.Bytes.resize(at);
+        out.Blocks.resize(blocks);
+        throw ESocketError("A message is too large to send");
+    }
+    for (int i = 0; i < 4; ++i)
+        out.Bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+}
+
 namespace {
 
 // The size a frame's header at bytes[at] announces (little-endian).
@@ -371,12 +388,12 @@ ssize_t TFramedSocket::ReadSome(std::uint8_t* buffer, std::size_t size, short& w
     return n;
 }
 
-ssize_t TFramedSocket::WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents)
+ssize_t TFramedSocket::WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents, bool more)
 {
     wantEvents = POLLOUT;
     if (m_tls)
         return m_tls->Write(bytes.data(), bytes.size(), wantEvents);
-    ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0));
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return -1;
     if (n < 0)
@@ -425,14 +442,14 @@ std::unique_ptr<TFramedSocket> TFramedSocket::Connect(const std::string& host, i
     throw ESocketError(failure);
 }
 
-void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
+void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline,
+                              bool more)
 {
-    auto deadline = After(m_limits.FrameTimeoutMs);
     while (!bytes.empty()) {
         if (m_fd < 0)
             throw ESocketError("The connection is closed");
         short want = POLLOUT;
-        ssize_t n = WriteSome(bytes, want);
+        ssize_t n = WriteSome(bytes, want, more);
         if (n > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(n));
             continue;
@@ -448,16 +465,37 @@ void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
 
 void TFramedSocket::Send(const Variant& message)
 {
-    std::vector<std::uint8_t> frame;
+    TVariantPieces frame;
     AppendFrame(message, frame);
     SendFrame(frame);
 }
 
+namespace {
+
+void RefuseAboveLimit(std::size_t frameBytes, const TWireLimits& limits)
+{
+    if (frameBytes - 4 > limits.MaxFrameBytes)
+        throw ESocketError("A message of " + std::to_string(frameBytes - 4) + " bytes exceeds the frame limit");
+}
+
+} // namespace
+
 void TFramedSocket::SendFrame(std::span<const std::uint8_t> frame)
 {
-    if (frame.size() - 4 > m_limits.MaxFrameBytes)
-        throw ESocketError("A message of " + std::to_string(frame.size() - 4) + " bytes exceeds the frame limit");
-    SendBytes(frame);
+    RefuseAboveLimit(frame.size(), m_limits);
+    SendBytes(frame, After(m_limits.FrameTimeoutMs), false);
+}
+
+void TFramedSocket::SendFrame(const TVariantPieces& frame)
+{
+    const std::size_t size = frame.Size();
+    RefuseAboveLimit(size, m_limits);
+    const auto deadline = After(m_limits.FrameTimeoutMs);
+    std::size_t sent = 0;
+    frame.ForEach([&](std::span<const std::uint8_t> piece) {
+        sent += piece.size();
+        SendBytes(piece, deadline, sent < size);
+    });
 }
 
 std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)

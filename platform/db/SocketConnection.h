@@ -91,6 +91,9 @@ struct TWireLimits {
 
 // Appends the frame of one message to out.
 void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out);
+// The same frame in pieces: its large byte arrays are sent from the Variants
+// that hold them, not copied into it (valid while message lives).
+void AppendFrame(const Variant& message, TVariantPieces& out);
 
 // Splits a byte stream into frame payloads.
 class TFrameDecoder {
@@ -215,6 +218,7 @@ public:
     // Sends a frame AppendFrame made, refused as Send refuses a message
     // over the frame limit: for an answer written once, before it is sent.
     void SendFrame(std::span<const std::uint8_t> frame);
+    void SendFrame(const TVariantPieces& frame);
     // Waits up to idleTimeoutMs (-1: without limit) for a frame to begin.
     // Empty when the peer closed the connection between frames.
     std::optional<Variant> Receive(int idleTimeoutMs);
@@ -230,12 +234,14 @@ public:
     bool IdleTimedOut() const { return m_idleTimedOut; }
 
 private:
-    void SendBytes(std::span<const std::uint8_t> bytes);
+    // Sends bytes by deadline; more: the frame goes on after them, so they
+    // need not leave in a packet of their own.
+    void SendBytes(std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline, bool more);
     // As recv and send with MSG_DONTWAIT, through TLS when the session has
     // it: -1 when the call would block, wantEvents then telling what to
     // poll for. Other failures raise.
     ssize_t ReadSome(std::uint8_t* buffer, std::size_t size, short& wantEvents);
-    ssize_t WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents);
+    ssize_t WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents, bool more);
 
     int m_fd;
     TWireLimits m_limits;
