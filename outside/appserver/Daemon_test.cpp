@@ -360,11 +360,11 @@ TEST(FrameDecoder, ALargeFrameComesWholeAndItsBufferShrinksAfterIt)
             TFrameDecoder decoder(8u << 20);
             for (std::size_t at = 0; at < stream.size(); at += chunk)
                 decoder.Feed(std::span<const std::uint8_t>(stream).subspan(at, std::min(chunk, stream.size() - at)));
-            std::optional<std::vector<std::uint8_t>> first = decoder.Next();
+            std::optional<std::span<const std::uint8_t>> first = decoder.Next();
             ASSERT_TRUE(first);
             EXPECT_EQ(DecodeMessage(*first, TWireLimits{}).AsString().str(), big);
             if (followed) {
-                std::optional<std::vector<std::uint8_t>> second = decoder.Next();
+                std::optional<std::span<const std::uint8_t>> second = decoder.Next();
                 ASSERT_TRUE(second);
                 EXPECT_EQ(DecodeMessage(*second, TWireLimits{}).AsString(), "next");
             }

@@ -95,31 +95,47 @@ void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out);
 // that hold them, not copied into it (valid while message lives).
 void AppendFrame(const Variant& message, TVariantPieces& out);
 
-// Splits a byte stream into frame payloads.
+// Splits a byte stream into frame payloads. A socket reads straight into
+// the decoder (Room, then Filled), and a payload is handed out where it lies.
 class TFrameDecoder {
 public:
     explicit TFrameDecoder(std::size_t maxFrameBytes) : m_max(maxFrameBytes) {}
     // Takes more bytes; raises ESocketError as soon as a frame header
     // announces more than the limit (or an empty frame).
     void Feed(std::span<const std::uint8_t> bytes);
-    // The next complete payload, if one has arrived.
-    std::optional<std::vector<std::uint8_t>> Next();
+    // Space for at least atLeast more bytes, and for the rest of a frame
+    // whose header has come: what a read fills, then tells Filled.
+    std::span<std::uint8_t> Room(std::size_t atLeast);
+    // Takes the first n bytes of Room as Feed takes bytes.
+    void Filled(std::size_t n);
+    // The next complete payload, if one has arrived; valid until the
+    // decoder's next call.
+    std::optional<std::span<const std::uint8_t>> Next();
+    // After the payloads handed out have been read: a buffer that held a
+    // large frame and holds nothing more is given up, so that an idle
+    // connection does not keep its memory.
+    void Settle();
     // A frame has begun and not ended.
-    bool Partial() const { return m_buffer.size() > m_start; }
+    bool Partial() const { return m_size > m_start; }
     // The limit of the frames to come (a frame already announced keeps
     // the limit it was checked against).
     void SetMaxFrameBytes(std::size_t maxFrameBytes) { m_max = maxFrameBytes; }
-    // What the buffer holds on to: once a large frame has been handed out
-    // it shrinks again, so an idle connection does not keep its memory.
-    std::size_t Capacity() const { return m_buffer.capacity(); }
+    // What the buffer holds on to.
+    std::size_t Capacity() const { return m_capacity; }
     // The most a buffer keeps between frames.
     static constexpr std::size_t kKeptCapacity = std::size_t(256) << 10;
 
 private:
     void CheckHeader() const;
+    std::uint32_t FrameSize() const;
 
     std::size_t m_max;
-    std::vector<std::uint8_t> m_buffer;
+    // Bytes [m_start, m_size) of m_data have come and are not handed out;
+    // the bytes are not cleared when the buffer is made, since every one
+    // is written before it is read.
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
     std::size_t m_start = 0;
 };
 

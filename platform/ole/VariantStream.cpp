@@ -456,6 +456,12 @@ private:
 
         TVarType elementType = tag == TagVariant ? varVariant : KindOf(tag);
         Variant array;
+        if (tag == varByte && dims == 1 && bounds[0] == 0 && total > 0) {
+            // A data packet: its bytes copied once, into a block not cleared first.
+            array = VarArrayFromBytes(m_bytes.subspan(m_pos, total));
+            m_pos += total;
+            return array;
+        }
         try {
             array = VarArrayCreate(std::span<const int>(bounds), elementType);
         } catch (const EVariantError& e) {
