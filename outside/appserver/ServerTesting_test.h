@@ -293,7 +293,7 @@ public:
     {
         if (!m_pgDsn.empty())
             return PgStorage::Open(m_pgDsn);
-        return SqliteStorage::Open(m_path);
+        return SqliteStorage::Open(m_path, kBusyTimeoutMs);
     }
     // The world's one connection for what a test reads and writes itself,
     // made on first use and kept (a connection costs more than most reads).
@@ -381,6 +381,11 @@ public:
 private:
     std::filesystem::path m_dir;
     std::string m_path;
+    // How long a writer of the world's file waits for the writers before it.
+    // The server's 5 s is a user's patience; a machine running the whole
+    // suite can keep six sessions' saves queued longer than that, and a
+    // refusal then would be the machine's, not the code's.
+    static constexpr int kBusyTimeoutMs = 120000;
     std::string m_pgDsn;
     std::string m_database;
     std::string m_skip;
