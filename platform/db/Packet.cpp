@@ -775,13 +775,32 @@ TDataPacket DecodePacket(const Variant& packet)
     TReader r = OpenPacket(packet, kind, bytes);
     if (kind == pkErrors)
         Malformed();
-    const std::shared_ptr<const TLayout> layout = ReadColumns(r, 0);
+    // A client sends the same column list with each of its packets: the
+    // last list this thread read is kept, and bytes that repeat it read as
+    // it did (a list ends where its reading ends, so the same bytes are the
+    // same list).
+    struct TLastColumns {
+        std::vector<std::uint8_t> Bytes;
+        std::shared_ptr<const TLayout> Layout;
+        std::vector<TPacketColumn> Columns;
+    };
+    thread_local TLastColumns last;
     TDataPacket out;
+    std::shared_ptr<const TLayout> layout;
+    const std::uint8_t* from = r.Peek();
+    if (last.Layout && r.Left() >= last.Bytes.size() && std::memcmp(from, last.Bytes.data(), last.Bytes.size()) == 0) {
+        r.Take(last.Bytes.size());
+        layout = last.Layout;
+        out.Columns = last.Columns;
+    } else {
+        layout = ReadColumns(r, 0);
+        out.Columns = ColumnsFromLayout(*layout);
+        last = {std::vector<std::uint8_t>(from, r.Peek()), layout, out.Columns};
+    }
     out.Kind = kind;
     PacketRowsInto(r, *layout, kind, out.Rows);
     if (!r.AtEnd())
         Malformed();
-    out.Columns = ColumnsFromLayout(*layout);
     return out;
 }
 

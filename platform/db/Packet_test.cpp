@@ -206,6 +206,36 @@ TEST(DecodePacket, ReadsEveryRowKindAndValueOfADelta)
     }
 }
 
+// Packets of one column list and of another, in turns: each reads as its
+// own columns say.
+TEST(DecodePacket, ReadsEachPacketByItsOwnColumns)
+{
+    auto packet = [](std::vector<TPacketColumn> columns, std::vector<Variant> values) {
+        TDataPacket d;
+        d.Kind = pkDelta;
+        d.Columns = std::move(columns);
+        TPacketRow r;
+        r.Status = usInserted;
+        r.Values = std::move(values);
+        d.Rows.push_back(r);
+        return EncodePacket(d);
+    };
+    const Variant text = packet({Column("NO", ftString, 10), Column("QTY", ftFloat)}, {AnsiString("abc"), 2.5});
+    const Variant wider = packet({Column("NO", ftString, 10), Column("QTY", ftFloat), Column("OK", ftBoolean)},
+        {AnsiString("abcd"), 1.5, true});
+    const Variant renamed = packet({Column("ID", ftString, 10), Column("QTY", ftFloat)}, {AnsiString("x"), 3.0});
+    for (int round = 0; round < 2; ++round) {
+        TDataPacket a = DecodePacket(text), b = DecodePacket(wider), c = DecodePacket(renamed);
+        ASSERT_EQ(a.Columns.size(), 2u);
+        ASSERT_EQ(b.Columns.size(), 3u);
+        ASSERT_EQ(c.Columns.size(), 2u);
+        EXPECT_EQ(c.Columns[0].Name, "ID");
+        EXPECT_TRUE(a.Rows.at(0).Values.at(0) == Variant(AnsiString("abc")));
+        EXPECT_TRUE(b.Rows.at(0).Values.at(2) == Variant(true));
+        EXPECT_TRUE(c.Rows.at(0).Values.at(1) == Variant(3.0));
+    }
+}
+
 TEST(DecodePacket, RefusesWhatIsMalformed)
 {
     TDataPacket d;

@@ -438,9 +438,11 @@ private:
 
     SqlValue Value(const LevelMap& m, const std::vector<Variant>& values, int column) const
     {
+        const Variant& v = values[static_cast<std::size_t>(column)];
+        if (v.IsNull() || v.IsEmpty())
+            return {};
         const ColumnDef* def = m.Stored[static_cast<std::size_t>(column)];
         ColumnKind kind = def ? def->Kind : ColumnKind::Text;
-        const Variant& v = values[static_cast<std::size_t>(column)];
         // A text for a text column, as FromPacketValue makes it, with one
         // copy of its bytes instead of two when they are plain ASCII.
         if (v.VarType() == varString && kind != ColumnKind::Number && kind != ColumnKind::Integer
@@ -464,11 +466,28 @@ private:
     // asked for and then kept: the checks of a new row and its insert read
     // the same columns, and a text's code-page conversion is the dearest
     // part of either.
+    // Its room is borrowed from the resolver's and given back: a delta of
+    // hundreds of new rows makes one per row.
     class Converted {
     public:
         Converted(const Resolver& r, const LevelMap& m, const std::vector<Variant>& values)
-            : m_r(r), m_m(m), m_values(values), m_sql(values.size())
+            : m_r(r), m_m(m), m_values(values), m_sql(r.BorrowRoom())
         {
+            m_sql.resize(values.size());
+        }
+        ~Converted() { m_r.GiveBack(std::move(m_sql)); }
+        Converted(const Converted&) = delete;
+        Converted& operator=(const Converted&) = delete;
+        bool Has(std::size_t column) const { return m_sql[column].has_value(); }
+        const Variant& Raw(std::size_t column) const { return m_values[column]; }
+        // Whether the column is null, as its conversion would make it: the
+        // columns a delta leaves out of a new row (most of a table's
+        // user-defined ones) are told without making a value of each.
+        bool IsNull(std::size_t column) const
+        {
+            if (const std::optional<SqlValue>& v = m_sql[column])
+                return v->IsNull();
+            return m_values[column].IsNull() || m_values[column].IsEmpty();
         }
         SqlValue& operator[](std::size_t column)
         {
@@ -484,6 +503,20 @@ private:
         const std::vector<Variant>& m_values;
         std::vector<std::optional<SqlValue>> m_sql;
     };
+
+    std::vector<std::optional<SqlValue>> BorrowRoom() const
+    {
+        if (m_room.empty())
+            return {};
+        std::vector<std::optional<SqlValue>> room = std::move(m_room.back());
+        m_room.pop_back();
+        return room;
+    }
+    void GiveBack(std::vector<std::optional<SqlValue>>&& room) const
+    {
+        room.clear();
+        m_room.push_back(std::move(room));
+    }
 
     SqlParams KeyOf(const LevelMap& m, const std::vector<Variant>& values) const
     {
@@ -739,17 +772,32 @@ private:
             if (i >= row.Values.size())
                 break;
             const ColumnDef* def = m.Stored[i];
-            const SqlValue& v = now[i];
-            if (v.IsNull())
-                continue;
-            const std::string* text = v.TextIf();
-            // A text has no more characters than bytes.
-            if (text && text->size() <= static_cast<std::size_t>(def->Size))
-                continue;
-            if ((text ? Utf8Length(*text) : Utf8Length(v.AsText())) > static_cast<std::size_t>(def->Size))
+            const auto size = static_cast<std::size_t>(def->Size);
+            if (Characters(m, now, i, size) > size)
                 return {def->Name + " 的内容超过 " + std::to_string(def->Size) + " 个字", 4};
         }
         return {};
+    }
+
+    // The characters of a column's new value: 0 for a null, and for a text
+    // of no more bytes than size (it has no more characters than bytes).
+    static std::size_t Characters(const LevelMap& m, Converted& now, std::size_t i, std::size_t size)
+    {
+        // A column the server stamps is read for this check alone: a plain
+        // ASCII text there is measured as it lies, without its conversion
+        // (which keeps its bytes).
+        if (m.StoredAudit[i] != Audit::None && !now.Has(i) && now.Raw(i).VarType() == varString) {
+            const AnsiString raw = now.Raw(i).AsString();
+            if (IsAscii(raw.view()))
+                return raw.str().size();
+        }
+        if (now.IsNull(i))
+            return 0;
+        const SqlValue& v = now[i];
+        const std::string* text = v.TextIf();
+        if (text && text->size() <= size)
+            return 0;
+        return text ? Utf8Length(*text) : Utf8Length(v.AsText());
     }
 
     // What the user's rights and the document's state deny of a change to a
@@ -915,12 +963,11 @@ private:
         // Null columns are left out: they stay null (or take their default)
         // all the same, and the statement stays short.
         for (std::size_t i : m.Written) {
-            SqlValue& v = now[i];
             // A new document is stored unconfirmed, whatever the delta says:
             // only the confirm transaction confirms it.
             if (m.Confirm[i])
-                v = SqlValue(std::string("N"));
-            if (!v.IsNull())
+                now[i] = SqlValue(std::string("N"));
+            if (!now.IsNull(i))
                 columns.push_back(i);
         }
     }
@@ -1389,6 +1436,8 @@ private:
     // commits: key, FLAG, bytes.
     std::vector<std::tuple<std::string, std::int64_t, std::uint64_t>> m_sizes;
     std::vector<Growth> m_growth;
+    // The rooms of the Converted rows no longer in use.
+    mutable std::vector<std::vector<std::optional<SqlValue>>> m_room;
 };
 
 } // namespace

@@ -260,6 +260,38 @@ TEST_P(ResolverTest, RefusedNewItemsAmongManyAreNamedOneByOneInOrder)
     EXPECT_FALSE(f.Db().InTransaction());
 }
 
+// A text the server stamps over is still refused when it is longer than its
+// column, counted in characters whether it is plain ASCII or not.
+TEST_P(ResolverTest, NewItemsWithAnAuditTextLongerThanItsColumnAreRefused)
+{
+    KW_PROVIDER_FIXTURE(f, GetParam());
+    auto s = f.NewServer();
+    DeltaBuilder b(*s, "QMSTA.TA002 = '20240001'");
+    auto rows = NewDocument(b, 5);
+    auto& items = rows[0].Nested[0];
+    const struct {
+        Variant Creator;
+        bool Refused;
+    } cases[] = {
+        {AnsiString(std::string(10, 'x')), false},
+        {AnsiString(std::string(11, 'x')), true},
+        {GB("张三李四王五赵六钱七"), false}, // ten characters in twenty bytes
+        {GB("张三李四王五赵六钱七孙"), true},
+        {Null(), false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        DeltaBuilder::Set(items[i], b.Body(), "CREATOR", cases[i].Creator);
+    Applied a = Apply(*s, b.Encode(rows), -1);
+    std::vector<int> refused;
+    for (const TPacketError& e : a.Result.Errors) {
+        EXPECT_EQ(e.ErrorCode, 4);
+        EXPECT_EQ(AnsiToUtf8(e.Message, 936), "CREATOR 的内容超过 10 个字");
+        refused.push_back(e.Row);
+    }
+    EXPECT_EQ(refused, (std::vector<int>{2, 4}));
+    EXPECT_EQ(f.Text("SELECT COUNT(*) FROM QMSTB WHERE TB003 = '0002' AND CREATOR = 'admin'"), "3");
+}
+
 TEST_P(ResolverTest, NewItemsMustBelongToTheirDocument)
 {
     KW_PROVIDER_FIXTURE(f, GetParam());
