@@ -21,6 +21,7 @@
 #include "platform/rtl/Variants.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,17 +36,32 @@ struct TLayout;
 
 // How a read of one value takes a column from a record: its slot, its null
 // bit and the Variant it becomes, so that a field's read of the browsed row
-// finds all of it in one entry. A text's bytes start where the text before
-// it ends (at the slot at Start), or at Start for the first text. Other
-// reads as ReadValue does; so does every column of a layout whose fixed
-// area is too large for these offsets.
+// finds all of it in one entry.
+//
+// A fixed slot (a number, date, Boolean or money) is read the same way
+// whatever its kind, so that a scan over columns of mixed kinds makes no
+// jump on the kind, which is mispredicted wherever the kind changes: the 8
+// bytes at Offset, shifted left by Up and back right with the sign by Down
+// (leaving the slot's own bytes, sign-extended), then the top Clear bits
+// cleared where the kind has no sign (a Word, a Boolean), are the value of
+// a Variant of kind Type. Offset is the slot itself when 8 bytes fit in the
+// fixed area from there, or else where the 8 bytes that end with the slot
+// begin. A text's bytes start where the text before it ends (at the slot at
+// Start), or at Start for the first text; they end at the slot at Offset.
+// Other reads as ReadValue does; so does every column of a layout whose
+// fixed area is too large for these offsets, and a fixed slot that no 8
+// bytes of the fixed area hold.
 struct TReadSlot {
-    enum THow : std::uint8_t { Int32, Int16, Word, Int64, Boolean, Money, Float, Date, Text, FirstText, Other };
+    enum THow : std::uint8_t { Fixed, Text, FirstText, Other };
     std::uint16_t Offset = 0;
     std::uint16_t Start = 0;
     std::uint16_t NullByte = 0;
     std::uint8_t NullMask = 0;
     THow How = Other;
+    TVarType Type = varEmpty;
+    std::uint8_t Up = 0;
+    std::uint8_t Down = 0;
+    std::uint8_t Clear = 0;
 };
 
 // The browsed row's record as the data set took it (see
@@ -106,33 +122,23 @@ inline T LoadAt(const std::uint8_t* p)
 Variant ReadOtherValue(const TBrowsedRecord& b, int col);
 
 // One value of the browsed record, column col read by its slot s, as the
-// layout reads it: the kinds a scan meets read here, inline at the caller, by
-// one dispatch on the slot; blanks are Null, and the rarer texts (wide,
-// binary) and the nested rows' column take ReadOtherValue.
+// layout reads it: fixed slots and texts here, inline at the caller, with
+// no jump on the kind of a fixed slot; blanks are Null, and the rarer
+// columns (wide texts, binary) take ReadOtherValue.
 [[gnu::always_inline]] inline Variant ReadBrowsedValue(const TBrowsedRecord& b, const TReadSlot& s, int col)
 {
+    static_assert(std::endian::native == std::endian::little, "the read slots place a slot's bytes in a load of 8");
     const std::uint8_t* rec = b.Rec;
     if (rec[s.NullByte] & s.NullMask)
         return Variant(Null());
-    const std::uint8_t* p = rec + s.Offset;
-    switch (s.How) {
-    case TReadSlot::Int32: return LoadAt<std::int32_t>(p);
-    case TReadSlot::Float: return LoadAt<double>(p);
-    case TReadSlot::Text:
-    case TReadSlot::FirstText: {
-        const std::uint32_t start = s.How == TReadSlot::FirstText ? s.Start : LoadAt<std::uint32_t>(rec + s.Start);
-        return std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(p) - start);
+    if (s.How == TReadSlot::Fixed) {
+        const auto raw = static_cast<std::int64_t>(LoadAt<std::uint64_t>(rec + s.Offset) << s.Up) >> s.Down;
+        return Variant::FromBits(s.Type, static_cast<std::uint64_t>(raw) & (~std::uint64_t(0) >> s.Clear));
     }
-    case TReadSlot::Date: return TDateTime(LoadAt<double>(p));
-    case TReadSlot::Money: return Currency::FromRaw(LoadAt<std::int64_t>(p));
-    case TReadSlot::Boolean: return *p != 0;
-    case TReadSlot::Int16: return LoadAt<std::int16_t>(p);
-    case TReadSlot::Word: return static_cast<int>(LoadAt<std::uint16_t>(p));
-    case TReadSlot::Int64: return static_cast<long long>(LoadAt<std::int64_t>(p));
-    case TReadSlot::Other: return ReadOtherValue(b, col);
-    }
-    __builtin_unreachable(); // every slot is of one of the kinds above
-
+    if (s.How == TReadSlot::Other) [[unlikely]]
+        return ReadOtherValue(b, col);
+    const std::uint32_t start = s.How == TReadSlot::FirstText ? s.Start : LoadAt<std::uint32_t>(rec + s.Start);
+    return std::string_view(reinterpret_cast<const char*>(rec + start), LoadAt<std::uint32_t>(rec + s.Offset) - start);
 }
 } // namespace detail
 

@@ -159,21 +159,20 @@ int TClientDataSet::FindRowInRecords(const std::vector<int>& columns, const std:
     const bool recsAtHand = m_viewRecs.size() == m_view.size();
     const std::size_t n = m_view.size();
     const TColumn& first = l.Columns[static_cast<std::size_t>(columns[0])];
-    // One text compared exactly, the common search: the lengths first, the
-    // records' null flags and slots asked for a few rows ahead to hide the
-    // wait for memory (they may lie on two lines).
+    // One text compared exactly, the common search: the lengths first, and
+    // the null flag only of a row whose text matches, so that a row that
+    // does not match is read on the lines of its two slots alone, which are
+    // asked for a few rows ahead to hide the wait for memory.
     if (recsAtHand && columns.size() == 1 && first.Kind == TSlotKind::Var && first.Type != ftWideString && !partial
         && (!ci || first.Type == ftBytes || first.Type == ftVarBytes) && !keys[0].Null) {
         constexpr std::size_t ahead = 12;
         const int col = columns[0];
         const std::string_view key = keys[0].S;
         for (std::size_t pos = 0; pos < n; ++pos) {
-            if (pos + ahead < n && m_viewRecs[pos + ahead]) {
-                __builtin_prefetch(m_viewRecs[pos + ahead] + (col >> 3));
+            if (pos + ahead < n && m_viewRecs[pos + ahead])
                 __builtin_prefetch(m_viewRecs[pos + ahead] + first.Offset);
-            }
             const std::uint8_t* rec = m_viewRecs[pos];
-            if (rec && !IsNullAt(l, rec, col) && ReadBytes(l, rec, col) == key)
+            if (rec && ReadBytes(l, rec, col) == key && !IsNullAt(l, rec, col))
                 return static_cast<int>(pos);
         }
         return -1;

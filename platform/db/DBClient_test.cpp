@@ -772,6 +772,22 @@ TEST(TClientDataSet, SearchesAndFiltersSeeEveryChangeToTheRows)
     EXPECT_EQ(clone->FieldByName("ID")->AsInteger(), 3);
 }
 
+// A blank text and an empty one have the same bytes: the search for an
+// empty text passes over the blank, in the records and in the columns kept
+// aside alike.
+TEST(TClientDataSet, LocateOfAnEmptyTextPassesOverABlankOne)
+{
+    auto cds = MakeItems(2);
+    cds->AppendRecord({3, Null(), 1});
+    cds->AppendRecord({4, "", 1});
+    cds->MergeChangeLog();
+    for (int search = 0; search < 2; ++search) {
+        cds->First();
+        EXPECT_TRUE(cds->Locate("NAME", "", {}));
+        EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
+    }
+}
+
 TEST(TClientDataSet, LocateFindsRowsFetchedAfterAnEarlierSearch)
 {
     Remote r;

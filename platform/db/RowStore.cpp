@@ -126,22 +126,39 @@ TSlotKind TLayout::KindOf(TFieldType type)
 }
 
 namespace {
-// What ReadValue makes of a column's slot, for the read slots.
-TReadSlot::THow ReadHow(const TColumn& c)
+// How the read slots read a column of a layout whose fixed area takes
+// fixedSize bytes, as ReadValue reads it (offsets and the null bit aside).
+TReadSlot ReadSlotOf(const TColumn& c, std::uint32_t fixedSize)
 {
     using S = TReadSlot;
+    S r;
     switch (c.Kind) {
-    case TSlotKind::I16: return S::Int16;
-    case TSlotKind::U16: return S::Word;
-    case TSlotKind::I32: return S::Int32;
-    case TSlotKind::I64: return S::Int64;
-    case TSlotKind::Bool: return S::Boolean;
-    case TSlotKind::Cur: return S::Money;
-    case TSlotKind::F64: return c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime ? S::Date : S::Float;
-    case TSlotKind::Var: return c.Type == ftWideString || c.Type == ftBytes || c.Type == ftVarBytes ? S::Other : S::Text;
-    case TSlotKind::None: break;
+    case TSlotKind::I16: r.Type = varSmallint; break;
+    case TSlotKind::U16: r.Type = varInteger; break; // a Word reads as an Integer
+    case TSlotKind::I32: r.Type = varInteger; break;
+    case TSlotKind::I64: r.Type = varInt64; break;
+    case TSlotKind::Bool: r.Type = varBoolean; break;
+    case TSlotKind::Cur: r.Type = varCurrency; break;
+    case TSlotKind::F64: r.Type = c.Type == ftDate || c.Type == ftTime || c.Type == ftDateTime ? varDate : varDouble; break;
+    case TSlotKind::Var:
+        r.How = c.Type == ftWideString || c.Type == ftBytes || c.Type == ftVarBytes ? S::Other : S::Text;
+        r.Offset = static_cast<std::uint16_t>(c.Offset);
+        return r;
+    case TSlotKind::None: return r;
     }
-    return S::Other;
+    const std::uint32_t size = SlotSize(c.Kind), bits = 64 - 8 * size;
+    r.Down = static_cast<std::uint8_t>(bits);
+    // A Word and a Boolean (0 or 1 in a valid record) have no sign.
+    r.Clear = c.Kind == TSlotKind::U16 || c.Kind == TSlotKind::Bool ? static_cast<std::uint8_t>(bits) : 0;
+    if (c.Offset + 8 <= fixedSize) {
+        r.How = S::Fixed;
+        r.Offset = static_cast<std::uint16_t>(c.Offset);
+        r.Up = static_cast<std::uint8_t>(bits); // the slot is the load's first bytes
+    } else if (c.Offset + size >= 8) {
+        r.How = S::Fixed;
+        r.Offset = static_cast<std::uint16_t>(c.Offset + size - 8); // the slot is its last
+    }
+    return r;
 }
 } // namespace
 
@@ -177,10 +194,11 @@ void TLayout::Finish()
     FixedSize = off;
     for (std::size_t i = 0; i < Columns.size(); ++i) {
         const TColumn& c = Columns[i];
-        TReadSlot r{0, 0, 0, 0, TReadSlot::Other};
+        TReadSlot r;
         if (FixedSize <= 0xFFFF) {
-            r = {static_cast<std::uint16_t>(c.Offset), 0, static_cast<std::uint16_t>(i >> 3),
-                 static_cast<std::uint8_t>(1u << (i & 7)), ReadHow(c)};
+            r = ReadSlotOf(c, FixedSize);
+            r.NullByte = static_cast<std::uint16_t>(i >> 3);
+            r.NullMask = static_cast<std::uint8_t>(1u << (i & 7));
             if (r.How == TReadSlot::Text && c.PrevVar < 0) {
                 r.How = TReadSlot::FirstText;
                 r.Start = static_cast<std::uint16_t>(FixedSize);

@@ -70,8 +70,10 @@ std::shared_ptr<TRowStore> MixedStore()
 }
 
 // The browsed row's read through the layout's read slots gives what
-// ReadValue gives, for every kind and blank, and for a layout whose fixed
-// area (more than 64 KB) the slots' short offsets cannot name.
+// ReadValue gives, for every kind and blank, for a layout whose fixed area
+// (more than 64 KB) the slots' short offsets cannot name, and for short
+// records whose narrow slots end the fixed area or fill all of it, with
+// signs and top bits set.
 TEST(TLayout, ReadSlotsReadWhatReadValueReads)
 {
     auto wide = std::make_shared<TLayout>();
@@ -88,6 +90,33 @@ TEST(TLayout, ReadSlotsReadWhatReadValueReads)
     TRecData wideRec = MakeRecord(*wide, wideValues);
     auto mixed = MixedStore();
     std::vector<std::pair<const TLayout*, const std::uint8_t*>> records{{wide.get(), wideRec.Data}};
+    struct Short {
+        std::vector<TFieldType> Types;
+        std::vector<Variant> Values;
+    };
+    const Short shorts[] = {
+        {{ftFloat, ftWord, ftSmallint, ftBoolean}, {1.5, 65535, -2, true}},
+        {{ftInteger, ftLargeint, ftInteger}, {-7, -(1LL << 40), -2147483647 - 1}},
+        {{ftWord}, {65534}},
+        {{ftSmallint, ftBoolean}, {-32768, true}},
+        {{ftInteger}, {-1}},
+        {{ftBoolean, ftBoolean, ftString}, {false, true, "x"}},
+    };
+    std::vector<std::shared_ptr<TLayout>> shortLayouts;
+    std::vector<TRecData> shortRecs;
+    for (const Short& sh : shorts) {
+        auto l = std::make_shared<TLayout>();
+        for (std::size_t i = 0; i < sh.Types.size(); ++i) {
+            TColumn c;
+            c.Name = "C" + IntToStr(static_cast<int>(i));
+            c.Type = sh.Types[i];
+            l->Columns.push_back(c);
+        }
+        l->Finish();
+        shortRecs.push_back(MakeRecord(*l, sh.Values));
+        records.emplace_back(l.get(), shortRecs.back().Data);
+        shortLayouts.push_back(std::move(l));
+    }
     for (int id = 0; id < 9; ++id)
         records.emplace_back(mixed->Layout.get(), mixed->Rows[static_cast<std::size_t>(id)].Cur.Data);
     for (auto [l, rec] : records) {

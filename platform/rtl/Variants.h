@@ -25,6 +25,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -134,6 +135,18 @@ public:
 
     // varError with a status code (EmptyParam is one).
     static Variant FromError(std::int32_t code);
+    // A Variant of a kind held in 8 bytes, from those bytes: an integer kind
+    // (sign-extended), Boolean (0 or 1), Currency (its raw value), Single,
+    // Double or Date (a double's bits). For readers that know the kind of
+    // what they read and make many values of mixed kinds without a jump on
+    // each kind.
+    static Variant FromBits(TVarType type, std::uint64_t bits) noexcept
+    {
+        Variant v;
+        v.m_type = type;
+        std::memcpy(&v.m_int, &bits, sizeof bits);
+        return v;
+    }
 
     // Kind
     TVarType VarType() const { return m_type; }
