@@ -74,6 +74,8 @@ int BadUsage(const std::string& what)
 
 int main(int argc, char** argv)
 {
+    // A process that serves connections request after request.
+    appserver::KeepMemoryForTheNextRequest();
     std::string database;
     std::string postgres;
     appserver::DaemonOptions options;

@@ -559,6 +559,7 @@ int HostModule(const THostOptions& options, const TServerChoice& choice)
         if (options.Socket) {
             appserver::DaemonOptions daemonOptions;
             daemonOptions.Port = 0;
+            appserver::KeepMemoryForTheNextRequest();
             daemon = std::make_unique<appserver::Daemon>(daemonOptions, open);
             daemon->Start();
             ::setenv(kRunServerVariable, ("localhost:" + std::to_string(daemon->Port())).c_str(), 1);

@@ -796,6 +796,8 @@ BENCHMARK(Load)->Name("Load/50Clients")->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
+    // The daemons of this process serve as the daemon's own process does.
+    KeepMemoryForTheNextRequest();
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--load_seconds=", 15) == 0)
             g_seconds = std::atof(argv[i] + 15);

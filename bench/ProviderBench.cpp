@@ -25,7 +25,9 @@
 // Targets: opening within 1.5x of the plain read locally and 2x over TCP,
 // applying within 1.5x of the plain inserts, and the largest apply well
 // within the busy timeout other savers wait (5 s): under 1 s. The database
-// is SQLite in memory, made from the schema and the demo data.
+// is SQLite in memory, made from the schema and the demo data. The process
+// sets its allocator up as the daemon's own process does, since it serves
+// the daemon's connections.
 
 #include "outside/appserver/Daemon.h"
 #include "outside/appserver/storage/Database.h"
@@ -450,4 +452,14 @@ BENCHMARK(ApplyPlainInserts)->Name("Apply/PlainInserts")->Unit(benchmark::kMilli
 BENCHMARK(ApplyLargest)->Name("Apply/Largest")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Ratios)->Name("Ratios")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The daemon of this process serves as the daemon's own process does.
+    KeepMemoryForTheNextRequest();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -56,33 +56,6 @@ AnsiString ErrorText(const Variant& answer)
     return VarToStr(answer[2]);
 }
 
-// A request takes and gives back a few hundred kilobytes (its database
-// pages, which a connection drops whenever another has written since its
-// last read, its rows, its packet). The allocator handed memory like that
-// back to the system as soon as it was free, only to fault it in again
-// page by page for the next request, and each hand-back stops every
-// processor running the process's threads to flush their address mappings:
-// under fifty users some two thousand hand-backs and twenty thousand page
-// faults a second. Opens of many documents do the same on a larger scale:
-// their records, their packet and its frame, each many megabytes, were
-// mapped afresh for every open and given back after it, and a third of
-// such an open went into faulting those pages in. So the blocks of a
-// packet's records come from the heap, blocks up to the largest a heap
-// serves (32 MB) are not mapped on their own, and a thread's heap keeps up
-// to 64 MB free for its next request: a server holds on to the memory of
-// its largest requests so far. It is the process's setting: a process that
-// serves connections is a server.
-void KeepMemoryForTheNextRequest()
-{
-    KeepPacketBlocks(true);
-#ifdef __GLIBC__
-    static const bool kept = [] {
-        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
-    }();
-    (void)kept;
-#endif
-}
-
 } // namespace
 
 struct Daemon::Impl {
@@ -347,11 +320,13 @@ struct Daemon::Impl {
         "The application server is stopping: the call was cancelled and rolled back, nothing of it was stored";
 
     // The answer, and its frame when it could be written: each answer is
-    // written once, straight into the frame that carries it.
-    static Variant Call(TAutoObject& object, TRequest& request, bool& failed, std::vector<std::uint8_t>& frame)
+    // written once, straight into the frame that carries it, and a data
+    // packet in it is sent from the answer itself rather than copied (the
+    // frame is valid while the answer lives).
+    static Variant Call(TAutoObject& object, TRequest& request, bool& failed, TVariantPieces& frame)
     {
         failed = false;
-        frame.clear();
+        frame.Clear();
         try {
             std::vector<std::vector<std::uint8_t>> before;
             for (const Variant& a : request.Args)
@@ -366,7 +341,7 @@ struct Daemon::Impl {
             return answer;
         } catch (const std::exception& e) {
             failed = true;
-            frame.clear();
+            frame.Clear();
             return ErrorAnswer(e);
         }
     }
@@ -414,6 +389,9 @@ struct Daemon::Impl {
                 std::lock_guard guard(c.requestLock);
                 c.storage = &server->Session().Db();
             }
+            // The frame of each answer, its few bytes around a packet kept
+            // for the next.
+            TVariantPieces frame;
             while (!stopping) {
                 int wait = options.IdleTimeoutMs;
                 if (!c.authenticated) {
@@ -446,7 +424,6 @@ struct Daemon::Impl {
                 }
                 TRequest request = ParseRequest(*message);
                 bool failed = false;
-                std::vector<std::uint8_t> frame;
                 Variant answer = Call(*object, request, failed, frame);
                 if (EndRequest(c) && failed && ErrorText(answer).str().find(kCancelled) == std::string::npos)
                     answer = MakeError("EOleException", AnsiString(kCancelled) + " (" + ErrorText(answer) + ")", E_UNEXPECTED, "");
@@ -454,6 +431,7 @@ struct Daemon::Impl {
                     socket.Send(answer);
                 else
                     socket.SendFrame(frame);
+                frame.Clear();
                 if (!c.authenticated && server && server->Session().Authenticated())
                     Authenticated(c);
             }
@@ -472,6 +450,34 @@ struct Daemon::Impl {
     }
 };
 
+// A request takes and gives back a few hundred kilobytes (its database
+// pages, which a connection drops whenever another has written since its
+// last read, its rows, its packet). The allocator handed memory like that
+// back to the system as soon as it was free, only to fault it in again
+// page by page for the next request, and each hand-back stops every
+// processor running the process's threads to flush their address mappings:
+// under fifty users some two thousand hand-backs and twenty thousand page
+// faults a second. Opens of many documents do the same on a larger scale:
+// their records and their packet, each many megabytes, were mapped afresh
+// for every open and given back after it, and a third of such an open went
+// into faulting those pages in. So blocks up to the largest a heap serves
+// (32 MB) are not mapped on their own, and a heap keeps up to 64 MB free
+// for its next request. A serving thread's heap is made of regions of
+// 64 MB, and one that has become free is unmapped whatever is kept free:
+// only the pad kept on top of a heap holds it, so that pad is 64 MB as well.
+// A server holds on to the memory of its largest requests so far, which the
+// frame limit bounds.
+void KeepMemoryForTheNextRequest()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1 &&
+            mallopt(M_TOP_PAD, 64 << 20) == 1;
+    }();
+    (void)kept;
+#endif
+}
+
 Daemon::Daemon(DaemonOptions options, DatabaseOpener open) : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
@@ -486,7 +492,9 @@ void Daemon::Start()
 {
     if (m_impl->acceptor.joinable())
         throw Exception("The daemon is running already");
-    KeepMemoryForTheNextRequest();
+    // The blocks of a packet's records come from the heap, which keeps
+    // them for the next.
+    KeepPacketBlocks(true);
     {
         std::shared_ptr<Storage> db = m_impl->open();
         EnsureSessionTable(*db);

@@ -87,6 +87,13 @@ struct DaemonOptions {
     std::function<void(const std::string&)> Log;
 };
 
+// Sets the process's allocator up for serving requests one after another:
+// memory a request gives back stays with the process for the next instead of
+// being faulted in again page by page. It is a setting of the whole process,
+// every library in it included, so the start of a process that serves
+// connections calls it (before its threads start), never a library.
+void KeepMemoryForTheNextRequest();
+
 class Daemon {
 public:
     using DatabaseOpener = std::function<std::shared_ptr<Storage>()>;

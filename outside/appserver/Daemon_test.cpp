@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -359,11 +360,11 @@ TEST(FrameDecoder, ALargeFrameComesWholeAndItsBufferShrinksAfterIt)
             TFrameDecoder decoder(8u << 20);
             for (std::size_t at = 0; at < stream.size(); at += chunk)
                 decoder.Feed(std::span<const std::uint8_t>(stream).subspan(at, std::min(chunk, stream.size() - at)));
-            std::optional<std::vector<std::uint8_t>> first = decoder.Next();
+            std::optional<std::span<const std::uint8_t>> first = decoder.Next();
             ASSERT_TRUE(first);
             EXPECT_EQ(DecodeMessage(*first, TWireLimits{}).AsString().str(), big);
             if (followed) {
-                std::optional<std::vector<std::uint8_t>> second = decoder.Next();
+                std::optional<std::span<const std::uint8_t>> second = decoder.Next();
                 ASSERT_TRUE(second);
                 EXPECT_EQ(DecodeMessage(*second, TWireLimits{}).AsString(), "next");
             }
@@ -372,6 +373,53 @@ TEST(FrameDecoder, ALargeFrameComesWholeAndItsBufferShrinksAfterIt)
             EXPECT_LE(decoder.Capacity(), TFrameDecoder::kKeptCapacity);
         }
     }
+}
+
+// Both ends of a loopback TCP connection.
+std::pair<std::unique_ptr<TFramedSocket>, std::unique_ptr<TFramedSocket>> LoopbackPair(const TWireLimits& senderLimits)
+{
+    int port = 0;
+    const int listener = LoopbackListener(port);
+    auto sender = TFramedSocket::Connect("127.0.0.1", port, 10000, senderLimits);
+    auto receiver = std::make_unique<TFramedSocket>(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), TWireLimits{});
+    ::close(listener);
+    return {std::move(sender), std::move(receiver)};
+}
+
+// An answer around a data packet is sent from the packet where it lies: the
+// other end reads the message it would have read from one copied frame, and
+// a frame over the limit counts the packet and goes nowhere.
+TEST(FramedSocket, AFrameInPiecesArrivesWholeAndIsRefusedByItsWholeSize)
+{
+    std::vector<std::uint8_t> packet(3u << 20);
+    for (std::size_t i = 0; i < packet.size(); ++i)
+        packet[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
+    const Variant answer = MakeResult(VarArrayFromBytes(std::span<const std::uint8_t>(packet)),
+        {{2, Variant(17)}, {6, VarArrayFromBytes(std::span<const std::uint8_t>(packet).first(100000))}});
+    const std::vector<std::uint8_t> whole = VariantToBytes(answer);
+
+    auto [sender, receiver] = LoopbackPair(TWireLimits{});
+    TVariantPieces frame;
+    AppendFrame(answer, frame);
+    ASSERT_EQ(frame.Blocks.size(), 2u);
+    // More than the socket holds: the sender waits for the reader.
+    std::thread send([&, s = sender.get()] { s->SendFrame(frame); });
+    std::optional<Variant> got = receiver->Receive(60000);
+    send.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(VariantToBytes(*got), whole);
+
+    TWireLimits small;
+    small.MaxFrameBytes = 1u << 20;
+    auto [limited, reader] = LoopbackPair(small);
+    try {
+        limited->SendFrame(frame);
+        ADD_FAILURE() << "a frame over the limit was sent";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(e.Message().str(), "A message of " + std::to_string(whole.size()) + " bytes exceeds the frame limit");
+    }
+    limited.reset();
+    EXPECT_FALSE(reader->Receive(60000));
 }
 
 TEST(FrameDecoder, MessagesOfTheWrongShapeAreRefused)

@@ -109,14 +109,8 @@ TEST(ReconnectRace, ACallThatCrossesTheIdleCloseGoesAgainOnANewConnection)
 {
     using namespace socketwire;
     constexpr int kWaitMs = 60000;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size), 0);
+    int port = 0;
+    const int listener = LoopbackListener(port);
     std::vector<std::string> served;
     std::thread server([&] {
         std::vector<std::unique_ptr<TFramedSocket>> sockets;
@@ -148,7 +142,7 @@ TEST(ReconnectRace, ACallThatCrossesTheIdleCloseGoesAgainOnANewConnection)
     });
     auto* c = New<TSocketConnection>(nullptr);
     c->SetAddress("127.0.0.1");
-    c->SetPort(ntohs(a.sin_port));
+    c->SetPort(port);
     try {
         c->Open();
         EXPECT_EQ(c->AppServer().OleFunction("WhatIs", "TODAY").AsString(), "20240315");

@@ -41,6 +41,10 @@
 #include <vector>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace appserver::testing {
 
 enum class Way { Local, Daemon };
@@ -65,6 +69,21 @@ inline auto ServerParams()
 inline std::string ServerParamName(const ::testing::TestParamInfo<ServerParam>& info)
 {
     return (WayOf(info.param) == Way::Local ? "Local_" : "Daemon_") + Backend(info.param);
+}
+
+// A socket listening on a free port of the loopback interface, and the port.
+inline int LoopbackListener(int& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        ADD_FAILURE() << "cannot listen on the loopback interface";
+    port = ntohs(a.sin_port);
+    return listener;
 }
 
 // Whether done() comes to hold within limit, asked every few milliseconds:
@@ -274,7 +293,7 @@ public:
     {
         if (!m_pgDsn.empty())
             return PgStorage::Open(m_pgDsn);
-        return SqliteStorage::Open(m_path);
+        return SqliteStorage::Open(m_path, kBusyTimeoutMs);
     }
     // The world's one connection for what a test reads and writes itself,
     // made on first use and kept (a connection costs more than most reads).
@@ -362,6 +381,11 @@ public:
 private:
     std::filesystem::path m_dir;
     std::string m_path;
+    // How long a writer of the world's file waits for the writers before it.
+    // The server's 5 s is a user's patience; a machine running the whole
+    // suite can keep six sessions' saves queued longer than that, and a
+    // refusal then would be the machine's, not the code's.
+    static constexpr int kBusyTimeoutMs = 120000;
     std::string m_pgDsn;
     std::string m_database;
     std::string m_skip;

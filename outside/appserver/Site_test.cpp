@@ -105,9 +105,15 @@ TEST_P(Site, NewDocumentsSavedAtOnceThroughThreeDaemonsAreAllNumberedAndStored)
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
             IAppServer& s = *clients[static_cast<std::size_t>(c)].Connection->GetServer();
-            for (int i = 0; i < kAdds; ++i)
-                for (std::string& message : Apply(s, NewCopy(read)))
-                    refused[c].push_back(std::move(message));
+            try {
+                for (int i = 0; i < kAdds; ++i)
+                    for (std::string& message : Apply(s, NewCopy(read)))
+                        refused[c].push_back(std::move(message));
+            } catch (const Exception& e) {
+                // A call that raised is a refusal too, and must not end the
+                // process from this thread.
+                refused[c].push_back(e.Message().str());
+            }
         });
     for (auto& t : threads)
         t.join();

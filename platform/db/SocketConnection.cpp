@@ -66,24 +66,36 @@ void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
         out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
-namespace {
+void AppendFrame(const Variant& message, TVariantPieces& out)
+{
+    const std::size_t at = out.Bytes.size(), blocks = out.Blocks.size();
+    out.Bytes.resize(at + 4);
+    VariantToPieces(message, out);
+    std::size_t n = out.Bytes.size() - at - 4;
+    for (std::size_t i = blocks; i < out.Blocks.size(); ++i)
+        n += out.Blocks[i].Data.size();
+    if (n > 0xFFFFFFFFu) {
+        out.Bytes.resize(at);
+        out.Blocks.resize(blocks);
+        throw ESocketError("A message is too large to send");
+    }
+    for (int i = 0; i < 4; ++i)
+        out.Bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
+}
 
-// The size a frame's header at bytes[at] announces (little-endian).
-std::uint32_t FrameSizeAt(const std::vector<std::uint8_t>& bytes, std::size_t at)
+std::uint32_t TFrameDecoder::FrameSize() const
 {
     std::uint32_t n = 0;
     for (int i = 0; i < 4; ++i)
-        n |= static_cast<std::uint32_t>(bytes[at + static_cast<std::size_t>(i)]) << (8 * i);
+        n |= static_cast<std::uint32_t>(m_data[m_start + static_cast<std::size_t>(i)]) << (8 * i);
     return n;
 }
 
-} // namespace
-
 void TFrameDecoder::CheckHeader() const
 {
-    if (m_buffer.size() - m_start < 4)
+    if (m_size - m_start < 4)
         return;
-    const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
+    const std::uint32_t n = FrameSize();
     if (n == 0)
         Malformed("an empty frame");
     if (n > m_max)
@@ -91,53 +103,73 @@ void TFrameDecoder::CheckHeader() const
             " bytes");
 }
 
-void TFrameDecoder::Feed(std::span<const std::uint8_t> bytes)
+std::span<std::uint8_t> TFrameDecoder::Room(std::size_t atLeast)
 {
-    if (m_start > 0 && m_start == m_buffer.size()) {
-        m_buffer.clear();
+    if (m_start == m_size)
+        m_start = m_size = 0;
+    // A frame whose header has come is received into room made for all of
+    // it at once (its size was checked against the limit), not into ever
+    // larger copies.
+    std::size_t want = m_size - m_start + atLeast;
+    if (m_size - m_start >= 4)
+        want = std::max(want, 4 + static_cast<std::size_t>(FrameSize()));
+    if (m_start + want > m_capacity) {
+        if (want <= m_capacity) {
+            std::memmove(m_data.get(), m_data.get() + m_start, m_size - m_start);
+        } else {
+            const std::size_t capacity = std::max(want, std::min(2 * m_capacity, kKeptCapacity));
+            auto data = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity]);
+            if (m_size > m_start)
+                std::memcpy(data.get(), m_data.get() + m_start, m_size - m_start);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        m_size -= m_start;
         m_start = 0;
     }
-    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
-    CheckHeader();
-    // A large frame is received into room made for all of it at once (its
-    // size was checked against the limit), not into ever larger copies.
-    if (m_buffer.size() - m_start >= 4) {
-        const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
-        if (m_start + 4 + static_cast<std::size_t>(n) > m_buffer.capacity())
-            m_buffer.reserve(m_start + 4 + static_cast<std::size_t>(n));
-    }
+    return {m_data.get() + m_size, m_capacity - m_size};
 }
 
-std::optional<std::vector<std::uint8_t>> TFrameDecoder::Next()
+void TFrameDecoder::Filled(std::size_t n)
+{
+    m_size += n;
+    CheckHeader();
+}
+
+void TFrameDecoder::Feed(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return;
+    std::span<std::uint8_t> room = Room(bytes.size());
+    std::memcpy(room.data(), bytes.data(), bytes.size());
+    Filled(bytes.size());
+}
+
+std::optional<std::span<const std::uint8_t>> TFrameDecoder::Next()
 {
     CheckHeader();
-    std::size_t have = m_buffer.size() - m_start;
+    const std::size_t have = m_size - m_start;
+    if (have == 0)
+        Settle();
     if (have < 4)
         return std::nullopt;
-    const std::uint32_t n = FrameSizeAt(m_buffer, m_start);
+    const std::uint32_t n = FrameSize();
     if (have < 4 + static_cast<std::size_t>(n))
         return std::nullopt;
-    auto first = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start + 4);
-    if (m_start == 0 && have == 4 + static_cast<std::size_t>(n) && m_buffer.capacity() > kKeptCapacity) {
-        // The buffer holds this frame alone, and is given up after it
-        // anyway: it becomes the payload, without a copy of its own.
-        std::vector<std::uint8_t> payload = std::move(m_buffer);
-        m_buffer = {};
-        payload.erase(payload.begin(), payload.begin() + 4);
-        return payload;
-    }
-    std::vector<std::uint8_t> payload(first, first + n);
+    std::span<const std::uint8_t> payload(m_data.get() + m_start + 4, n);
     m_start += 4 + n;
-    if (m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
-        if (m_buffer.capacity() > kKeptCapacity)
-            std::vector<std::uint8_t>().swap(m_buffer);
-    } else if (m_start > (1u << 16) && m_start * 2 > m_buffer.size()) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
-        m_start = 0;
-    }
     return payload;
+}
+
+void TFrameDecoder::Settle()
+{
+    if (m_start < m_size)
+        return;
+    m_start = m_size = 0;
+    if (m_capacity > kKeptCapacity) {
+        m_data.reset();
+        m_capacity = 0;
+    }
 }
 
 Variant DecodeMessage(std::span<const std::uint8_t> payload, const TWireLimits& limits)
@@ -371,12 +403,12 @@ ssize_t TFramedSocket::ReadSome(std::uint8_t* buffer, std::size_t size, short& w
     return n;
 }
 
-ssize_t TFramedSocket::WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents)
+ssize_t TFramedSocket::WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents, bool more)
 {
     wantEvents = POLLOUT;
     if (m_tls)
         return m_tls->Write(bytes.data(), bytes.size(), wantEvents);
-    ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0));
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return -1;
     if (n < 0)
@@ -425,14 +457,14 @@ std::unique_ptr<TFramedSocket> TFramedSocket::Connect(const std::string& host, i
     throw ESocketError(failure);
 }
 
-void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
+void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline,
+                              bool more)
 {
-    auto deadline = After(m_limits.FrameTimeoutMs);
     while (!bytes.empty()) {
         if (m_fd < 0)
             throw ESocketError("The connection is closed");
         short want = POLLOUT;
-        ssize_t n = WriteSome(bytes, want);
+        ssize_t n = WriteSome(bytes, want, more);
         if (n > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(n));
             continue;
@@ -448,26 +480,50 @@ void TFramedSocket::SendBytes(std::span<const std::uint8_t> bytes)
 
 void TFramedSocket::Send(const Variant& message)
 {
-    std::vector<std::uint8_t> frame;
+    TVariantPieces frame;
     AppendFrame(message, frame);
     SendFrame(frame);
 }
 
+namespace {
+
+void RefuseAboveLimit(std::size_t frameBytes, const TWireLimits& limits)
+{
+    if (frameBytes - 4 > limits.MaxFrameBytes)
+        throw ESocketError("A message of " + std::to_string(frameBytes - 4) + " bytes exceeds the frame limit");
+}
+
+} // namespace
+
 void TFramedSocket::SendFrame(std::span<const std::uint8_t> frame)
 {
-    if (frame.size() - 4 > m_limits.MaxFrameBytes)
-        throw ESocketError("A message of " + std::to_string(frame.size() - 4) + " bytes exceeds the frame limit");
-    SendBytes(frame);
+    RefuseAboveLimit(frame.size(), m_limits);
+    SendBytes(frame, After(m_limits.FrameTimeoutMs), false);
+}
+
+void TFramedSocket::SendFrame(const TVariantPieces& frame)
+{
+    const std::size_t size = frame.Size();
+    RefuseAboveLimit(size, m_limits);
+    const auto deadline = After(m_limits.FrameTimeoutMs);
+    std::size_t sent = 0;
+    frame.ForEach([&](std::span<const std::uint8_t> piece) {
+        sent += piece.size();
+        SendBytes(piece, deadline, sent < size);
+    });
 }
 
 std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
 {
-    std::uint8_t buffer[64 * 1024];
+    constexpr std::size_t kReadBytes = 64 * 1024;
     short want = POLLIN;
     m_idleTimedOut = false;
     for (;;) {
-        if (std::optional<std::vector<std::uint8_t>> payload = m_decoder.Next())
-            return DecodeMessage(*payload, m_limits);
+        if (std::optional<std::span<const std::uint8_t>> payload = m_decoder.Next()) {
+            Variant message = DecodeMessage(*payload, m_limits);
+            m_decoder.Settle();
+            return message;
+        }
         if (m_fd < 0)
             throw ESocketError("The connection is closed");
         // Bytes TLS has decrypted already do not show on the descriptor.
@@ -489,7 +545,8 @@ std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
                 throw ESocketError(m_decoder.Partial() ? "Timed out in the middle of a message" : "Timed out waiting for the other side");
             }
         }
-        ssize_t n = ReadSome(buffer, sizeof buffer, want);
+        std::span<std::uint8_t> room = m_decoder.Room(kReadBytes);
+        ssize_t n = ReadSome(room.data(), room.size(), want);
         if (n < 0)
             continue;
         if (n == 0) {
@@ -499,7 +556,7 @@ std::optional<Variant> TFramedSocket::Receive(int idleTimeoutMs)
         }
         if (!m_decoder.Partial())
             m_frameStart = std::chrono::steady_clock::now();
-        m_decoder.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)));
+        m_decoder.Filled(static_cast<std::size_t>(n));
     }
 }
 

@@ -91,32 +91,51 @@ struct TWireLimits {
 
 // Appends the frame of one message to out.
 void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out);
+// The same frame in pieces: its large byte arrays are sent from the Variants
+// that hold them, not copied into it (valid while message lives).
+void AppendFrame(const Variant& message, TVariantPieces& out);
 
-// Splits a byte stream into frame payloads.
+// Splits a byte stream into frame payloads. A socket reads straight into
+// the decoder (Room, then Filled), and a payload is handed out where it lies.
 class TFrameDecoder {
 public:
     explicit TFrameDecoder(std::size_t maxFrameBytes) : m_max(maxFrameBytes) {}
     // Takes more bytes; raises ESocketError as soon as a frame header
     // announces more than the limit (or an empty frame).
     void Feed(std::span<const std::uint8_t> bytes);
-    // The next complete payload, if one has arrived.
-    std::optional<std::vector<std::uint8_t>> Next();
+    // Space for at least atLeast more bytes, and for the rest of a frame
+    // whose header has come: what a read fills, then tells Filled.
+    std::span<std::uint8_t> Room(std::size_t atLeast);
+    // Takes the first n bytes of Room as Feed takes bytes.
+    void Filled(std::size_t n);
+    // The next complete payload, if one has arrived; valid until the
+    // decoder's next call.
+    std::optional<std::span<const std::uint8_t>> Next();
+    // After the payloads handed out have been read: a buffer that held a
+    // large frame and holds nothing more is given up, so that an idle
+    // connection does not keep its memory.
+    void Settle();
     // A frame has begun and not ended.
-    bool Partial() const { return m_buffer.size() > m_start; }
+    bool Partial() const { return m_size > m_start; }
     // The limit of the frames to come (a frame already announced keeps
     // the limit it was checked against).
     void SetMaxFrameBytes(std::size_t maxFrameBytes) { m_max = maxFrameBytes; }
-    // What the buffer holds on to: once a large frame has been handed out
-    // it shrinks again, so an idle connection does not keep its memory.
-    std::size_t Capacity() const { return m_buffer.capacity(); }
+    // What the buffer holds on to.
+    std::size_t Capacity() const { return m_capacity; }
     // The most a buffer keeps between frames.
     static constexpr std::size_t kKeptCapacity = std::size_t(256) << 10;
 
 private:
     void CheckHeader() const;
+    std::uint32_t FrameSize() const;
 
     std::size_t m_max;
-    std::vector<std::uint8_t> m_buffer;
+    // Bytes [m_start, m_size) of m_data have come and are not handed out;
+    // the bytes are not cleared when the buffer is made, since every one
+    // is written before it is read.
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
     std::size_t m_start = 0;
 };
 
@@ -215,6 +234,7 @@ public:
     // Sends a frame AppendFrame made, refused as Send refuses a message
     // over the frame limit: for an answer written once, before it is sent.
     void SendFrame(std::span<const std::uint8_t> frame);
+    void SendFrame(const TVariantPieces& frame);
     // Waits up to idleTimeoutMs (-1: without limit) for a frame to begin.
     // Empty when the peer closed the connection between frames.
     std::optional<Variant> Receive(int idleTimeoutMs);
@@ -230,12 +250,14 @@ public:
     bool IdleTimedOut() const { return m_idleTimedOut; }
 
 private:
-    void SendBytes(std::span<const std::uint8_t> bytes);
+    // Sends bytes by deadline; more: the frame goes on after them, so they
+    // need not leave in a packet of their own.
+    void SendBytes(std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point deadline, bool more);
     // As recv and send with MSG_DONTWAIT, through TLS when the session has
     // it: -1 when the call would block, wantEvents then telling what to
     // poll for. Other failures raise.
     ssize_t ReadSome(std::uint8_t* buffer, std::size_t size, short& wantEvents);
-    ssize_t WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents);
+    ssize_t WriteSome(std::span<const std::uint8_t> bytes, short& wantEvents, bool more);
 
     int m_fd;
     TWireLimits m_limits;

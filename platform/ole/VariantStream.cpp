@@ -122,7 +122,10 @@ std::size_t MinElementSize(std::uint8_t tag)
 
 class Writer {
 public:
-    explicit Writer(std::vector<std::uint8_t>& out) : m_out(out) {}
+    explicit Writer(std::vector<std::uint8_t>& out, std::vector<TVariantPieces::TBlock>* blocks = nullptr)
+        : m_out(out), m_blocks(blocks)
+    {
+    }
 
     void Value(const Variant& v)
     {
@@ -237,6 +240,10 @@ private:
 
         if (tag == varByte) {
             std::span<const std::uint8_t> bytes = v.Bytes();
+            if (m_blocks && bytes.size() >= TVariantPieces::kBlockBytes) {
+                m_blocks->push_back({m_out.size(), bytes});
+                return;
+            }
             // Room for what follows the bytes too, so that a message around
             // a large array (a data packet) is not moved again, into a block
             // twice its size, for its last few bytes.
@@ -261,6 +268,7 @@ private:
     }
 
     std::vector<std::uint8_t>& m_out;
+    std::vector<TVariantPieces::TBlock>* m_blocks;
 };
 
 // Reading
@@ -448,6 +456,12 @@ private:
 
         TVarType elementType = tag == TagVariant ? varVariant : KindOf(tag);
         Variant array;
+        if (tag == varByte && dims == 1 && bounds[0] == 0 && total > 0) {
+            // A data packet: its bytes copied once, into a block not cleared first.
+            array = VarArrayFromBytes(m_bytes.subspan(m_pos, total));
+            m_pos += total;
+            return array;
+        }
         try {
             array = VarArrayCreate(std::span<const int>(bounds), elementType);
         } catch (const EVariantError& e) {
@@ -486,6 +500,28 @@ void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out)
     // A value that cannot be written leaves nothing of it in out.
     TScopeExit undo([&] { out.resize(start); });
     Writer(out).Value(value);
+    undo.Dismiss();
+}
+
+std::size_t TVariantPieces::Size() const
+{
+    std::size_t n = Bytes.size();
+    for (const TBlock& b : Blocks)
+        n += b.Data.size();
+    return n;
+}
+
+void VariantToPieces(const Variant& value, TVariantPieces& out)
+{
+    const std::size_t start = out.Bytes.size(), blocks = out.Blocks.size();
+    out.Bytes.push_back('K');
+    out.Bytes.push_back('V');
+    out.Bytes.push_back(VariantStreamVersion);
+    TScopeExit undo([&] {
+        out.Bytes.resize(start);
+        out.Blocks.resize(blocks);
+    });
+    Writer(out.Bytes, &out.Blocks).Value(value);
     undo.Dismiss();
 }
 

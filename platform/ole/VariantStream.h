@@ -49,6 +49,46 @@ struct TVariantLimits {
 void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> VariantToBytes(const Variant& value);
 
+// The stream form in pieces, for a writer that sends them one after another
+// instead of copying a large byte array (a data packet) into its message
+// once more: Bytes holds what VariantToBytes writes except the blocks of the
+// byte arrays of kBlockBytes or more, which stay in the Variants that hold
+// them; each belongs at its At in Bytes, in order. The blocks are valid while
+// those Variants live unchanged.
+struct TVariantPieces {
+    static constexpr std::size_t kBlockBytes = 64u << 10;
+    struct TBlock {
+        std::size_t At;
+        std::span<const std::uint8_t> Data;
+    };
+    std::vector<std::uint8_t> Bytes;
+    std::vector<TBlock> Blocks;
+
+    // The bytes of the whole stream.
+    std::size_t Size() const;
+    // Calls each(piece) for every piece in the order of the stream.
+    template <class F>
+    void ForEach(F&& each) const
+    {
+        std::size_t at = 0;
+        for (const TBlock& b : Blocks) {
+            if (b.At > at)
+                each(std::span<const std::uint8_t>(Bytes).subspan(at, b.At - at));
+            each(b.Data);
+            at = b.At;
+        }
+        if (Bytes.size() > at)
+            each(std::span<const std::uint8_t>(Bytes).subspan(at));
+    }
+    void Clear()
+    {
+        Bytes.clear();
+        Blocks.clear();
+    }
+};
+// Appends the value to out as VariantToBytes appends it to a buffer.
+void VariantToPieces(const Variant& value, TVariantPieces& out);
+
 // The one value the bytes hold; raises EVariantStreamError unless they hold
 // exactly one well-formed value within the limits.
 Variant VariantFromBytes(std::span<const std::uint8_t> bytes, const TVariantLimits& limits = {});

@@ -209,6 +209,49 @@ TEST(VariantStream, AppendsToABuffer)
     EXPECT_EQ(out, (Bytes{9, 'K', 'V', VariantStreamVersion, 0x0B, 1}));
 }
 
+// Joined in order, the pieces are the bytes VariantToBytes writes; the
+// large byte arrays stay where they are.
+Bytes Joined(const TVariantPieces& pieces)
+{
+    Bytes out;
+    pieces.ForEach([&](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+    EXPECT_EQ(out.size(), pieces.Size());
+    return out;
+}
+
+TEST(VariantStream, PiecesAreTheStreamWithLargeByteArraysLeftInPlace)
+{
+    for (const auto& [name, value] : Values()) {
+        SCOPED_TRACE(name);
+        TVariantPieces pieces;
+        pieces.Bytes = {9};
+        VariantToPieces(value, pieces);
+        Bytes expected = {9};
+        VariantToBytes(value, expected);
+        EXPECT_EQ(Joined(pieces), expected);
+    }
+    // Two packets in a message, one of them last, and a byte array below
+    // the size worth a piece of its own, which is copied.
+    Bytes first(TVariantPieces::kBlockBytes, 0x11), second(TVariantPieces::kBlockBytes + 1000, 0x22), small(100, 0x33);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = static_cast<std::uint8_t>(i * 7);
+    Variant a = VarArrayFromBytes(std::span<const std::uint8_t>(first));
+    Variant b = VarArrayFromBytes(std::span<const std::uint8_t>(second));
+    Variant message = VarArrayOf({0, a, VarArrayOf({"x", VarArrayFromBytes(std::span<const std::uint8_t>(small))}), b});
+    TVariantPieces pieces;
+    VariantToPieces(message, pieces);
+    EXPECT_EQ(Joined(pieces), VariantToBytes(message));
+    ASSERT_EQ(pieces.Blocks.size(), 2u);
+    EXPECT_EQ(pieces.Blocks[0].Data.data(), a.Bytes().data());
+    EXPECT_EQ(pieces.Blocks[1].Data.data(), b.Bytes().data());
+    EXPECT_EQ(pieces.Blocks[1].At, pieces.Bytes.size());
+    // A value that cannot be written leaves the pieces as they were.
+    const TVariantPieces before = pieces;
+    EXPECT_THROW(VariantToPieces(VarArrayOf({a, Variant(CreateAutoObject<TAutoObject>())}), pieces), EVariantStreamError);
+    EXPECT_EQ(pieces.Bytes, before.Bytes);
+    EXPECT_EQ(pieces.Blocks.size(), before.Blocks.size());
+}
+
 TEST(VariantStream, RejectsMalformedInput)
 {
     const std::pair<const char*, Bytes> cases[] = {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t half = size / 2;
         decoder.Feed(std::span<const std::uint8_t>(data, half));
         decoder.Feed(std::span<const std::uint8_t>(data + half, size - half));
-        while (std::optional<std::vector<std::uint8_t>> payload = decoder.Next()) {
+        while (std::optional<std::span<const std::uint8_t>> payload = decoder.Next()) {
             Variant message = DecodeMessage(*payload, limits);
             for (int reader = 0; reader < 3; ++reader) {
                 try {

@@ -1133,6 +1133,10 @@ void TCustomDBGrid::WndProc(TMessage& message)
         inherited::WndProc(message);
         Invalidate();
         break;
+    case WM_ERASEBKGND:
+        // Paint fills the whole client area in the grid's colour first.
+        message.Result = 1;
+        break;
     default:
         inherited::WndProc(message);
         break;
@@ -1297,10 +1301,9 @@ void TCustomDBGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState
     } else
         c->Brush()->SetColor(column->Color());
     CalcCellColors(column->Field(), state, highlight, c->Font(), c->Brush());
-    if (DefaultDrawing()) {
-        c->FillRect(rect);
+    // The default drawing's text fills the cell with the brush first.
+    if (DefaultDrawing())
         DefaultDrawColumnCell(rect, dataCol, column, state);
-    }
     DrawDataCell(rect, column->Field(), state);
     DrawColumnCell(rect, dataCol, column, state);
 }

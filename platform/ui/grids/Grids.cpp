@@ -1024,12 +1024,18 @@ bool TCustomGrid::NeedsScrollBar(TScrollBarKind kind, int extent) const
 {
     // As MaxFirst counts: the last line's own grid line may fall outside.
     const Axis a = kind == sbHorizontal ? Axis::Cols : Axis::Rows;
-    long long total = 0;
-    for (int i = 0; i < Count(a); ++i)
+    const int count = Count(a);
+    long long total = count > 0 ? -LineOf(a, count - 1) : 0;
+    if (total > extent)
+        return true;
+    // Asked at every look at the client area: the sizes only add up, so
+    // the first that passes the extent answers.
+    for (int i = 0; i < count; ++i) {
         total += SizeOf(a, i) + LineOf(a, i);
-    if (Count(a) > 0)
-        total -= LineOf(a, Count(a) - 1);
-    return total > extent;
+        if (total > extent)
+            return true;
+    }
+    return false;
 }
 
 void TCustomGrid::ModifyScrollBar(TScrollBarKind kind, TScrollCode code, int pos)
