@@ -52,6 +52,17 @@ Variant ArrayOf(const std::vector<Variant>& values)
     return VarArrayOf(std::span<const Variant>(values));
 }
 
+// Fills a frame's 4-byte header with the size of the message after it
+// (little-endian); false when a header cannot say it.
+bool PutFrameSize(std::uint8_t* header, std::size_t n)
+{
+    if (n > 0xFFFFFFFFu)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        header[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    return true;
+}
+
 } // namespace
 
 void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
@@ -59,11 +70,8 @@ void AppendFrame(const Variant& message, std::vector<std::uint8_t>& out)
     std::size_t at = out.size();
     out.resize(at + 4);
     VariantToBytes(message, out);
-    std::size_t n = out.size() - at - 4;
-    if (n > 0xFFFFFFFFu)
+    if (!PutFrameSize(out.data() + at, out.size() - at - 4))
         throw ESocketError("A message is too large to send");
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
 void AppendFrame(const Variant& message, TVariantPieces& out)
@@ -74,13 +82,11 @@ void AppendFrame(const Variant& message, TVariantPieces& out)
     std::size_t n = out.Bytes.size() - at - 4;
     for (std::size_t i = blocks; i < out.Blocks.size(); ++i)
         n += out.Blocks[i].Data.size();
-    if (n > 0xFFFFFFFFu) {
+    if (!PutFrameSize(out.Bytes.data() + at, n)) {
         out.Bytes.resize(at);
         out.Blocks.resize(blocks);
         throw ESocketError("A message is too large to send");
     }
-    for (int i = 0; i < 4; ++i)
-        out.Bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
 std::uint32_t TFrameDecoder::FrameSize() const
@@ -485,26 +491,11 @@ void TFramedSocket::Send(const Variant& message)
     SendFrame(frame);
 }
 
-namespace {
-
-void RefuseAboveLimit(std::size_t frameBytes, const TWireLimits& limits)
-{
-    if (frameBytes - 4 > limits.MaxFrameBytes)
-        throw ESocketError("A message of " + std::to_string(frameBytes - 4) + " bytes exceeds the frame limit");
-}
-
-} // namespace
-
-void TFramedSocket::SendFrame(std::span<const std::uint8_t> frame)
-{
-    RefuseAboveLimit(frame.size(), m_limits);
-    SendBytes(frame, After(m_limits.FrameTimeoutMs), false);
-}
-
 void TFramedSocket::SendFrame(const TVariantPieces& frame)
 {
     const std::size_t size = frame.Size();
-    RefuseAboveLimit(size, m_limits);
+    if (size - 4 > m_limits.MaxFrameBytes)
+        throw ESocketError("A message of " + std::to_string(size - 4) + " bytes exceeds the frame limit");
     const auto deadline = After(m_limits.FrameTimeoutMs);
     std::size_t sent = 0;
     frame.ForEach([&](std::span<const std::uint8_t> piece) {

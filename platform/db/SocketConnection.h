@@ -233,7 +233,6 @@ public:
     void Send(const Variant& message);
     // Sends a frame AppendFrame made, refused as Send refuses a message
     // over the frame limit: for an answer written once, before it is sent.
-    void SendFrame(std::span<const std::uint8_t> frame);
     void SendFrame(const TVariantPieces& frame);
     // Waits up to idleTimeoutMs (-1: without limit) for a frame to begin.
     // Empty when the peer closed the connection between frames.

@@ -491,16 +491,31 @@ private:
 
 } // namespace
 
-void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out)
+namespace {
+
+// Appends the stream form of value to out, leaving the large byte arrays to
+// blocks when there are blocks. A value that cannot be written leaves
+// nothing of it in either.
+void WriteStream(const Variant& value, std::vector<std::uint8_t>& out, std::vector<TVariantPieces::TBlock>* blocks)
 {
-    std::size_t start = out.size();
+    const std::size_t start = out.size(), kept = blocks ? blocks->size() : 0;
     out.push_back('K');
     out.push_back('V');
     out.push_back(VariantStreamVersion);
-    // A value that cannot be written leaves nothing of it in out.
-    TScopeExit undo([&] { out.resize(start); });
-    Writer(out).Value(value);
+    TScopeExit undo([&] {
+        out.resize(start);
+        if (blocks)
+            blocks->resize(kept);
+    });
+    Writer(out, blocks).Value(value);
     undo.Dismiss();
+}
+
+} // namespace
+
+void VariantToBytes(const Variant& value, std::vector<std::uint8_t>& out)
+{
+    WriteStream(value, out, nullptr);
 }
 
 std::size_t TVariantPieces::Size() const
@@ -513,16 +528,7 @@ std::size_t TVariantPieces::Size() const
 
 void VariantToPieces(const Variant& value, TVariantPieces& out)
 {
-    const std::size_t start = out.Bytes.size(), blocks = out.Blocks.size();
-    out.Bytes.push_back('K');
-    out.Bytes.push_back('V');
-    out.Bytes.push_back(VariantStreamVersion);
-    TScopeExit undo([&] {
-        out.Bytes.resize(start);
-        out.Blocks.resize(blocks);
-    });
-    Writer(out.Bytes, &out.Blocks).Value(value);
-    undo.Dismiss();
+    WriteStream(value, out.Bytes, &out.Blocks);
 }
 
 std::vector<std::uint8_t> VariantToBytes(const Variant& value)
